@@ -1,0 +1,30 @@
+# One static library per folder. Sources are picked up by glob so that adding a class is adding
+# its two files; the folder's CMakeLists.txt only names the library and what it links.
+function(tovina_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT srcs)
+    # An empty folder still yields a library so that others may link it.
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "namespace { [[maybe_unused]] int tovina_empty_library; }\n")
+    endif()
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} Threads::Threads)
+endfunction()
+
+# One GoogleTest executable per test folder, labelled with the folder's name.
+function(tovina_test_folder label)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${label}_tests ${srcs})
+  target_link_libraries(${label}_tests PRIVATE tovina_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${label}_tests PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 120)
+endfunction()

@@ -1,0 +1,124 @@
+#pragma once
+// The one place that talks to a real window, input and audio device. Two backends share this
+// interface: SDL2 (a real window) and the headless host (virtual clock, queued input, frames kept
+// in memory, audio pulled into a buffer, message boxes answered by script). Everything above
+// platform/ reaches the machine only through here and the other platform libraries.
+//
+// Rules every backend keeps:
+// - Time is in milliseconds (NowMs) and microseconds (NowMicros) since the host started.
+//   On the headless host both read a virtual clock: SleepMs on the main thread advances it at once;
+//   on other threads it waits briefly in real time without moving it.
+// - Key codes in events are Windows virtual-key codes (VK_*), mouse positions are client pixels.
+// - Frames are 32-bit 0x00RRGGBB pixels (alpha ignored), top row first.
+// - Audio is pulled: the backend calls the mix callback from its own thread (SDL2) or when a test
+//   pulls samples (headless).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class EventType {
+    MouseMove,      // x, y
+    MouseDown,      // x, y, button, clicks (2 = double click)
+    MouseUp,        // x, y, button
+    MouseWheel,     // x, y, wheelDelta in units of 120 per notch (Windows' WHEEL_DELTA)
+    KeyDown,        // vk, repeat
+    KeyUp,          // vk
+    Char,           // ch (one UTF-16 code unit)
+    Activate,       // the window gained the input focus
+    Deactivate,     // the window lost the input focus
+    Minimize,
+    Restore,
+    Close,          // the user asked to close the window
+    MouseEnter,
+    MouseLeave,
+    DisplayChange,  // the desktop's mode changed
+};
+
+enum MouseButton { ButtonLeft = 0, ButtonRight = 1, ButtonMiddle = 2 };
+
+struct Event {
+    EventType type = EventType::MouseMove;
+    int x = 0;
+    int y = 0;
+    int button = ButtonLeft;
+    int clicks = 1;
+    int wheelDelta = 0;
+    uint32_t vk = 0;
+    bool repeat = false;
+    char16_t ch = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+struct DesktopMode {
+    int width = 1024;
+    int height = 768;
+    int bitsPerPixel = 32;   // never 24
+    int refreshRate = 60;
+};
+
+// Buttons of a message box, in the order they are shown; the answer is the index of the one chosen.
+struct MessageBoxRequest {
+    std::u16string caption;
+    std::u16string text;
+    std::vector<std::u16string> buttons;
+    bool error = false;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual bool IsHeadless() const = 0;
+
+    // Time.
+    virtual uint64_t NowMs() = 0;
+    virtual uint64_t NowMicros() = 0;
+    virtual void SleepMs(uint32_t ms) = 0;
+
+    // The desktop.
+    virtual DesktopMode Desktop() = 0;
+
+    // The window. One window at a time; OpenWindow on an open window changes its mode.
+    virtual bool OpenWindow(const std::u16string& title, int width, int height, bool fullScreen) = 0;
+    virtual void CloseWindow() = 0;
+    virtual bool IsWindowOpen() const = 0;
+    virtual void SetWindowTitle(const std::u16string& title) = 0;
+    virtual void ShowWindow(bool visible) = 0;
+    virtual void SetWindowPosition(int x, int y) = 0;
+    virtual void GetWindowPosition(int& x, int& y) = 0;
+    virtual bool SetFullScreen(bool fullScreen) = 0;
+    virtual bool IsFullScreen() const = 0;
+    virtual void Present(const uint32_t* pixels, int width, int height, int pitchBytes) = 0;
+
+    // Input.
+    virtual bool PollEvent(Event& event) = 0;
+    virtual void ShowSystemCursor(bool show) = 0;
+    virtual void GetCursorPosition(int& x, int& y) = 0;   // client coordinates
+    virtual void SetCursorPosition(int x, int y) = 0;
+    virtual void CaptureMouse(bool capture) = 0;
+
+    // Audio: 16-bit signed interleaved stereo at the given rate.
+    using MixCallback = std::function<void(int16_t* out, int frames)>;
+    virtual bool OpenAudio(int sampleRate, MixCallback mix) = 0;
+    virtual void CloseAudio() = 0;
+    virtual bool AudioOpen() const = 0;
+
+    // Clipboard text.
+    virtual void SetClipboardText(const std::u16string& text) = 0;
+    virtual std::u16string GetClipboardText() = 0;
+
+    // A modal message box; returns the index of the chosen button.
+    virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+};
+
+// The process's host: the headless host when TOVINA_HOST=headless or when there is no display,
+// SDL2 otherwise. Created on first use.
+Host& TheHost();
+
+} // namespace host

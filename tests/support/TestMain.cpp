@@ -1,0 +1,65 @@
+// Every test process runs on the headless host with a scratch home of its own, so settings,
+// data folders, locks and sockets never touch the user's or another test's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+std::string MakeScratch()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovina-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string("/tmp");
+}
+
+} // namespace
+
+namespace tovina::test {
+
+const std::string& ScratchDir()
+{
+    static const std::string dir = MakeScratch();
+    return dir;
+}
+
+std::string SourcePath(const std::string& relative)
+{
+    return std::string(TOVINA_SOURCE_DIR) + "/" + relative;
+}
+
+std::string BuildPath(const std::string& relative)
+{
+    return std::string(TOVINA_BUILD_DIR) + "/" + relative;
+}
+
+} // namespace tovina::test
+
+int main(int argc, char** argv)
+{
+    const std::string& scratch = tovina::test::ScratchDir();
+    namespace fs = std::filesystem;
+    for (const char* sub : {"config", "data", "runtime", "tmp"}) {
+        fs::create_directories(fs::path(scratch) / sub);
+    }
+    fs::permissions(fs::path(scratch) / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("HOME", scratch.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (scratch + "/runtime").c_str(), 1);
+    setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+    if (!std::getenv("TOVINA_HOST_KEEP")) {
+        setenv("TOVINA_HOST", "headless", 1);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    if (!std::getenv("TOVINA_KEEP_SCRATCH")) {
+        fs::remove_all(scratch, ignored);
+    }
+    return result;
+}
