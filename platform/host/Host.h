@@ -115,10 +115,29 @@ public:
 
     // A modal message box; returns the index of the chosen button.
     virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+
+    // Failure injection: true when the operation of that name should fail this time. Only the
+    // headless host ever answers true (tests arm it); layers above ask before risky operations.
+    virtual bool ShouldFail(const std::string& operation) { (void)operation; return false; }
 };
 
 // The process's host: the headless host when TOVINA_HOST=headless or when there is no display,
 // SDL2 otherwise. Created on first use.
 Host& TheHost();
+
+class HeadlessHost;
+// The headless host's own controls for tests; nullptr when the process runs on SDL2.
+HeadlessHost* Headless();
+
+// Shorthand for TheHost().ShouldFail(operation).
+bool ShouldFail(const std::string& operation);
+
+// The host's notes for the debugger log (for example "no audio device: running silent"). Lines are
+// kept until a sink is set (the debugger output layer sets one), then handed to it as they come.
+using LogSink = std::function<void(const std::string& line)>;
+void SetLogSink(LogSink sink);
+void Log(const std::string& line);
+// The lines logged so far (the last 1000), for tests.
+std::vector<std::string> LogLines();
 
 } // namespace host

@@ -1,0 +1,621 @@
+#include "platform/host/HeadlessHost.h"
+
+#include <png.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/TextCodec.h"
+
+namespace host {
+
+HeadlessHost::HeadlessHost() = default;
+HeadlessHost::~HeadlessHost() = default;
+
+bool HeadlessHost::OnMainThread() const
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (mainThreadSet_) {
+            return std::this_thread::get_id() == mainThread_;
+        }
+    }
+    // The process's first thread has the process id as its thread id.
+    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+void HeadlessHost::SetMainThreadToCurrent()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    mainThreadSet_ = true;
+    mainThread_ = std::this_thread::get_id();
+}
+
+// ---- time ----
+
+uint64_t HeadlessHost::NowMs()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return micros_ / 1000;
+}
+
+uint64_t HeadlessHost::NowMicros()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return micros_;
+}
+
+void HeadlessHost::SleepMs(uint32_t ms)
+{
+    if (OnMainThread()) {
+        AdvanceMs(ms);
+        return;
+    }
+    // A worker polling a flag: give the other threads a moment, in real time, but never move the
+    // clock (only the main thread and the tests do that).
+    if (ms == 0) {
+        std::this_thread::yield();
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms < 2 ? ms : 2));
+    }
+}
+
+void HeadlessHost::AdvanceMs(uint64_t ms)
+{
+    AdvanceMicros(ms * 1000);
+}
+
+void HeadlessHost::AdvanceMicros(uint64_t micros)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    micros_ += micros;
+}
+
+// ---- desktop and window ----
+
+DesktopMode HeadlessHost::Desktop()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return desktop_;
+}
+
+void HeadlessHost::SetDesktop(const DesktopMode& mode, bool announce)
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        desktop_ = mode;
+        if (desktop_.bitsPerPixel == 24) {
+            desktop_.bitsPerPixel = 32;   // reported as 32, as the real host does
+        }
+    }
+    if (announce) {
+        PushSimple(EventType::DisplayChange);
+    }
+}
+
+bool HeadlessHost::OpenWindow(const std::u16string& title, int width, int height, bool fullScreen)
+{
+    if (width <= 0 || height <= 0 || ShouldFail("OpenWindow")) {
+        return false;
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    windowOpen_ = true;
+    title_ = title;
+    winW_ = width;
+    winH_ = height;
+    fullScreen_ = fullScreen;
+    return true;
+}
+
+void HeadlessHost::CloseWindow()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    windowOpen_ = false;
+    visible_ = false;
+    fullScreen_ = false;
+    captured_ = false;
+}
+
+bool HeadlessHost::IsWindowOpen() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return windowOpen_;
+}
+
+void HeadlessHost::SetWindowTitle(const std::u16string& title)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    title_ = title;
+}
+
+void HeadlessHost::ShowWindow(bool visible)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    visible_ = windowOpen_ && visible;
+}
+
+void HeadlessHost::SetWindowPosition(int x, int y)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    winX_ = x;
+    winY_ = y;
+}
+
+void HeadlessHost::GetWindowPosition(int& x, int& y)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    x = winX_;
+    y = winY_;
+}
+
+bool HeadlessHost::SetFullScreen(bool fullScreen)
+{
+    if (ShouldFail("SetFullScreen")) {
+        return false;
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    if (!windowOpen_) {
+        return false;
+    }
+    fullScreen_ = fullScreen;
+    return true;
+}
+
+bool HeadlessHost::IsFullScreen() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return fullScreen_;
+}
+
+std::u16string HeadlessHost::WindowTitle() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return title_;
+}
+
+bool HeadlessHost::WindowVisible() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return visible_;
+}
+
+int HeadlessHost::WindowWidth() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return windowOpen_ ? winW_ : 0;
+}
+
+int HeadlessHost::WindowHeight() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return windowOpen_ ? winH_ : 0;
+}
+
+// ---- frames ----
+
+void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 ||
+        pitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
+        return;
+    }
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(static_cast<size_t>(width) * height);
+    const auto* row = reinterpret_cast<const unsigned char*>(pixels);
+    for (int y = 0; y < height; ++y) {
+        const auto* src = reinterpret_cast<const uint32_t*>(row + static_cast<size_t>(y) * pitchBytes);
+        uint32_t* dst = frame.pixels.data() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            dst[x] = src[x] & 0x00FFFFFFu;
+        }
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    lastFrame_ = std::move(frame);
+    ++frameCount_;
+}
+
+uint64_t HeadlessHost::FrameCount() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return frameCount_;
+}
+
+Frame HeadlessHost::LastFrame() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return lastFrame_;
+}
+
+bool HeadlessHost::WritePng(const std::string& path) const
+{
+    return WritePng(LastFrame(), path);
+}
+
+bool HeadlessHost::WritePng(const Frame& frame, const std::string& path)
+{
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
+        return false;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        std::fclose(file);
+        std::remove(path.c_str());
+        return false;
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(frame.width) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        std::remove(path.c_str());
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            uint32_t p = frame.At(x, y);
+            row[x * 3 + 0] = static_cast<unsigned char>(p >> 16);
+            row[x * 3 + 1] = static_cast<unsigned char>(p >> 8);
+            row[x * 3 + 2] = static_cast<unsigned char>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// ---- input ----
+
+bool HeadlessHost::PollEvent(Event& event)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (events_.empty()) {
+        return false;
+    }
+    event = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+void HeadlessHost::PushEvent(const Event& event)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    switch (event.type) {
+    case EventType::MouseMove:
+    case EventType::MouseDown:
+    case EventType::MouseUp:
+    case EventType::MouseWheel:
+        cursorX_ = event.x;
+        cursorY_ = event.y;
+        break;
+    default:
+        break;
+    }
+    events_.push_back(event);
+}
+
+void HeadlessHost::PushMouseMove(int x, int y)
+{
+    Event e;
+    e.type = EventType::MouseMove;
+    e.x = x;
+    e.y = y;
+    PushEvent(e);
+}
+
+void HeadlessHost::PushMouseDown(int x, int y, int button, int clicks)
+{
+    Event e;
+    e.type = EventType::MouseDown;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    e.clicks = clicks;
+    PushEvent(e);
+}
+
+void HeadlessHost::PushMouseUp(int x, int y, int button)
+{
+    Event e;
+    e.type = EventType::MouseUp;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    PushEvent(e);
+}
+
+void HeadlessHost::PushClick(int x, int y, int button)
+{
+    PushMouseDown(x, y, button, 1);
+    PushMouseUp(x, y, button);
+}
+
+void HeadlessHost::PushWheel(int x, int y, int wheelDelta)
+{
+    Event e;
+    e.type = EventType::MouseWheel;
+    e.x = x;
+    e.y = y;
+    e.wheelDelta = wheelDelta;
+    PushEvent(e);
+}
+
+void HeadlessHost::PushKeyDown(uint32_t vk, bool shift, bool ctrl, bool alt)
+{
+    Event e;
+    e.type = EventType::KeyDown;
+    e.vk = vk;
+    e.shift = shift;
+    e.ctrl = ctrl;
+    e.alt = alt;
+    PushEvent(e);
+}
+
+void HeadlessHost::PushKeyUp(uint32_t vk, bool shift, bool ctrl, bool alt)
+{
+    Event e;
+    e.type = EventType::KeyUp;
+    e.vk = vk;
+    e.shift = shift;
+    e.ctrl = ctrl;
+    e.alt = alt;
+    PushEvent(e);
+}
+
+void HeadlessHost::PushChar(char16_t ch)
+{
+    Event e;
+    e.type = EventType::Char;
+    e.ch = ch;
+    PushEvent(e);
+}
+
+void HeadlessHost::PushText(const std::u16string& text)
+{
+    for (char16_t ch : text) {
+        PushChar(ch);
+    }
+}
+
+void HeadlessHost::PushSimple(EventType type)
+{
+    Event e;
+    e.type = type;
+    PushEvent(e);
+}
+
+size_t HeadlessHost::PendingEvents() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return events_.size();
+}
+
+void HeadlessHost::ShowSystemCursor(bool show)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    cursorShown_ = show;
+}
+
+void HeadlessHost::GetCursorPosition(int& x, int& y)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    x = cursorX_;
+    y = cursorY_;
+}
+
+void HeadlessHost::SetCursorPosition(int x, int y)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    cursorX_ = x;
+    cursorY_ = y;
+}
+
+void HeadlessHost::CaptureMouse(bool capture)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    captured_ = capture;
+}
+
+bool HeadlessHost::CursorShown() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return cursorShown_;
+}
+
+bool HeadlessHost::MouseCaptured() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return captured_;
+}
+
+// ---- audio ----
+
+bool HeadlessHost::OpenAudio(int sampleRate, MixCallback mix)
+{
+    if (sampleRate <= 0 || !mix || ShouldFail("OpenAudio")) {
+        return false;
+    }
+    std::lock_guard<std::mutex> m(mixLock_);
+    std::lock_guard<std::mutex> g(lock_);
+    audioRate_ = sampleRate;
+    mix_ = std::move(mix);
+    return true;
+}
+
+void HeadlessHost::CloseAudio()
+{
+    // Waits for a pull in progress, so the callback's owner may go away after this returns.
+    std::lock_guard<std::mutex> m(mixLock_);
+    std::lock_guard<std::mutex> g(lock_);
+    mix_ = nullptr;
+    audioRate_ = 0;
+}
+
+bool HeadlessHost::AudioOpen() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return static_cast<bool>(mix_);
+}
+
+int HeadlessHost::AudioRate() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return audioRate_;
+}
+
+std::vector<int16_t> HeadlessHost::PullAudio(int frames)
+{
+    std::lock_guard<std::mutex> m(mixLock_);
+    MixCallback mix;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        mix = mix_;
+    }
+    if (!mix || frames <= 0) {
+        return {};
+    }
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2, 0);
+    mix(out.data(), frames);
+    return out;
+}
+
+// ---- clipboard ----
+
+void HeadlessHost::SetClipboardText(const std::u16string& text)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    clipboard_ = text;
+}
+
+std::u16string HeadlessHost::GetClipboardText()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return clipboard_;
+}
+
+// ---- message boxes ----
+
+int HeadlessHost::ShowMessageBox(const MessageBoxRequest& request)
+{
+    int answer = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        boxes_.push_back(request);
+        if (!answers_.empty()) {
+            answer = answers_.front();
+            answers_.pop_front();
+        }
+    }
+    const int buttons = static_cast<int>(request.buttons.size());
+    if (answer < 0 || answer >= buttons) {
+        answer = 0;
+    }
+    std::string line = "message box \"" + TextCodec::ToUtf8(request.caption) + "\": " +
+                       TextCodec::ToUtf8(request.text);
+    if (buttons > 0) {
+        line += " -> " + TextCodec::ToUtf8(request.buttons[answer]);
+    }
+    std::fprintf(stderr, "[headless] %s\n", line.c_str());
+    Log(line);
+    return answer;
+}
+
+std::vector<MessageBoxRequest> HeadlessHost::MessageBoxes() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return boxes_;
+}
+
+void HeadlessHost::QueueMessageBoxAnswer(int buttonIndex)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    answers_.push_back(buttonIndex);
+}
+
+// ---- failure injection ----
+
+bool HeadlessHost::ShouldFail(const std::string& operation)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = failures_.find(operation);
+    if (it == failures_.end() || it->second.remaining == 0) {
+        return false;
+    }
+    if (it->second.remaining > 0) {
+        --it->second.remaining;
+    }
+    ++it->second.handedOut;
+    return true;
+}
+
+void HeadlessHost::FailOperation(const std::string& operation, int times)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    Failure& f = failures_[operation];
+    f.remaining = times < 0 ? -1 : times;
+}
+
+void HeadlessHost::ClearFailure(const std::string& operation)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = failures_.find(operation);
+    if (it != failures_.end()) {
+        it->second.remaining = 0;
+    }
+}
+
+void HeadlessHost::ClearFailures()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    failures_.clear();
+}
+
+int HeadlessHost::FailureCount(const std::string& operation) const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = failures_.find(operation);
+    return it == failures_.end() ? 0 : it->second.handedOut;
+}
+
+// ---- reset ----
+
+void HeadlessHost::Reset()
+{
+    std::lock_guard<std::mutex> m(mixLock_);
+    std::lock_guard<std::mutex> g(lock_);
+    events_.clear();
+    desktop_ = DesktopMode{};
+    windowOpen_ = false;
+    title_.clear();
+    visible_ = false;
+    winX_ = winY_ = winW_ = winH_ = 0;
+    fullScreen_ = false;
+    cursorShown_ = true;
+    cursorX_ = cursorY_ = 0;
+    captured_ = false;
+    frameCount_ = 0;
+    lastFrame_ = Frame{};
+    audioRate_ = 0;
+    mix_ = nullptr;
+    clipboard_.clear();
+    boxes_.clear();
+    answers_.clear();
+    failures_.clear();
+}
+
+} // namespace host
