@@ -76,4 +76,48 @@ constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return static_cast<SHORT>(HIWO
 constexpr int GET_KEYSTATE_WPARAM(WPARAM wp) { return LOWORD(wp); }
 constexpr int WHEEL_DELTA = 120;
 
+// Text, pointers and the remaining scalar types.
+using CHAR = char;
+using WCHAR = char16_t;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using LPWSTR = char16_t*;
+using LPCWSTR = const char16_t*;
+using LPVOID = void*;
+using LPCVOID = const void*;
+using LPBYTE = uint8_t*;
+using LPDWORD = DWORD*;
+using UINT_PTR = uintptr_t;
+using LONG_PTR = intptr_t;
+using HRESULT = int32_t;
+using LARGE_INTEGER = int64_t;   // only QuadPart is ever used: the plain 64-bit value
+struct HKEY__;
+using HKEY = HKEY__*;
+using FARPROC = void (*)();
+
+constexpr DWORD MAX_PATH = 260;
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+// Error codes (GetLastError and the registry's results).
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INVALID_DATA = 13;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_MORE_DATA = 234;
+constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_CANTWRITE = 1013;
+
+// The calling thread's last error, as GetLastError/SetLastError (platform/win32/LastError.cpp).
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
 } // namespace win32
