@@ -24,13 +24,6 @@
 
 namespace host {
 
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;   // 0x00RRGGBB, top row first, width * height
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
 class HeadlessHost : public Host {
 public:
     HeadlessHost();

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/host/HeadlessHost.h"
+#include "platform/host/SdlHost.h"
 
 namespace host {
 
@@ -40,7 +41,12 @@ bool WantHeadless()
 
 std::unique_ptr<Host> MakeHost()
 {
-    (void)WantHeadless();
+    if (!WantHeadless()) {
+        if (std::unique_ptr<SdlHost> sdl = SdlHost::Create()) {
+            return sdl;
+        }
+        Log("no display could be reached: running on the headless host");
+    }
     return std::make_unique<HeadlessHost>();
 }
 

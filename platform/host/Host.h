@@ -62,6 +62,14 @@ struct DesktopMode {
     int refreshRate = 60;
 };
 
+// A picture of the window's contents: 0x00RRGGBB pixels, top row first, width * height of them.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
 // Buttons of a message box, in the order they are shown; the answer is the index of the one chosen.
 struct MessageBoxRequest {
     std::u16string caption;
@@ -84,7 +92,8 @@ public:
     // The desktop.
     virtual DesktopMode Desktop() = 0;
 
-    // The window. One window at a time; OpenWindow on an open window changes its mode.
+    // The window. One window at a time; OpenWindow on an open window changes its mode. A window
+    // opens hidden; ShowWindow(true) shows it.
     virtual bool OpenWindow(const std::u16string& title, int width, int height, bool fullScreen) = 0;
     virtual void CloseWindow() = 0;
     virtual bool IsWindowOpen() const = 0;
@@ -119,6 +128,10 @@ public:
     // Failure injection: true when the operation of that name should fail this time. Only the
     // headless host ever answers true (tests arm it); layers above ask before risky operations.
     virtual bool ShouldFail(const std::string& operation) { (void)operation; return false; }
+
+    // What the window shows now, as far as the backend can read it back (the headless host: the
+    // last presented frame). False when there is nothing to read.
+    virtual bool ReadScreen(Frame& frame) { (void)frame; return false; }
 };
 
 // The process's host: the headless host when TOVINA_HOST=headless or when there is no display,

@@ -1,0 +1,647 @@
+#include "platform/host/SdlHost.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/host/SdlKeyMap.h"
+#include "platform/host/TextCodec.h"
+
+namespace host {
+
+namespace {
+
+uint64_t SteadyNs()
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void FillModifiers(Event& e)
+{
+    const SDL_Keymod mod = SDL_GetModState();
+    e.shift = (mod & KMOD_SHIFT) != 0;
+    e.ctrl = (mod & KMOD_CTRL) != 0;
+    e.alt = (mod & KMOD_ALT) != 0;
+}
+
+} // namespace
+
+std::unique_ptr<SdlHost> SdlHost::Create()
+{
+    // Ctrl+C in a terminal ends the program as any other would, not as a window close.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log(std::string("SDL video could not start: ") + SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<SdlHost>(new SdlHost());
+}
+
+SdlHost::SdlHost() : startNs_(SteadyNs()) {}
+
+SdlHost::~SdlHost()
+{
+    CloseAudio();
+    CloseWindow();
+    SDL_Quit();
+}
+
+// ---- time ----
+
+uint64_t SdlHost::NowMs()
+{
+    return (SteadyNs() - startNs_) / 1000000u;
+}
+
+uint64_t SdlHost::NowMicros()
+{
+    return (SteadyNs() - startNs_) / 1000u;
+}
+
+void SdlHost::SleepMs(uint32_t ms)
+{
+    if (ms == 0) {
+        std::this_thread::yield();
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+// ---- desktop and window ----
+
+DesktopMode SdlHost::Desktop()
+{
+    DesktopMode mode;
+    SDL_DisplayMode dm;
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+        mode.width = dm.w;
+        mode.height = dm.h;
+        const int bits = static_cast<int>(SDL_BITSPERPIXEL(dm.format));
+        // X servers report depth 24 for 32-bit pixels; the program must never see 24.
+        mode.bitsPerPixel = (bits == 15 || bits == 16) ? 16 : (bits <= 8 ? 8 : 32);
+        mode.refreshRate = dm.refresh_rate > 0 ? dm.refresh_rate : 60;
+    }
+    return mode;
+}
+
+bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, bool fullScreen)
+{
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (window_ != nullptr) {
+        SetWindowTitle(title);
+        logicalW_ = width;
+        logicalH_ = height;
+        SDL_RenderSetLogicalSize(renderer_, width, height);
+        if (!fullScreen) {
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_SetWindowSize(window_, width, height);
+        }
+        return SetFullScreen(fullScreen);
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (fullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow(TextCodec::ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) {
+        Log(std::string("the window could not be made: ") + SDL_GetError());
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        Log(std::string("no renderer for the window: ") + SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
+    }
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    logicalW_ = width;
+    logicalH_ = height;
+    fullScreen_ = fullScreen;
+    presented_ = false;
+    return true;
+}
+
+void SdlHost::CloseWindow()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    texW_ = texH_ = 0;
+    fullScreen_ = false;
+    presented_ = false;
+    pending_.clear();
+}
+
+bool SdlHost::IsWindowOpen() const
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return window_ != nullptr;
+}
+
+void SdlHost::SetWindowTitle(const std::u16string& title)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (window_ != nullptr) {
+        SDL_SetWindowTitle(window_, TextCodec::ToUtf8(title).c_str());
+    }
+}
+
+void SdlHost::ShowWindow(bool visible)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (window_ == nullptr) {
+        return;
+    }
+    if (visible) {
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+    } else {
+        SDL_HideWindow(window_);
+    }
+}
+
+void SdlHost::SetWindowPosition(int x, int y)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (window_ != nullptr) {
+        SDL_SetWindowPosition(window_, x, y);
+    }
+}
+
+void SdlHost::GetWindowPosition(int& x, int& y)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    x = y = 0;
+    if (window_ != nullptr) {
+        SDL_GetWindowPosition(window_, &x, &y);
+    }
+}
+
+bool SdlHost::SetFullScreen(bool fullScreen)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (window_ == nullptr) {
+        return false;
+    }
+    if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log(std::string("the screen mode could not change: ") + SDL_GetError());
+        return false;
+    }
+    if (!fullScreen) {
+        SDL_SetWindowSize(window_, logicalW_, logicalH_);
+    }
+    fullScreen_ = fullScreen;
+    return true;
+}
+
+bool SdlHost::IsFullScreen() const
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return fullScreen_;
+}
+
+// ---- frames ----
+
+bool SdlHost::EnsureTexture(int width, int height)
+{
+    if (texture_ != nullptr && texW_ == width && texH_ == height) {
+        return true;
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    // RGB888 is 32-bit 0x00RRGGBB: the program's pixels go in unchanged.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    texW_ = texture_ ? width : 0;
+    texH_ = texture_ ? height : 0;
+    return texture_ != nullptr;
+}
+
+void SdlHost::RenderLast()
+{
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_ != nullptr) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    }
+}
+
+void SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 ||
+        pitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (renderer_ == nullptr || !EnsureTexture(width, height)) {
+        return;
+    }
+    SDL_UpdateTexture(texture_, nullptr, pixels, pitchBytes);
+    RenderLast();
+    SDL_RenderPresent(renderer_);
+    presented_ = true;
+}
+
+bool SdlHost::ReadScreen(Frame& frame)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (renderer_ == nullptr || !presented_) {
+        return false;
+    }
+    // The back buffer is undefined after a present: draw the last picture again and read it
+    // before presenting it once more.
+    RenderLast();
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer_, &viewport);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    SDL_Rect rect{static_cast<int>(viewport.x * sx), static_cast<int>(viewport.y * sy),
+                  static_cast<int>(viewport.w * sx), static_cast<int>(viewport.h * sy)};
+    if (rect.w <= 0 || rect.h <= 0) {
+        rect = SDL_Rect{0, 0, outW, outH};
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(rect.w) * rect.h);
+    const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                                         rect.w * 4) == 0;
+    SDL_RenderPresent(renderer_);
+    if (!ok) {
+        return false;
+    }
+    for (uint32_t& p : pixels) {
+        p &= 0x00FFFFFFu;
+    }
+    frame.width = rect.w;
+    frame.height = rect.h;
+    frame.pixels = std::move(pixels);
+    return true;
+}
+
+// ---- input ----
+
+void SdlHost::WindowToLogical(int wx, int wy, int& x, int& y)
+{
+    if (renderer_ == nullptr) {
+        x = wx;
+        y = wy;
+        return;
+    }
+    float lx = 0, ly = 0;
+    SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
+    x = static_cast<int>(std::floor(lx));
+    y = static_cast<int>(std::floor(ly));
+}
+
+void SdlHost::LogicalToWindow(int x, int y, int& wx, int& wy)
+{
+    if (renderer_ == nullptr) {
+        wx = x;
+        wy = y;
+        return;
+    }
+    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+}
+
+bool SdlHost::PollEvent(Event& event)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (!pending_.empty()) {
+        event = pending_.front();
+        pending_.pop_front();
+        return true;
+    }
+    SDL_Event in;
+    while (SDL_PollEvent(&in)) {
+        if (Translate(in, event)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SdlHost::Translate(const SDL_Event& in, Event& out)
+{
+    out = Event{};
+    switch (in.type) {
+    case SDL_MOUSEMOTION:
+        if (in.motion.which == SDL_TOUCH_MOUSEID) {
+            return false;
+        }
+        out.type = EventType::MouseMove;
+        out.x = in.motion.x;
+        out.y = in.motion.y;
+        FillModifiers(out);
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int button = -1;
+        switch (in.button.button) {
+        case SDL_BUTTON_LEFT: button = ButtonLeft; break;
+        case SDL_BUTTON_RIGHT: button = ButtonRight; break;
+        case SDL_BUTTON_MIDDLE: button = ButtonMiddle; break;
+        default: return false;
+        }
+        out.type = in.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+        out.x = in.button.x;
+        out.y = in.button.y;
+        out.button = button;
+        // Windows alternates down, double click, down, double click for a fast run of clicks.
+        out.clicks = (in.button.clicks >= 2 && in.button.clicks % 2 == 0) ? 2 : 1;
+        FillModifiers(out);
+        return true;
+    }
+    case SDL_MOUSEWHEEL: {
+        float dy = in.wheel.preciseY;
+        if (in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+            dy = -dy;
+        }
+        const int delta = static_cast<int>(std::lround(dy * 120.0f));
+        if (delta == 0) {
+            return false;   // a horizontal wheel, which the program does not take
+        }
+        int wx = 0, wy = 0;
+        SDL_GetMouseState(&wx, &wy);
+        out.type = EventType::MouseWheel;
+        WindowToLogical(wx, wy, out.x, out.y);
+        out.wheelDelta = delta;
+        FillModifiers(out);
+        return true;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const uint32_t vk = SdlKeyMap::ToVirtualKey(in.key.keysym.scancode, in.key.keysym.sym);
+        if (vk == 0) {
+            return false;
+        }
+        out.type = in.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+        out.vk = vk;
+        out.repeat = in.key.repeat != 0;
+        out.shift = (in.key.keysym.mod & KMOD_SHIFT) != 0;
+        out.ctrl = (in.key.keysym.mod & KMOD_CTRL) != 0;
+        out.alt = (in.key.keysym.mod & KMOD_ALT) != 0;
+        if (in.type == SDL_KEYDOWN) {
+            const char16_t ch = SdlKeyMap::ControlChar(vk, out.ctrl, out.alt);
+            if (ch != 0) {
+                Event c;
+                c.type = EventType::Char;
+                c.ch = ch;
+                c.shift = out.shift;
+                c.ctrl = out.ctrl;
+                pending_.push_back(c);
+            }
+        }
+        return true;
+    }
+    case SDL_TEXTINPUT: {
+        const std::u16string text = TextCodec::FromUtf8(in.text.text);
+        if (text.empty()) {
+            return false;
+        }
+        Event c;
+        c.type = EventType::Char;
+        FillModifiers(c);
+        for (size_t i = 1; i < text.size(); ++i) {
+            c.ch = text[i];
+            pending_.push_back(c);
+        }
+        out = c;
+        out.ch = text[0];
+        return true;
+    }
+    case SDL_WINDOWEVENT:
+        switch (in.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::Activate; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.type = EventType::Deactivate; return true;
+        case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimize; return true;
+        case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restore; return true;
+        case SDL_WINDOWEVENT_ENTER: out.type = EventType::MouseEnter; return true;
+        case SDL_WINDOWEVENT_LEAVE: out.type = EventType::MouseLeave; return true;
+        case SDL_WINDOWEVENT_CLOSE: out.type = EventType::Close; return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // The window manager lost our picture: show the last one again.
+            if (presented_ && renderer_ != nullptr) {
+                RenderLast();
+                SDL_RenderPresent(renderer_);
+            }
+            return false;
+        default: return false;
+        }
+    case SDL_DISPLAYEVENT:
+        out.type = EventType::DisplayChange;
+        return true;
+    case SDL_QUIT:
+        // Follows the close of the last window, already reported; alone it is a close request.
+        if (window_ != nullptr) {
+            return false;
+        }
+        out.type = EventType::Close;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SdlHost::ShowSystemCursor(bool show)
+{
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlHost::GetCursorPosition(int& x, int& y)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    int wx = 0, wy = 0;
+    SDL_GetMouseState(&wx, &wy);
+    WindowToLogical(wx, wy, x, y);
+}
+
+void SdlHost::SetCursorPosition(int x, int y)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (window_ == nullptr) {
+        return;
+    }
+    int wx = 0, wy = 0;
+    LogicalToWindow(x, y, wx, wy);
+    SDL_WarpMouseInWindow(window_, wx, wy);
+}
+
+void SdlHost::CaptureMouse(bool capture)
+{
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+// ---- audio ----
+
+void SdlHost::AudioThunk(void* self, Uint8* stream, int len)
+{
+    auto* host = static_cast<SdlHost*>(self);
+    const int frames = len / 4;
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    std::fill(out, out + frames * 2, int16_t(0));
+    if (host->mix_) {
+        host->mix_(out, frames);
+    }
+}
+
+void SdlHost::SilentLoop(int sampleRate)
+{
+    constexpr int kChunk = 1024;
+    std::vector<int16_t> buffer(kChunk * 2);
+    const auto period = std::chrono::nanoseconds(1000000000LL * kChunk / sampleRate);
+    auto next = std::chrono::steady_clock::now();
+    while (!silentStop_.load()) {
+        std::fill(buffer.begin(), buffer.end(), int16_t(0));
+        mix_(buffer.data(), kChunk);
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+bool SdlHost::OpenAudio(int sampleRate, MixCallback mix)
+{
+    if (sampleRate <= 0 || !mix) {
+        return false;
+    }
+    CloseAudio();
+    std::lock_guard<std::mutex> g(audioLock_);
+    mix_ = std::move(mix);
+    std::string why;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = sampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = &SdlHost::AudioThunk;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audioDevice_ != 0) {
+            SDL_PauseAudioDevice(audioDevice_, 0);
+            return true;
+        }
+        why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+        why = SDL_GetError();
+    }
+    if (!silentNoted_) {
+        silentNoted_ = true;
+        Log("No audio device could be opened (" + why + "); running silent.");
+    }
+    silentStop_ = false;
+    silentRunning_ = true;
+    silentThread_ = std::thread([this, sampleRate] { SilentLoop(sampleRate); });
+    return true;
+}
+
+void SdlHost::CloseAudio()
+{
+    std::lock_guard<std::mutex> g(audioLock_);
+    if (audioDevice_ != 0) {
+        SDL_CloseAudioDevice(audioDevice_);   // waits for the callback to finish
+        audioDevice_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (silentThread_.joinable()) {
+        silentStop_ = true;
+        silentThread_.join();
+    }
+    silentRunning_ = false;
+    mix_ = nullptr;
+}
+
+bool SdlHost::AudioOpen() const
+{
+    return audioDevice_ != 0 || silentRunning_.load();
+}
+
+// ---- clipboard and message boxes ----
+
+void SdlHost::SetClipboardText(const std::u16string& text)
+{
+    SDL_SetClipboardText(TextCodec::ToUtf8(text).c_str());
+}
+
+std::u16string SdlHost::GetClipboardText()
+{
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) {
+        return {};
+    }
+    std::u16string result = TextCodec::FromUtf8(text);
+    SDL_free(text);
+    return result;
+}
+
+int SdlHost::ShowMessageBox(const MessageBoxRequest& request)
+{
+    std::vector<std::string> labels;
+    for (const std::u16string& b : request.buttons) {
+        labels.push_back(TextCodec::ToUtf8(b));
+    }
+    if (labels.empty()) {
+        labels.push_back("OK");
+    }
+    std::vector<SDL_MessageBoxButtonData> buttons(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        buttons[i].flags = 0;
+        buttons[i].buttonid = static_cast<int>(i);
+        buttons[i].text = labels[i].c_str();
+    }
+    buttons.front().flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    buttons.back().flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    const std::string caption = TextCodec::ToUtf8(request.caption);
+    const std::string text = TextCodec::ToUtf8(request.text);
+    SDL_MessageBoxData data{};
+    data.flags = (request.error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION) |
+                 SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        data.window = (window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) &&
+                       !fullScreen_)
+                          ? window_
+                          : nullptr;
+    }
+    data.title = caption.c_str();
+    data.message = text.c_str();
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    int chosen = -1;
+    Log("message box \"" + caption + "\": " + text);
+    if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        Log(std::string("the message box could not be shown: ") + SDL_GetError());
+        return 0;
+    }
+    if (chosen < 0 || chosen >= static_cast<int>(buttons.size())) {
+        chosen = static_cast<int>(buttons.size()) - 1;   // closed: as the escape button
+    }
+    return request.buttons.empty() ? 0 : chosen;
+}
+
+} // namespace host

@@ -1,0 +1,96 @@
+#pragma once
+// The host on a real window through SDL2.
+//
+// Its rules:
+// - The window is made hidden; full screen uses the desktop's own mode and scales the picture
+//   (letterboxed), so the program's 800 × 600 never changes the user's screen mode. Mouse positions
+//   are always in the program's pixels.
+// - Key events carry Windows virtual-key codes (SdlKeyMap); text comes as Char events, one per
+//   UTF-16 unit, and the control characters Windows would make from keys (Enter, Backspace,
+//   Ctrl+letter) are added after their key-down.
+// - Double clicks: SDL counts clicks; even counts become a double click, as Windows alternates.
+// - Audio goes to the default device. When none opens, a thread of ours still pulls the mixer at the
+//   device's pace and throws the sound away; the host log says so once.
+// - Window, input and message boxes belong to the thread that made the host (SDL wants that);
+//   time, sleep, cursor position and audio may be used from any thread.
+#include <SDL.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/host/Host.h"
+
+namespace host {
+
+class SdlHost : public Host {
+public:
+    // nullptr when SDL's video cannot start (no display reachable).
+    static std::unique_ptr<SdlHost> Create();
+    ~SdlHost() override;
+
+    bool IsHeadless() const override { return false; }
+    uint64_t NowMs() override;
+    uint64_t NowMicros() override;
+    void SleepMs(uint32_t ms) override;
+    DesktopMode Desktop() override;
+    bool OpenWindow(const std::u16string& title, int width, int height, bool fullScreen) override;
+    void CloseWindow() override;
+    bool IsWindowOpen() const override;
+    void SetWindowTitle(const std::u16string& title) override;
+    void ShowWindow(bool visible) override;
+    void SetWindowPosition(int x, int y) override;
+    void GetWindowPosition(int& x, int& y) override;
+    bool SetFullScreen(bool fullScreen) override;
+    bool IsFullScreen() const override;
+    void Present(const uint32_t* pixels, int width, int height, int pitchBytes) override;
+    bool PollEvent(Event& event) override;
+    void ShowSystemCursor(bool show) override;
+    void GetCursorPosition(int& x, int& y) override;
+    void SetCursorPosition(int x, int y) override;
+    void CaptureMouse(bool capture) override;
+    bool OpenAudio(int sampleRate, MixCallback mix) override;
+    void CloseAudio() override;
+    bool AudioOpen() const override;
+    void SetClipboardText(const std::u16string& text) override;
+    std::u16string GetClipboardText() override;
+    int ShowMessageBox(const MessageBoxRequest& request) override;
+    bool ReadScreen(Frame& frame) override;
+
+    // True while audio runs without a device (the mixer pulled and discarded).
+    bool AudioSilent() const { return silentRunning_.load(); }
+    SDL_Window* Window() const { return window_; }
+
+private:
+    SdlHost();
+    bool Translate(const SDL_Event& in, Event& out);
+    void WindowToLogical(int wx, int wy, int& x, int& y);
+    void LogicalToWindow(int x, int y, int& wx, int& wy);
+    bool EnsureTexture(int width, int height);
+    void RenderLast();
+    static void AudioThunk(void* self, Uint8* stream, int len);
+    void SilentLoop(int sampleRate);
+
+    mutable std::recursive_mutex lock_;
+    uint64_t startNs_ = 0;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texW_ = 0, texH_ = 0;
+    int logicalW_ = 0, logicalH_ = 0;
+    bool fullScreen_ = false;
+    bool presented_ = false;
+    std::deque<Event> pending_;   // extra events one SDL event turned into
+
+    std::mutex audioLock_;
+    MixCallback mix_;
+    SDL_AudioDeviceID audioDevice_ = 0;
+    std::thread silentThread_;
+    std::atomic<bool> silentRunning_{false};
+    std::atomic<bool> silentStop_{false};
+    bool silentNoted_ = false;
+};
+
+} // namespace host

@@ -1,0 +1,252 @@
+// The SDL2 host on a real X server (Xvfb): window, picture, input, screen modes, audio, close.
+// Skips itself, saying why, where Xvfb is not there.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/host/SdlHost.h"
+#include "tests/platform/XTestInput.h"
+#include "tests/platform/XvfbServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kQuadrants[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+
+std::vector<uint32_t> TestPattern(int w, int h)
+{
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            px[static_cast<size_t>(y) * w + x] = kQuadrants[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+        }
+    }
+    return px;
+}
+
+void ExpectQuadrants(const host::Frame& f)
+{
+    ASSERT_GT(f.width, 0);
+    ASSERT_EQ(f.pixels.size(), static_cast<size_t>(f.width) * f.height);
+    EXPECT_EQ(f.At(f.width / 4, f.height / 4), kQuadrants[0]);
+    EXPECT_EQ(f.At(3 * f.width / 4, f.height / 4), kQuadrants[1]);
+    EXPECT_EQ(f.At(f.width / 4, 3 * f.height / 4), kQuadrants[2]);
+    EXPECT_EQ(f.At(3 * f.width / 4, 3 * f.height / 4), kQuadrants[3]);
+}
+
+class SdlHostSmoke : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xvfb.Start(1024, 768)) {
+            GTEST_SKIP() << "real-window test skipped: " << xvfb.Why();
+        }
+        setenv("DISPLAY", xvfb.Display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        sdl = host::SdlHost::Create();
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    }
+    void TearDown() override { sdl.reset(); }
+
+    // Pumps the host's events until `want` accepts one or the time runs out.
+    bool WaitFor(const std::function<bool(const host::Event&)>& want, int timeoutMs = 3000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        host::Event e;
+        while (Clock::now() < end) {
+            while (sdl->PollEvent(e)) {
+                seen.push_back(e);
+                if (want(e)) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    void OpenShownWindow()
+    {
+        ASSERT_TRUE(sdl->OpenWindow(u"Tovina Cafe smoke test", 800, 600, false));
+        sdl->ShowWindow(true);
+        WaitFor([](const host::Event&) { return false; }, 300);   // let it map
+    }
+
+    tovina::test::XvfbServer xvfb;
+    std::unique_ptr<host::SdlHost> sdl;
+    std::vector<host::Event> seen;
+};
+
+} // namespace
+
+TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen)
+{
+    OpenShownWindow();
+    EXPECT_TRUE(sdl->IsWindowOpen());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl->Window(), &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+
+    host::Frame shown;
+    EXPECT_FALSE(sdl->ReadScreen(shown));   // nothing presented yet
+    const std::vector<uint32_t> pattern = TestPattern(800, 600);
+    sdl->Present(pattern.data(), 800, 600, 800 * 4);
+    ASSERT_TRUE(sdl->ReadScreen(shown));
+    EXPECT_EQ(shown.width, 800);
+    EXPECT_EQ(shown.height, 600);
+    ExpectQuadrants(shown);
+
+    // Full screen keeps the desktop's mode (1024 × 768 here) and scales the 800 × 600 picture.
+    ASSERT_TRUE(sdl->SetFullScreen(true));
+    EXPECT_TRUE(sdl->IsFullScreen());
+    WaitFor([](const host::Event&) { return false; }, 300);
+    sdl->Present(pattern.data(), 800, 600, 800 * 4);
+    ASSERT_TRUE(sdl->ReadScreen(shown));
+    EXPECT_EQ(shown.width, 1024);
+    EXPECT_EQ(shown.height, 768);
+    ExpectQuadrants(shown);
+
+    ASSERT_TRUE(sdl->SetFullScreen(false));
+    EXPECT_FALSE(sdl->IsFullScreen());
+    WaitFor([](const host::Event&) { return false; }, 300);
+    SDL_GetWindowSize(sdl->Window(), &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+
+    const host::DesktopMode desktop = sdl->Desktop();
+    EXPECT_EQ(desktop.width, 1024);
+    EXPECT_EQ(desktop.height, 768);
+    EXPECT_EQ(desktop.bitsPerPixel, 32);
+
+    sdl->CloseWindow();
+    EXPECT_FALSE(sdl->IsWindowOpen());
+    EXPECT_FALSE(sdl->ReadScreen(shown));
+}
+
+TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes)
+{
+    tovina::test::XTestInput x;
+    if (!x.Open(xvfb.Display())) {
+        GTEST_SKIP() << "real-window input test skipped: the X test libraries are missing";
+    }
+    OpenShownWindow();
+    int wx = 0, wy = 0;
+    sdl->GetWindowPosition(wx, wy);
+
+    x.MovePointer(wx + 100, wy + 150);
+    ASSERT_TRUE(WaitFor([](const host::Event& e) {
+        return e.type == host::EventType::MouseMove && e.x == 100 && e.y == 150;
+    }));
+    x.Button(1, true);
+    x.Button(1, false);
+    x.Button(1, true);   // a second click at once: a double click
+    x.Button(1, false);
+    std::vector<host::Event> downs;
+    ASSERT_TRUE(WaitFor([&downs](const host::Event& e) {
+        if (e.type == host::EventType::MouseDown) {
+            downs.push_back(e);
+        }
+        return downs.size() == 2;
+    }));
+    EXPECT_EQ(downs[0].button, host::ButtonLeft);
+    EXPECT_EQ(downs[0].clicks, 1);
+    EXPECT_EQ(downs[0].x, 100);
+    EXPECT_EQ(downs[0].y, 150);
+    EXPECT_EQ(downs[1].clicks, 2);
+
+    x.Button(4, true);   // one wheel notch away from the user
+    x.Button(4, false);
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.type == host::EventType::MouseWheel; }));
+    EXPECT_EQ(seen.back().wheelDelta, 120);
+
+    x.Key(0x61 /* XK_a */, true);
+    x.Key(0x61, false);
+    x.Key(0xFF0D /* XK_Return */, true);
+    x.Key(0xFF0D, false);
+    ASSERT_TRUE(WaitFor([](const host::Event& e) {
+        return e.type == host::EventType::KeyUp && e.vk == 0x0D;
+    }));
+    std::vector<std::pair<host::EventType, uint32_t>> keys;
+    for (const host::Event& e : seen) {
+        if (e.type == host::EventType::KeyDown || e.type == host::EventType::KeyUp) {
+            keys.emplace_back(e.type, e.vk);
+        } else if (e.type == host::EventType::Char) {
+            keys.emplace_back(e.type, e.ch);
+        }
+    }
+    const std::vector<std::pair<host::EventType, uint32_t>> expected = {
+        {host::EventType::KeyDown, 0x41}, {host::EventType::Char, u'a'},
+        {host::EventType::KeyUp, 0x41},   {host::EventType::KeyDown, 0x0D},
+        {host::EventType::Char, 0x0D},    {host::EventType::KeyUp, 0x0D},
+    };
+    EXPECT_EQ(keys, expected);
+
+    // The window manager's close request becomes a Close event; the window stays until closed.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl->Window(), &info));
+    x.RequestClose(info.info.x11.window);
+    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.type == host::EventType::Close; }));
+    EXPECT_TRUE(sdl->IsWindowOpen());
+    sdl->CloseWindow();
+}
+
+TEST_F(SdlHostSmoke, AudioIsPulledFromTheDeviceAndSilentlyWithoutOne)
+{
+    std::atomic<int> pulls{0};
+    auto mix = [&pulls](int16_t* out, int frames) {
+        for (int i = 0; i < frames * 2; ++i) {
+            out[i] = 0;
+        }
+        ++pulls;
+    };
+    // No usable device: still "open", the mixer still pulled, and said once in the log.
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_TRUE(sdl->OpenAudio(44100, mix));
+    EXPECT_TRUE(sdl->AudioSilent());
+    EXPECT_TRUE(sdl->AudioOpen());
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (pulls.load() < 2 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(pulls.load(), 2);
+    sdl->CloseAudio();
+    EXPECT_FALSE(sdl->AudioOpen());
+    int notes = 0;
+    for (const std::string& line : host::LogLines()) {
+        notes += line.find("running silent") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(notes, 1);
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    pulls = 0;
+    ASSERT_TRUE(sdl->OpenAudio(44100, mix));
+    EXPECT_FALSE(sdl->AudioSilent());
+    const auto end2 = Clock::now() + std::chrono::seconds(3);
+    while (pulls.load() < 2 && Clock::now() < end2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(pulls.load(), 2);
+    sdl->CloseAudio();
+    const int after = pulls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(pulls.load(), after);   // nothing pulls once closed
+}
+
+TEST_F(SdlHostSmoke, ClipboardKeepsWideText)
+{
+    OpenShownWindow();
+    sdl->SetClipboardText(u"Caf\u00e9 \u20ac5");
+    EXPECT_EQ(sdl->GetClipboardText(), u"Caf\u00e9 \u20ac5");
+}
