@@ -1,0 +1,399 @@
+// Software DirectDraw surfaces: formats and locks, blits (copy, stretch, source key, clipping),
+// the flip chain and the primary presenting through the headless host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/ddraw/DirectDraw.h"
+#include "platform/host/HeadlessHost.h"
+
+using namespace ddraw;
+
+namespace {
+
+struct Released {
+    void operator()(DirectDrawSurface* s) const { if (s) s->Release(); }
+};
+using SurfacePtr = std::unique_ptr<DirectDrawSurface, Released>;
+
+class DDrawSurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::Headless()->Reset();
+        ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd_), IID_IDirectDraw7, nullptr), DD_OK);
+        DirectDrawClipper::SetWindowAreaProvider(nullptr);
+    }
+    void TearDown() override
+    {
+        dd_->Release();
+        DirectDrawClipper::SetWindowAreaProvider(nullptr);
+        host::Headless()->Reset();
+    }
+
+    SurfacePtr Make(int w, int h, const DDPIXELFORMAT& format, DWORD caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY)
+    {
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.dwWidth = w;
+        desc.dwHeight = h;
+        desc.ddpfPixelFormat = format;
+        desc.ddsCaps.dwCaps = caps;
+        DirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd_->CreateSurface(&desc, &s, nullptr), DD_OK);
+        return SurfacePtr(s);
+    }
+
+    // Fills every pixel with value(x, y) through a lock.
+    template <typename F>
+    static void Fill(DirectDrawSurface* s, F value)
+    {
+        DDSURFACEDESC2 d;
+        ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        int bytes = d.ddpfPixelFormat.dwRGBBitCount / 8;
+        for (DWORD y = 0; y < d.dwHeight; ++y) {
+            for (DWORD x = 0; x < d.dwWidth; ++x) {
+                uint32_t v = value(int(x), int(y));
+                std::memcpy(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * bytes, &v, bytes);
+            }
+        }
+        ASSERT_EQ(s->Unlock(nullptr), DD_OK);
+    }
+
+    static uint32_t At(DirectDrawSurface* s, int x, int y)
+    {
+        DDSURFACEDESC2 d;
+        EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        int bytes = d.ddpfPixelFormat.dwRGBBitCount / 8;
+        uint32_t v = 0;
+        std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * bytes, bytes);
+        s->Unlock(nullptr);
+        return v;
+    }
+
+    DirectDraw* dd_ = nullptr;
+};
+
+TEST_F(DDrawSurfaceTest, LockGivesLayoutAndAPaddedPitchForEveryFormat)
+{
+    struct Case { DDPIXELFORMAT format; DWORD bits, r, g, b; } cases[] = {
+        {PixelFormatRGB565(), 16, 0xF800, 0x07E0, 0x001F},
+        {PixelFormatRGB555(), 16, 0x7C00, 0x03E0, 0x001F},
+        {PixelFormatXRGB8888(), 32, 0xFF0000, 0xFF00, 0xFF},
+        {PixelFormatARGB8888(), 32, 0xFF0000, 0xFF00, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SurfacePtr s = Make(13, 7, c.format);
+        DDSURFACEDESC2 d;
+        ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(d.dwWidth, 13u);
+        EXPECT_EQ(d.dwHeight, 7u);
+        EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, c.bits);
+        EXPECT_EQ(d.ddpfPixelFormat.dwRBitMask, c.r);
+        EXPECT_EQ(d.ddpfPixelFormat.dwGBitMask, c.g);
+        EXPECT_EQ(d.ddpfPixelFormat.dwBBitMask, c.b);
+        EXPECT_GT(d.lPitch, int(13 * c.bits / 8));
+        EXPECT_NE(d.lpSurface, nullptr);
+        // A second lock and the operations that need the pixels are refused while locked.
+        DDSURFACEDESC2 again;
+        EXPECT_EQ(s->Lock(nullptr, &again, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+        SurfacePtr other = Make(13, 7, c.format);
+        EXPECT_EQ(other->Blt(nullptr, s.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
+        EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+        EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
+    }
+}
+
+TEST_F(DDrawSurfaceTest, CreationRefusesBadDescriptions)
+{
+    DirectDrawSurface* s = nullptr;
+    DDSURFACEDESC2 noSize;
+    noSize.dwFlags = DDSD_CAPS;
+    noSize.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    EXPECT_EQ(dd_->CreateSurface(&noSize, &s, nullptr), DDERR_INVALIDPARAMS);
+    DDSURFACEDESC2 badFormat;
+    badFormat.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    badFormat.dwWidth = badFormat.dwHeight = 4;
+    badFormat.ddpfPixelFormat.dwFlags = DDPF_RGB;
+    badFormat.ddpfPixelFormat.dwRGBBitCount = 12;
+    badFormat.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    EXPECT_EQ(dd_->CreateSurface(&badFormat, &s, nullptr), DDERR_INVALIDPIXELFORMAT);
+    DDSURFACEDESC2 flipWindowed;
+    flipWindowed.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    flipWindowed.dwBackBufferCount = 1;
+    flipWindowed.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    EXPECT_EQ(dd_->CreateSurface(&flipWindowed, &s, nullptr), DDERR_NOEXCLUSIVEMODE);
+    EXPECT_EQ(s, nullptr);
+}
+
+TEST_F(DDrawSurfaceTest, SurfaceWithoutFormatTakesTheDesktopsLayout)
+{
+    host::DesktopMode mode;
+    mode.bitsPerPixel = 16;
+    host::Headless()->SetDesktop(mode, false);
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = desc.dwHeight = 8;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    DirectDrawSurface* s = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&desc, &s, nullptr), DD_OK);
+    EXPECT_EQ(s->Format().dwRGBBitCount, 16u);
+    EXPECT_EQ(s->Format().dwGBitMask, 0x07E0u);
+    s->Release();
+}
+
+TEST_F(DDrawSurfaceTest, BltCopiesStretchesAndHonoursTheSourceKey)
+{
+    for (DDPIXELFORMAT format : {PixelFormatRGB565(), PixelFormatXRGB8888()}) {
+        SurfacePtr src = Make(4, 2, format);
+        Fill(src.get(), [](int x, int y) { return uint32_t(1 + x + 10 * y); });
+        SurfacePtr dst = Make(8, 4, format);
+        Fill(dst.get(), [](int, int) { return 0x77u; });
+
+        // Copy of a part.
+        RECT from{1, 0, 3, 2};
+        RECT to{5, 2, 7, 4};
+        ASSERT_EQ(dst->Blt(&to, src.get(), &from, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(At(dst.get(), 5, 2), 2u);
+        EXPECT_EQ(At(dst.get(), 6, 3), 13u);
+        EXPECT_EQ(At(dst.get(), 4, 2), 0x77u);
+
+        // Stretch 4 → 8 columns, 2 → 4 rows: column i takes source column i * 4 / 8.
+        ASSERT_EQ(dst->Blt(nullptr, src.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        std::vector<uint32_t> row;
+        for (int x = 0; x < 8; ++x) row.push_back(At(dst.get(), x, 3));
+        EXPECT_EQ(row, (std::vector<uint32_t>{11, 11, 12, 12, 13, 13, 14, 14}));
+
+        // Source key: key 12 (compared under the colour masks) leaves those pixels alone.
+        Fill(dst.get(), [](int, int) { return 0x77u; });
+        DDCOLORKEY key{12, 12};
+        ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        RECT left{0, 0, 4, 2};
+        ASSERT_EQ(dst->Blt(&left, src.get(), nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DD_OK);
+        EXPECT_EQ(At(dst.get(), 0, 1), 11u);
+        EXPECT_EQ(At(dst.get(), 1, 1), 0x77u);
+        EXPECT_EQ(At(dst.get(), 2, 1), 13u);
+    }
+}
+
+TEST_F(DDrawSurfaceTest, KeyIgnoresTheAlphaByte)
+{
+    SurfacePtr src = Make(2, 1, PixelFormatARGB8888());
+    Fill(src.get(), [](int x, int) { return x == 0 ? 0xFF00FF00u : 0x12345678u; });
+    DDCOLORKEY key{0x0000FF00, 0x0000FF00};
+    src->SetColorKey(DDCKEY_SRCBLT, &key);
+    SurfacePtr dst = Make(2, 1, PixelFormatXRGB8888());
+    Fill(dst.get(), [](int, int) { return 0xABCDEFu; });
+    ASSERT_EQ(dst->Blt(nullptr, src.get(), nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DD_OK);
+    EXPECT_EQ(At(dst.get(), 0, 0), 0xABCDEFu);
+    EXPECT_EQ(At(dst.get(), 1, 0), 0x12345678u);
+}
+
+TEST_F(DDrawSurfaceTest, BltRefusesWhatItCannotDo)
+{
+    SurfacePtr a = Make(4, 4, PixelFormatRGB565());
+    SurfacePtr b = Make(4, 4, PixelFormatXRGB8888());
+    RECT outside{2, 2, 6, 6};
+    RECT inverted{3, 0, 1, 2};
+    EXPECT_EQ(a->Blt(nullptr, b.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPIXELFORMAT);
+    EXPECT_EQ(a->Blt(&outside, a.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(a->Blt(nullptr, a.get(), &outside, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(a->Blt(&inverted, a.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(a->Blt(nullptr, a.get(), nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DDERR_NOCOLORKEY);
+    EXPECT_EQ(a->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPARAMS);
+    a->MarkLost();
+    EXPECT_EQ(a->Blt(nullptr, a.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
+    a->Restore();
+    host::Headless()->FailOperation("Blt", 1);
+    EXPECT_EQ(a->Blt(nullptr, a.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(a->Blt(nullptr, a.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+}
+
+TEST_F(DDrawSurfaceTest, OverlappingBltWithinOneSurfaceReadsTheOriginal)
+{
+    SurfacePtr s = Make(5, 1, PixelFormatXRGB8888());
+    Fill(s.get(), [](int x, int) { return uint32_t(x + 1); });
+    RECT from{0, 0, 4, 1};
+    RECT to{1, 0, 5, 1};
+    ASSERT_EQ(s->Blt(&to, s.get(), &from, DDBLT_WAIT, nullptr), DD_OK);
+    std::vector<uint32_t> row;
+    for (int x = 0; x < 5; ++x) row.push_back(At(s.get(), x, 0));
+    EXPECT_EQ(row, (std::vector<uint32_t>{1, 1, 2, 3, 4}));
+}
+
+TEST_F(DDrawSurfaceTest, WindowedPrimaryIsClippedToTheWindowAndShowsIt)
+{
+    host::DesktopMode mode;
+    mode.width = 64;
+    mode.height = 48;
+    mode.bitsPerPixel = 16;
+    host::Headless()->SetDesktop(mode, false);
+    static int window;
+    auto* hwnd = reinterpret_cast<HWND>(&window);
+    DirectDrawClipper::SetWindowAreaProvider([hwnd](HWND w, RECT& r) {
+        if (w != hwnd) return false;
+        r = RECT{10, 5, 26, 13};   // a 16 × 8 client area at (10, 5)
+        return true;
+    });
+    ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC2 pd;
+    pd.dwFlags = DDSD_CAPS;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    DirectDrawSurface* primaryRaw = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&pd, &primaryRaw, nullptr), DD_OK);
+    SurfacePtr primary(primaryRaw);
+    EXPECT_EQ(primary->Width(), 64);
+    DirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
+    clipper->SetHWnd(0, hwnd);
+    primary->SetClipper(clipper);
+    clipper->Release();
+
+    SurfacePtr frame = Make(16, 8, PixelFormatRGB565());
+    Fill(frame.get(), [](int x, int) { return x < 8 ? 0xFFFFu : 0xF800u; });
+    // Placed half outside the window on purpose: only the client area is written.
+    RECT dst{14, 5, 30, 13};
+    uint64_t before = host::Headless()->FrameCount();
+    ASSERT_EQ(primary->Blt(&dst, frame.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(host::Headless()->FrameCount(), before + 1);
+    EXPECT_EQ(At(primary.get(), 25, 5), 0xF800u);
+    EXPECT_EQ(At(primary.get(), 26, 5), 0u);
+    EXPECT_EQ(At(primary.get(), 13, 5), 0u);
+    EXPECT_EQ(host::Headless()->FrameCount(), before + 1);   // read-only locks show nothing
+    host::Frame shown = host::Headless()->LastFrame();
+    ASSERT_EQ(shown.width, 16);
+    ASSERT_EQ(shown.height, 8);
+    EXPECT_EQ(shown.At(3, 0), 0u);            // left of the blit
+    EXPECT_EQ(shown.At(4, 0), 0xFFFFFFu);     // 16-bit white widened to 8 bits a channel
+    EXPECT_EQ(shown.At(15, 7), 0xFF0000u);
+}
+
+TEST_F(DDrawSurfaceTest, FlipChainShowsTheBackBuffer)
+{
+    static int window;
+    auto* hwnd = reinterpret_cast<HWND>(&window);
+    EXPECT_EQ(dd_->SetDisplayMode(32, 16, 32), DDERR_NOEXCLUSIVEMODE);
+    ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(32, 16, 32), DD_OK);
+    DDSURFACEDESC2 pd;
+    pd.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    pd.dwBackBufferCount = 1;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    DirectDrawSurface* primaryRaw = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&pd, &primaryRaw, nullptr), DD_OK);
+    SurfacePtr primary(primaryRaw);
+    EXPECT_EQ(primary->Width(), 32);
+    DDSCAPS2 caps;
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    DirectDrawSurface* backRaw = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, &backRaw), DD_OK);
+    SurfacePtr back(backRaw);
+    Fill(back.get(), [](int x, int) { return x == 0 ? 0x123456u : 0u; });
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(At(primary.get(), 0, 0), 0x123456u);
+    EXPECT_EQ(At(back.get(), 0, 0), 0u);
+    host::Frame shown = host::Headless()->LastFrame();
+    ASSERT_EQ(shown.width, 32);
+    EXPECT_EQ(shown.At(0, 15), 0x123456u);
+    EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
+}
+
+TEST_F(DDrawSurfaceTest, InjectedFailuresGiveTheirCodes)
+{
+    static int window;
+    auto* hwnd = reinterpret_cast<HWND>(&window);
+    host::HeadlessHost* h = host::Headless();
+    h->FailOperation("SetCooperativeLevel FullScreen", 1);
+    EXPECT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DDERR_EXCLUSIVEMODEALREADYSET);
+    ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    h->FailOperation("SetDisplayMode", 1);
+    EXPECT_EQ(dd_->SetDisplayMode(800, 600, 32), DDERR_UNSUPPORTEDMODE);
+    h->FailOperation("CreateSurface Offscreen", 1);
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = desc.dwHeight = 4;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
+    DirectDrawSurface* s = nullptr;
+    EXPECT_EQ(dd_->CreateSurface(&desc, &s, nullptr), DDERR_OUTOFVIDEOMEMORY);
+    h->FailOperation("CreateClipper", 1);
+    DirectDrawClipper* c = nullptr;
+    EXPECT_EQ(dd_->CreateClipper(0, &c, nullptr), DDERR_OUTOFMEMORY);
+    h->FailOperation("GetMonitorFrequency", 1);
+    DWORD hz = 0;
+    EXPECT_EQ(dd_->GetMonitorFrequency(&hz), DDERR_UNSUPPORTED);
+    EXPECT_EQ(dd_->GetMonitorFrequency(&hz), DD_OK);
+    EXPECT_EQ(hz, 60u);
+    h->FailOperation("GetProcAddress DirectDrawCreateEx", 1);
+    EXPECT_EQ(GetDirectDrawProcAddress("DirectDrawCreateEx"), nullptr);
+    EXPECT_NE(GetDirectDrawProcAddress("DirectDrawCreateEx"), nullptr);
+    EXPECT_NE(GetDirectDrawProcAddress("DirectDrawCreate"), nullptr);
+    EXPECT_EQ(GetDirectDrawProcAddress("Direct3DCreate8"), nullptr);
+}
+
+TEST_F(DDrawSurfaceTest, ScanLineIsDeterministicAndReachesTheBlank)
+{
+    host::DesktopMode mode;
+    mode.width = 100;
+    mode.height = 100;
+    host::Headless()->SetDesktop(mode, false);
+    // Each read moves the beam 37 lines over 100 visible lines and 45 blank ones.
+    std::vector<HRESULT> results;
+    std::vector<DWORD> lines;
+    for (int i = 0; i < 4; ++i) {
+        DWORD line = 0;
+        results.push_back(dd_->GetScanLine(&line));
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines[0], 37u);
+    EXPECT_EQ(lines[1], 74u);
+    EXPECT_EQ(results[2], DDERR_VERTICALBLANKINPROGRESS);   // line 111
+    EXPECT_EQ(results[3], DD_OK);                           // 148 wraps to line 3
+    EXPECT_EQ(lines[3], 3u);
+    ASSERT_EQ(dd_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
+    DWORD line = 0;
+    EXPECT_EQ(dd_->GetScanLine(&line), DDERR_VERTICALBLANKINPROGRESS);   // 100 + 37 = 137
+    EXPECT_EQ(dd_->GetScanLine(&line), DD_OK);                           // 174 % 145 = 29
+    EXPECT_EQ(line, 29u);
+}
+
+TEST_F(DDrawSurfaceTest, AdapterIdentityVideoMemoryAndPalettes)
+{
+    DDDEVICEIDENTIFIER2 id;
+    ASSERT_EQ(dd_->GetDeviceIdentifier(&id, 0), DD_OK);
+    EXPECT_STREQ(id.szDriver, DirectDraw::kDriverName);
+    EXPECT_STREQ(id.szDescription, DirectDraw::kDescription);
+    DWORD total = 0, free = 0;
+    DDSCAPS2 caps;
+    caps.dwCaps = DDSCAPS_VIDEOMEMORY;
+    ASSERT_EQ(dd_->GetAvailableVidMem(&caps, &total, &free), DD_OK);
+    EXPECT_EQ(total, 128u * 1024 * 1024);
+    EXPECT_EQ(free, total);
+    {
+        SurfacePtr v = Make(256, 256, PixelFormatXRGB8888(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY);
+        dd_->GetAvailableVidMem(&caps, &total, &free);
+        EXPECT_LE(free, total - 256u * 256 * 4);
+    }
+    dd_->GetAvailableVidMem(&caps, &total, &free);
+    EXPECT_EQ(free, total);
+
+    PALETTEENTRY entries[256];
+    for (int i = 0; i < 256; ++i) entries[i] = PALETTEENTRY{uint8_t(i), 0, uint8_t(255 - i), uint8_t(i / 2)};
+    DirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(dd_->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA, entries, &palette, nullptr), DD_OK);
+    SurfacePtr p8 = Make(4, 4, PixelFormatP8(), DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+    EXPECT_EQ(p8->SetPalette(palette), DD_OK);
+    palette->Release();   // the surface keeps it alive
+    DirectDrawPalette* got = nullptr;
+    ASSERT_EQ(p8->GetPalette(&got), DD_OK);
+    PALETTEENTRY back[2];
+    ASSERT_EQ(got->GetEntries(0, 200, 2, back), DD_OK);
+    EXPECT_EQ(back[0].peRed, 200);
+    EXPECT_EQ(back[1].peFlags, 100);
+    EXPECT_EQ(got->GetEntries(0, 255, 2, back), DDERR_INVALIDPARAMS);
+    got->Release();
+    SurfacePtr rgb = Make(4, 4, PixelFormatRGB565());
+    EXPECT_EQ(rgb->SetPalette(nullptr), DDERR_NOTPALETTIZED);
+}
+
+} // namespace
