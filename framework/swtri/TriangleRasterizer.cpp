@@ -1,0 +1,35 @@
+// RasterizeTriangleStrip: the MemoryImage side of the strip driver. The texture's transparency
+// flags are refreshed first, since they decide whether its pixels are blended at all.
+#include "framework/swtri/TriangleRasterizer.h"
+
+#include "framework/render/IntRect.h"
+#include "framework/render/MemoryImage.h"
+#include "framework/render/RgbaColor.h"
+#include "framework/swtri/TriangleStripDriver.h"
+
+namespace Dovra {
+
+void RasterizeTriangleStrip(const TriangleVertex* vertices, int count, MemoryImage* texture,
+                            const RgbaColor& color, int /*drawMode: software triangles have no additive store*/,
+                            const IntRect& clip, void* destBits, int destPitchBytes, int pixelFormat, bool bilinear,
+                            bool vertexColors)
+{
+    if (count < 3) {
+        return;
+    }
+    StripTexture strip;
+    if (texture) {
+        texture->UpdateTransparencyFlags();
+        strip.width = texture->Width();
+        strip.height = texture->Height();
+        strip.hasAlpha = texture->hasAlpha;
+        strip.hasTrans = texture->hasTrans;
+        strip.pixels = (strip.width > 0 && strip.height > 0) ? texture->GetPixels() : nullptr;
+    }
+    const SpanColor spanColor{color.alpha, color.red, color.green, color.blue};
+    const StripClip stripClip{clip.x, clip.y, clip.width, clip.height};
+    RasterizeTriangleStripBits(vertices, count, texture ? &strip : nullptr, spanColor, stripClip, destBits,
+                               destPitchBytes, pixelFormat, bilinear, vertexColors);
+}
+
+} // namespace Dovra
