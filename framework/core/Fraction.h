@@ -25,8 +25,9 @@ public:
         if (d == 0) {
             return;
         }
-        numerator = a / d;
-        denominator = b / d;
+        // Widened so that INT_MIN / -1 wraps as the 32-bit original did instead of trapping.
+        numerator = static_cast<int>(static_cast<long long>(a) / d);
+        denominator = static_cast<int>(static_cast<long long>(b) / d);
     }
 };
 
