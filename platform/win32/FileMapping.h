@@ -1,0 +1,78 @@
+#pragma once
+// Files opened as handles, read-only file mappings and the file search, with the Win32 names and
+// values the archive reader is written against. Paths go through MapDiskPath, so data names with
+// backslashes and in any letter case find their files on a case-sensitive file system.
+//
+// Handles made here are closed with CloseHandle; views are released with UnmapViewOfFile.
+// Only what the archive layer uses is here: reading existing files, read-only mappings of a whole
+// file, and the search by pattern ('*' and '?', letter case ignored).
+
+#include <cstdint>
+
+namespace win32 {
+
+using DWORD = uint32_t;
+using BOOL = int;
+using HANDLE = void*;
+using LPVOID = void*;
+using LPCVOID = const void*;
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+
+inline constexpr DWORD GENERIC_READ = 0x80000000u;
+inline constexpr DWORD FILE_SHARE_READ = 0x00000001u;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010u;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080u;
+inline constexpr DWORD PAGE_READONLY = 0x02;
+inline constexpr DWORD FILE_MAP_READ = 0x0004;
+inline constexpr int MAX_PATH = 260;
+
+// 100-nanosecond intervals since 1601-01-01 (UTC), low half first.
+struct FILETIME {
+    DWORD dwLowDateTime = 0;
+    DWORD dwHighDateTime = 0;
+};
+
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    DWORD dwReserved0 = 0;
+    DWORD dwReserved1 = 0;
+    char cFileName[MAX_PATH] = {};
+    char cAlternateFileName[14] = {};
+};
+
+// Opens an existing file for reading (GENERIC_READ, OPEN_EXISTING); INVALID_HANDLE_VALUE on failure.
+// Other access rights and dispositions are not offered and fail.
+HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, void* security,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+
+// The file's size: the low 32 bits returned, the high ones in *sizeHigh when given.
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+
+// A read-only mapping (PAGE_READONLY) of an open file; maximum size 0 means the whole file.
+// Fails (null) for an empty file, as an empty mapping cannot be made, and for unnamed or
+// page-file mappings, which nothing here needs.
+HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD maximumSizeHigh,
+                          DWORD maximumSizeLow, const char* name);
+
+// A read-only view (FILE_MAP_READ) of a mapping from the given offset; 0 bytes means to the end.
+LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh,
+                     DWORD fileOffsetLow, uint64_t numberOfBytesToMap);
+BOOL UnmapViewOfFile(LPCVOID baseAddress);
+
+// Closes a file, mapping or search handle made here.
+BOOL CloseHandle(HANDLE handle);
+
+// The search: a folder part (mapped like any path) and a name pattern with '*' and '?'.
+HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found);
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);
+BOOL FindClose(HANDLE search);
+
+} // namespace win32
