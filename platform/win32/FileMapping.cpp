@@ -17,11 +17,6 @@
 namespace win32 {
 namespace {
 
-// Every handle made here points at one of these; CloseHandle deletes it.
-struct KernelObject {
-    virtual ~KernelObject() = default;
-};
-
 struct FileObject final : KernelObject {
     int fd = -1;
     ~FileObject() override
@@ -117,13 +112,12 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
     }
     auto* file = new FileObject;
     file->fd = fd;
-    return file;
+    return MakeHandle(file);
 }
 
 DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh)
 {
-    auto* file = dynamic_cast<FileObject*>(static_cast<KernelObject*>(
-        handle == INVALID_HANDLE_VALUE ? nullptr : handle));
+    auto* file = dynamic_cast<FileObject*>(HandleObject(handle));
     struct stat st;
     if (!file || ::fstat(file->fd, &st) != 0) {
         return INVALID_FILE_SIZE;
@@ -141,7 +135,7 @@ HANDLE CreateFileMappingA(HANDLE handle, void* /*security*/, DWORD protect, DWOR
     if (handle == INVALID_HANDLE_VALUE || !handle || protect != PAGE_READONLY) {
         return nullptr;
     }
-    auto* file = dynamic_cast<FileObject*>(static_cast<KernelObject*>(handle));
+    auto* file = dynamic_cast<FileObject*>(HandleObject(handle));
     struct stat st;
     if (!file || ::fstat(file->fd, &st) != 0) {
         return nullptr;
@@ -162,14 +156,13 @@ HANDLE CreateFileMappingA(HANDLE handle, void* /*security*/, DWORD protect, DWOR
     auto* mapping = new MappingObject;
     mapping->fd = fd;
     mapping->size = size;
-    return mapping;
+    return MakeHandle(mapping);
 }
 
 LPVOID MapViewOfFile(HANDLE handle, DWORD desiredAccess, DWORD fileOffsetHigh, DWORD fileOffsetLow,
                      uint64_t numberOfBytesToMap)
 {
-    auto* mapping = dynamic_cast<MappingObject*>(static_cast<KernelObject*>(
-        handle == INVALID_HANDLE_VALUE ? nullptr : handle));
+    auto* mapping = dynamic_cast<MappingObject*>(HandleObject(handle));
     if (!mapping || desiredAccess != FILE_MAP_READ) {
         return nullptr;
     }
@@ -204,15 +197,6 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress)
         Views().erase(it);
     }
     return ::munmap(const_cast<void*>(baseAddress), length) == 0;
-}
-
-BOOL CloseHandle(HANDLE handle)
-{
-    if (!handle || handle == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    delete static_cast<KernelObject*>(handle);
-    return 1;
 }
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found)
@@ -255,7 +239,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found)
         uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
         data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data.nFileSizeLow = static_cast<DWORD>(size);
-        std::strncpy(data.cFileName, entry->d_name, MAX_PATH - 1);
+        std::strncpy(data.cFileName, entry->d_name, sizeof(data.cFileName) - 1);
         search->results.push_back(data);
     }
     ::closedir(dir);
@@ -265,13 +249,12 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found)
     }
     *found = search->results[0];
     search->next = 1;
-    return search;
+    return MakeHandle(search);
 }
 
 BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* found)
 {
-    auto* search = dynamic_cast<SearchObject*>(static_cast<KernelObject*>(
-        handle == INVALID_HANDLE_VALUE ? nullptr : handle));
+    auto* search = dynamic_cast<SearchObject*>(HandleObject(handle));
     if (!search || !found || search->next >= search->results.size()) {
         return 0;
     }
@@ -281,8 +264,7 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* found)
 
 BOOL FindClose(HANDLE handle)
 {
-    if (!dynamic_cast<SearchObject*>(static_cast<KernelObject*>(
-            handle == INVALID_HANDLE_VALUE ? nullptr : handle))) {
+    if (!dynamic_cast<SearchObject*>(HandleObject(handle))) {
         return 0;
     }
     return CloseHandle(handle);

@@ -3,21 +3,17 @@
 // values the archive reader is written against. Paths go through MapDiskPath, so data names with
 // backslashes and in any letter case find their files on a case-sensitive file system.
 //
-// Handles made here are closed with CloseHandle; views are released with UnmapViewOfFile.
+// Handles made here are kernel objects closed with CloseHandle (Handle.h); views are released with UnmapViewOfFile.
 // Only what the archive layer uses is here: reading existing files, read-only mappings of a whole
 // file, and the search by pattern ('*' and '?', letter case ignored).
 
 #include <cstdint>
 
+#include "platform/win32/Handle.h"
+#include "platform/win32/Types.h"
+
 namespace win32 {
 
-using DWORD = uint32_t;
-using BOOL = int;
-using HANDLE = void*;
-using LPVOID = void*;
-using LPCVOID = const void*;
-
-inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 
 inline constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -27,7 +23,6 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010u;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080u;
 inline constexpr DWORD PAGE_READONLY = 0x02;
 inline constexpr DWORD FILE_MAP_READ = 0x0004;
-inline constexpr int MAX_PATH = 260;
 
 // 100-nanosecond intervals since 1601-01-01 (UTC), low half first.
 struct FILETIME {
@@ -66,9 +61,6 @@ HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD maxi
 LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh,
                      DWORD fileOffsetLow, uint64_t numberOfBytesToMap);
 BOOL UnmapViewOfFile(LPCVOID baseAddress);
-
-// Closes a file, mapping or search handle made here.
-BOOL CloseHandle(HANDLE handle);
 
 // The search: a folder part (mapped like any path) and a name pattern with '*' and '?'.
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found);
