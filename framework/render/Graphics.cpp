@@ -1,10 +1,16 @@
 #include "framework/render/Graphics.h"
 
+#include <cmath>
+
 #include "framework/render/NullDrawImage.h"
 
 namespace Dovra {
 
-bool ImageDrawsWith3D(Image*) { return false; }
+bool ImageDrawsWith3D(Image*)
+{
+    // Only the Direct3D screen image draws through 3D; a memory destination never does.
+    return false;
+}
 
 Graphics::Graphics(Image* dest)
 {
@@ -29,18 +35,170 @@ void Graphics::RestoreState()
     stack.pop_back();
 }
 
-void Graphics::OffsetOrigin(int, int) {}
-void Graphics::SetClipRectangle(int, int, int, int) {}
-void Graphics::IntersectClip(int, int, int, int) {}
-void Graphics::FillRectangle(int, int, int, int) {}
-void Graphics::DrawRectangleOutline(int, int, int, int) {}
-void Graphics::DrawImageAt(Image*, int, int) {}
-void Graphics::DrawImagePart(Image*, int, int, const IntRect&) {}
-void Graphics::DrawImageStretched(Image*, int, int, int, int) {}
-void Graphics::DrawImageScaledPart(Image*, const IntRect&, const IntRect&) {}
-void Graphics::DrawImageMirrorable(Image*, const IntRect&, const IntRect&, bool) {}
-void Graphics::DrawImageTransformed(Image*, const Matrix3x3&, const IntRect&, float, float) {}
-void Graphics::DrawNinePartImage(const IntRect&, const IntRect&, Image*) {}
-void Graphics::DrawNinePartImage(const IntRect&, Image*) {}
+void Graphics::OffsetOrigin(int dx, int dy)
+{
+    translateX += float(dx);
+    translateY += float(dy);
+}
+
+void Graphics::SetClipRectangle(int x, int y, int w, int h)
+{
+    clipRect = IntRect(0, 0, destination->width, destination->height).OverlapWith(IntRect(DestX(float(x)), DestY(float(y)), w, h));
+}
+
+void Graphics::IntersectClip(int x, int y, int w, int h)
+{
+    clipRect = clipRect.OverlapWith(IntRect(DestX(float(x)), DestY(float(y)), w, h));
+}
+
+void Graphics::FillRectangle(int x, int y, int w, int h)
+{
+    if (color.alpha == 0)
+        return;
+    const IntRect r = IntRect(DestX(float(x)), DestY(float(y)), w, h).OverlapWith(clipRect);
+    if (r.width <= 0 || r.height <= 0)
+        return;
+    destination->FillRectangle(r, color, drawMode);
+}
+
+void Graphics::DrawRectangleOutline(int x, int y, int w, int h)
+{
+    if (color.alpha == 0)
+        return;
+    const IntRect outline(DestX(float(x)), DestY(float(y)), w + 1, h + 1);
+    if (outline.OverlapWith(clipRect) == outline) {
+        destination->DrawRectangleOutline(IntRect(outline.x, outline.y, w, h), color, drawMode);
+        return;
+    }
+    FillRectangle(x, y, w + 1, 1);
+    FillRectangle(x, y + h, w + 1, 1);
+    FillRectangle(x, y + 1, 1, h - 1);
+    FillRectangle(x + w, y + 1, 1, h - 1);
+}
+
+void Graphics::DrawImageAt(Image* image, int x, int y)
+{
+    if (!image)
+        return;
+    if (scaleX != 1.0f || scaleY != 1.0f) {
+        DrawImagePart(image, x, y, IntRect(0, 0, image->width, image->height));
+        return;
+    }
+    const int X = DestX(float(x)), Y = DestY(float(y));
+    const IntRect d = IntRect(X, Y, image->width, image->height).OverlapWith(clipRect);
+    if (d.width < 1 || d.height < 1)
+        return;
+    destination->DrawImage(image, d.x, d.y, IntRect(d.x - X, d.y - Y, d.width, d.height), ImageColor(), drawMode);
+}
+
+void Graphics::DrawImagePart(Image* image, int x, int y, const IntRect& s)
+{
+    if (!image)
+        return;
+    // A source part reaching outside the image draws nothing (the left and top edges too: the
+    // image operations would otherwise read outside the source).
+    if (s.x + s.width > image->width || s.y + s.height > image->height || s.x < 0 || s.y < 0)
+        return;
+    const int X = DestX(float(x)), Y = DestY(float(y));
+    if (scaleX == 1.0f && scaleY == 1.0f) {
+        const IntRect d = IntRect(X, Y, s.width, s.height).OverlapWith(clipRect);
+        if (d.width <= 0 || d.height <= 0)
+            return;
+        const IntRect src(s.x + d.x - X, s.y + d.y - Y, d.width, d.height);
+        destination->DrawImage(image, d.x, d.y, src, ImageColor(), drawMode);
+        return;
+    }
+    const float ox = scaleOriginX, oy = scaleOriginY;
+    const int dx = int(std::floor((float(X) - ox) * scaleX) + ox);
+    const int dy = int(std::floor((float(Y) - oy) * scaleY) + oy);
+    const int dw = int(std::ceil(float(s.width) * scaleX));
+    const int dh = int(std::ceil(float(s.height) * scaleY));
+    destination->DrawImageScaled(image, IntRect(dx, dy, dw, dh), s, clipRect, ImageColor(), drawMode,
+                                 nearestStretch);
+}
+
+void Graphics::DrawImageStretched(Image* image, int x, int y, int w, int h)
+{
+    if (!image)
+        return;
+    destination->DrawImageScaled(image, IntRect(DestX(float(x)), DestY(float(y)), w, h),
+                                 IntRect(0, 0, image->width, image->height), clipRect, ImageColor(), drawMode,
+                                 nearestStretch);
+}
+
+void Graphics::DrawImageScaledPart(Image* image, const IntRect& dest, const IntRect& source)
+{
+    if (!image)
+        return;
+    destination->DrawImageScaled(image, IntRect(DestX(float(dest.x)), DestY(float(dest.y)), dest.width, dest.height),
+                                 source, clipRect, ImageColor(), drawMode, nearestStretch);
+}
+
+void Graphics::DrawImageMirrorable(Image* image, const IntRect& dest, const IntRect& source, bool mirror)
+{
+    if (!image)
+        return;
+    if (!mirror) {
+        DrawImageScaledPart(image, dest, source);
+        return;
+    }
+    destination->DrawImageScaledMirrored(image,
+                                         IntRect(DestX(float(dest.x)), DestY(float(dest.y)), dest.width, dest.height),
+                                         source, clipRect, ImageColor(), drawMode, nearestStretch);
+}
+
+void Graphics::DrawImageTransformed(Image* image, const Matrix3x3& matrix, const IntRect& source, float x, float y)
+{
+    if (!image)
+        return;
+    // The translation is not applied: the matrix and (x, y) carry the whole placement.
+    destination->DrawImageTransformed(image, x, y, matrix, clipRect, ImageColor(), drawMode, source, bilinear);
+}
+
+void Graphics::DrawNinePartImage(const IntRect& dest, Image* image)
+{
+    if (!image)
+        return;
+    DrawNinePartImage(IntRect(0, 0, image->width, image->height), dest, image);
+}
+
+void Graphics::DrawNinePartImage(const IntRect& s, const IntRect& d, Image* image)
+{
+    if (!image || s.width <= 0 || s.height <= 0)
+        return;
+    const int cw = s.width / 3, ch = s.height / 3;
+    const int mw = s.width - 2 * cw, mh = s.height - 2 * ch;
+
+    DrawImagePart(image, d.x, d.y, IntRect(s.x, s.y, cw, ch));
+    DrawImagePart(image, d.x + d.width - cw, d.y, IntRect(s.x + cw + mw, s.y, cw, ch));
+    DrawImagePart(image, d.x, d.y + d.height - ch, IntRect(s.x, s.y + ch + mh, cw, ch));
+    DrawImagePart(image, d.x + d.width - cw, d.y + d.height - ch, IntRect(s.x + cw + mw, s.y + ch + mh, cw, ch));
+
+    const int n = (d.width - 2 * cw + mw - 1) / mw;
+    const int m = (d.height - 2 * ch + mh - 1) / mh;
+    {
+        Graphics g(*this);
+        g.IntersectClip(d.x + cw, d.y, d.width - 2 * cw, d.height);
+        for (int k = 0; k < n; ++k) {
+            g.DrawImagePart(image, d.x + cw + k * mw, d.y, IntRect(s.x + cw, s.y, mw, ch));
+            g.DrawImagePart(image, d.x + cw + k * mw, d.y + d.height - ch, IntRect(s.x + cw, s.y + ch + mh, mw, ch));
+        }
+    }
+    {
+        Graphics g(*this);
+        g.IntersectClip(d.x, d.y + ch, d.width, d.height - 2 * ch);
+        for (int k = 0; k < m; ++k) {
+            g.DrawImagePart(image, d.x, d.y + ch + k * mh, IntRect(s.x, s.y + ch, cw, mh));
+            g.DrawImagePart(image, d.x + d.width - cw, d.y + ch + k * mh, IntRect(s.x + cw + mw, s.y + ch, cw, mh));
+        }
+    }
+    {
+        Graphics g(*this);
+        g.IntersectClip(d.x + cw, d.y + ch, d.width - 2 * cw, d.height - 2 * ch);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < m; ++j)
+                g.DrawImagePart(image, d.x + cw + i * mw, d.y + ch + j * mh, IntRect(s.x + cw, s.y + ch, mw, mh));
+    }
+}
 
 } // namespace Dovra

@@ -1,37 +1,520 @@
 // Software drawing into the memory image's own pixels: fills, lines, blits, transformed draws.
+// Graphics clips before calling; the bodies still keep every access inside both images so that
+// a careless caller cannot write outside them.
+#include <cstring>
+
 #include "framework/render/MemoryImage.h"
+#include "framework/render/MemoryImageBlend.h"
 
 namespace Dovra {
 
-void MemoryImage::FillRectangle(const IntRect&, const RgbaColor&, DrawMode) {}
-void MemoryImage::ClearRectangle(const IntRect&) {}
-void MemoryImage::DrawLine(double, double, double, double, const RgbaColor&, DrawMode) {}
-void MemoryImage::DrawSmoothLine(double, double, double, double, const RgbaColor&, DrawMode) {}
-void MemoryImage::FillCoveredSpans(const FillSpan*, int, const RgbaColor&, DrawMode, const uint8_t*, int, int, int,
-                                   int)
+using namespace blend;
+
+namespace {
+
+// Clips a blit of source part s at (x, y) to the source and destination images.
+bool ClipBlit(int& x, int& y, IntRect& s, int srcW, int srcH, int dstW, int dstH)
 {
+    if (s.x < 0) {
+        x -= s.x;
+        s.width += s.x;
+        s.x = 0;
+    }
+    if (s.y < 0) {
+        y -= s.y;
+        s.height += s.y;
+        s.y = 0;
+    }
+    s.width = std::min(s.width, srcW - s.x);
+    s.height = std::min(s.height, srcH - s.y);
+    if (x < 0) {
+        s.x -= x;
+        s.width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        s.y -= y;
+        s.height += y;
+        y = 0;
+    }
+    s.width = std::min(s.width, dstW - x);
+    s.height = std::min(s.height, dstH - y);
+    return s.width > 0 && s.height > 0;
 }
-void MemoryImage::DrawImage(Image*, int, int, const IntRect&, const RgbaColor&, DrawMode) {}
-void MemoryImage::DrawImageTransformed(Image*, float, float, const Matrix3x3&, const IntRect&, const RgbaColor&,
-                                       DrawMode, const IntRect&, bool)
+
+} // namespace
+
+// ---------------------------------------------------------------- fills
+
+void MemoryImage::FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMode)
 {
+    // The mode is not read: an additive fill is drawn as a normal fill.
+    const IntRect r = rect.OverlapWith(IntRect(0, 0, width, height));
+    if (r.width <= 0 || r.height <= 0)
+        return;
+    uint32_t* px = GetPixels();
+    const uint32_t packed = color.ToPackedArgb();
+    if ((packed >> 24) == 255) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::fill_n(px + size_t(y) * size_t(width) + size_t(r.x), size_t(r.width), packed);
+    } else {
+        const Color c(color);
+        if (c.a == 0)
+            return;
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            uint32_t* row = px + size_t(y) * size_t(width);
+            for (int x = r.x; x < r.x + r.width; ++x)
+                row[x] = Over(row[x], c.r, c.g, c.b, c.a);
+        }
+    }
+    OnPixelsChanged();
 }
-void MemoryImage::DrawTexturedTriangles(Image*, const TriangleVertex (*)[3], int, const IntRect&,
-                                        const RgbaColor&, DrawMode, float, float, bool)
+
+void MemoryImage::ClearRectangle(const IntRect& rect)
 {
+    const IntRect r = rect.OverlapWith(IntRect(0, 0, width, height));
+    if (r.width <= 0 || r.height <= 0)
+        return;
+    uint32_t* px = GetPixels();
+    for (int y = r.y; y < r.y + r.height; ++y)
+        std::fill_n(px + size_t(y) * size_t(width) + size_t(r.x), size_t(r.width), 0u);
+    OnPixelsChanged();
 }
-void MemoryImage::PlotLineNormal(double, double, double, double, const RgbaColor&) {}
-void MemoryImage::PlotLineAdditive(double, double, double, double, const RgbaColor&) {}
-void MemoryImage::PlotSmoothLine(double, double, double, double, const RgbaColor&) {}
-void MemoryImage::BlitNormal(Image*, int, int, const IntRect&, const RgbaColor&) {}
-void MemoryImage::BlitAdditive(Image*, int, int, const IntRect&, const RgbaColor&) {}
-void MemoryImage::DrawTransformedToBits(Image*, float, float, const Matrix3x3&, const IntRect&, const RgbaColor&,
-                                        DrawMode, const IntRect&, void*, int, int, bool)
+
+void MemoryImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color, DrawMode,
+                                   const uint8_t* coverage, int coverageX, int coverageY, int coveragePitch, int)
 {
+    if (!spans || !coverage || count <= 0)
+        return;
+    uint32_t* px = GetPixels();
+    const Color c(color);
+    for (int n = 0; n < count; ++n) {
+        const FillSpan& s = spans[n];
+        if (s.y < 0 || s.y >= height)
+            continue;
+        const uint8_t* cov = coverage + ptrdiff_t(s.y - coverageY) * coveragePitch + (s.x - coverageX);
+        uint32_t* row = px + size_t(s.y) * size_t(width);
+        for (int i = 0; i < s.width; ++i) {
+            const int x = s.x + i;
+            const uint32_t a = (c.a * (uint32_t(cov[i]) + 1)) >> 8;
+            if (a == 0 || x < 0 || x >= width)
+                continue;
+            row[x] = Over(row[x], c.r, c.g, c.b, a);
+        }
+    }
+    OnPixelsChanged();
 }
-void MemoryImage::DrawTrianglesToBits(Image*, const TriangleVertex (*)[3], int, const IntRect&, const RgbaColor&,
-                                      DrawMode, void*, int, int, float, float, bool)
+
+// ---------------------------------------------------------------- lines
+
+void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color, DrawMode mode)
 {
+    if (y1 == y2) {
+        const int l = Trunc(std::min(x1, x2));
+        const int r = Trunc(std::max(x1, x2));
+        FillRectangle(IntRect(l, Trunc(y1), r - l + 1, Trunc(y2 - y1 + 1)), color, mode);
+        return;
+    }
+    if (x1 == x2) {
+        const int t = Trunc(std::min(y1, y2));
+        const int b = Trunc(std::max(y1, y2));
+        FillRectangle(IntRect(Trunc(x1), t, Trunc(x2 - x1 + 1), b - t + 1), color, mode);
+        return;
+    }
+    if (mode == DrawMode::Normal)
+        PlotLineNormal(x1, y1, x2, y2, color);
+    else if (mode == DrawMode::Additive)
+        PlotLineAdditive(x1, y1, x2, y2, color);
+    OnPixelsChanged();
+}
+
+void MemoryImage::DrawSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
+                                 DrawMode mode)
+{
+    if (y1 == y2) {
+        const int l = Trunc(std::min(x1, x2));
+        const int r = Trunc(std::max(x1, x2));
+        FillRectangle(IntRect(l, Trunc(y1), r - l + 1, Trunc(y2 - y1 + 1)), color, mode);
+        return;
+    }
+    if (x1 == x2) {
+        const int t = Trunc(std::min(y1, y2));
+        const int b = Trunc(std::max(y1, y2));
+        FillRectangle(IntRect(Trunc(x1), t, Trunc(x2 - x1 + 1), b - t + 1), color, mode);
+        return;
+    }
+    if (mode == DrawMode::Normal)
+        PlotSmoothLine(x1, y1, x2, y2, color);
+    OnPixelsChanged();
+}
+
+namespace {
+
+// The Bresenham walk shared by the plain and additive lines; plot(x, y) draws one pixel.
+template <typename Plot>
+void WalkLine(double x1, double y1, double x2, double y2, bool fractionalSeed, Plot plot)
+{
+    const bool majorY = std::fabs(x2 - x1) <= std::fabs(y2 - y1);
+    double maj1 = majorY ? y1 : x1, maj2 = majorY ? y2 : x2;
+    double min1 = majorY ? x1 : y1, min2 = majorY ? x2 : y2;
+    if (maj2 < maj1) {
+        std::swap(maj1, maj2);
+        std::swap(min1, min2);
+    }
+    const int dir = (min2 - min1) < 0 ? -1 : 1;
+    const double dMin = std::fabs(min2 - min1);
+    const double dMaj = maj2 - maj1;
+    const int boxMin = Trunc(std::min(min1, min2)), boxMax = Trunc(std::max(min1, min2));
+    const int boxMajMin = Trunc(maj1), boxMajMax = Trunc(maj2);
+
+    auto put = [&](int major, int minor) {
+        if (majorY)
+            plot(minor, major);
+        else
+            plot(major, minor);
+    };
+    int minor = Trunc(min1);
+    put(Trunc(maj1), minor);
+
+    const int twoMin = Trunc(2 * dMin);
+    int e = fractionalSeed ? Trunc((min1 - Trunc(min1)) * twoMin + Trunc(2 * dMin - dMaj)) : Trunc(2 * dMin - dMaj);
+    const int s0 = twoMin;
+    const int s1 = Trunc(2 * (dMin - dMaj));
+    for (int m = Trunc(maj1 + 1); double(m) <= maj2; ++m) {
+        if (e >= 1) {
+            minor += dir;
+            if (minor < boxMin || minor > boxMax || m < boxMajMin || m > boxMajMax)
+                return;
+            e += s1;
+        } else {
+            e += s0;
+        }
+        put(m, minor);
+    }
+}
+
+} // namespace
+
+void MemoryImage::PlotLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color)
+{
+    uint32_t* px = GetPixels();
+    const Color c(color);
+    uint32_t value = 0;
+    uint32_t addR = 0, addG = 0, addB = 0;
+    const uint32_t a = c.a;
+    if (a == 255) {
+        value = Pack(255, (c.r * 255 + 127) >> 8, (c.g * 255 + 127) >> 8, (c.b * 255 + 127) >> 8);
+    } else {
+        auto part = [a](uint32_t cc) { return ((((a * cc + 128) >> 8) * 255) + 127) >> 8; };
+        addR = part(c.r);
+        addG = part(c.g);
+        addB = part(c.b);
+    }
+    WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
+        if (a == 255) {
+            d = value;
+            return;
+        }
+        d = Pack(255, ((R(d) * (256 - a) + 127) >> 8) + addR, ((G(d) * (256 - a) + 127) >> 8) + addG,
+                 ((B(d) * (256 - a) + 127) >> 8) + addB);
+    });
+}
+
+void MemoryImage::PlotLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color)
+{
+    uint32_t* px = GetPixels();
+    const Color c(color);
+    const uint8_t* clamp = AddClampTable();
+    const uint32_t ar = (c.r * c.a) / 255, ag = (c.g * c.a) / 255, ab = (c.b * c.a) / 255;
+    WalkLine(x1, y1, x2, y2, false, [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
+        d = Pack(255, clamp[R(d) + ar], clamp[G(d) + ag], clamp[B(d) + ab]);
+    });
+}
+
+void MemoryImage::PlotSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color)
+{
+    uint32_t* px = GetPixels();
+    const Color c(color);
+    auto draw = [&](int x, int y, uint32_t cov) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        const uint32_t a = c.a == 255 ? cov : ((c.a + 1) * cov) >> 8;
+        if (a == 0)
+            return;
+        uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
+        d = Over(d, c.r, c.g, c.b, a);
+    };
+    int x1i = Trunc(x1), y1i = Trunc(y1), x2i = Trunc(x2), y2i = Trunc(y2);
+    if (y2i < y1i) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        std::swap(x1i, x2i);
+        std::swap(y1i, y2i);
+    }
+    const int dx = std::abs(x2i - x1i);
+    const int dy = y2i - y1i;
+    const int xdir = x2i >= x1i ? 1 : -1;
+    int f = Trunc(std::fabs(y1 - y1i) * std::fabs(x1 - x1i) * 65536);
+    draw(x1i, y1i, 255 - uint32_t(f >> 8));
+    int x = x1i, y = y1i;
+    int last = -1;
+    if (dx < dy) {
+        const int step = Trunc(std::fabs(x2 - x1) / (y2 - y1) * 65536);
+        for (int n = 0; n < dy - 1; ++n) {
+            f += step;
+            const int cov = (f >> 8) & 255;
+            if (f > 0xFFFF) {
+                x += xdir;
+                f &= 0xFFFF;
+            }
+            ++y;
+            draw(x, y, uint32_t(255 - cov));
+            draw(x + xdir, y, uint32_t(cov));
+            last = cov;
+        }
+    } else {
+        const double run = std::fabs(x2 - x1);
+        const int step = run > 0 ? Trunc((y2 - y1) / run * 65536) : 0;
+        for (int n = 0; n < dx - 1; ++n) {
+            f += step;
+            const int cov = (f >> 8) & 255;
+            if (f > 0xFFFF) {
+                ++y;
+                f &= 0xFFFF;
+            }
+            x += xdir;
+            draw(x, y, uint32_t(255 - cov));
+            draw(x, y + 1, uint32_t(cov));
+            last = cov;
+        }
+    }
+    draw(x2i, y2i, uint32_t(255 - (last >= 0 ? last : (f >> 8) & 255)));
+}
+
+// ---------------------------------------------------------------- blits
+
+void MemoryImage::DrawImage(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color,
+                            DrawMode mode)
+{
+    if (!source)
+        return;
+    source->drawn = true;
+    if (mode == DrawMode::Normal)
+        BlitNormal(source, x, y, sourceRect, color);
+    else if (mode == DrawMode::Additive)
+        BlitAdditive(source, x, y, sourceRect, color);
+}
+
+void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color)
+{
+    auto* src = dynamic_cast<MemoryImage*>(source);
+    if (!src)
+        return;
+    IntRect s = sourceRect;
+    if (!ClipBlit(x, y, s, src->width, src->height, width, height))
+        return;
+    const Color c(color);
+    const bool white = c.IsWhite();
+    // Read the destination's flags before GetPixels may touch them.
+    const bool opaqueDest = !hasAlpha && !hasTrans;
+    uint32_t* px = GetPixels(); // first: a palettised self-blit must read the expanded pixels
+    const SourceView view(src);
+    const size_t sw = size_t(src->width);
+
+    if (opaqueDest && white) {
+        const uint8_t* rl = src->BuildRLAlpha();
+        for (int row = 0; row < s.height; ++row) {
+            const size_t si = size_t(s.y + row) * sw + size_t(s.x);
+            uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
+            int i = 0;
+            while (i < s.width) {
+                const int run = std::min<int>(rl[si + size_t(i)], s.width - i);
+                const uint32_t first = view.At(si + size_t(i));
+                const uint32_t a = A(first);
+                if (a == 255) {
+                    if (view.pixels)
+                        std::memmove(d + i, view.pixels + si + size_t(i), size_t(run) * sizeof(uint32_t));
+                    else
+                        for (int k = 0; k < run; ++k)
+                            d[i + k] = view.At(si + size_t(i + k));
+                } else if (a != 0) {
+                    for (int k = i; k < i + run; ++k) {
+                        const uint32_t sp = view.At(si + size_t(k));
+                        const uint32_t g = A(sp), kk = 256 - g;
+                        const uint32_t dp = d[k];
+                        d[k] = Pack(255, (R(sp) * g + R(dp) * kk) >> 8, (G(sp) * g + G(dp) * kk) >> 8,
+                                    ((B(sp) * g) >> 8) + ((B(dp) * kk) >> 8));
+                    }
+                }
+                i += std::max(run, 1);
+            }
+        }
+        OnPixelsChanged();
+        return;
+    }
+
+    const bool grey = !white && c.r == c.g && c.g == c.b;
+    for (int row = 0; row < s.height; ++row) {
+        const size_t si = size_t(s.y + row) * sw + size_t(s.x);
+        uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
+        for (int i = 0; i < s.width; ++i) {
+            const uint32_t sp = view.At(si + size_t(i));
+            const uint32_t sA = A(sp);
+            if (white) {
+                if (sA != 0)
+                    d[i] = BlitRule(d[i], sp, sA);
+                continue;
+            }
+            const uint32_t m = (sA * c.a) / 255;
+            if (m == 0)
+                continue;
+            const uint32_t dp = d[i];
+            const Weights w(A(dp), m);
+            if (grey) {
+                const uint32_t t = c.r;
+                const uint32_t tR = (R(sp) * t) >> 8, tB = (B(sp) * t) >> 8;
+                d[i] = Pack(w.outA, (tR * w.g + R(dp) * w.k) >> 8, (((G(sp) * w.g * t) >> 8) + G(dp) * w.k) >> 8,
+                            ((tB * w.g) >> 8) + ((B(dp) * w.k) >> 8));
+            } else {
+                d[i] = Pack(w.outA, (R(sp) * w.g * c.r + 256 * R(dp) * w.k) >> 16,
+                            (((G(sp) * w.g * c.g) >> 8) + G(dp) * w.k) >> 8,
+                            ((B(sp) * w.g * c.b) >> 16) + ((B(dp) * w.k) >> 8));
+            }
+        }
+    }
+    OnPixelsChanged();
+}
+
+void MemoryImage::BlitAdditive(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color)
+{
+    auto* src = dynamic_cast<MemoryImage*>(source);
+    if (!src)
+        return;
+    IntRect s = sourceRect;
+    if (!ClipBlit(x, y, s, src->width, src->height, width, height))
+        return;
+    const Color c(color);
+    const bool white = c.IsWhite();
+    const bool srcAlpha = src->hasAlpha; // as currently set, not rescanned
+    uint32_t* px = GetPixels(); // first: a palettised self-blit must read the expanded pixels
+    const SourceView view(src);
+    const uint8_t* clamp = AddClampTable();
+    const uint32_t tR = (c.a * c.r) / 255, tG = (c.a * c.g) / 255, tB = (c.a * c.b) / 255;
+    const size_t sw = size_t(src->width);
+    for (int row = 0; row < s.height; ++row) {
+        const size_t si = size_t(s.y + row) * sw + size_t(s.x);
+        uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
+        for (int i = 0; i < s.width; ++i) {
+            const uint32_t sp = view.At(si + size_t(i));
+            const uint32_t sA = A(sp);
+            uint32_t ar, ag, ab;
+            if (white) {
+                if (srcAlpha) {
+                    ar = (R(sp) * sA) >> 8;
+                    ag = (G(sp) * sA) >> 8;
+                    ab = (B(sp) * sA) >> 8;
+                } else {
+                    ar = R(sp);
+                    ag = G(sp);
+                    ab = B(sp);
+                }
+            } else if (srcAlpha) {
+                ar = (R(sp) * tR * sA) >> 16;
+                ag = (G(sp) * tG * sA) >> 16;
+                ab = (((B(sp) * tB) >> 8) * sA) >> 8;
+            } else {
+                ar = (R(sp) * tR) >> 8;
+                ag = (G(sp) * tG) >> 8;
+                ab = (B(sp) * tB) >> 8;
+            }
+            const uint32_t dp = d[i];
+            d[i] = (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + ar]) << 16) | (uint32_t(clamp[G(dp) + ag]) << 8) |
+                   clamp[B(dp) + ab];
+        }
+    }
+    OnPixelsChanged();
+}
+
+// ---------------------------------------------------------------- transformed and triangle draws
+
+void MemoryImage::DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
+                                       const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                                       const IntRect& sourceRect, bool bilinear)
+{
+    if (!source)
+        return;
+    source->drawn = true;
+    const IntRect c = clip.OverlapWith(IntRect(0, 0, width, height));
+    DrawTransformedToBits(source, x, y, matrix, c, color, mode, sourceRect, GetPixels(), width * 4,
+                          TrianglePixelFormat(), bilinear);
+    OnPixelsChanged();
+}
+
+void MemoryImage::DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3], int count,
+                                        const IntRect& clip, const RgbaColor& color, DrawMode mode, float offsetX,
+                                        float offsetY, bool bilinear)
+{
+    if (texture)
+        texture->drawn = true;
+    const IntRect c = clip.OverlapWith(IntRect(0, 0, width, height));
+    DrawTrianglesToBits(texture, triangles, count, c, color, mode, GetPixels(), width * 4, TrianglePixelFormat(),
+                        offsetX, offsetY, bilinear);
+    OnPixelsChanged();
+}
+
+void MemoryImage::DrawTransformedToBits(Image* source, float x, float y, const Matrix3x3& matrix,
+                                        const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                                        const IntRect& sourceRect, void* bits, int pitchBytes, int pixelFormat,
+                                        bool bilinear)
+{
+    auto* src = dynamic_cast<MemoryImage*>(source);
+    if (!src || !bits || src->width <= 0 || src->height <= 0)
+        return;
+    const float w = float(src->width), h = float(src->height);
+    const IntRect& s = sourceRect;
+    const float u0 = float(s.x) / w, u1 = float(s.x + s.width) / w;
+    const float v0 = float(s.y) / h, v1 = float(s.y + s.height) / h;
+    TriangleVertex v[4] = {
+        {0.0f, 0.0f, u0, v0, 0xFFFFFFFFu},
+        {float(s.width), 0.0f, u1, v0, 0xFFFFFFFFu},
+        {0.0f, float(s.height), u0, v1, 0xFFFFFFFFu},
+        {float(s.width), float(s.height), u1, v1, 0xFFFFFFFFu},
+    };
+    // The half-pixel shift puts texel centres on pixel centres.
+    const float ox = x - 0.5f, oy = y - 0.5f;
+    for (TriangleVertex& t : v) {
+        const FloatVector3 p = matrix.TransformVector(FloatVector3(t.x, t.y, 1.0f));
+        t.x = p.x + ox;
+        t.y = p.y + oy;
+    }
+    RasterizeTriangleStrip(v, 4, src, color, int(mode), clip, bits, pitchBytes, pixelFormat, bilinear, false);
+}
+
+void MemoryImage::DrawTrianglesToBits(Image* texture, const TriangleVertex (*triangles)[3], int count,
+                                      const IntRect& clip, const RgbaColor& color, DrawMode mode, void* bits,
+                                      int pitchBytes, int pixelFormat, float offsetX, float offsetY, bool bilinear)
+{
+    if (count <= 0 || !triangles || !bits)
+        return;
+    auto* tex = dynamic_cast<MemoryImage*>(texture);
+    for (int n = 0; n < count; ++n) {
+        TriangleVertex v[3];
+        bool vertexColors = false;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = triangles[n][k];
+            v[k].x += offsetX;
+            v[k].y += offsetY;
+            vertexColors = vertexColors || v[k].color != 0;
+        }
+        RasterizeTriangleStrip(v, 3, tex, color, int(mode), clip, bits, pitchBytes, pixelFormat, bilinear,
+                               vertexColors);
+    }
 }
 
 } // namespace Dovra

@@ -1,32 +1,386 @@
 // Resampling blits of the memory image: stretched (nearest or filtered), float-positioned and
-// rotated, and the clipping helpers the surface blitters share.
+// rotated, and the clipping helpers the surface blitters share. These take a clip rectangle and
+// clip themselves.
+#include <vector>
+
 #include "framework/render/MemoryImage.h"
+#include "framework/render/MemoryImageBlend.h"
 
 namespace Dovra {
 
-void MemoryImage::DrawImageFloat(Image*, float, float, const IntRect&, const IntRect&, const RgbaColor&, DrawMode) {}
-void MemoryImage::DrawImageRotated(Image*, float, float, const IntRect&, const IntRect&, const RgbaColor&,
-                                   DrawMode, double, float, float)
+using namespace blend;
+
+// ---------------------------------------------------------------- stretches
+
+bool MemoryImage::ClipScaledRects(const IntRect& source, const IntRect& clip, const IntRect& dest,
+                                  DoubleRect& sourcePart, IntRect& destPart)
 {
+    if (dest.width <= 0 || dest.height <= 0)
+        return false;
+    destPart = dest.OverlapWith(clip);
+    const double rx = double(source.width) / dest.width;
+    const double ry = double(source.height) / dest.height;
+    sourcePart.x = rx * (destPart.x - dest.x) + source.x;
+    sourcePart.y = ry * (destPart.y - dest.y) + source.y;
+    sourcePart.width = source.width + rx * (destPart.width - dest.width);
+    sourcePart.height = source.height + ry * (destPart.height - dest.height);
+    return sourcePart.width > 0 && sourcePart.height > 0;
 }
-void MemoryImage::DrawImageScaled(Image*, const IntRect&, const IntRect&, const IntRect&, const RgbaColor&,
-                                  DrawMode, bool)
+
+bool MemoryImage::ClipScaledRectsMirrored(const IntRect& source, const IntRect& clip, const IntRect& dest,
+                                          DoubleRect& sourcePart, IntRect& destPart)
 {
+    if (dest.width <= 0 || dest.height <= 0)
+        return false;
+    destPart = dest.OverlapWith(clip);
+    const double rx = double(source.width) / dest.width;
+    const double ry = double(source.height) / dest.height;
+    // What is clipped away on the right of the destination comes from the left of the source.
+    sourcePart.x = rx * (dest.x + dest.width - destPart.x - destPart.width) + source.x;
+    sourcePart.y = ry * (destPart.y - dest.y) + source.y;
+    sourcePart.width = source.width + rx * (destPart.width - dest.width);
+    sourcePart.height = source.height + ry * (destPart.height - dest.height);
+    return sourcePart.width > 0 && sourcePart.height > 0;
 }
-bool MemoryImage::ClipScaledRects(const IntRect&, const IntRect&, const IntRect&, DoubleRect&, IntRect&)
+
+void MemoryImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                                  const IntRect& clip, const RgbaColor& color, DrawMode mode, bool nearest)
 {
-    return false;
+    if (!source)
+        return;
+    source->drawn = true;
+    if (!dynamic_cast<MemoryImage*>(source))
+        return;
+    DoubleRect q;
+    IntRect p;
+    const IntRect c = clip.OverlapWith(IntRect(0, 0, width, height));
+    if (!ClipScaledRects(sourceRect, c, destRect, q, p))
+        return;
+    if (nearest)
+        StretchNearest(source, p, q, color, mode);
+    else
+        StretchFiltered(source, p, q, color, mode);
+    OnPixelsChanged();
 }
-bool MemoryImage::ClipScaledRectsMirrored(const IntRect&, const IntRect&, const IntRect&, DoubleRect&, IntRect&)
+
+void MemoryImage::StretchNearest(Image* source, const IntRect& destPart, const DoubleRect& sourcePart,
+                                 const RgbaColor& color, DrawMode)
 {
-    return false;
+    auto* src = dynamic_cast<MemoryImage*>(source);
+    // There is no tinted nearest stretch: a colour other than white draws nothing.
+    if (!src || color != RgbaColor::White || destPart.width <= 0 || destPart.height <= 0)
+        return;
+    uint32_t* px = GetPixels();
+    const SourceView view(src);
+    const double rx = sourcePart.width / destPart.width;
+    const double ry = sourcePart.height / destPart.height;
+    for (int i = 0; i < destPart.height; ++i) {
+        const int dy = destPart.y + i;
+        const int sy = Trunc(sourcePart.y + i * ry);
+        if (dy < 0 || dy >= height || sy < 0 || sy >= src->height)
+            continue;
+        uint32_t* d = px + size_t(dy) * size_t(width);
+        for (int j = 0; j < destPart.width; ++j) {
+            const int dx = destPart.x + j;
+            const int sx = Trunc(sourcePart.x + j * rx);
+            if (dx < 0 || dx >= width || sx < 0 || sx >= src->width)
+                continue;
+            const uint32_t sp = view.At(sx, sy);
+            if (A(sp) != 0)
+                d[dx] = BlitRule(d[dx], sp, A(sp));
+        }
+    }
 }
-bool MemoryImage::ClipRotatedBounds(float, float, const IntRect&, const IntRect&, double, DoubleRect&, float,
-                                    float)
+
+void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const DoubleRect& q,
+                                  const RgbaColor&, DrawMode)
 {
-    return false;
+    auto* src = dynamic_cast<MemoryImage*>(source);
+    const IntRect& p = destPart;
+    if (!src || p.width <= 0 || p.height <= 0 || src->width <= 0 || src->height <= 0)
+        return;
+    // The source area read.
+    const int x0 = std::max(0, Trunc(std::floor(q.x)));
+    const int y0 = std::max(0, Trunc(std::floor(q.y)));
+    const int columns = std::min(Trunc(std::ceil(q.x - x0 + q.width)), src->width - x0);
+    const int rows = std::min(Trunc(std::ceil(q.y - y0 + q.height)), src->height - y0);
+    if (columns < 1 || rows < 1)
+        return;
+    uint32_t* px = GetPixels();
+    const SourceView view(src);
+
+    // Accumulators of four ints (blue, green, red, alpha); position 1 is destination column 0,
+    // the positions around it are a border that is computed and not drawn.
+    const int stride = p.width + 4;
+    std::vector<int32_t> hacc(size_t(rows) * size_t(stride) * 4, 0);
+    auto hadd = [&](int row, int pos, uint32_t pixel, int weight) {
+        if (pos < 0 || pos >= stride)
+            return;
+        int32_t* a = &hacc[(size_t(row) * size_t(stride) + size_t(pos)) * 4];
+        a[0] += int32_t(B(pixel)) * weight;
+        a[1] += int32_t(G(pixel)) * weight;
+        a[2] += int32_t(R(pixel)) * weight;
+        a[3] += int32_t(A(pixel)) * weight;
+    };
+    const int lastColumn = src->width - 1;
+    if (p.width <= q.width) {
+        const double h = p.width / q.width;
+        for (int r = 0; r < rows; ++r) {
+            for (int i = 0; i < columns; ++i) {
+                const uint32_t pixel = view.At(x0 + i, y0 + r);
+                const double l = h * (x0 - q.x) + 1 + h * i;
+                const int u = Trunc(l);
+                const int v = Trunc(h + l);
+                if (u == v) {
+                    hadd(r, u, pixel, Trunc(h * 257));
+                } else {
+                    hadd(r, u, pixel, Trunc((v - l) * 257));
+                    hadd(r, u + 1, pixel, Trunc((h + l - v) * 257));
+                }
+            }
+        }
+    } else {
+        const double f = p.width == 1 ? q.width / p.width : (q.width - 1) / (p.width - 1);
+        for (int r = 0; r < rows; ++r) {
+            for (int i = 1; i <= p.width + 2; ++i) {
+                const double t = f * (i - 1) + q.x;
+                const int pc = Trunc(t);
+                const int w0 = Trunc((1 - (t - pc)) * 257);
+                const int c0 = std::clamp(pc, 0, lastColumn);
+                const int c1 = std::clamp(pc + 1, 0, lastColumn);
+                hadd(r, i, view.At(c0, y0 + r), w0);
+                hadd(r, i, view.At(c1, y0 + r), 257 - w0);
+            }
+        }
+    }
+
+    std::vector<int32_t> vacc(size_t(p.height + 4) * size_t(stride) * 4, 0);
+    auto vadd = [&](int outRow, int hRow, int weight) {
+        if (outRow < 0 || outRow >= p.height + 4)
+            return;
+        const int32_t* s = &hacc[size_t(hRow) * size_t(stride) * 4];
+        int32_t* d = &vacc[size_t(outRow) * size_t(stride) * 4];
+        for (int k = 0; k < stride * 4; ++k)
+            d[k] += s[k] * weight;
+    };
+    if (p.height <= q.height) {
+        const double ratio = p.height / q.height;
+        for (int i = 0; i < rows; ++i) {
+            const double u = ratio * (y0 - q.y) + 1 + ratio * i;
+            const double fu = std::floor(u);
+            const double fe = std::floor(u + ratio);
+            if (fu == fe) {
+                vadd(Trunc(fu), i, Trunc(ratio * 256));
+            } else {
+                vadd(Trunc(fu), i, Trunc((fe - u) * 256));
+                vadd(Trunc(fe), i, Trunc((u + ratio - fe) * 256));
+            }
+        }
+    } else {
+        const double m = p.height == 1 ? q.height / p.height : (q.height - 1) / (p.height - 1);
+        for (int i = 1; i <= p.height; ++i) {
+            const double v = (q.y - y0) + m * (i - 1);
+            const int row = std::clamp(Trunc(v), 0, rows - 1);
+            const int next = std::min(row + 1, rows - 1);
+            const int w = Trunc((1 - (v - std::floor(v))) * 256);
+            vadd(i, row, w);
+            vadd(i, next, 256 - w);
+        }
+    }
+
+    for (int i = 0; i < p.height; ++i) {
+        const int dy = p.y + i;
+        if (dy < 0 || dy >= height)
+            continue;
+        const int32_t* acc = &vacc[size_t(i + 1) * size_t(stride) * 4];
+        uint32_t* d = px + size_t(dy) * size_t(width);
+        for (int j = 0; j < p.width; ++j) {
+            const int dx = p.x + j;
+            if (dx < 0 || dx >= width)
+                continue;
+            const int32_t* a4 = acc + size_t(j + 1) * 4;
+            const uint32_t a = uint32_t(std::clamp(a4[3] >> 16, 0, 255));
+            if (a == 0)
+                continue;
+            const uint32_t vb = uint32_t(std::max(a4[0] >> 16, 0));
+            const uint32_t vg = uint32_t(std::max(a4[1] >> 16, 0));
+            const uint32_t vr = uint32_t(std::max(a4[2] >> 16, 0));
+            const uint32_t dp = d[dx];
+            const uint32_t dA = A(dp);
+            const uint32_t outA = dA + ((255 - dA) * a) / 255;
+            // The filtered alpha weighs the source directly (no division by outA).
+            d[dx] = Pack(outA, ((a * vr) >> 8) + ((R(dp) * (256 - a)) >> 8), ((a * vg) >> 8) + ((G(dp) * (256 - a)) >> 8),
+                         ((a * vb) >> 8) + ((B(dp) * (256 - a)) >> 8));
+        }
+    }
 }
-void MemoryImage::StretchNearest(Image*, const IntRect&, const DoubleRect&, const RgbaColor&, DrawMode) {}
-void MemoryImage::StretchFiltered(Image*, const IntRect&, const DoubleRect&, const RgbaColor&, DrawMode) {}
+
+// ---------------------------------------------------------------- float-positioned and rotated
+
+bool MemoryImage::ClipRotatedBounds(float x, float y, const IntRect& source, const IntRect& clip, double angle,
+                                    DoubleRect& bounds, float centerX, float centerY)
+{
+    const float c = float(std::cos(angle));
+    const float s = float(std::sin(angle));
+    const float w = float(source.width), h = float(source.height);
+    const float corners[4][2] = {
+        {-centerX, -centerY}, {w - centerX, -centerY}, {w - centerX, h - centerY}, {-centerX, h - centerY}};
+    float minX = 1e7f, minY = 1e7f, maxX = -1e7f, maxY = -1e7f;
+    for (const auto& k : corners) {
+        const float dx = k[0], dy = k[1];
+        const float X = x + centerX + dx * c + dy * s;
+        const float Y = y + centerY - dx * s + dy * c;
+        minX = std::min(minX, X);
+        maxX = std::max(maxX, X);
+        minY = std::min(minY, Y);
+        maxY = std::max(maxY, Y);
+    }
+    const float bw = maxX - minX, bh = maxY - minY;
+    bounds = DoubleRect(minX, minY, bw, bh).OverlapWith(DoubleRect(clip.x, clip.y, clip.width, clip.height));
+    return bounds.width > 0 && bounds.height > 0;
+}
+
+void MemoryImage::DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
+                                 const RgbaColor& color, DrawMode mode)
+{
+    if (!source)
+        return;
+    source->drawn = true;
+    // An unrotated float position goes through the bilinear rotated path.
+    DrawImageRotated(source, x, y, sourceRect, clip, color, mode, 0.0, 0.0f, 0.0f);
+}
+
+namespace {
+
+// Narrows the span [first, last] of one row for one axis; false when the row draws nothing.
+bool NarrowSpan(int64_t c, int64_t step, int64_t size, bool vAxis, int64_t& first, int64_t& last)
+{
+    if (step >= 1) {
+        if ((c >> 16) >= size - 1)
+            return false;
+        first = std::max(first, (0x10000 - c) / step);
+        last = std::min(last, ((size << 16) - c - 0x17FFF) / step);
+    } else if (step <= -1) {
+        if ((c >> 16) < 0)
+            return false;
+        first = std::max(first, ((size << 16) - c - 0x27FFF) / step);
+        last = std::min(last, ((vAxis ? 0 : 0x7FFF) - c) / step);
+    } else if (!(c >= 0 && c < (size << 16) - 0x10000)) {
+        return false;
+    }
+    return true;
+}
+
+// The sample position's integer part must leave room for the right and lower neighbours.
+bool SampleInside(int64_t c, int64_t size) { return c >= 0 && (c >> 16) <= size - 2; }
+
+} // namespace
+
+void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
+                                   const RgbaColor& color, DrawMode mode, double angle, float centerX,
+                                   float centerY)
+{
+    if (!source)
+        return;
+    source->drawn = true;
+    DoubleRect b;
+    const IntRect visible = clip.OverlapWith(IntRect(0, 0, width, height));
+    if (!ClipRotatedBounds(x, y, sourceRect, visible, angle, b, centerX, centerY))
+        return;
+    auto* src = dynamic_cast<MemoryImage*>(source);
+    if (!src)
+        return;
+    const IntRect& s = sourceRect;
+    if (s.x < 0 || s.y < 0 || s.width <= 0 || s.height <= 0 || s.x + s.width > src->width ||
+        s.y + s.height > src->height)
+        return;
+    uint32_t* px = GetPixels();
+    const SourceView view(src);
+    const size_t sw = size_t(src->width);
+    const size_t base = size_t(s.y) * sw + size_t(s.x);
+
+    const double cosA = std::cos(angle), sinA = std::sin(angle);
+    const int64_t du = Trunc(cosA * 65536), dv = Trunc(sinA * 65536);
+    const int ox = Trunc(b.x), oy = Trunc(b.y);
+    const float X = float(ox) - centerX - x;
+    const Color c(color);
+    const bool white = c.IsWhite();
+    const uint8_t* clamp = AddClampTable();
+    const uint32_t tR = (c.a * c.r) / 255, tG = (c.a * c.g) / 255, tB = (c.a * c.b) / 255;
+
+    for (int r = 0; double(r) < b.height; ++r) {
+        const int dy = oy + r;
+        const float Y = float(oy + r) - centerY - y;
+        const int64_t uStart = Trunc((X * cosA - Y * sinA + centerX) * 65536);
+        const int64_t vStart = Trunc((X * sinA + Y * cosA + centerY) * 65536);
+        int64_t first = 0, last = Trunc(b.width - 1.0);
+        if (!NarrowSpan(uStart, du, s.width, false, first, last) ||
+            !NarrowSpan(vStart, dv, s.height, true, first, last))
+            continue;
+        if (dy < 0 || dy >= height)
+            continue;
+        first = std::max<int64_t>(first, -ox);
+        last = std::min<int64_t>(last, int64_t(width) - 1 - ox);
+        // Whole-division rounding may leave an end sample one step outside; drop it.
+        while (first <= last && !(SampleInside(uStart + first * du, s.width) &&
+                                  SampleInside(vStart + first * dv, s.height)))
+            ++first;
+        while (first <= last && !(SampleInside(uStart + last * du, s.width) &&
+                                  SampleInside(vStart + last * dv, s.height)))
+            --last;
+        if (first > last)
+            continue;
+        int64_t u = uStart + first * du, v = vStart + first * dv;
+        uint32_t* d = px + size_t(dy) * size_t(width) + size_t(ox);
+        for (int64_t k = first; k <= last; ++k, u += du, v += dv) {
+            const size_t i = size_t(u >> 16), j = size_t(v >> 16);
+            const size_t at = base + j * sw + i;
+            const uint32_t p00 = view.At(at), p10 = view.At(at + 1);
+            const uint32_t p01 = view.At(at + sw), p11 = view.At(at + sw + 1);
+            const uint32_t fx = (uint32_t(u) & 0xFFFEu) + 1, fy = (uint32_t(v) & 0xFFFEu) + 1;
+            uint32_t w00 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * A(p00)) >> 16;
+            uint32_t w10 = (((fx * (0x10000u - fy)) >> 16) * A(p10)) >> 16;
+            uint32_t w01 = ((((0x10000u - fx) * fy) >> 16) * A(p01)) >> 16;
+            uint32_t w11 = (((fx * fy) >> 16) * A(p11)) >> 16;
+            if (mode == DrawMode::Normal && !white) {
+                w00 = (c.a * w00) >> 8;
+                w10 = (c.a * w10) >> 8;
+                w01 = (c.a * w01) >> 8;
+                w11 = (c.a * w11) >> 8;
+            }
+            const uint32_t W = w00 + w10 + w01 + w11;
+            const uint32_t sR = R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11;
+            const uint32_t sG = G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11;
+            const uint32_t sB = B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11;
+            uint32_t& dp = d[k];
+            if (mode == DrawMode::Normal) {
+                if (W == 0)
+                    continue;
+                uint32_t vr = sR >> 8, vg = sG >> 8, vb = sB >> 8;
+                if (!white) {
+                    vr = (vr * c.r) >> 8;
+                    vg = (vg * c.g) >> 8;
+                    vb = (vb * c.b) >> 8;
+                }
+                if (W >= 251) {
+                    dp = Pack(255, vr, vg, vb);
+                    continue;
+                }
+                const uint32_t dA = A(dp);
+                const uint32_t den = 256 - (((256 - W) * (256 - dA)) >> 8);
+                dp = Pack(den - 1, ((vr * 256) + ((R(dp) * dA) >> 8) * (256 - W)) / den,
+                          ((vg * 256) + ((G(dp) * dA) >> 8) * (256 - W)) / den,
+                          ((vb * 256) + ((B(dp) * dA) >> 8) * (256 - W)) / den);
+            } else if (white) {
+                dp = (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + (sR >> 8)]) << 16) |
+                     (uint32_t(clamp[G(dp) + (sG >> 8)]) << 8) | clamp[B(dp) + (sB >> 8)];
+            } else {
+                dp = (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + (((sR >> 8) * tR) >> 8)]) << 16) |
+                     (uint32_t(clamp[G(dp) + ((sG * tG) >> 16)]) << 8) | clamp[B(dp) + ((sB * tB) >> 16)];
+            }
+        }
+    }
+    OnPixelsChanged();
+}
 
 } // namespace Dovra
