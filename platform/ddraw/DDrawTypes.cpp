@@ -39,6 +39,7 @@ DDPIXELFORMAT PixelFormatForDepth(int bitsPerPixel)
     case 16: return PixelFormatRGB565();
     case 15: return PixelFormatRGB555();
     case 24: return PixelFormatRGB888();
+    case 8: return PixelFormatP8();
     default: return PixelFormatXRGB8888();
     }
 }

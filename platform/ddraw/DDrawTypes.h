@@ -8,7 +8,7 @@
 // - Surfaces live in ordinary memory; "system" and "video" memory are recorded attributes that
 //   GetSurfaceDesc reports. Pixel formats: 16-bit 5-6-5 and 5-5-5 (and any other 16-bit masks given
 //   explicitly), 32-bit X8R8G8B8 and A8R8G8B8, 16-bit A4R4G4B4, 8-bit palette indices; a 24-bit
-//   format exists only so that a 24-bit desktop can be refused by the callers.
+//   format and an 8-bit desktop exist only so that the callers' refusals of them can be tested.
 // - Lock always locks the whole surface and gives the bits, a pitch that is larger than the row
 //   (so pitch mistakes show), the size and the pixel format. A locked surface refuses Blt, Flip and
 //   a second Lock with DDERR_SURFACEBUSY.
@@ -83,7 +83,8 @@ DDPIXELFORMAT PixelFormatARGB8888();
 DDPIXELFORMAT PixelFormatARGB4444();
 DDPIXELFORMAT PixelFormatRGB888();   // 24-bit, for refusing desktops of that depth
 DDPIXELFORMAT PixelFormatP8();
-// The desktop format of a bit depth: 16 → 5-6-5, 15 → 5-5-5 (16 bits), 24 → 24-bit, else X8R8G8B8.
+// The desktop format of a bit depth: 16 → 5-6-5, 15 → 5-5-5 (16 bits), 24 → 24-bit, 8 → palette
+// indices, else X8R8G8B8.
 DDPIXELFORMAT PixelFormatForDepth(int bitsPerPixel);
 
 struct DDCOLORKEY {

@@ -1,0 +1,562 @@
+// The display's set-up and release. Init builds everything under DisplayLock and stops at the
+// first failure with its result code, keeping what was made until the next ReleaseAll; lastError
+// then holds the failing step and the DirectX name of its result ("SetDisplayMode FullScreen:
+// DDERR_UNSUPPORTEDMODE").
+#include "framework/render/DDInterface.h"
+
+#include "framework/core/DovraAppBase.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/render/D3DInterface.h"
+#include "framework/render/D3DTester.h"
+#include "framework/render/DDImage.h"
+#include "framework/render/DXErrorName.h"
+#include "platform/ddraw/DirectDrawClipper.h"
+#include "platform/host/Host.h"
+
+namespace Dovra {
+
+using namespace ddraw;
+
+std::atomic<bool> ScreenRGBOrder{false};
+
+namespace {
+
+template <typename T>
+void SafeRelease(T*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+void Log(const std::string& line)
+{
+    DebugLog(u"%S", (line + "\n").c_str());
+}
+
+// a:b is narrower than c:d (integer arithmetic; either test suffices).
+bool Narrower(const Fraction& ab, const Fraction& cd)
+{
+    int a = ab.numerator, b = ab.denominator, c = cd.numerator, d = cd.denominator;
+    if (b == 0 || d == 0) {
+        return false;
+    }
+    return a * d / b < c || a < c * b / d;
+}
+
+int LowBit(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
+int HighBit(uint32_t mask) { return mask ? 31 - __builtin_clz(mask) : 0; }
+
+std::vector<int> ClampTable(uint32_t bits)
+{
+    int max = (1 << bits) - 1;
+    std::vector<int> table(static_cast<size_t>(2 * max + 1));
+    for (int i = 0; i <= 2 * max; ++i) {
+        table[static_cast<size_t>(i)] = i < max ? i : max;
+    }
+    return table;
+}
+
+} // namespace
+
+DDInterface::DDInterface(DovraAppBase* app_) : app(app_), d3d(new D3DInterface())
+{
+    directDrawCreate = reinterpret_cast<DirectDrawCreateFunction>(GetDirectDrawProcAddress("DirectDrawCreate"));
+    directDrawCreateEx =
+        reinterpret_cast<DirectDrawCreateExFunction>(GetDirectDrawProcAddress("DirectDrawCreateEx"));
+    // The windowed primary shows, and clips to, the main window's client area: the window sits
+    // at the host window's position with the display's size.
+    DirectDrawClipper::SetWindowAreaProvider([this](HWND hwnd, RECT& area) {
+        if (!hwnd || hwnd != window) {
+            return false;
+        }
+        int x = 0, y = 0;
+        host::TheHost().GetWindowPosition(x, y);
+        area = RECT{x, y, x + displayWidth, y + displayHeight};
+        return true;
+    });
+}
+
+DDInterface::~DDInterface()
+{
+    DirectDrawClipper::SetWindowAreaProvider(nullptr);
+    ReleaseAll();
+    delete d3d;
+    d3d = nullptr;
+    delete tester;
+    tester = nullptr;
+    lastError.clear();
+    images.clear();
+}
+
+std::string DDInterface::ResultName(int code)
+{
+    switch (code) {
+    case RESULT_OK: return "RESULT_OK";
+    case RESULT_FAIL: return "RESULT_FAIL";
+    case RESULT_DD_CREATE_FAIL: return "RESULT_DD_CREATE_FAIL";
+    case RESULT_SURFACE_FAIL: return "RESULT_SURFACE_FAIL";
+    case RESULT_EXCLUSIVE_FAIL: return "RESULT_EXCLUSIVE_FAIL";
+    case RESULT_DISPCHANGE_FAIL: return "RESULT_DISPCHANGE_FAIL";
+    case RESULT_INVALID_COLORDEPTH: return "RESULT_INVALID_COLORDEPTH";
+    default: return "RESULT_UNKNOWN";
+    }
+}
+
+bool DDInterface::CheckResult(HRESULT result, const char* step)
+{
+    if (result >= 0) {
+        return false;
+    }
+    lastError = FormatText("%s: %s", step, DXErrorName(result).c_str());
+    return true;
+}
+
+DDImage* DDInterface::ScreenImage()
+{
+    return screenImage;
+}
+
+void DDInterface::AddImage(DDImage* image)
+{
+    CriticalSectionLock lock(DisplayLock);
+    images.insert(image);
+}
+
+void DDInterface::RemoveImage(DDImage* image)
+{
+    CriticalSectionLock lock(DisplayLock);
+    images.erase(image);
+}
+
+bool DDInterface::SetSoftwareCursorImage(Image* image)
+{
+    CriticalSectionLock lock(DisplayLock);
+    if (image == cursorImage) {
+        return false;
+    }
+    cursorImage = image;
+    return true;
+}
+
+HRESULT DDInterface::AllocateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface** out)
+{
+    CriticalSectionLock lock(DisplayLock);
+    *out = nullptr;
+    HRESULT hr;
+    if (directDraw7) {
+        IDirectDrawSurface7* surface7 = nullptr;
+        hr = directDraw7->CreateSurface(desc, &surface7, nullptr);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = surface7->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void**>(out));
+        surface7->Release();
+    } else if (directDraw) {
+        DDSURFACEDESC first;
+        first.dwFlags = desc->dwFlags;
+        first.dwHeight = desc->dwHeight;
+        first.dwWidth = desc->dwWidth;
+        first.lPitch = desc->lPitch;
+        first.dwBackBufferCount = desc->dwBackBufferCount;
+        first.dwMipMapCount = desc->dwMipMapCount;
+        first.dwAlphaBitDepth = desc->dwAlphaBitDepth;
+        first.dwReserved = desc->dwReserved;
+        first.lpSurface = desc->lpSurface;
+        first.ddpfPixelFormat = desc->ddpfPixelFormat;
+        first.dwCaps = desc->ddsCaps.dwCaps;
+        hr = directDraw->CreateSurface(&first, out, nullptr);
+    } else {
+        return DDERR_NOTINITIALIZED;
+    }
+    if (FAILED(hr) || !*out) {
+        return hr;
+    }
+    IDirectDrawSurface* primary = primarySurface ? primarySurface : *out;
+    DDPIXELFORMAT format;
+    primary->GetPixelFormat(&format);
+    ScreenRGBOrder = format.dwBBitMask < format.dwGBitMask && format.dwGBitMask < format.dwRBitMask;
+    if (format.dwRGBBitCount != 16 && format.dwRGBBitCount != 32) {
+        (*out)->Release();
+        *out = nullptr;
+        return DDERR_INVALIDPIXELFORMAT;
+    }
+    return hr;
+}
+
+void DDInterface::ClearSurface(IDirectDrawSurface* surface)
+{
+    DDSURFACEDESC2 desc;
+    if (FAILED(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr))) {
+        return;
+    }
+    size_t rowBytes = static_cast<size_t>(desc.dwWidth) * (desc.ddpfPixelFormat.dwRGBBitCount / 8);
+    auto* row = static_cast<uint8_t*>(desc.lpSurface);
+    for (DWORD y = 0; y < desc.dwHeight; ++y) {
+        std::memset(row, 0, rowBytes);
+        row += desc.lPitch;
+    }
+    surface->Unlock(nullptr);
+}
+
+void DDInterface::ReleaseAll()
+{
+    CriticalSectionLock lock(DisplayLock);
+    initialised = false;
+    d3d->Shutdown();
+    delete oldCursorAreaImage;
+    oldCursorAreaImage = nullptr;
+    delete newCursorAreaImage;
+    newCursorAreaImage = nullptr;
+    SafeRelease(oldCursorArea);
+    SafeRelease(newCursorArea);
+    delete screenImage;
+    screenImage = nullptr;
+    SafeRelease(drawSurface);
+    SafeRelease(secondarySurface);
+    SafeRelease(primarySurface);
+    if (directDraw) {
+        directDraw->SetCooperativeLevel(window, DDSCL_NORMAL);
+    }
+    SafeRelease(directDraw);
+    SafeRelease(directDraw7);
+}
+
+bool DDInterface::RunHardwareTest(win32::HWND hwnd)
+{
+    if (tester) {
+        return false;
+    }
+    bool adopt = app ? app->adopt3DWhenAdvised : false;
+    bool run = app ? app->run3DTest : false;
+    if (!run && !adopt) {
+        return false;
+    }
+    tester = new D3DTester();
+    tester->SetVidMemoryConstraints(app->minVideoMemory3D, app->recVideoMemory3D);
+    tester->Run(hwnd, directDraw7);
+    if (adopt && tester->failureReason.empty() && tester->warning.empty()) {
+        is3D = true;
+    }
+    if (!tester->failureReason.empty()) {
+        is3D = false;
+    }
+    if (tester->freshResult && (!tester->failureReason.empty() || !tester->warning.empty())) {
+        is3D = false;
+    }
+    return true;
+}
+
+void DDInterface::ReadPixelLayout(const DDPIXELFORMAT& format)
+{
+    bitsPerPixel = format.dwRGBBitCount;
+    redMask = format.dwRBitMask;
+    greenMask = format.dwGBitMask;
+    blueMask = format.dwBBitMask;
+    redShift = LowBit(redMask);
+    greenShift = LowBit(greenMask);
+    blueShift = LowBit(blueMask);
+    redBits = redMask ? HighBit(redMask) - redShift + 1 : 0;
+    greenBits = greenMask ? HighBit(greenMask) - greenShift + 1 : 0;
+    blueBits = blueMask ? HighBit(blueMask) - blueShift + 1 : 0;
+    redClamp = ClampTable(redBits);
+    greenClamp = ClampTable(greenBits);
+    blueClamp = ClampTable(blueBits);
+}
+
+void DDInterface::CorrectWindowAspect()
+{
+    aspectCorrected = true;
+    displayHeight = drawHeight;
+    displayWidth = app->aspectRatio.numerator * drawHeight / app->aspectRatio.denominator;
+    displayAspect = app->aspectRatio;
+    // The client area grows about its centre; the window keeps on the desktop's top-left.
+    int cx = 0, cy = 0;
+    host::TheHost().GetWindowPosition(cx, cy);
+    int left = cx - (displayWidth - drawWidth) / 2;
+    int top = cy - (displayHeight - drawHeight) / 2;
+    host::TheHost().SetWindowPosition(left < 0 ? 0 : left, top < 0 ? 0 : top);
+    if (app->widenToDisplayAspect) {
+        drawWidth = displayWidth;
+        drawHeight = displayHeight;
+        drawAspect = displayAspect;
+        presentationRect = IntRect(0, 0, displayWidth, displayHeight);
+    } else {
+        presentationRect = IntRect((displayWidth - drawWidth) / 2, 0, drawWidth, drawHeight);
+    }
+}
+
+void DDInterface::CorrectFullScreenAspect()
+{
+    aspectCorrected = true;
+    displayWidth = desktopWidth;
+    displayHeight = desktopHeight;
+    displayAspect = desktopAspect;
+    if (app && app->widenToDisplayAspect) {
+        drawAspect = desktopAspect;
+        drawWidth = desktopAspect.numerator * drawHeight / desktopAspect.denominator;
+        presentationRect = IntRect(0, 0, desktopWidth, desktopHeight);
+    } else {
+        int w = drawWidth * desktopHeight / drawHeight;
+        presentationRect = IntRect((desktopWidth - w) / 2, 0, w, desktopHeight);
+    }
+}
+
+int DDInterface::CreateCursorAreas()
+{
+    const char* steps[2] = {"CreateSurface OldCursorArea", "CreateSurface NewCursorArea"};
+    IDirectDrawSurface** areas[2] = {&oldCursorArea, &newCursorArea};
+    DDImage** areaImages[2] = {&oldCursorAreaImage, &newCursorAreaImage};
+    for (int i = 0; i < 2; ++i) {
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.dwWidth = static_cast<DWORD>(cursorWidth);
+        desc.dwHeight = static_cast<DWORD>(cursorHeight);
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        if (CheckResult(AllocateSurface(&desc, areas[i]), steps[i])) {
+            return RESULT_SURFACE_FAIL;
+        }
+        DDImage* image = new DDImage(this);
+        image->AdoptSurface(*areas[i]);
+        image->ForceTransparencyFlags(false, false);
+        *areaImages[i] = image;
+    }
+    return RESULT_OK;
+}
+
+void DDInterface::SetVideoOnlyDrawing(bool on)
+{
+    CriticalSectionLock lock(DisplayLock);
+    videoOnly = on;
+    if (videoOnly && !secondarySurface) {
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.dwWidth = static_cast<DWORD>(drawWidth);
+        desc.dwHeight = static_cast<DWORD>(drawHeight);
+        desc.ddsCaps.dwCaps = DDSCAPS_VIDEOMEMORY;
+        if (FAILED(AllocateSurface(&desc, &secondarySurface))) {
+            secondarySurface = nullptr;
+            videoOnly = false;
+        }
+    }
+    delete screenImage;
+    screenImage = new DDImage(this);
+    screenImage->AdoptSurface(videoOnly ? secondarySurface : drawSurface);
+    screenImage->videoMemory = videoOnly;
+    screenImage->noCpuAccess = videoOnly;
+    screenImage->ForceTransparencyFlags(false, false);
+}
+
+int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
+{
+    CriticalSectionLock lock(DisplayLock);
+    // 1.
+    initialised = false;
+    aspectCorrected = false;
+    ReleaseAll();
+
+    // 2.
+    HRESULT createResult = DD_OK;
+    if (directDrawCreateEx) {
+        if (CheckResult(directDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw7), IID_IDirectDraw7, nullptr),
+                        "DirectDrawCreateEx")) {
+            return RESULT_DD_CREATE_FAIL;
+        }
+        if (CheckResult(directDraw7->QueryInterface(IID_IDirectDraw, reinterpret_cast<void**>(&directDraw)),
+                        "QueryrInterface IID_IDirectDraw")) {
+            return RESULT_DD_CREATE_FAIL;
+        }
+    } else if (directDrawCreate) {
+        createResult = directDrawCreate(nullptr, &directDraw, nullptr);
+    } else {
+        createResult = DDERR_NODIRECTDRAWSUPPORT;
+    }
+
+    // 3.
+    if (RunHardwareTest(hwnd) && tester->freshResult && app) {
+        app->OnFresh3DTestResult();
+    }
+
+    // 4.
+    window = hwnd;
+    drawWidth = app ? app->screenWidth : 800;
+    drawHeight = app ? app->screenHeight : 600;
+    drawAspect.SetReduced(drawWidth, drawHeight);
+    host::DesktopMode desktop = host::TheHost().Desktop();
+    desktopWidth = desktop.width;
+    desktopHeight = desktop.height;
+    desktopAspect.SetReduced(desktopWidth, desktopHeight);
+    displayWidth = drawWidth;
+    displayHeight = drawHeight;
+    displayAspect = drawAspect;
+    presentationRect = IntRect(0, 0, drawWidth, drawHeight);
+    if (app) {
+        app->presentationRect = presentationRect;
+    }
+    colorDepth = app ? app->colorDepth : 32;
+    windowed = windowedMode;
+    cursorAreaSaved = false;
+    Log(FormatText("Application requests %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(drawWidth),
+                   static_cast<unsigned long>(drawHeight), drawAspect.numerator, drawAspect.denominator));
+
+    // 5.
+    if (!directDraw7 && CheckResult(createResult, "DirectDrawCreate")) {
+        return RESULT_DD_CREATE_FAIL;
+    }
+
+    const DWORD device3D = is3D ? DDSCAPS_3DDEVICE : 0;
+    const DWORD drawCaps = is3D ? (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY)
+                                : (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    auto makeDrawSurface = [&](const char* step) {
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.dwWidth = static_cast<DWORD>(drawWidth);
+        desc.dwHeight = static_cast<DWORD>(drawHeight);
+        desc.ddsCaps.dwCaps = drawCaps;
+        return !CheckResult(AllocateSurface(&desc, &drawSurface), step);
+    };
+    auto attachClipper = [&](const char* step) {
+        IDirectDrawClipper* clipper = nullptr;
+        if (CheckResult(directDraw->CreateClipper(0, &clipper, nullptr), step)) {
+            return false;
+        }
+        if (SUCCEEDED(clipper->SetHWnd(0, hwnd))) {
+            primarySurface->SetClipper(clipper);
+        }
+        clipper->Release();
+        return true;
+    };
+
+    if (windowed) {
+        // 6a.
+        Fraction hack = app ? app->aspectRatio : Fraction(4, 3);
+        Log(FormatText("Hack aspect is                   [%2d:%2d]", hack.numerator, hack.denominator));
+        if (app && app->correctAspect && Narrower(drawAspect, app->aspectRatio)) {
+            CorrectWindowAspect();
+        }
+        Log(FormatText("Window is            %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(displayWidth),
+                       static_cast<unsigned long>(displayHeight), displayAspect.numerator, displayAspect.denominator));
+        // 6b.
+        directDraw->SetCooperativeLevel(hwnd, DDSCL_NORMAL);
+        // 6c.
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | device3D;
+        HRESULT hr = AllocateSurface(&desc, &primarySurface);
+        if (hr == DDERR_INVALIDPIXELFORMAT) {
+            CheckResult(hr, "CreateSurface Windowed Primary");
+            return RESULT_INVALID_COLORDEPTH;
+        }
+        if (CheckResult(hr, "CreateSurface Windowed Primary")) {
+            return RESULT_SURFACE_FAIL;
+        }
+        // 6d.
+        if (!makeDrawSurface("CreateSurface Windowed DrawSurface")) {
+            return RESULT_SURFACE_FAIL;
+        }
+        // 6e.
+        if (!attachClipper("CreateClipper Windowed")) {
+            return RESULT_FAIL;
+        }
+    } else {
+        // 6f.
+        Log(FormatText("Desktop is           %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(desktopWidth),
+                       static_cast<unsigned long>(desktopHeight), desktopAspect.numerator, desktopAspect.denominator));
+        if (is3D && Narrower(drawAspect, desktopAspect)) {
+            CorrectFullScreenAspect();
+        }
+        Log(FormatText("Display is           %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(displayWidth),
+                       static_cast<unsigned long>(displayHeight), displayAspect.numerator, displayAspect.denominator));
+        // 6g.
+        if (CheckResult(directDraw->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
+                        "SetCooperativeLevel FullScreen")) {
+            return RESULT_EXCLUSIVE_FAIL;
+        }
+        // 6h.
+        if (CheckResult(directDraw->SetDisplayMode(static_cast<DWORD>(displayWidth), static_cast<DWORD>(displayHeight),
+                                                   static_cast<DWORD>(colorDepth)),
+                        "SetDisplayMode FullScreen")) {
+            return RESULT_DISPCHANGE_FAIL;
+        }
+        // 6i.
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.dwBackBufferCount = 1;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | device3D;
+        if (CheckResult(AllocateSurface(&desc, &primarySurface), "CreateSurface FullScreen Primary")) {
+            return RESULT_SURFACE_FAIL;
+        }
+        DDSCAPS2 backCaps;
+        backCaps.dwCaps = DDSCAPS_BACKBUFFER;
+        if (CheckResult(primarySurface->GetAttachedSurface(&backCaps, &secondarySurface), "GetAttachedSurface")) {
+            return RESULT_SURFACE_FAIL;
+        }
+        if (aspectCorrected) {
+            ClearSurface(primarySurface);
+            ClearSurface(secondarySurface);
+        }
+        // 6j.
+        if (!makeDrawSurface("CreateSurface FullScreen DrawSurface")) {
+            return RESULT_SURFACE_FAIL;
+        }
+        // 6k.
+        if (!attachClipper("CreateClipper FullScreen")) {
+            return RESULT_FAIL;
+        }
+        // 6l.
+        if (app && !app->flipInFullScreen) {
+            directDraw->FlipToGDISurface();
+        }
+    }
+
+    // 7.
+    Log(FormatText("Draw buffer is       %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(drawWidth),
+                   static_cast<unsigned long>(drawHeight), drawAspect.numerator, drawAspect.denominator));
+
+    // 8.
+    DWORD hz = 0;
+    HRESULT hr = directDraw->GetMonitorFrequency(&hz);
+    bool unusable = true;
+    if (FAILED(hr) || hz < 60) {
+        refreshRate = 60;
+    } else if (hz > 100) {
+        refreshRate = 100;
+    } else {
+        refreshRate = static_cast<int>(hz);
+        unusable = false;
+    }
+    if (unusable && app) {
+        app->vsyncUnusable = true;
+    }
+    msPerRefresh = 1000 / refreshRate;
+
+    // 9.
+    int cursorResult = CreateCursorAreas();
+    if (cursorResult != RESULT_OK) {
+        return cursorResult;
+    }
+
+    // 10.
+    DDSURFACEDESC2 primaryDesc;
+    primarySurface->GetSurfaceDesc(&primaryDesc);
+    if (primaryDesc.ddpfPixelFormat.dwRGBBitCount != 16 && primaryDesc.ddpfPixelFormat.dwRGBBitCount != 32) {
+        return RESULT_INVALID_COLORDEPTH;
+    }
+    ReadPixelLayout(primaryDesc.ddpfPixelFormat);
+
+    // 11.
+    SetVideoOnlyDrawing(videoOnly);
+
+    // 12.
+    if (is3D && !d3d->Init(this)) {
+        lastError = "3D init error: " + D3DErrorText;
+        return RESULT_3D_INIT_FAIL;
+    }
+
+    // 13.
+    initialised = true;
+    return RESULT_OK;
+}
+
+} // namespace Dovra
