@@ -311,18 +311,7 @@ TEST(WidgetTreeUpdateWalk, RedrawAlwaysInvalidatesOnEveryTick) {
 
 // ---- Draw walk --------------------------------------------------------------------------------
 
-// These tests read what reaches the image through Graphics; they need its translating and
-// clipping calls.
-bool GraphicsTranslates() {
-    Graphics g;
-    g.OffsetOrigin(1, 0);
-    return g.translateX == 1.0f;
-}
-#define NEED_GRAPHICS() \
-    if (!GraphicsTranslates()) GTEST_SKIP() << "the drawing context does not translate yet"
-
 TEST(WidgetTreeDraw, DrawsInListOrderClippedToEachWidget) {
-    NEED_GRAPHICS();
     Tree t;
     FillRecorder screen(100, 100);
     t.mgr.screenImage = &screen;
@@ -385,7 +374,6 @@ TEST(WidgetTreeDraw, DrawFlagClearedSkipsTheWidgetButNotItsChildren) {
 }
 
 TEST(WidgetTreeDraw, ScreenMappingOffsetsTheDrawing) {
-    NEED_GRAPHICS();
     Tree t;
     FillRecorder screen(120, 120);
     t.mgr.screenImage = &screen;
@@ -439,7 +427,6 @@ public:
 };
 
 TEST(WidgetHelpers, DigitStripDrawsEachDigitFromItsCell) {
-    NEED_GRAPHICS();
     CountingImage screen(200, 50);
     CountingImage strip(100, 12);  // cells of 10 pixels
     Graphics g(&screen);
