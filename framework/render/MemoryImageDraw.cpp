@@ -2,6 +2,9 @@
 // Graphics clips before calling; the bodies still keep every access inside both images so that
 // a careless caller cannot write outside them.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/render/MemoryImage.h"
 #include "framework/render/MemoryImageBlend.h"
@@ -40,6 +43,46 @@ bool ClipBlit(int& x, int& y, IntRect& s, int srcW, int srcH, int dstW, int dstH
     s.width = std::min(s.width, dstW - x);
     s.height = std::min(s.height, dstH - y);
     return s.width > 0 && s.height > 0;
+}
+
+// The blit rule onto an opaque destination with g = sA and k = 256 - sA; alpha stays 255.
+// Red and green share one 64-bit multiply lane each way; blue is rounded on its own.
+inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes: s·g + d·k never exceeds 255·256.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i blueLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto half = [&](__m128i sp, __m128i dp) {
+        const __m128i g = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, 0xFF), 0xFF);
+        const __m128i p = _mm_mullo_epi16(sp, g);
+        const __m128i q = _mm_mullo_epi16(dp, _mm_sub_epi16(k256, g));
+        const __m128i together = _mm_srli_epi16(_mm_add_epi16(p, q), 8);
+        const __m128i apart = _mm_add_epi16(_mm_srli_epi16(p, 8), _mm_srli_epi16(q, 8));
+        return _mm_or_si128(_mm_and_si128(blueLanes, apart), _mm_andnot_si128(blueLanes, together));
+    };
+    for (; k + 4 <= count; k += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+    for (; k < count; ++k) {
+        const uint32_t sp = s[k], dp = d[k];
+        const uint32_t g = sp >> 24, kk = 256 - g;
+        const uint64_t srg = (uint64_t(sp & 0xFF0000) << 16) | (sp & 0xFF00);
+        const uint64_t drg = (uint64_t(dp & 0xFF0000) << 16) | (dp & 0xFF00);
+        const uint64_t rg = (srg * g + drg * kk) >> 8; // red sum in bits 24.., green sum in bits 0..15
+        const uint32_t red = uint32_t(rg >> 16) & 0xFF0000;
+        const uint32_t green = uint32_t(rg) & 0xFF00;
+        const uint32_t blue = (((sp & 255) * g) >> 8) + (((dp & 255) * kk) >> 8);
+        d[k] = 0xFF000000u | red | green | blue;
+    }
 }
 
 } // namespace
@@ -344,13 +387,13 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
                         for (int k = 0; k < run; ++k)
                             d[i + k] = view.At(si + size_t(i + k));
                 } else if (a != 0) {
-                    for (int k = i; k < i + run; ++k) {
-                        const uint32_t sp = view.At(si + size_t(k));
-                        const uint32_t g = A(sp), kk = 256 - g;
-                        const uint32_t dp = d[k];
-                        d[k] = Pack(255, (R(sp) * g + R(dp) * kk) >> 8, (G(sp) * g + G(dp) * kk) >> 8,
-                                    ((B(sp) * g) >> 8) + ((B(dp) * kk) >> 8));
-                    }
+                    if (view.pixels)
+                        BlendOntoOpaque(d + i, view.pixels + si + size_t(i), run);
+                    else
+                        for (int k = i; k < i + run; ++k) {
+                            const uint32_t sp = view.At(si + size_t(k));
+                            BlendOntoOpaque(d + k, &sp, 1);
+                        }
                 }
                 i += std::max(run, 1);
             }

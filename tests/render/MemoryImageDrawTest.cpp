@@ -355,3 +355,29 @@ TEST(MemoryImageBlit, NothingDrawnCases)
     EXPECT_EQ(At(dst, 1, 1), 0u);
     EXPECT_EQ(dst.changeCount, before + 1);
 }
+
+TEST(MemoryImageBlit, LongTranslucentRunsFollowTheBlitRule)
+{
+    // Long runs go through the wide path; every lane must match the rule: red and green
+    // (s·g + d·k) >> 8, blue ((s·g) >> 8) + ((d·k) >> 8), with g = sA, k = 256 - sA.
+    std::vector<uint32_t> src, dst;
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 37; ++i) {
+        src.push_back((1 + next() % 254) << 24 | (next() & 0xFFFFFF));
+        dst.push_back(0xFF000000u | (next() & 0xFFFFFF));
+    }
+    MemoryImage s, d;
+    s.SetPixels(src.data(), 37, 1, true);
+    d.SetPixels(dst.data(), 37, 1, true);
+    d.DrawImage(&s, 0, 0, IntRect(0, 0, 37, 1), RgbaColor::White, DrawMode::Normal);
+    for (int i = 0; i < 37; ++i) {
+        const uint32_t sp = src[size_t(i)], dp = dst[size_t(i)];
+        const uint32_t g = sp >> 24, k = 256 - g;
+        auto ch = [](uint32_t p, int shift) { return (p >> shift) & 255; };
+        const uint32_t r = (ch(sp, 16) * g + ch(dp, 16) * k) >> 8;
+        const uint32_t gr = (ch(sp, 8) * g + ch(dp, 8) * k) >> 8;
+        const uint32_t b = ((ch(sp, 0) * g) >> 8) + ((ch(dp, 0) * k) >> 8);
+        EXPECT_EQ(At(d, i, 0), 0xFF000000u | r << 16 | gr << 8 | b) << i;
+    }
+}

@@ -1,0 +1,161 @@
+// Software blits of an 800 x 600 frame, against memcpy of the same bytes as the ceiling.
+// Prints Mpixels/s for each and its time as a multiple of memcpy's.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/render/MemoryImage.h"
+
+using namespace Dovra;
+
+namespace {
+
+constexpr int kW = 800;
+constexpr int kH = 600;
+constexpr int64_t kPixels = int64_t(kW) * kH;
+
+// A frame-sized picture with a deterministic pattern; alphaMode 0 opaque, 1 varied alpha.
+void MakeSource(MemoryImage& im, int w, int h, int alphaMode)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    uint32_t s = 12345;
+    for (auto& p : px) {
+        s = s * 1103515245u + 12345u;
+        uint32_t a = 255;
+        if (alphaMode == 1)
+            a = (s >> 24) % 3 == 0 ? 0 : ((s >> 24) % 3 == 1 ? 255 : (s >> 16) & 255);
+        p = (a << 24) | ((s >> 8) & 0xFFFFFF);
+    }
+    // Runs of equal alpha class, as real sprites have: repeat each value over 16 pixels.
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = px[i & ~size_t(15)];
+    im.SetPixels(px.data(), w, h, true);
+}
+
+struct Fixture {
+    MemoryImage opaque, alpha, half, screen;
+    Fixture()
+    {
+        MakeSource(opaque, kW, kH, 0);
+        MakeSource(alpha, kW, kH, 1);
+        MakeSource(half, kW / 2, kH / 2, 1);
+        MakeSource(screen, kW, kH, 0);
+        screen.ForceTransparencyFlags(false, false); // the screen: opaque
+    }
+};
+
+Fixture& F()
+{
+    static Fixture f;
+    return f;
+}
+
+void SetRate(benchmark::State& state)
+{
+    state.counters["Mpix/s"] = benchmark::Counter(double(kPixels) * double(state.iterations()) / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    std::vector<uint32_t> a(size_t(kPixels), 1), b(size_t(kPixels), 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), size_t(kPixels) * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    SetRate(state);
+}
+
+void Blit(benchmark::State& state, MemoryImage& src, const RgbaColor& color, DrawMode mode)
+{
+    MemoryImage& dst = F().screen;
+    for (auto _ : state) {
+        dst.DrawImage(&src, 0, 0, IntRect(0, 0, kW, kH), color, mode);
+        benchmark::ClobberMemory();
+    }
+    SetRate(state);
+}
+
+void BM_BlitOpaque(benchmark::State& s) { Blit(s, F().opaque, RgbaColor::White, DrawMode::Normal); }
+void BM_BlitAlpha(benchmark::State& s) { Blit(s, F().alpha, RgbaColor::White, DrawMode::Normal); }
+void BM_BlitAdditive(benchmark::State& s) { Blit(s, F().alpha, RgbaColor::White, DrawMode::Additive); }
+void BM_BlitTinted(benchmark::State& s) { Blit(s, F().alpha, RgbaColor(255, 128, 64, 200), DrawMode::Normal); }
+
+void Stretch(benchmark::State& state, bool nearest)
+{
+    MemoryImage& dst = F().screen;
+    const IntRect clip(0, 0, kW, kH);
+    for (auto _ : state) {
+        dst.DrawImageScaled(&F().half, clip, IntRect(0, 0, kW / 2, kH / 2), clip, RgbaColor::White,
+                            DrawMode::Normal, nearest);
+        benchmark::ClobberMemory();
+    }
+    SetRate(state);
+}
+
+void BM_StretchNearest(benchmark::State& s) { Stretch(s, true); }
+void BM_StretchFiltered(benchmark::State& s) { Stretch(s, false); }
+
+void BM_Rotated(benchmark::State& state)
+{
+    MemoryImage& dst = F().screen;
+    const IntRect clip(0, 0, kW, kH);
+    for (auto _ : state) {
+        dst.DrawImageRotated(&F().alpha, 0, 0, IntRect(0, 0, kW, kH), clip, RgbaColor::White, DrawMode::Normal, 0.3,
+                             kW / 2.0f, kH / 2.0f);
+        benchmark::ClobberMemory();
+    }
+    SetRate(state);
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlitOpaque)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlitAlpha)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlitAdditive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlitTinted)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchNearest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchFiltered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rotated)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> perIteration;
+    std::vector<std::string> order;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const std::string name = r.benchmark_name();
+            if (!perIteration.count(name))
+                order.push_back(name);
+            perIteration[name] = r.GetAdjustedRealTime();
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ceiling = reporter.perIteration.find("BM_Memcpy");
+    if (ceiling == reporter.perIteration.end())
+        return 0;
+    std::printf("\n%-22s %12s %14s\n", "800x600 frame", "Mpixels/s", "time/memcpy");
+    for (const std::string& name : reporter.order) {
+        const double t = reporter.perIteration[name]; // microseconds
+        std::printf("%-22s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t, t / ceiling->second);
+    }
+    std::printf("aims: BM_BlitAlpha within 4x, BM_BlitOpaque within 1.5x\n");
+    benchmark::Shutdown();
+    return 0;
+}
