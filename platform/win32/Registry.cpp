@@ -1,0 +1,570 @@
+#include "platform/win32/Registry.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/host/Host.h"
+
+namespace win32 {
+
+namespace {
+
+struct RegKey {
+    std::string folder;
+};
+
+std::mutex& KeysMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::set<RegKey*>& LiveKeys()
+{
+    static std::set<RegKey*>* keys = new std::set<RegKey*>;
+    return *keys;
+}
+
+const char* RootName(HKEY key)
+{
+    if (key == HKEY_CURRENT_USER) {
+        return "HKEY_CURRENT_USER";
+    }
+    if (key == HKEY_LOCAL_MACHINE) {
+        return "HKEY_LOCAL_MACHINE";
+    }
+    if (key == HKEY_CLASSES_ROOT) {
+        return "HKEY_CLASSES_ROOT";
+    }
+    if (key == HKEY_USERS) {
+        return "HKEY_USERS";
+    }
+    return nullptr;
+}
+
+// The folder of an open or predefined key; false for a handle that is neither.
+bool KeyFolder(HKEY key, std::string& folder)
+{
+    if (const char* root = RootName(key)) {
+        folder = RegistryFolder() + "/" + root;
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(KeysMutex());
+    RegKey* open = reinterpret_cast<RegKey*>(key);
+    if (LiveKeys().count(open) == 0) {
+        return false;
+    }
+    folder = open->folder;
+    return true;
+}
+
+HKEY NewKey(const std::string& folder)
+{
+    auto* key = new RegKey{folder};
+    std::lock_guard<std::mutex> lock(KeysMutex());
+    LiveKeys().insert(key);
+    return reinterpret_cast<HKEY>(key);
+}
+
+unsigned char Lower(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool SameNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Names become file-system-safe text: ASCII letters, digits, '-', '_' and (not leading) '.' stay,
+// every other byte is %XX. So no name can climb out of its folder or collide with "@values".
+std::string Encode(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || (c == '.' && !out.empty());
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool Decode(const std::string& text, std::string& name)
+{
+    name.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            if (i + 2 >= text.size()) {
+                return false;
+            }
+            int hi = HexDigit(text[i + 1]);
+            int lo = HexDigit(text[i + 2]);
+            if (hi < 0 || lo < 0) {
+                return false;
+            }
+            name += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            name += text[i];
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> SplitKeyPath(const char* subKey)
+{
+    std::vector<std::string> parts;
+    if (subKey == nullptr) {
+        return parts;
+    }
+    std::string part;
+    for (const char* p = subKey;; ++p) {
+        if (*p == '\\' || *p == '\0') {
+            if (!part.empty()) {
+                parts.push_back(part);
+            }
+            part.clear();
+            if (*p == '\0') {
+                break;
+            }
+        } else {
+            part += *p;
+        }
+    }
+    return parts;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder of a key component below parent: an existing folder whose decoded name matches without
+// regard to case, else the encoded name.
+std::string ChildFolder(const std::string& parent, const std::string& component)
+{
+    if (DIR* dir = ::opendir(parent.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            std::string decoded;
+            std::string raw = entry->d_name;
+            if (raw != "." && raw != ".." && raw[0] != '@' && Decode(entry->d_name, decoded) && SameNoCase(decoded, component) &&
+                IsDirectory(parent + "/" + entry->d_name)) {
+                std::string found = parent + "/" + entry->d_name;
+                ::closedir(dir);
+                return found;
+            }
+        }
+        ::closedir(dir);
+    }
+    return parent + "/" + Encode(component);
+}
+
+void MakeFolders(const std::string& path)
+{
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            ::mkdir(path.substr(0, i).c_str(), 0700);
+        }
+    }
+    ::mkdir(path.c_str(), 0700);
+}
+
+// --- The values file ---
+
+struct Value {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::vector<uint8_t> data;
+    std::string raw;   // a line that could not be read: kept as it is when the file is rewritten
+};
+
+const char* const header = "# registry key values: name, type, bytes in hex";
+
+std::vector<Value> ReadValues(const std::string& folder)
+{
+    std::vector<Value> values;
+    FILE* file = std::fopen((folder + "/@values").c_str(), "rb");
+    if (file == nullptr) {
+        return values;
+    }
+    std::string line;
+    int c;
+    auto flush = [&] {
+        if (line.empty() || line[0] == '#') {
+            line.clear();
+            return;
+        }
+        Value value;
+        size_t tab1 = line.find('\t');
+        size_t tab2 = tab1 == std::string::npos ? std::string::npos : line.find('\t', tab1 + 1);
+        std::string nameText = tab1 == std::string::npos ? std::string() : line.substr(0, tab1);
+        // "@" is the key's default (unnamed) value; a real '@' in a name is always written as %40.
+        bool ok = tab2 != std::string::npos && (nameText == "@" || Decode(nameText, value.name));
+        if (ok) {
+            std::string typeText = line.substr(tab1 + 1, tab2 - tab1 - 1);
+            char* end = nullptr;
+            unsigned long type = std::strtoul(typeText.c_str(), &end, 10);
+            ok = !typeText.empty() && end != nullptr && *end == '\0' && type <= 0xFFFFFFFFul;
+            value.type = static_cast<DWORD>(type);
+            std::string hex = line.substr(tab2 + 1);
+            ok = ok && hex.size() % 2 == 0;
+            for (size_t i = 0; ok && i < hex.size(); i += 2) {
+                int hi = HexDigit(hex[i]);
+                int lo = HexDigit(hex[i + 1]);
+                ok = hi >= 0 && lo >= 0;
+                value.data.push_back(static_cast<uint8_t>(hi * 16 + lo));
+            }
+        }
+        if (!ok) {
+            value = Value{};
+            value.raw = line;
+        }
+        values.push_back(std::move(value));
+        line.clear();
+    };
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c == '\n') {
+            flush();
+        } else if (c != '\r') {
+            line += static_cast<char>(c);
+        }
+    }
+    flush();
+    std::fclose(file);
+    return values;
+}
+
+LONG WriteValues(const std::string& folder, const std::vector<Value>& values)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string target = folder + "/@values";
+    std::string temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno == EACCES ? static_cast<LONG>(ERROR_ACCESS_DENIED) : static_cast<LONG>(ERROR_CANTWRITE);
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text = std::string(header) + "\n";
+    for (const Value& value : values) {
+        if (!value.raw.empty()) {
+            text += value.raw + "\n";
+            continue;
+        }
+        std::string name = value.name.empty() ? "@" : Encode(value.name);
+        text += name + "\t" + std::to_string(value.type) + "\t";
+        for (uint8_t b : value.data) {
+            text += hex[b >> 4];
+            text += hex[b & 15];
+        }
+        text += "\n";
+    }
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return static_cast<LONG>(ERROR_CANTWRITE);
+    }
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+bool NameMatches(const Value& value, const std::string& name)
+{
+    return value.raw.empty() && SameNoCase(value.name, name);
+}
+
+// Holds the key's lock file for one read-modify-write of its values.
+class KeyLock {
+public:
+    explicit KeyLock(const std::string& folder)
+    {
+        fd = ::open((folder + "/@lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~KeyLock()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    bool Held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+std::string ValueName(LPCSTR name)
+{
+    return name == nullptr ? std::string() : std::string(name);
+}
+
+} // namespace
+
+std::string RegistryFolder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (config != nullptr && config[0] == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home != nullptr ? home : "/tmp") + "/.config";
+    }
+    return base + "/tovina-registry";
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
+{
+    if (result == nullptr) {
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    }
+    *result = nullptr;
+    std::string folder;
+    if (!KeyFolder(key, folder)) {
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    }
+    for (const std::string& part : SplitKeyPath(subKey)) {
+        folder = ChildFolder(folder, part);
+    }
+    if (!IsDirectory(folder)) {
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    }
+    *result = NewKey(folder);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECURITY_ATTRIBUTES*, PHKEY result,
+                     LPDWORD disposition)
+{
+    if (result == nullptr) {
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    }
+    *result = nullptr;
+    std::string folder;
+    if (!KeyFolder(key, folder)) {
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    }
+    for (const std::string& part : SplitKeyPath(subKey)) {
+        folder = ChildFolder(folder, part);
+    }
+    bool existed = IsDirectory(folder);
+    if (!existed) {
+        MakeFolders(folder);
+        if (!IsDirectory(folder)) {
+            return static_cast<LONG>(ERROR_ACCESS_DENIED);
+        }
+    }
+    if (disposition != nullptr) {
+        *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    }
+    *result = NewKey(folder);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
+{
+    std::string folder;
+    if (!KeyFolder(key, folder)) {
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    }
+    if ((data == nullptr && size != 0) || size > REG_MAX_VALUE_SIZE) {
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    }
+    if (host::ShouldFail("RegSetValueExA")) {
+        return static_cast<LONG>(ERROR_CANTWRITE);
+    }
+    if (RootName(key) != nullptr) {
+        MakeFolders(folder);
+    }
+    KeyLock lock(folder);
+    if (!lock.Held()) {
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    }
+    std::vector<Value> values = ReadValues(folder);
+    std::string name = ValueName(valueName);
+    Value* slot = nullptr;
+    for (Value& value : values) {
+        if (NameMatches(value, name)) {
+            slot = &value;
+            break;
+        }
+    }
+    if (slot == nullptr) {
+        values.emplace_back();
+        slot = &values.back();
+        slot->name = name;
+    }
+    slot->type = type;
+    slot->data.assign(data, data + size);
+    return WriteValues(folder, values);
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    std::string folder;
+    if (!KeyFolder(key, folder)) {
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    }
+    if (data != nullptr && size == nullptr) {
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    }
+    std::string name = ValueName(valueName);
+    for (const Value& value : ReadValues(folder)) {
+        if (!NameMatches(value, name)) {
+            continue;
+        }
+        if (type != nullptr) {
+            *type = value.type;
+        }
+        DWORD needed = static_cast<DWORD>(value.data.size());
+        if (data != nullptr && *size < needed) {
+            *size = needed;
+            return static_cast<LONG>(ERROR_MORE_DATA);
+        }
+        if (data != nullptr && needed > 0) {
+            std::memcpy(data, value.data.data(), needed);
+        }
+        if (size != nullptr) {
+            *size = needed;
+        }
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+}
+
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
+{
+    std::string folder;
+    if (!KeyFolder(key, folder)) {
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    }
+    if (!IsDirectory(folder)) {
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    }
+    KeyLock lock(folder);
+    std::vector<Value> values = ReadValues(folder);
+    std::string name = ValueName(valueName);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (NameMatches(values[i], name)) {
+            values.erase(values.begin() + static_cast<long>(i));
+            return WriteValues(folder, values);
+        }
+    }
+    return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
+{
+    std::string folder;
+    if (!KeyFolder(key, folder)) {
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    }
+    std::vector<std::string> parts = SplitKeyPath(subKey);
+    if (parts.empty()) {
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    }
+    for (const std::string& part : parts) {
+        folder = ChildFolder(folder, part);
+    }
+    if (!IsDirectory(folder)) {
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    }
+    std::vector<std::string> files;
+    bool hasSubKeys = false;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (IsDirectory(folder + "/" + name)) {
+            hasSubKeys = true;
+        } else {
+            files.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    if (hasSubKeys) {
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    }
+    for (const std::string& name : files) {
+        ::unlink((folder + "/" + name).c_str());
+    }
+    return ::rmdir(folder.c_str()) == 0 ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_ACCESS_DENIED);
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    if (RootName(key) != nullptr) {
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    RegKey* open = reinterpret_cast<RegKey*>(key);
+    {
+        std::lock_guard<std::mutex> lock(KeysMutex());
+        if (LiveKeys().erase(open) == 0) {
+            return static_cast<LONG>(ERROR_INVALID_HANDLE);
+        }
+    }
+    delete open;
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+} // namespace win32

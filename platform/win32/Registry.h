@@ -1,0 +1,62 @@
+#pragma once
+// The registry, kept as files. Each key is a folder under $XDG_CONFIG_HOME/tovina-registry/<root>/
+// (one folder per key name component, so sub-keys such as "Test3D" stay apart from their parent),
+// and the key's values live in the file "@values" inside its folder. Values keep their type and
+// their bytes exactly; each change rewrites the file atomically (temporary file, then rename), under
+// a file lock so that two processes never interleave. Key and value names compare without regard to
+// ASCII case, as on Windows.
+//
+// Results are Windows error codes (ERROR_SUCCESS = 0). A value that cannot be stored makes
+// RegSetValueExA fail (ERROR_CANTWRITE or ERROR_ACCESS_DENIED); callers report that as a failed write.
+
+#include <string>
+
+#include "platform/win32/Types.h"
+
+namespace win32 {
+
+using REGSAM = DWORD;
+using PHKEY = HKEY*;
+struct SECURITY_ATTRIBUTES;
+
+inline const HKEY HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u));
+inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u));
+inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u));
+inline const HKEY HKEY_USERS = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000003u));
+
+constexpr DWORD REG_NONE = 0;
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_EXPAND_SZ = 2;
+constexpr DWORD REG_BINARY = 3;
+constexpr DWORD REG_DWORD = 4;
+
+constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+constexpr REGSAM KEY_SET_VALUE = 0x0002;
+constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr REGSAM KEY_WRITE = 0x20006;
+constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+constexpr DWORD REG_CREATED_NEW_KEY = 1;
+constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// The largest value kept (larger ones are refused with ERROR_INVALID_PARAMETER).
+constexpr DWORD REG_MAX_VALUE_SIZE = 1u << 20;
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
+                     SECURITY_ATTRIBUTES* security, PHKEY result, LPDWORD disposition);
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+// With data null, only the type and the size are reported. A buffer too small gives ERROR_MORE_DATA
+// and the size needed.
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
+// Deletes a key that has no sub-keys (with its values).
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
+LONG RegCloseKey(HKEY key);
+
+// The folder that holds the root keys ($XDG_CONFIG_HOME, else ~/.config, + "/tovina-registry").
+std::string RegistryFolder();
+
+} // namespace win32
