@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/host/Host.h"
 #include "platform/win32/Utf.h"
 
 namespace win32 {
@@ -46,6 +47,12 @@ void Append(const std::string& text)
         std::fflush(stderr);
     }
 }
+
+// The host's own notes (no audio device, message boxes answered headless, ...) join this log.
+[[maybe_unused]] const bool hostLogConnected = [] {
+    host::SetLogSink([](const std::string& line) { Append(line + "\n"); });
+    return true;
+}();
 
 } // namespace
 

@@ -1,0 +1,178 @@
+#include "platform/win32/Shell.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/host/Host.h"
+
+extern char** environ;
+
+namespace win32 {
+
+namespace {
+
+struct ShellState {
+    std::mutex lock;
+    std::string opener;
+    std::vector<std::string> launched;
+};
+
+ShellState& State()
+{
+    static ShellState* state = new ShellState;
+    return *state;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    size_t n = std::strlen(prefix);
+    if (text.size() < n) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+HINSTANCE Result(int code)
+{
+    return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(code));
+}
+
+} // namespace
+
+bool IsLaunchableUrl(const std::string& url)
+{
+    if (url.empty() || url.size() > 2048) {
+        return false;
+    }
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7F) {
+            return false;   // no spaces or control characters: one plain address
+        }
+    }
+    for (const char* scheme : {"http://", "https://", "mailto:"}) {
+        if (StartsWithNoCase(url, scheme) && url.size() > std::strlen(scheme)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetUrlOpener(const std::string& program)
+{
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().opener = program;
+}
+
+std::vector<std::string> LaunchedUrls()
+{
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().launched;
+}
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int)
+{
+    if (operation != nullptr && std::strcmp(operation, "open") != 0) {
+        return Result(SE_ERR_NOASSOC);
+    }
+    if (file == nullptr || !IsLaunchableUrl(file)) {
+        return Result(SE_ERR_ACCESSDENIED);
+    }
+    std::string url = file;
+    std::string opener;
+    {
+        std::lock_guard<std::mutex> guard(State().lock);
+        opener = State().opener;
+    }
+    if (opener.empty() && host::TheHost().IsHeadless()) {
+        std::lock_guard<std::mutex> guard(State().lock);
+        State().launched.push_back(url);
+        return Result(42);
+    }
+    std::string program = opener.empty() ? "xdg-open" : opener;
+    // The address is one argument of its own; nothing is interpreted by a shell.
+    char* argv[] = {program.data(), url.data(), nullptr};
+    pid_t pid = 0;
+    int error = opener.empty() ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ)
+                               : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        return Result(SE_ERR_FNF);
+    }
+    // Reap the opener when it ends so that no zombie stays behind.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    {
+        std::lock_guard<std::mutex> guard(State().lock);
+        State().launched.push_back(url);
+    }
+    return Result(42);
+}
+
+std::string DataHomeFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        std::string folder = data;
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        return folder;
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.local/share";
+}
+
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
+{
+    if (path == nullptr) {
+        return E_INVALIDARG;
+    }
+    path[0] = '\0';
+    std::string result;
+    switch (folder & ~CSIDL_FLAG_MASK) {
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA:
+    case CSIDL_COMMON_APPDATA:
+        result = DataHomeFolder();
+        break;
+    case CSIDL_PERSONAL: {
+        const char* home = std::getenv("HOME");
+        result = home != nullptr ? home : "/tmp";
+        break;
+    }
+    default:
+        return E_INVALIDARG;
+    }
+    if (result.size() >= MAX_PATH) {
+        return E_FAIL;
+    }
+    if (folder & CSIDL_FLAG_CREATE) {
+        for (size_t i = 1; i <= result.size(); ++i) {
+            if (i == result.size() || result[i] == '/') {
+                ::mkdir(result.substr(0, i).c_str(), 0700);
+            }
+        }
+    }
+    std::memcpy(path, result.c_str(), result.size() + 1);
+    return 0;
+}
+
+} // namespace win32

@@ -1,0 +1,57 @@
+#pragma once
+// The shell: opening a web address, and the application-data folders.
+//
+// ShellExecuteA opens only http, https and mailto addresses, with "xdg-open" started through
+// posix_spawn (an argument vector, never a shell); anything else is refused as a failed launch.
+// On the headless host nothing is started: the address is recorded (LaunchedUrls) and the launch
+// succeeds, unless a test named an opener program with SetUrlOpener.
+//
+// Every application-data folder (the user's, the local and the common one) is $XDG_DATA_HOME, or
+// ~/.local/share when that is not set to an absolute path.
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/Types.h"
+
+namespace win32 {
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_NORMAL = 1;
+
+// ShellExecute's results: above 32 is success.
+constexpr int SE_ERR_FNF = 2;
+constexpr int SE_ERR_ACCESSDENIED = 5;
+constexpr int SE_ERR_NOASSOC = 31;
+
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show);
+
+// Whether ShellExecuteA would open this address (scheme and characters).
+bool IsLaunchableUrl(const std::string& url);
+
+// Test controls: the program started in place of xdg-open (empty: the default), and the addresses
+// accepted so far.
+void SetUrlOpener(const std::string& program);
+std::vector<std::string> LaunchedUrls();
+
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_APPDATA = 0x001A;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_FLAG_CREATE = 0x8000;
+constexpr int CSIDL_FLAG_MASK = 0xFF00;
+constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
+
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+
+// Fills path (MAX_PATH characters) with the folder, without a trailing separator. CSIDL_PERSONAL is
+// the home folder.
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+
+// The data folder itself.
+std::string DataHomeFolder();
+
+} // namespace win32
