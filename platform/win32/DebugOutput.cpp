@@ -48,16 +48,19 @@ void Append(const std::string& text)
     }
 }
 
-// The host's own notes (no audio device, message boxes answered headless, ...) join this log.
-[[maybe_unused]] const bool hostLogConnected = [] {
-    host::SetLogSink([](const std::string& line) { Append(line + "\n"); });
-    return true;
-}();
+// The host's own notes (no audio device, message boxes answered headless, ...) join this log from
+// the first use of the debugger output on; the host keeps earlier notes until then.
+void ConnectHostLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { host::SetLogSink([](const std::string& line) { Append(line + "\n"); }); });
+}
 
 } // namespace
 
 void OutputDebugStringA(LPCSTR text)
 {
+    ConnectHostLog();
     if (text != nullptr) {
         Append(text);
     }
@@ -65,6 +68,7 @@ void OutputDebugStringA(LPCSTR text)
 
 void OutputDebugStringW(LPCWSTR text)
 {
+    ConnectHostLog();
     if (text != nullptr) {
         Append(Utf16ToUtf8(text));
     }
@@ -72,12 +76,14 @@ void OutputDebugStringW(LPCWSTR text)
 
 std::string DebugOutputLog()
 {
+    ConnectHostLog();
     std::lock_guard<std::mutex> lock(LogMutex());
     return Log();
 }
 
 void ClearDebugOutputLog()
 {
+    ConnectHostLog();
     std::lock_guard<std::mutex> lock(LogMutex());
     Log().clear();
 }

@@ -1,0 +1,242 @@
+// The named mutex and the notify message between real processes: the test binary starts itself
+// again to run one of the SingleInstanceChild cases, which only act when started that way.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/Handle.h"
+#include "platform/win32/Notify.h"
+#include "platform/win32/Sync.h"
+#include "tests/support/TestEnv.h"
+
+extern char** environ;
+
+using namespace win32;
+
+namespace {
+
+const char16_t* const kMutexName = u"TovinaTestMutex";
+const char16_t* const kNotifyName = u"NotifyTovinaTest";
+
+// Starts this test binary for one child case with the parent's runtime folder; returns its exit code.
+int RunChild(const std::string& testName, const std::string& extraEnv = "")
+{
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=SingleInstanceChild." + testName;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        env.emplace_back(*e);
+    }
+    env.push_back(std::string("TOVINA_CHILD_RUNTIME=") + RuntimeFolder());
+    if (!extraEnv.empty()) {
+        env.push_back(extraEnv);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// In a child, adopt the parent's runtime folder; false (and the case skips) when not a child.
+bool AdoptParentRuntime()
+{
+    const char* runtime = std::getenv("TOVINA_CHILD_RUNTIME");
+    if (runtime == nullptr) {
+        return false;
+    }
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    return true;
+}
+
+bool WaitForNotify(NotifyMessage& message)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (TakeNotifyMessage(message)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(SingleInstanceChild, SecondInstance)
+{
+    if (!AdoptParentRuntime()) {
+        GTEST_SKIP() << "runs only as a child of SingleInstance tests";
+    }
+    // What a second start does: register the notify message, meet the mutex, tell the first.
+    UINT id = RegisterWindowMessageW(kNotifyName);
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(IsNotifyListener(kNotifyName)) << "the first instance already listens";
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(BroadcastRegisteredMessage(id, 0, 0));
+    CloseHandle(mutex);
+}
+
+TEST(SingleInstanceChild, FreshInstance)
+{
+    if (!AdoptParentRuntime()) {
+        GTEST_SKIP() << "runs only as a child of SingleInstance tests";
+    }
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+}
+
+TEST(SingleInstanceChild, HoldAndDie)
+{
+    if (!AdoptParentRuntime()) {
+        GTEST_SKIP() << "runs only as a child of SingleInstance tests";
+    }
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+    (void)mutex;
+    std::_Exit(7);   // no clean-up at all: the lock must still go with the process
+}
+
+TEST(SingleInstance, SecondProcessIsRefusedAndNotifiesTheFirst)
+{
+    UINT id = RegisterWindowMessageW(kNotifyName);
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(IsNotifyListener(kNotifyName));
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+
+    EXPECT_EQ(RunChild("SecondInstance"), 0);
+    NotifyMessage message;
+    ASSERT_TRUE(WaitForNotify(message));
+    EXPECT_EQ(message.message, id);
+    EXPECT_EQ(message.wParam, 0u);
+    EXPECT_FALSE(TakeNotifyMessage(message)) << "delivered once";
+
+    // Once the first closes its mutex, a new start is the first again.
+    CloseHandle(mutex);
+    EXPECT_EQ(RunChild("FreshInstance"), 0);
+}
+
+TEST(SingleInstance, LockGoesWithADeadProcess)
+{
+    EXPECT_EQ(RunChild("HoldAndDie"), 7);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(mutex);
+}
+
+TEST(SingleInstance, SameProcessSecondCreateSeesTheMutex)
+{
+    HANDLE first = CreateMutexW(nullptr, TRUE, u"TovinaOther Mutex/..");
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE second = CreateMutexW(nullptr, TRUE, u"TovinaOther Mutex/..");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_NE(second, nullptr);
+    CloseHandle(second);
+    CloseHandle(first);
+    HANDLE third = CreateMutexW(nullptr, TRUE, u"TovinaOther Mutex/..");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(third);
+    // The lock file stays inside the runtime folder whatever the name holds.
+    EXPECT_EQ(NamedMutexPath(u"TovinaOther Mutex/..").rfind(RuntimeFolder() + "/", 0), 0u);
+    EXPECT_EQ(NamedMutexPath(u"../x").find('/', RuntimeFolder().size() + 1), std::string::npos);
+
+    EXPECT_EQ(CreateMutexW(nullptr, TRUE, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+int SendRaw(const std::string& path, const void* data, size_t size)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::send(fd, data, size, MSG_NOSIGNAL);
+    ::close(fd);
+    return 0;
+}
+
+TEST(SingleInstance, MalformedNotifyIsDropped)
+{
+    const char16_t* name = u"NotifyMalformedTest";
+    UINT id = RegisterWindowMessageW(name);
+    ASSERT_TRUE(IsNotifyListener(name));
+    std::string path = NotifySocketPath(name);
+    std::vector<char> junk(280, 'x');
+    ASSERT_EQ(SendRaw(path, junk.data(), junk.size()), 0);   // wrong magic
+    ASSERT_EQ(SendRaw(path, "TVN1", 4), 0);                   // cut short
+    // A well-formed message for another name.
+    UINT other = RegisterWindowMessageW(u"NotifyElsewhere");
+    (void)other;
+    std::vector<char> packet(280, 0);
+    std::memcpy(packet.data(), "TVN1", 4);
+    uint32_t length = 15;
+    std::memcpy(packet.data() + 4, &length, 4);
+    std::memcpy(packet.data() + 24, "NotifyElsewhere", 15);
+    ASSERT_EQ(SendRaw(path, packet.data(), packet.size()), 0);
+    // Then a good one, which must still arrive.
+    EXPECT_TRUE(BroadcastRegisteredMessage(id, 5, -9));
+    NotifyMessage message;
+    ASSERT_TRUE(WaitForNotify(message));
+    EXPECT_EQ(message.message, id);
+    EXPECT_EQ(message.wParam, 5u);
+    EXPECT_EQ(message.lParam, -9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(TakeNotifyMessage(message));
+}
+
+TEST(SingleInstance, RegisteredIdsAreStableAndCaseBlind)
+{
+    UINT a = RegisterWindowMessageW(u"NotifyCaseTest");
+    UINT b = RegisterWindowMessageA("NOTIFYcasetest");
+    EXPECT_EQ(a, b);
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(a, 0xFFFFu);
+    EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
+    EXPECT_FALSE(BroadcastRegisteredMessage(0x0400, 0, 0)) << "not a registered message";
+}
+
+TEST(SingleInstance, StaleSocketIsReplaced)
+{
+    const char16_t* name = u"NotifyStaleTest";
+    std::string path = NotifySocketPath(name);
+    // A socket file nobody listens on, as a crashed process leaves it.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    UINT id = RegisterWindowMessageW(name);
+    EXPECT_TRUE(IsNotifyListener(name));
+    EXPECT_TRUE(BroadcastRegisteredMessage(id, 1, 2));
+    NotifyMessage message;
+    EXPECT_TRUE(WaitForNotify(message));
+}
+
+} // namespace
