@@ -48,8 +48,7 @@ struct NotifyState {
     std::map<UINT, std::u16string> names;      // id -> name as registered
     std::map<std::u16string, Listener> listeners;
     std::deque<NotifyMessage> queue;
-    std::function<void()> waker;
-    UINT next = kFirstId;
+    NotifyReceiver receiver;
     bool exitHookSet = false;
 };
 
@@ -140,20 +139,25 @@ void ListenLoop(int fd, std::u16string folded)
         if (Fold(name) != folded) {
             continue;
         }
-        std::function<void()> waker;
+        NotifyReceiver receiver;
+        NotifyMessage message;
         {
             NotifyState& state = State();
             std::lock_guard<std::mutex> guard(state.lock);
             auto id = state.ids.find(folded);
-            if (id == state.ids.end() || state.queue.size() >= kQueueLimit) {
+            if (id == state.ids.end()) {
                 continue;
             }
-            state.queue.push_back({id->second, static_cast<WPARAM>(packet.wParam), static_cast<LPARAM>(packet.lParam)});
-            waker = state.waker;
+            message = {id->second, static_cast<WPARAM>(packet.wParam), static_cast<LPARAM>(packet.lParam)};
+            receiver = state.receiver;
+            if (!receiver) {
+                if (state.queue.size() < kQueueLimit) {
+                    state.queue.push_back(message);
+                }
+                continue;
+            }
         }
-        if (waker) {
-            waker();
-        }
+        receiver(message.message, message.wParam, message.lParam);
     }
 }
 
@@ -201,39 +205,50 @@ std::string NotifySocketPath(const std::u16string& name)
     return RuntimeFolder() + "/" + SafeFileName(name) + ".msg";
 }
 
-UINT RegisterWindowMessageW(LPCWSTR name)
+void ListenForNotify(const std::u16string& name, UINT id)
+{
+    if (name.empty() || name.size() > 200 || id == 0) {
+        return;
+    }
+    std::u16string folded = Fold(name);
+    NotifyState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.ids[folded] = id;
+    state.names[id] = name;
+    if (state.listeners.count(folded) == 0) {
+        StartListening(state, name, folded);
+    }
+}
+
+// Weak: the message layer's RegisterWindowMessage, when linked in, takes the place of these.
+__attribute__((weak)) UINT RegisterWindowMessageW(LPCWSTR name)
 {
     if (name == nullptr || name[0] == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    static std::mutex* lock = new std::mutex;
+    static auto* ids = new std::map<std::u16string, UINT>;
+    static UINT next = kFirstId;
     std::u16string text = name;
-    if (text.size() > 200) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::u16string folded = Fold(text);
-    NotifyState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    auto found = state.ids.find(folded);
-    if (found != state.ids.end()) {
-        if (state.listeners.count(folded) == 0) {
-            StartListening(state, text, folded);   // the earlier listener may have gone since
+    UINT id = 0;
+    {
+        std::lock_guard<std::mutex> guard(*lock);
+        auto found = ids->find(Fold(text));
+        if (found != ids->end()) {
+            id = found->second;
+        } else if (next <= kLastId) {
+            id = next++;
+            (*ids)[Fold(text)] = id;
         }
-        return found->second;
     }
-    if (state.next > kLastId) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
+    if (id != 0) {
+        ListenForNotify(text, id);
     }
-    UINT id = state.next++;
-    state.ids[folded] = id;
-    state.names[id] = text;
-    StartListening(state, text, folded);
     return id;
 }
 
-UINT RegisterWindowMessageA(LPCSTR name)
+__attribute__((weak)) UINT RegisterWindowMessageA(LPCSTR name)
 {
     if (name == nullptr) {
         return RegisterWindowMessageW(nullptr);
@@ -253,15 +268,11 @@ std::u16string RegisteredMessageName(UINT message)
     return it == state.names.end() ? std::u16string() : it->second;
 }
 
-BOOL BroadcastRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam)
+BOOL SendNotify(const std::u16string& name, WPARAM wParam, LPARAM lParam)
 {
-    std::u16string name = RegisteredMessageName(message);
-    if (name.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     std::string utf8 = Utf16ToUtf8(name);
-    if (utf8.size() > kNameLimit) {
+    if (name.empty() || utf8.size() > kNameLimit) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     Packet packet{};
@@ -293,6 +304,15 @@ BOOL BroadcastRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return sent ? TRUE : FALSE;
 }
 
+void BroadcastNotify(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::u16string name = RegisteredMessageName(message);
+    if (name.empty() || IsNotifyListener(name)) {
+        return;
+    }
+    SendNotify(name, wParam, lParam);
+}
+
 bool TakeNotifyMessage(NotifyMessage& out)
 {
     NotifyState& state = State();
@@ -305,11 +325,11 @@ bool TakeNotifyMessage(NotifyMessage& out)
     return true;
 }
 
-void SetNotifyWaker(std::function<void()> waker)
+void SetNotifyReceiver(NotifyReceiver receiver)
 {
     NotifyState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    state.waker = std::move(waker);
+    state.receiver = std::move(receiver);
 }
 
 bool IsNotifyListener(const std::u16string& name)

@@ -1,14 +1,19 @@
 #pragma once
 // Registered window messages and their delivery between processes.
 //
-// RegisterWindowMessage gives each name (compared without regard to ASCII case) an id in
-// 0xC000..0xFFFF. The first live process of this user that registers a name listens for it on a
-// local socket named after it in $XDG_RUNTIME_DIR (else the temporary folder); a stale socket left by
-// a process that died is replaced. BroadcastRegisteredMessage (what PostMessage to HWND_BROADCAST
-// does with a registered message) sends the name and the two parameters to that listener. The
-// listener accepts a message only from a process of the same user (checked through the socket's
-// peer credentials) and only in the exact form sent here; it queues it for the message loop, which
-// takes it with TakeNotifyMessage and hands it to its windows.
+// A registered message (RegisterWindowMessage: ids 0xC000..0xFFFF per name, the name compared
+// without regard to ASCII case) reaches other processes of the same user this way: the first live
+// process that registers a name listens for it on a local socket named after it in
+// $XDG_RUNTIME_DIR (else the temporary folder); a stale socket left by a process that died is
+// replaced. A broadcast of the message (PostMessage to HWND_BROADCAST) from another process sends
+// the name and the two parameters to that listener. The listener accepts a message only from a
+// process of the same user (checked through the socket's peer credentials) and only in the exact form
+// sent here; it hands it to the receiver (the message layer, which posts it to its top-level windows)
+// or, without one, queues it for TakeNotifyMessage.
+//
+// The message layer calls ListenForNotify from its RegisterWindowMessage and installs
+// BroadcastNotify as its broadcast handler. The RegisterWindowMessage defined here is a weak default
+// that does the same; the message layer's own definition replaces it.
 
 #include <functional>
 #include <string>
@@ -17,16 +22,23 @@
 
 namespace win32 {
 
-// 0 for a null or empty name.
+// 0 for a null or empty name. Weak defaults: see above.
 UINT RegisterWindowMessageW(LPCWSTR name);
 UINT RegisterWindowMessageA(LPCSTR name);
 
-// The name of a registered id, empty for any other id.
+// Listens for the name unless another live process does; messages for it arrive with this id.
+// Safe to call again (it retries becoming the listener when the earlier one has gone).
+void ListenForNotify(const std::u16string& name, UINT id);
+
+// The name given to ListenForNotify for an id, empty for any other id.
 std::u16string RegisteredMessageName(UINT message);
 
-// Sends a registered message to the listening process of its name (this process included, when it
-// is the listener). False when the id is not registered here or nobody listens.
-BOOL BroadcastRegisteredMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// For the broadcast handler: sends the message to the listening process of its name, unless that
+// is this process (whose own windows already got it).
+void BroadcastNotify(UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sends to whichever process listens for the name, this one included. False when none does.
+BOOL SendNotify(const std::u16string& name, WPARAM wParam, LPARAM lParam);
 
 struct NotifyMessage {
     UINT message = 0;
@@ -37,8 +49,9 @@ struct NotifyMessage {
 // The oldest message that reached this process; false when none is waiting.
 bool TakeNotifyMessage(NotifyMessage& out);
 
-// Called on the listener thread after a message was queued (to wake a waiting message loop).
-void SetNotifyWaker(std::function<void()> waker);
+// Called on the listener thread for each message that arrives; null (the default) queues them.
+using NotifyReceiver = std::function<void(UINT message, WPARAM wParam, LPARAM lParam)>;
+void SetNotifyReceiver(NotifyReceiver receiver);
 
 // Whether this process listens for the name (for tests and diagnostics).
 bool IsNotifyListener(const std::u16string& name);

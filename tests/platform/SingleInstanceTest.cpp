@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +92,7 @@ TEST(SingleInstanceChild, SecondInstance)
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
     ASSERT_NE(mutex, nullptr);
     ASSERT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    EXPECT_TRUE(BroadcastRegisteredMessage(id, 0, 0));
+    BroadcastNotify(id, 0, 0);   // what PostMessage(HWND_BROADCAST, id, 0, 0) hands on
     CloseHandle(mutex);
 }
 
@@ -200,7 +201,7 @@ TEST(SingleInstance, MalformedNotifyIsDropped)
     std::memcpy(packet.data() + 24, "NotifyElsewhere", 15);
     ASSERT_EQ(SendRaw(path, packet.data(), packet.size()), 0);
     // Then a good one, which must still arrive.
-    EXPECT_TRUE(BroadcastRegisteredMessage(id, 5, -9));
+    EXPECT_TRUE(SendNotify(name, 5, -9));
     NotifyMessage message;
     ASSERT_TRUE(WaitForNotify(message));
     EXPECT_EQ(message.message, id);
@@ -218,7 +219,7 @@ TEST(SingleInstance, RegisteredIdsAreStableAndCaseBlind)
     EXPECT_GE(a, 0xC000u);
     EXPECT_LE(a, 0xFFFFu);
     EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
-    EXPECT_FALSE(BroadcastRegisteredMessage(0x0400, 0, 0)) << "not a registered message";
+    EXPECT_EQ(RegisteredMessageName(0x0400), u"") << "not a registered message";
 }
 
 TEST(SingleInstance, StaleSocketIsReplaced)
@@ -234,9 +235,37 @@ TEST(SingleInstance, StaleSocketIsReplaced)
     ::close(fd);
     UINT id = RegisterWindowMessageW(name);
     EXPECT_TRUE(IsNotifyListener(name));
-    EXPECT_TRUE(BroadcastRegisteredMessage(id, 1, 2));
+    (void)id;
+    EXPECT_TRUE(SendNotify(name, 1, 2));
     NotifyMessage message;
     EXPECT_TRUE(WaitForNotify(message));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SingleInstance, ReceiverGetsMessagesAndSelfBroadcastIsSkipped)
+{
+    const char16_t* name = u"NotifyReceiverTest";
+    UINT id = RegisterWindowMessageW(name);
+    ASSERT_TRUE(IsNotifyListener(name));
+    BroadcastNotify(id, 1, 1);   // this process's own windows get it from the message layer
+    std::atomic<int> calls{0};
+    std::atomic<UINT> got{0};
+    SetNotifyReceiver([&](UINT message, WPARAM wParam, LPARAM) {
+        got = message;
+        calls += static_cast<int>(wParam);
+    });
+    EXPECT_TRUE(SendNotify(name, 3, 0));
+    for (int i = 0; i < 500 && calls.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SetNotifyReceiver(nullptr);
+    EXPECT_EQ(calls.load(), 3) << "only the sent message, not the skipped broadcast";
+    EXPECT_EQ(got.load(), id);
+    NotifyMessage message;
+    EXPECT_FALSE(TakeNotifyMessage(message));
 }
 
 } // namespace
