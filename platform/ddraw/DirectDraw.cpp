@@ -36,7 +36,7 @@ const char* KindOf(DWORD caps)
 
 } // namespace
 
-DirectDraw::DirectDraw() : budget_(std::make_shared<VideoMemoryBudget>()) {}
+DirectDraw::DirectDraw() : budget_(std::make_shared<DeviceShared>()) {}
 
 HRESULT DirectDraw::QueryInterface(REFIID iid, void** out)
 {
@@ -203,7 +203,7 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out,
         if (primary && (caps & DDSCAPS_FLIP)) {
             bytes *= 2;
         }
-        if (budget_->used.load() + bytes > VideoMemoryBudget::kTotalBytes) {
+        if (budget_->used.load() + bytes > DeviceShared::kTotalBytes) {
             return DDERR_OUTOFVIDEOMEMORY;
         }
     }
@@ -355,12 +355,12 @@ HRESULT DirectDraw::GetAvailableVidMem(DDSCAPS2*, DWORD* total, DWORD* free)
     if (Injected("GetAvailableVidMem")) {
         return DDERR_UNSUPPORTED;
     }
-    uint64_t used = std::min<uint64_t>(budget_->used.load(), VideoMemoryBudget::kTotalBytes);
+    uint64_t used = std::min<uint64_t>(budget_->used.load(), DeviceShared::kTotalBytes);
     if (total) {
-        *total = static_cast<DWORD>(VideoMemoryBudget::kTotalBytes);
+        *total = static_cast<DWORD>(DeviceShared::kTotalBytes);
     }
     if (free) {
-        *free = static_cast<DWORD>(VideoMemoryBudget::kTotalBytes - used);
+        *free = static_cast<DWORD>(DeviceShared::kTotalBytes - used);
     }
     return DD_OK;
 }

@@ -62,7 +62,7 @@ private:
     void PrimarySize(int& width, int& height) const;
 
     mutable std::mutex mutex_;
-    std::shared_ptr<VideoMemoryBudget> budget_;
+    std::shared_ptr<DeviceShared> budget_;
     bool exclusive_ = false;
     bool modeSet_ = false;
     int modeWidth_ = 0;

@@ -97,7 +97,7 @@ inline uint32_t Expand(uint32_t pixel, uint32_t mask)
 
 DirectDrawSurface::DirectDrawSurface(int width, int height, const DDPIXELFORMAT& format, DWORD caps,
                                      DWORD caps2, PrimaryKind primary,
-                                     std::shared_ptr<VideoMemoryBudget> budget)
+                                     std::shared_ptr<DeviceShared> budget)
     : width_(width), height_(height), format_(format), caps_(caps), caps2_(caps2), primary_(primary),
       bytesPerPixel_(static_cast<int>(std::max<DWORD>(format.dwRGBBitCount, 8) / 8)),
       pitch_(PitchFor(width, static_cast<int>(std::max<DWORD>(format.dwRGBBitCount, 8) / 8))),
@@ -541,6 +541,11 @@ HRESULT DirectDrawSurface::Restore()
 void DirectDrawSurface::PresentToHost()
 {
     // Called with mutex_ held. The host copies the frame before returning.
+    if (budget_ && std::this_thread::get_id() != budget_->ownerThread && !host::TheHost().IsHeadless()) {
+        presentPending_ = true;
+        return;
+    }
+    presentPending_ = false;
     RECT area{0, 0, width_, height_};
     if (primary_ == PrimaryKind::Windowed) {
         if (!clipper_ || !clipper_->ClientArea(area)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/ddraw/ComObject.h"
@@ -16,7 +17,7 @@ namespace ddraw {
 
 class DirectDrawClipper;
 class DirectDrawPalette;
-struct VideoMemoryBudget;
+struct DeviceShared;
 
 class DirectDrawSurface : public ComObject {
 public:
@@ -24,7 +25,7 @@ public:
 
     // Made by DirectDraw::CreateSurface.
     DirectDrawSurface(int width, int height, const DDPIXELFORMAT& format, DWORD caps, DWORD caps2,
-                      PrimaryKind primary, std::shared_ptr<VideoMemoryBudget> budget);
+                      PrimaryKind primary, std::shared_ptr<DeviceShared> budget);
 
     HRESULT QueryInterface(REFIID iid, void** out);
 
@@ -79,7 +80,7 @@ private:
     const PrimaryKind primary_;
     const int bytesPerPixel_;
     const int pitch_;
-    std::shared_ptr<VideoMemoryBudget> budget_;
+    std::shared_ptr<DeviceShared> budget_;
     size_t budgetBytes_ = 0;
 
     // Guards pixels and the attachments; taken by every pixel operation, so the cursor thread
@@ -94,16 +95,21 @@ private:
     DirectDrawClipper* clipper_ = nullptr;
     DirectDrawPalette* palette_ = nullptr;
     DirectDrawSurface* backBuffer_ = nullptr;
-    std::vector<uint32_t> converted_;   // 16-bit primaries shown through a 32-bit frame
+    std::vector<uint32_t> converted_;
+    bool presentPending_ = false;   // 16-bit primaries shown through a 32-bit frame
 };
 
 using IDirectDrawSurface = DirectDrawSurface;
 using IDirectDrawSurface7 = DirectDrawSurface;
 
-// Video memory: 128 MB in all; video-memory surfaces take their size from it.
-struct VideoMemoryBudget {
+// What the DirectDraw object shares with its surfaces: video memory (128 MB in all; video-memory
+// surfaces take their size from it) and the thread that made the object. A real window may be
+// shown only from that thread: a primary changed on another thread (the cursor thread) is shown
+// with the next change made on the owning thread.
+struct DeviceShared {
     static constexpr uint64_t kTotalBytes = 128ull * 1024 * 1024;
     std::atomic<uint64_t> used{0};
+    std::thread::id ownerThread = std::this_thread::get_id();
 };
 
 } // namespace ddraw
