@@ -253,7 +253,7 @@ public:
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -262,7 +262,7 @@ void PrintRatio(const RatioReporter& r, const char* label, const std::string& ou
 {
     const auto a = r.seconds.find(ours), b = r.seconds.find(theirs);
     if (a == r.seconds.end() || b == r.seconds.end()) return;
-    std::printf("%-58s %8.2fx\n", label, b->second / a->second);
+    std::printf("%-62s %8.2f\n", label, b->second / a->second);
 }
 
 } // namespace
@@ -272,15 +272,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (how many times faster the rasterizer is; below 1 means slower):\n");
-    PrintRatio(reporter, "frame, nearest: rasterizer vs SDL2 software, nearest", "BM_Frame_Rasterizer/bilinear:0",
+    // CPU time per frame, so that a busy machine distorts the comparison less.
+    std::printf("\nSpeed-up of the rasterizer (SDL2 time / rasterizer time; above 1 is faster):\n");
+    PrintRatio(reporter, "frame of 300 sprites, nearest vs SDL2 software nearest", "BM_Frame_Rasterizer/bilinear:0",
                "BM_Frame_SDL2Software/linear:0");
-    PrintRatio(reporter, "frame, bilinear: rasterizer vs SDL2 software, linear", "BM_Frame_Rasterizer/bilinear:1",
+    PrintRatio(reporter, "frame of 300 sprites, bilinear vs SDL2 software linear", "BM_Frame_Rasterizer/bilinear:1",
                "BM_Frame_SDL2Software/linear:1");
-    PrintRatio(reporter, "frame, nearest: share of the memcpy ceiling", "BM_Frame_Rasterizer/bilinear:0",
-               "BM_Frame_Memcpy");
-    PrintRatio(reporter, "frame, bilinear: share of the memcpy ceiling", "BM_Frame_Rasterizer/bilinear:1",
-               "BM_Frame_Memcpy");
+    std::printf("Against the ceiling (rasterizer frame time / time of one memcpy of the frame):\n");
+    PrintRatio(reporter, "frame, nearest", "BM_Frame_Memcpy", "BM_Frame_Rasterizer/bilinear:0");
+    PrintRatio(reporter, "frame, bilinear", "BM_Frame_Memcpy", "BM_Frame_Rasterizer/bilinear:1");
+    PrintRatio(reporter, "SDL2 software frame, nearest", "BM_Frame_Memcpy", "BM_Frame_SDL2Software/linear:0");
     benchmark::Shutdown();
     return 0;
 }

@@ -62,9 +62,17 @@ struct Store8888 {
     // outA = 256 - ((256 - dA)(256 - sA) >> 8); each channel (d·dA >> 8)(256 - sA) + source term,
     // divided by outA; the stored alpha is outA - 1.
     template <class SourceTerm>
-    static Pixel Combine(Pixel d, uint32_t sA, SourceTerm sourceTerm)
+    [[gnu::always_inline]] static Pixel Combine(Pixel d, uint32_t sA, SourceTerm sourceTerm)
     {
         const uint32_t dA = d >> 24;
+        if (dA == 255) {
+            // Over an opaque pixel outA is 256: the divisions are shifts.
+            const uint32_t inv = 256 - sA;
+            const uint32_t r = Saturate255((((((d >> 16) & 0xFF) * 255) >> 8) * inv + sourceTerm(0)) >> 8);
+            const uint32_t g = Saturate255((((((d >> 8) & 0xFF) * 255) >> 8) * inv + sourceTerm(1)) >> 8);
+            const uint32_t b = Saturate255(((((d & 0xFF) * 255) >> 8) * inv + sourceTerm(2)) >> 8);
+            return 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
         const uint32_t outA = 256 - (((256 - dA) * (256 - sA)) >> 8);
         if (outA == 0) {
             return d;
@@ -79,7 +87,8 @@ struct Store8888 {
         return ((outA - 1) << 24) | (r << 16) | (g << 8) | b;
     }
 
-    static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t sA, bool preWeighted)
+    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t sA,
+                                              bool preWeighted)
     {
         const uint32_t c[3] = {r, g, b};
         if (preWeighted) {
@@ -106,7 +115,8 @@ struct Store888 {
 
     static Pixel Opaque(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
 
-    static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha, bool preWeighted)
+    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha,
+                                              bool preWeighted)
     {
         const uint32_t keep = 255 - alpha;
         auto channel = [&](uint32_t s, uint32_t dc) {
@@ -137,7 +147,8 @@ struct Store16 {
         return static_cast<Pixel>(((r >> 3) << kRedShift) | ((g >> (8 - GreenBits)) << kGreenShift) | (b >> 3));
     }
 
-    static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha, bool preWeighted)
+    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha,
+                                              bool preWeighted)
     {
         if (!preWeighted) {
             r = (r * alpha) >> 8;
@@ -173,7 +184,7 @@ struct VertexColorOp {
     static constexpr int kFirstField = 2; // a, r, g, b
     static constexpr int kFieldCount = 4;
 
-    void Plot(Pixel& pixel, const int32_t* c) const
+    [[gnu::always_inline]] void Plot(Pixel& pixel, const int32_t* c) const
     {
         const uint32_t A = ClampChannel(c[0]);
         if (A <= 0x80000) {
@@ -217,14 +228,14 @@ struct TexturedOp {
         if (texture.texelCount < 0) texture.texelCount = 0;
     }
 
-    void Plot(Pixel& pixel, const int32_t* c) const
+    [[gnu::always_inline]] void Plot(Pixel& pixel, const int32_t* c) const
     {
         const int32_t u = c[kFieldCount - 2];
         const int32_t v = c[kFieldCount - 1];
         uint32_t r, g, b, ta;
         if constexpr (!kBilinear) {
             uint32_t texel = 0;
-            if (u >= 0 && v >= 0) {
+            if ((u | v) >= 0) {
                 const uint32_t index = (uint32_t(v) >> 16) * uint32_t(texture.width) + (uint32_t(u) >> 16);
                 texel = FetchTexel(texture, index);
             }
@@ -239,23 +250,35 @@ struct TexturedOp {
             const int32_t fv0 = vs & ~0xFFFF;
             const uint32_t width = uint32_t(texture.width);
             const uint32_t index = uint32_t(fv0 >> 16) * width + uint32_t(fu0 >> 16);
-            const uint32_t t00 = FetchTexel(texture, index);
-            const uint32_t t10 = FetchTexel(texture, index + 1);
-            const uint32_t t01 = FetchTexel(texture, index + width);
-            const uint32_t t11 = FetchTexel(texture, index + width + 1);
+            uint32_t t00, t10, t01, t11;
+            if (index + width + 1 < uint32_t(texture.texelCount) && index + width + 1 > index) {
+                // All four inside (the common case): one test instead of four.
+                const uint32_t* p = texture.pixels + index;
+                t00 = p[0];
+                t10 = p[1];
+                t01 = p[width];
+                t11 = p[width + 1];
+            } else {
+                t00 = FetchTexel(texture, index);
+                t10 = FetchTexel(texture, index + 1);
+                t01 = FetchTexel(texture, index + width);
+                t11 = FetchTexel(texture, index + width + 1);
+            }
             const uint32_t fu = (uint32_t(us - fu0) & 0xFFFE) + 1;
             const uint32_t fv = (uint32_t(vs - fv0) & 0xFFFE) + 1;
             const uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * (t00 >> 24)) >> 16;
             const uint32_t w10 = (((fu * (65536 - fv)) >> 16) * (t10 >> 24)) >> 16;
             const uint32_t w01 = ((((65536 - fu) * fv) >> 16) * (t01 >> 24)) >> 16;
             const uint32_t w11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
-            auto filter = [&](int shift) {
-                return (w00 * ((t00 >> shift) & 0xFF) + w10 * ((t10 >> shift) & 0xFF) +
-                        w01 * ((t01 >> shift) & 0xFF) + w11 * ((t11 >> shift) & 0xFF)) >> 8;
-            };
-            r = filter(16);
-            g = filter(8);
-            b = filter(0);
+            // The weights add up to at most 255, so each channel's sum stays below 2^16 and red and
+            // blue can share one product.
+            const uint32_t rb = w00 * (t00 & 0x00FF00FF) + w10 * (t10 & 0x00FF00FF) + w01 * (t01 & 0x00FF00FF) +
+                                w11 * (t11 & 0x00FF00FF);
+            const uint32_t gg = w00 * (t00 & 0x0000FF00) + w10 * (t10 & 0x0000FF00) + w01 * (t01 & 0x0000FF00) +
+                                w11 * (t11 & 0x0000FF00);
+            r = rb >> 24;
+            g = gg >> 16;
+            b = (rb & 0xFFFF) >> 8;
             ta = w00 + w10 + w01 + w11;
         }
 

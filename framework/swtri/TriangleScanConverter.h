@@ -64,8 +64,11 @@ inline int64_t Ceil16(int64_t x)
 // Op supplies: Pixel (uint32_t or uint16_t), kFirstField and kFieldCount (the range of SpanVertex
 // fields a..v it interpolates, a = 2 ... v = 7) and Plot(Pixel&, const int32_t* values).
 template <class Op>
-void WalkTriangle(const SpanVertex* vertices, void* destination, int pitchBytes, const Op& op)
+void WalkTriangle(const SpanVertex* vertices, void* destination, int pitchBytes, const Op& sharedOp)
 {
+    // A private copy: pixel stores may alias anything reachable through a reference, which would
+    // make the compiler reload the operation's fields after every pixel.
+    const Op op = sharedOp;
     using Pixel = typename Op::Pixel;
     constexpr int kFirst = Op::kFirstField;
     constexpr int kCount = Op::kFieldCount;
@@ -172,10 +175,14 @@ void WalkTriangle(const SpanVertex* vertices, void* destination, int pitchBytes,
                     values[i] = Wrap32(cLong[i] + MulShift(dcdx[i], first - xLong, 16));
                 }
                 Pixel* pixel = reinterpret_cast<Pixel*>(row) + (first >> 16);
+                int32_t step[kCount > 0 ? kCount : 1];
+                for (int i = 0; i < kCount; ++i) {
+                    step[i] = dcdx[i];
+                }
                 for (int64_t n = 0; n < count; ++n) {
                     op.Plot(pixel[n], values);
                     for (int i = 0; i < kCount; ++i) {
-                        values[i] = AddWrap(values[i], dcdx[i]);
+                        values[i] = AddWrap(values[i], step[i]);
                     }
                 }
             }
