@@ -12,7 +12,6 @@ void D3DTester::Run(win32::HWND, ddraw::IDirectDraw7* directDraw7)
 {
     failureReason = directDraw7 ? "No Direct3D device" : "No DirectDrawCreateEx";
     warning.clear();
-    freshResult = true;
 }
 
 } // namespace Dovra
