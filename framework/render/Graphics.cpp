@@ -1,5 +1,6 @@
 #include "framework/render/Graphics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/render/NullDrawImage.h"
@@ -179,7 +180,8 @@ void Graphics::DrawNinePartImage(const IntRect& s, const IntRect& d, Image* imag
     {
         Graphics g(*this);
         g.IntersectClip(d.x + cw, d.y, d.width - 2 * cw, d.height);
-        for (int k = 0; k < n; ++k) {
+        const TileRange cols = g.VisibleTiles(translateX + float(d.x + cw), mw, n, g.clipRect.x, g.clipRect.width);
+        for (int k = cols.first; k < cols.end; ++k) {
             g.DrawImagePart(image, d.x + cw + k * mw, d.y, IntRect(s.x + cw, s.y, mw, ch));
             g.DrawImagePart(image, d.x + cw + k * mw, d.y + d.height - ch, IntRect(s.x + cw, s.y + ch + mh, mw, ch));
         }
@@ -187,7 +189,8 @@ void Graphics::DrawNinePartImage(const IntRect& s, const IntRect& d, Image* imag
     {
         Graphics g(*this);
         g.IntersectClip(d.x, d.y + ch, d.width, d.height - 2 * ch);
-        for (int k = 0; k < m; ++k) {
+        const TileRange rows = g.VisibleTiles(translateY + float(d.y + ch), mh, m, g.clipRect.y, g.clipRect.height);
+        for (int k = rows.first; k < rows.end; ++k) {
             g.DrawImagePart(image, d.x, d.y + ch + k * mh, IntRect(s.x, s.y + ch, cw, mh));
             g.DrawImagePart(image, d.x + d.width - cw, d.y + ch + k * mh, IntRect(s.x + cw + mw, s.y + ch, cw, mh));
         }
@@ -195,10 +198,26 @@ void Graphics::DrawNinePartImage(const IntRect& s, const IntRect& d, Image* imag
     {
         Graphics g(*this);
         g.IntersectClip(d.x + cw, d.y + ch, d.width - 2 * cw, d.height - 2 * ch);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < m; ++j)
+        const TileRange cols = g.VisibleTiles(translateX + float(d.x + cw), mw, n, g.clipRect.x, g.clipRect.width);
+        const TileRange rows = g.VisibleTiles(translateY + float(d.y + ch), mh, m, g.clipRect.y, g.clipRect.height);
+        for (int i = cols.first; i < cols.end; ++i)
+            for (int j = rows.first; j < rows.end; ++j)
                 g.DrawImagePart(image, d.x + cw + i * mw, d.y + ch + j * mh, IntRect(s.x + cw, s.y + ch, mw, mh));
     }
+}
+
+Graphics::TileRange Graphics::VisibleTiles(float start, int size, int count, int clipStart, int clipSize) const
+{
+    // Tiles wholly outside the clip draw nothing; skipping them keeps a huge box cheap. One tile
+    // of margin on each side absorbs the truncation of the positions.
+    TileRange r{0, std::max(count, 0)};
+    if (size <= 0 || r.end == 0)
+        return r;
+    const double first = std::floor((double(clipStart) - double(start)) / size) - 1;
+    const double end = std::ceil((double(clipStart) + clipSize - double(start)) / size) + 1;
+    r.first = int(std::clamp(first, 0.0, double(r.end)));
+    r.end = int(std::clamp(end, double(r.first), double(r.end)));
+    return r;
 }
 
 } // namespace Dovra

@@ -102,6 +102,12 @@ public:
     const RgbaColor& ImageColor() const { return tintImages ? color : RgbaColor::White; }
 
 private:
+    struct TileRange {
+        int first;
+        int end;
+    };
+    TileRange VisibleTiles(float start, int size, int count, int clipStart, int clipSize) const;
+
     std::list<GraphicsState> stack;
 };
 

@@ -204,6 +204,31 @@ TEST(Graphics, NinePartBox)
     EXPECT_EQ(g.clipRect, IntRect(0, 0, 46, 26)); // the copies' clips do not leak back
 }
 
+TEST(Graphics, HugeNinePartBoxDrawsOnlyTheVisibleTiles)
+{
+    MemoryImage src;
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 10; ++x)
+            px.push_back(0xFF000000u | uint32_t(x << 8) | uint32_t(y));
+    src.SetPixels(px.data(), 10, 7, true);
+    MemoryImage dst;
+    Fill(dst, 30, 30, 0xFF123456);
+    Graphics g(&dst);
+    g.translateX = -1.0f;
+    g.translateY = 2.0f;
+    const IntRect box(-4000001, -3000000, 8000000, 6000000); // about 10^12 centre tiles
+    g.DrawNinePartImage(box, &src);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const long dx = long(x) + 1 - box.x;
+            const long dy = long(y) - 2 - box.y;
+            const int sx = int(3 + (dx - 3) % 4);
+            const int sy = int(2 + (dy - 2) % 3);
+            ASSERT_EQ(At(dst, x, y), 0xFF000000u | uint32_t(sx << 8) | uint32_t(sy)) << x << "," << y;
+        }
+}
+
 TEST(Graphics, NinePartBoxOfTinySource)
 {
     MemoryImage src;
