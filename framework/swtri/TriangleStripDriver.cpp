@@ -10,8 +10,7 @@
 namespace Dovra {
 namespace {
 
-// 16.16 positions reach ±32768 pixels; a clip rectangle is never taken beyond that.
-constexpr int64_t kFixedLimitLow = -32768;
+// 16.16 positions reach 32767 pixels; a clip rectangle is never taken beyond that.
 constexpr int64_t kFixedLimitHigh = 32767;
 
 float ClampToBounds(float value, float low, float high)
@@ -41,8 +40,9 @@ void RasterizeTriangleStripBits(const TriangleVertex* vertices, int count, const
     }
     // Inclusive bounds whose far edges are the rectangle's exclusive ones: with the scan
     // converter's exclusive right and bottom edges the last column and row are drawn.
-    const int64_t left = std::max<int64_t>(clip.x, kFixedLimitLow);
-    const int64_t top = std::max<int64_t>(clip.y, kFixedLimitLow);
+    // The destination starts at pixel (0, 0): nothing left of or above it is ever inside.
+    const int64_t left = std::max<int64_t>(clip.x, 0);
+    const int64_t top = std::max<int64_t>(clip.y, 0);
     const int64_t right = std::min<int64_t>(int64_t(clip.x) + clip.width, kFixedLimitHigh);
     const int64_t bottom = std::min<int64_t>(int64_t(clip.y) + clip.height, kFixedLimitHigh);
     if (right <= left || bottom <= top) {

@@ -98,6 +98,18 @@ TEST(StripDriver, DrawsExactlyTheClipRectangle)
     EXPECT_TRUE(canvas.FrameIntact());
 }
 
+TEST(StripDriver, ClipReachingPastTheTopLeftCornerStopsAtTheDestination)
+{
+    const std::vector<TriangleVertex> big = {{-50, -50, 0, 0, 0xFF00FF00}, {90, -50, 0, 0, 0xFF00FF00},
+                                             {-50, 90, 0, 0, 0xFF00FF00}, {90, 90, 0, 0, 0xFF00FF00}};
+    Canvas<uint16_t> canvas(16, 16, 0x1234, 0x5A5A);
+    RasterizeTriangleStrip(big.data(), 4, nullptr, RgbaColor::White, 0, IntRect(-5, -3, 10, 10), canvas.Bits(),
+                           canvas.Pitch(), kPixelFormat565, false, true);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(canvas.At(x, y), (x < 5 && y < 7) ? 0x07E0 : 0x1234) << x << "," << y;
+    EXPECT_TRUE(canvas.FrameIntact());
+}
+
 TEST(StripDriver, TextureFlagsAndFilteringChooseBlending)
 {
     // Texels of alpha 4: drawn opaque when the texture claims to have no alpha, skipped when it is

@@ -160,6 +160,31 @@ TEST(TexturedSpans, GoldenPixelsInAllFormats)
     }
 }
 
+// Anywhere inside an opaque white texture, filtering gives 251..253 per channel and a filtered
+// alpha of 252..254, which the blending member writes opaque.
+TEST(TexturedSpans, FilteredOpaqueWhiteIsWrittenOpaqueEverywhere)
+{
+    const std::vector<uint32_t> white = Solid(0xFFFFFFFF, 16 * 16);
+    const SpanTexture texture{white.data(), 16, 16 * 16};
+    Canvas<uint32_t> canvas(28, 28, 0x00000000);
+    // Texture coordinates from texel centre (1, 1) to (14, 14): all four neighbours always inside.
+    const SpanVertex v[3] = {Vertex(0, 0, kNoVertexColor, 1.5, 1.5), Vertex(27, 0, kNoVertexColor, 14.5, 1.5),
+                             Vertex(0, 27, kNoVertexColor, 1.5, 14.5)};
+    SpanTexturedBlendBilinear8888(v, canvas.Bits(), canvas.Pitch(), texture, kWhite);
+    int seen = 0;
+    for (int y = 0; y < 27; ++y)
+        for (int x = 0; x + y < 27; ++x) {
+            const uint32_t p = canvas.At(x, y);
+            ASSERT_EQ(p >> 24, 0xFFu) << x << "," << y;
+            for (int shift = 0; shift < 24; shift += 8) {
+                EXPECT_GE((p >> shift) & 0xFF, 251u);
+                EXPECT_LE((p >> shift) & 0xFF, 253u);
+            }
+            ++seen;
+        }
+    EXPECT_GT(seen, 300);
+}
+
 // Vertex colour × global colour is formed per pixel: the records are never scaled, so every
 // triangle of a fan that shares the first record shows the same colour there.
 TEST(TexturedSpans, BothColourFlagsEqualThePreScaledVertexColour)
