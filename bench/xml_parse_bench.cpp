@@ -1,0 +1,117 @@
+// Parsing a 5 MB XML document (a resource manifest made at start in a temporary folder) with the
+// framework's parser, beside pugixml on the same file. Prints the ratio ours / pugixml.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "framework/core/XMLParser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path gFolder;
+std::string gPath;
+size_t gSize = 0;
+
+void Prepare()
+{
+    std::string pattern = (fs::temp_directory_path() / "xml-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        std::exit(1);
+    }
+    gFolder = pattern;
+    gPath = (gFolder / "resources.xml").string();
+    std::string doc = "<?xml version=\"1.0\"?>\n<ResourceManifest>\n";
+    for (int group = 0; doc.size() < 5 * 1024 * 1024; ++group) {
+        doc += "  <Resources id=\"Group" + std::to_string(group) + "\">\n";
+        doc += "    <SetDefaults path=\"images\\group" + std::to_string(group) + "\" idprefix=\"IMAGE_\"/>\n";
+        for (int i = 0; i < 50; ++i) {
+            const std::string n = std::to_string(group * 50 + i);
+            doc += "    <Image id=\"TILE_" + n + "\" path=\"tiles\\tile_" + n +
+                   ".png\" alphagrid=\"true\" rows=\"4\" cols=\"8\" anim=\"cycle\" framedelay=\"100\"/>\n";
+            doc += "    <!-- tile " + n + " &amp; its frames -->\n";
+            doc += "    <Sound id=\"SFX_" + n + "\" path=\"sounds\\sfx_" + n + ".ogg\" volume=\"0.5\" pan=\"0\"/>\n";
+        }
+        doc += "    <Font id=\"FONT_" + std::to_string(group) + "\" path=\"fonts\\main.txt\">Text &lt;here&gt;</Font>\n";
+        doc += "  </Resources>\n";
+    }
+    doc += "</ResourceManifest>\n";
+    std::FILE* out = std::fopen(gPath.c_str(), "wb");
+    std::fwrite(doc.data(), 1, doc.size(), out);
+    std::fclose(out);
+    gSize = doc.size();
+}
+
+void BM_XMLParser(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Dovra::XMLParser parser;
+        parser.Open(gPath);
+        Dovra::XMLItem item;
+        size_t items = 0;
+        while (parser.ParseNext(item)) {
+            ++items;
+        }
+        if (parser.Failed()) {
+            state.SkipWithError("parse failed");
+        }
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gSize));
+}
+BENCHMARK(BM_XMLParser)->Unit(benchmark::kMillisecond);
+
+void BM_Pugixml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        pugi::xml_parse_result result = doc.load_file(gPath.c_str());
+        if (!result) {
+            state.SkipWithError("parse failed");
+        }
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gSize));
+}
+BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Prepare();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::error_code ec;
+    fs::remove_all(gFolder, ec);
+    const auto ours = reporter.times.find("BM_XMLParser");
+    const auto pugi = reporter.times.find("BM_Pugixml");
+    if (ours != reporter.times.end() && pugi != reporter.times.end() && pugi->second > 0) {
+        std::printf("ratio XMLParser / pugixml: %.2fx\n", ours->second / pugi->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,69 @@
+// Feeds arbitrary bytes to the archive directory reader and, when they parse, mounts them and
+// reads every member to its end. The input is taken as plain bytes and scrambled here, so the
+// fuzzer sees the magic and the sizes it compares against in its own input.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/core/PakArchiveFormat.h"
+#include "framework/core/PakDirectory.h"
+#include "framework/core/PakInterface.h"
+
+namespace {
+
+std::string TempPath()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/pak_directory_fuzz_" + std::to_string(getpid()) + ".pak";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* plain, size_t size)
+{
+    // Exactly `size` bytes on the heap, so any read past them is caught.
+    std::vector<uint8_t> stored(plain, plain + size);
+    for (uint8_t& b : stored) {
+        b ^= Dovra::kPakScrambleByte;
+    }
+    const uint8_t* data = stored.data();
+    std::vector<Dovra::PakDirectoryEntry> entries;
+    uint64_t headerLength = 0;
+    std::string error;
+    const bool parsed = Dovra::PakDirectory::Parse(data, size, entries, headerLength, error);
+    for (const auto& entry : entries) {
+        if (entry.start < headerLength || entry.start + entry.size > size) {
+            std::abort();
+        }
+    }
+
+    static const std::string path = TempPath();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return 0;
+    }
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    Dovra::PakInterface reader;
+    if (reader.MountArchive(path) != parsed) {
+        std::abort();
+    }
+    for (const auto& entry : entries) {
+        Dovra::PakFile* member = reader.Open(entry.name.c_str(), "rb");
+        if (!member) {
+            continue;
+        }
+        char buffer[64];
+        while (reader.Read(buffer, 1, sizeof(buffer), member) > 0) {
+        }
+        reader.Seek(member, -3, SEEK_END);
+        while (reader.GetWideChar(member) != 0xFFFF) {
+        }
+        reader.Close(member);
+    }
+    std::remove(path.c_str());
+    return 0;
+}
