@@ -12,6 +12,9 @@
 
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/swtri/SpanTypes.h"
 #include "framework/swtri/TriangleScanConverter.h"
@@ -201,6 +204,60 @@ struct VertexColorOp {
     }
 };
 
+struct Filtered {
+    uint32_t red, green, blue, alpha;
+};
+
+// The four texels weighted by their bilinear weights and their own alphas: fractions fu, fv are
+// odd, 1..65535. Each weight is ((b × texel alpha) >> 16) with b the texel's share; the colour is
+// (Σ weight × channel) >> 8 and the filtered alpha Σ weight, which never exceeds 255.
+inline Filtered FilterBilinearScalar(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu, uint32_t fv)
+{
+    const uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * (t00 >> 24)) >> 16;
+    const uint32_t w10 = (((fu * (65536 - fv)) >> 16) * (t10 >> 24)) >> 16;
+    const uint32_t w01 = ((((65536 - fu) * fv) >> 16) * (t01 >> 24)) >> 16;
+    const uint32_t w11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
+    // Each channel's sum stays below 2^16, so red and blue can share one product.
+    const uint32_t rb =
+        w00 * (t00 & 0x00FF00FF) + w10 * (t10 & 0x00FF00FF) + w01 * (t01 & 0x00FF00FF) + w11 * (t11 & 0x00FF00FF);
+    const uint32_t gg =
+        w00 * (t00 & 0x0000FF00) + w10 * (t10 & 0x0000FF00) + w01 * (t01 & 0x0000FF00) + w11 * (t11 & 0x0000FF00);
+    return {rb >> 24, gg >> 16, (rb & 0xFFFF) >> 8, w00 + w10 + w01 + w11};
+}
+
+#if defined(__SSE2__)
+// The same arithmetic in 16-bit lanes: an unsigned high multiply is exactly (x × y) >> 16, and
+// every product and sum fits 16 bits. The alpha lanes carry 256 so that they sum to 256 × Σ weight.
+[[gnu::always_inline]] inline Filtered FilterBilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
+                                                      uint32_t fu, uint32_t fv)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const int16_t gu = int16_t(uint16_t(65536 - fu)), hu = int16_t(uint16_t(fu));
+    const int16_t gv = int16_t(uint16_t(65536 - fv)), hv = int16_t(uint16_t(fv));
+    const __m128i shares = _mm_mulhi_epu16(_mm_setr_epi16(gu, hu, gu, hu, 0, 0, 0, 0),
+                                           _mm_setr_epi16(gv, gv, hv, hv, 0, 0, 0, 0));
+    const __m128i texels = _mm_setr_epi32(int32_t(t00), int32_t(t10), int32_t(t01), int32_t(t11));
+    const __m128i alphas = _mm_packs_epi32(_mm_srli_epi32(texels, 24), zero);
+    const __m128i weights = _mm_mulhi_epu16(shares, alphas);      // w00 w10 w01 w11
+    const __m128i pairs = _mm_unpacklo_epi16(weights, weights);    // w00 w00 w10 w10 w01 w01 w11 w11
+    const __m128i wLow = _mm_unpacklo_epi32(pairs, pairs);         // w00 × 4, w10 × 4
+    const __m128i wHigh = _mm_unpackhi_epi32(pairs, pairs);        // w01 × 4, w11 × 4
+    const __m128i colourMask = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i alpha256 = _mm_setr_epi16(0, 0, 0, 256, 0, 0, 0, 256);
+    const __m128i low = _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(texels, zero), colourMask), alpha256);
+    const __m128i high = _mm_or_si128(_mm_and_si128(_mm_unpackhi_epi8(texels, zero), colourMask), alpha256);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(low, wLow), _mm_mullo_epi16(high, wHigh));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    const uint32_t packed = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
+    return {(packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF, packed >> 24};
+}
+#else
+inline Filtered FilterBilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu, uint32_t fv)
+{
+    return FilterBilinearScalar(t00, t10, t01, t11, fu, fv);
+}
+#endif
+
 inline uint32_t FetchTexel(const SpanTexture& texture, uint32_t index)
 {
     return index < static_cast<uint32_t>(texture.texelCount) ? texture.pixels[index] : 0u;
@@ -266,20 +323,11 @@ struct TexturedOp {
             }
             const uint32_t fu = (uint32_t(us - fu0) & 0xFFFE) + 1;
             const uint32_t fv = (uint32_t(vs - fv0) & 0xFFFE) + 1;
-            const uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * (t00 >> 24)) >> 16;
-            const uint32_t w10 = (((fu * (65536 - fv)) >> 16) * (t10 >> 24)) >> 16;
-            const uint32_t w01 = ((((65536 - fu) * fv) >> 16) * (t01 >> 24)) >> 16;
-            const uint32_t w11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
-            // The weights add up to at most 255, so each channel's sum stays below 2^16 and red and
-            // blue can share one product.
-            const uint32_t rb = w00 * (t00 & 0x00FF00FF) + w10 * (t10 & 0x00FF00FF) + w01 * (t01 & 0x00FF00FF) +
-                                w11 * (t11 & 0x00FF00FF);
-            const uint32_t gg = w00 * (t00 & 0x0000FF00) + w10 * (t10 & 0x0000FF00) + w01 * (t01 & 0x0000FF00) +
-                                w11 * (t11 & 0x0000FF00);
-            r = rb >> 24;
-            g = gg >> 16;
-            b = (rb & 0xFFFF) >> 8;
-            ta = w00 + w10 + w01 + w11;
+            const Filtered f = FilterBilinear(t00, t10, t01, t11, fu, fv);
+            r = f.red;
+            g = f.green;
+            b = f.blue;
+            ta = f.alpha;
         }
 
         if constexpr (kAlphaBlend) {

@@ -99,6 +99,26 @@ TEST(RasterizerFuzz, ReciprocalDivisionIsExact)
             ASSERT_EQ(SpanDetail::DivideSmall(n, d), n / d) << n << "/" << d;
 }
 
+// The vector filter against the plain arithmetic, on random texels and fractions.
+TEST(RasterizerFuzz, VectorFilterMatchesThePlainArithmetic)
+{
+    std::mt19937 rng(8);
+    for (int i = 0; i < 200000; ++i) {
+        uint32_t t[4];
+        for (uint32_t& x : t) {
+            x = rng();
+            if (rng() % 4 == 0) x |= 0xFF000000; // opaque texels are the common case
+        }
+        const uint32_t fu = (rng() & 0xFFFE) + 1, fv = (rng() & 0xFFFE) + 1;
+        const SpanDetail::Filtered a = SpanDetail::FilterBilinear(t[0], t[1], t[2], t[3], fu, fv);
+        const SpanDetail::Filtered b = SpanDetail::FilterBilinearScalar(t[0], t[1], t[2], t[3], fu, fv);
+        ASSERT_EQ(a.red, b.red);
+        ASSERT_EQ(a.green, b.green);
+        ASSERT_EQ(a.blue, b.blue);
+        ASSERT_EQ(a.alpha, b.alpha);
+    }
+}
+
 // The 16-bit stores against the packed arithmetic with masks (two channels per product, XOR
 // merge for 565): both must give the same word for every alpha.
 TEST(RasterizerFuzz, SixteenBitBlendsMatchThePackedArithmetic)
