@@ -381,3 +381,44 @@ TEST(MemoryImageBlit, LongTranslucentRunsFollowTheBlitRule)
         EXPECT_EQ(At(d, i, 0), 0xFF000000u | r << 16 | gr << 8 | b) << i;
     }
 }
+
+TEST(MemoryImageBlit, LongAdditiveRowsFollowTheTable)
+{
+    // Rows long enough for the wide path, in all four colour and HasAlpha combinations.
+    std::vector<uint32_t> src, dst;
+    uint32_t seed = 11;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 23; ++i) {
+        src.push_back(next());
+        dst.push_back(next());
+    }
+    for (bool alpha : {false, true}) {
+        for (const RgbaColor& color : {RgbaColor::White, RgbaColor(200, 77, 255, 190)}) {
+            MemoryImage s, d;
+            s.SetPixels(src.data(), 23, 1, false);
+            s.ForceTransparencyFlags(true, alpha);
+            d.SetPixels(dst.data(), 23, 1, false);
+            d.DrawImage(&s, 0, 0, IntRect(0, 0, 23, 1), color, DrawMode::Additive);
+            const bool white = color == RgbaColor::White;
+            for (int i = 0; i < 23; ++i) {
+                const uint32_t sp = src[size_t(i)], dp = dst[size_t(i)], sA = sp >> 24;
+                uint32_t out = dp & 0xFF000000u;
+                const int chans[3] = {color.red, color.green, color.blue};
+                for (int c = 0; c < 3; ++c) {
+                    const int shift = 16 - 8 * c;
+                    const uint32_t sc = (sp >> shift) & 255, dc = (dp >> shift) & 255;
+                    const uint32_t t = uint32_t(color.alpha * chans[c]) / 255;
+                    uint32_t a;
+                    if (white)
+                        a = alpha ? (sc * sA) >> 8 : sc;
+                    else if (!alpha)
+                        a = (sc * t) >> 8;
+                    else
+                        a = c < 2 ? (sc * t * sA) >> 16 : (((sc * t) >> 8) * sA) >> 8;
+                    out |= std::min(dc + a, 255u) << shift;
+                }
+                EXPECT_EQ(At(d, i, 0), out) << i << " alpha " << alpha << " white " << white;
+            }
+        }
+    }
+}
