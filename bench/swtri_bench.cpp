@@ -219,8 +219,8 @@ void BM_Frame_SDL2Software(benchmark::State& state)
     SDL_RenderClear(renderer);
     for (auto _ : state) {
         for (const SpritePlacement& p : FrameSprites()) {
-            const SDL_FRect dest{p.x - 32, p.y - 32, 64, 64};
-            SDL_RenderCopyExF(renderer, texture, nullptr, &dest, p.degrees, nullptr, SDL_FLIP_NONE);
+            const SDL_Rect dest{int(p.x) - 32, int(p.y) - 32, 64, 64};
+            SDL_RenderCopyEx(renderer, texture, nullptr, &dest, p.degrees, nullptr, SDL_FLIP_NONE);
         }
         SDL_RenderFlush(renderer);
         benchmark::ClobberMemory();
