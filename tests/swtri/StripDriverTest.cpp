@@ -1,7 +1,9 @@
 // RasterizeTriangleStrip: strip order, clipping, case selection from the texture and colours.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "framework/render/IntRect.h"
@@ -211,6 +213,37 @@ TEST(StripDriver, NothingIsDrawnForDegenerateCalls)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.At(x, y), 0x11111111u);
     EXPECT_TRUE(canvas.FrameIntact());
+}
+
+} // namespace
+
+namespace {
+
+// Images may be drawn on a loading thread while the main thread draws and the table is filled
+// again: each thread's clipped vertices are its own, and every drawing comes out the same.
+TEST(StripDriver, ThreadsDrawingAtOnceGetTheSamePixels)
+{
+    const std::vector<TriangleVertex> tri = {{-20, 10, 0, 0, 0xFFFF0000}, {70, -25, 0, 0, 0xC000FF00},
+                                             {25, 75, 0, 0, 0x800000FF}};
+    auto draw = [&](std::vector<uint32_t>& out) {
+        for (int i = 0; i < 200; ++i)
+            RasterizeTriangleStrip(tri.data(), 3, nullptr, RgbaColor(200, 220, 240, 255), 0, IntRect(0, 0, 48, 48),
+                                   out.data(), 48 * 4, kPixelFormat888, false, true);
+    };
+    std::vector<uint32_t> reference(48 * 48, 0xFF000000), a(reference), b(reference);
+    draw(reference);
+    std::atomic<bool> stop{false};
+    std::thread filler([&] {
+        while (!stop) InitTriangleSpanTable();
+    });
+    std::thread first([&] { draw(a); });
+    std::thread second([&] { draw(b); });
+    first.join();
+    second.join();
+    stop = true;
+    filler.join();
+    EXPECT_EQ(a, reference);
+    EXPECT_EQ(b, reference);
 }
 
 } // namespace
