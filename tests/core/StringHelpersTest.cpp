@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/core/StringHelpers.h"
+#include "framework/core/SystemInfo.h"
 #include "platform/win32/DebugOutput.h"
 #include "tests/support/TestEnv.h"
 
@@ -227,6 +228,9 @@ TEST(StringHelpersFormat, DebugLogNarrowsIntoDebuggerOutput)
 
 TEST(StringHelpersPaths, DataFolderGetsOneTrailingSeparator)
 {
+    // The data folder is only taken on a system that reports major version 6 or later: this one does.
+    ASSERT_TRUE(IsWindowsMajor6OrLater());
+    EXPECT_FALSE(IsWindows9x());
     SetDataFolder("/tmp/x\\Company\\Product");
     EXPECT_EQ(GetDataFolder(), "/tmp/x/Company/Product/");
     SetDataFolder("/tmp/y/");

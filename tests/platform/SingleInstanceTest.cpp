@@ -104,6 +104,7 @@ TEST(SingleInstanceChild, FreshInstance)
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
     ASSERT_NE(mutex, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(mutex);
 }
 
 TEST(SingleInstanceChild, HoldAndDie)
