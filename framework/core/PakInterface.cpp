@@ -263,12 +263,16 @@ int PakInterface::Seek(PakFile* file, long offset, int origin)
         return std::fseek(file->stream, offset, origin);
     }
     const int64_t size = file->entry->size;
-    int64_t position = file->position;
+    int64_t base = 0;
     switch (origin) {
-    case SEEK_SET: position = offset; break;
-    case SEEK_CUR: position += offset; break;
-    case SEEK_END: position = size + offset; break;  // counts from the end as on disk
-    default: break;
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = file->position; break;
+    case SEEK_END: base = size; break;  // counts from the end as on disk
+    default: return 0;
+    }
+    int64_t position = 0;
+    if (__builtin_add_overflow(base, static_cast<int64_t>(offset), &position)) {
+        position = offset < 0 ? 0 : size;
     }
     file->position = position < 0 ? 0 : (position > size ? size : position);
     return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -283,6 +284,8 @@ TEST_F(PakMemberReadTest, SeekVectorsAgreeWithDiskWhereTheyShould)
         {-5, SEEK_SET, 0, false},    // clamped; fseek refuses instead
         {500, SEEK_SET, 100, false}, // clamped; a disk file may seek past its end
         {10, SEEK_END, 100, false},
+        {LONG_MAX, SEEK_CUR, 100, false},
+        {LONG_MIN, SEEK_END, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.offset << "," << c.origin);
