@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "framework/render/MemoryImage.h"
 #include "framework/render/MemoryImageBlend.h"
@@ -47,9 +50,51 @@ bool ClipBlit(int& x, int& y, IntRect& s, int srcW, int srcH, int dstW, int dstH
 
 // The blit rule onto an opaque destination with g = sA and k = 256 - sA; alpha stays 255.
 // Red and green share one 64-bit multiply lane each way; blue is rounded on its own.
+#if defined(__x86_64__)
+// Eight pixels at a time where the processor has 256-bit integer lanes; the same lane arithmetic
+// as the four-pixel form below. Returns how many pixels it did.
+__attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint32_t* s, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i blueLanes = _mm256_set_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    auto half = [&](__m256i sp, __m256i dp) __attribute__((target("avx2"))) {
+        const __m256i g = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sp, 0xFF), 0xFF);
+        const __m256i p = _mm256_mullo_epi16(sp, g);
+        const __m256i q = _mm256_mullo_epi16(dp, _mm256_sub_epi16(k256, g));
+        const __m256i together = _mm256_srli_epi16(_mm256_add_epi16(p, q), 8);
+        const __m256i apart = _mm256_add_epi16(_mm256_srli_epi16(p, 8), _mm256_srli_epi16(q, 8));
+        return _mm256_or_si256(_mm256_and_si256(blueLanes, apart), _mm256_andnot_si256(blueLanes, together));
+    };
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k));
+        const __m256i lo = half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
+        const __m256i hi = half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+    }
+    return k;
+}
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init(); // may run before the run time's own feature probe
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count)
 {
     int k = 0;
+#if defined(__x86_64__)
+    if (count >= 8 && HasAvx2())
+        k = BlendOntoOpaqueWide(d, s, count);
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes: s·g + d·k never exceeds 255·256.
     const __m128i zero = _mm_setzero_si128();
