@@ -117,6 +117,7 @@ void HeadlessHost::CloseWindow()
     visible_ = false;
     fullScreen_ = false;
     captured_ = false;
+    minimized_ = false;
 }
 
 bool HeadlessHost::IsWindowOpen() const
@@ -303,6 +304,12 @@ void HeadlessHost::PushEvent(const Event& event)
         cursorX_ = event.x;
         cursorY_ = event.y;
         break;
+    case EventType::Minimize:
+        minimized_ = true;
+        break;
+    case EventType::Restore:
+        minimized_ = false;
+        break;
     default:
         break;
     }
@@ -441,6 +448,78 @@ bool HeadlessHost::MouseCaptured() const
 {
     std::lock_guard<std::mutex> g(lock_);
     return captured_;
+}
+
+PointerShape HeadlessHost::CurrentPointerShape() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return cursorShape_;
+}
+
+bool HeadlessHost::CustomCursor() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return customCursor_;
+}
+
+PointerImage HeadlessHost::LastPointerImage() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return cursorImage_;
+}
+
+void HeadlessHost::SetPointerShape(PointerShape shape)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    cursorShape_ = shape;
+    customCursor_ = false;
+}
+
+void HeadlessHost::SetPointerImage(const PointerImage& image)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    cursorImage_ = image;
+    customCursor_ = true;
+}
+
+void HeadlessHost::MinimizeWindow()
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!windowOpen_ || minimized_) {
+            return;
+        }
+        minimized_ = true;
+    }
+    PushSimple(EventType::Minimize);
+}
+
+void HeadlessHost::RestoreWindow()
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!windowOpen_ || !minimized_) {
+            return;
+        }
+        minimized_ = false;
+    }
+    PushSimple(EventType::Restore);
+}
+
+bool HeadlessHost::WindowMinimized() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return minimized_;
+}
+
+bool HeadlessHost::ReadScreen(Frame& frame)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (frameCount_ == 0) {
+        return false;
+    }
+    frame = lastFrame_;
+    return true;
 }
 
 // ---- audio ----
@@ -608,6 +687,10 @@ void HeadlessHost::Reset()
     cursorShown_ = true;
     cursorX_ = cursorY_ = 0;
     captured_ = false;
+    cursorShape_ = PointerShape::Arrow;
+    customCursor_ = false;
+    cursorImage_ = PointerImage{};
+    minimized_ = false;
     frameCount_ = 0;
     lastFrame_ = Frame{};
     audioRate_ = 0;

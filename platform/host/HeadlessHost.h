@@ -57,6 +57,11 @@ public:
     std::u16string GetClipboardText() override;
     int ShowMessageBox(const MessageBoxRequest& request) override;
     bool ShouldFail(const std::string& operation) override;
+    bool ReadScreen(Frame& frame) override;
+    void SetPointerShape(PointerShape shape) override;
+    void SetPointerImage(const PointerImage& image) override;
+    void MinimizeWindow() override;
+    void RestoreWindow() override;
 
     // --- Test controls ---
     // Back to a fresh host: no window, no input, no frames, no audio, no boxes, no failures,
@@ -87,6 +92,11 @@ public:
     int WindowWidth() const;
     int WindowHeight() const;
     bool CursorShown() const;
+    // The pointer's look: a shape, or (CustomCursor true) the last image set.
+    PointerShape CurrentPointerShape() const;
+    bool CustomCursor() const;
+    PointerImage LastPointerImage() const;
+    bool WindowMinimized() const;
     bool MouseCaptured() const;
 
     // Frames.
@@ -132,6 +142,10 @@ private:
     bool cursorShown_ = true;
     int cursorX_ = 0, cursorY_ = 0;
     bool captured_ = false;
+    PointerShape cursorShape_ = PointerShape::Arrow;
+    bool customCursor_ = false;
+    PointerImage cursorImage_;
+    bool minimized_ = false;
     uint64_t frameCount_ = 0;
     Frame lastFrame_;
     int audioRate_ = 0;

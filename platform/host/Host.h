@@ -36,6 +36,8 @@ enum class EventType {
     MouseEnter,
     MouseLeave,
     DisplayChange,  // the desktop's mode changed
+    Move,           // x, y: the window's client area now starts there on the desktop
+    Maximize,       // the user maximised the window
 };
 
 enum MouseButton { ButtonLeft = 0, ButtonRight = 1, ButtonMiddle = 2 };
@@ -53,6 +55,19 @@ struct Event {
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
+};
+
+// The system's own pointer shapes.
+enum class PointerShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll,
+                         No, Hand, AppStarting };
+
+// A pointer of the program's own: 0xAARRGGBB pixels, top row first.
+struct PointerImage {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<uint32_t> argb;
 };
 
 struct DesktopMode {
@@ -128,6 +143,15 @@ public:
     // Failure injection: true when the operation of that name should fail this time. Only the
     // headless host ever answers true (tests arm it); layers above ask before risky operations.
     virtual bool ShouldFail(const std::string& operation) { (void)operation; return false; }
+
+    // The pointer's look over the window (shown or not is ShowSystemCursor's business).
+    virtual void SetPointerShape(PointerShape shape) { (void)shape; }
+    virtual void SetPointerImage(const PointerImage& image) { (void)image; }
+
+    // Minimise and restore the window as its own buttons would; the host reports the change as an
+    // event (Minimize, Restore) like any other.
+    virtual void MinimizeWindow() {}
+    virtual void RestoreWindow() {}
 
     // What the window shows now, as far as the backend can read it back (the headless host: the
     // last presented frame). False when there is nothing to read.

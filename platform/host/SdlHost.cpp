@@ -46,6 +46,15 @@ SdlHost::~SdlHost()
 {
     CloseAudio();
     CloseWindow();
+    for (SDL_Cursor*& c : systemCursors_) {
+        if (c != nullptr) {
+            SDL_FreeCursor(c);
+            c = nullptr;
+        }
+    }
+    if (imageCursor_ != nullptr) {
+        SDL_FreeCursor(imageCursor_);
+    }
     SDL_Quit();
 }
 
@@ -441,6 +450,12 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out)
         case SDL_WINDOWEVENT_ENTER: out.type = EventType::MouseEnter; return true;
         case SDL_WINDOWEVENT_LEAVE: out.type = EventType::MouseLeave; return true;
         case SDL_WINDOWEVENT_CLOSE: out.type = EventType::Close; return true;
+        case SDL_WINDOWEVENT_MAXIMIZED: out.type = EventType::Maximize; return true;
+        case SDL_WINDOWEVENT_MOVED:
+            out.type = EventType::Move;
+            out.x = in.window.data1;
+            out.y = in.window.data2;
+            return true;
         case SDL_WINDOWEVENT_EXPOSED:
             // The window manager lost our picture: show the last one again.
             if (presented_ && renderer_ != nullptr) {
@@ -487,6 +502,69 @@ void SdlHost::SetCursorPosition(int x, int y)
     int wx = 0, wy = 0;
     LogicalToWindow(x, y, wx, wy);
     SDL_WarpMouseInWindow(window_, wx, wy);
+}
+
+void SdlHost::SetPointerShape(PointerShape shape)
+{
+    static constexpr SDL_SystemCursor kShapes[13] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_WAIT,
+        SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_SIZENWSE,
+        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENS,
+        SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_NO,       SDL_SYSTEM_CURSOR_HAND,
+        SDL_SYSTEM_CURSOR_WAITARROW,
+    };
+    const int index = static_cast<int>(shape);
+    if (index < 0 || index >= 13) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (systemCursors_[index] == nullptr) {
+        systemCursors_[index] = SDL_CreateSystemCursor(kShapes[index]);
+    }
+    if (systemCursors_[index] != nullptr) {
+        SDL_SetCursor(systemCursors_[index]);
+    }
+}
+
+void SdlHost::SetPointerImage(const PointerImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 ||
+        image.argb.size() != static_cast<size_t>(image.width) * image.height) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(image.argb.data()), image.width, image.height, 32, image.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) {
+        return;
+    }
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotX, image.hotY);
+    SDL_FreeSurface(surface);
+    if (cursor == nullptr) {
+        return;
+    }
+    SDL_SetCursor(cursor);
+    if (imageCursor_ != nullptr) {
+        SDL_FreeCursor(imageCursor_);
+    }
+    imageCursor_ = cursor;
+}
+
+void SdlHost::MinimizeWindow()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (window_ != nullptr) {
+        SDL_MinimizeWindow(window_);
+    }
+}
+
+void SdlHost::RestoreWindow()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (window_ != nullptr) {
+        SDL_RestoreWindow(window_);
+    }
 }
 
 void SdlHost::CaptureMouse(bool capture)

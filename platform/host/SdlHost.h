@@ -58,6 +58,10 @@ public:
     std::u16string GetClipboardText() override;
     int ShowMessageBox(const MessageBoxRequest& request) override;
     bool ReadScreen(Frame& frame) override;
+    void SetPointerShape(PointerShape shape) override;
+    void SetPointerImage(const PointerImage& image) override;
+    void MinimizeWindow() override;
+    void RestoreWindow() override;
 
     // True while audio runs without a device (the mixer pulled and discarded).
     bool AudioSilent() const { return silentRunning_.load(); }
@@ -82,7 +86,9 @@ private:
     int logicalW_ = 0, logicalH_ = 0;
     bool fullScreen_ = false;
     bool presented_ = false;
-    std::deque<Event> pending_;   // extra events one SDL event turned into
+    std::deque<Event> pending_;
+    SDL_Cursor* systemCursors_[13] = {};
+    SDL_Cursor* imageCursor_ = nullptr;   // extra events one SDL event turned into
 
     std::mutex audioLock_;
     MixCallback mix_;
