@@ -1,6 +1,7 @@
 #include "platform/win32/Messages.h"
 
 #include "platform/host/Host.h"
+#include "platform/win32/Notify.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/WindowSystem.h"
@@ -151,14 +152,21 @@ DWORD GetMessageTime()
     return Sys().LastMessageTime();
 }
 
-UINT RegisterWindowMessageA(LPCSTR name)
-{
-    return Sys().RegisterMessage(Widen(name));
-}
-
 UINT RegisterWindowMessageW(LPCWSTR name)
 {
-    return Sys().RegisterMessage(name != nullptr ? std::u16string(name) : std::u16string());
+    const std::u16string text = name != nullptr ? std::u16string(name) : std::u16string();
+    const UINT id = Sys().RegisterMessage(text);
+    if (id != 0) {
+        // Other processes reach this name through the notify channel.
+        ListenForNotify(text, id);
+    }
+    return id;
+}
+
+UINT RegisterWindowMessageA(LPCSTR name)
+{
+    const std::u16string text = Widen(name);
+    return RegisterWindowMessageW(text.c_str());
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)

@@ -15,6 +15,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/Notify.h"
 #include "platform/win32/Types.h"
 #include "platform/win32/Window.h"
 
@@ -196,7 +197,7 @@ private:
     UINT_PTR nextThreadTimer_ = 0x7FF0;
     std::map<std::u16string, UINT> registered_;
     UINT nextRegistered_ = 0xC000;
-    BroadcastHandler broadcast_ = nullptr;
+    BroadcastHandler broadcast_ = &BroadcastNotify;
 
     HWND hostWindow_ = nullptr;
     bool hostParked_ = false;      // the host window stays open for a moment after its window went

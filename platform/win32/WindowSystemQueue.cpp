@@ -148,6 +148,15 @@ bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove)
     const DWORD thread = GetCurrentThreadId();
     RunSentMessages(thread);
     ClosePacked();
+    // Registered messages that other processes sent: to our top-level windows, as a broadcast.
+    if (!TopLevelWindows().empty()) {
+        NotifyMessage note;
+        while (TakeNotifyMessage(note)) {
+            for (HWND top : TopLevelWindows()) {
+                Post(top, note.message, note.wParam, note.lParam);
+            }
+        }
+    }
     for (;;) {
         {
             std::lock_guard<std::recursive_mutex> g(mu_);

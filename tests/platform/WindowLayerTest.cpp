@@ -1,12 +1,14 @@
 // Windows, the message queue and the host's events becoming messages, on the headless host.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/Notify.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"
@@ -282,12 +284,30 @@ TEST_F(WindowLayer, BroadcastReachesTopLevelWindowsAndTheHandler)
     SetBroadcastHandler([](UINT message, WPARAM, LPARAM) { handled = message; });
     HWND w = MakeMain();
     PostMessageA(HWND_BROADCAST, WM_USER + 9, 0, 0);
-    SetBroadcastHandler(nullptr);
+    SetBroadcastHandler(&BroadcastNotify);
     EXPECT_EQ(handled, WM_USER + 9u);
     MSG m;
     ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.hwnd, w);
     EXPECT_EQ(m.message, WM_USER + 9u);
+}
+
+TEST_F(WindowLayer, ARegisteredMessageFromAnotherInstanceReachesTheWindows)
+{
+    const UINT id = RegisterWindowMessageW(u"NotifyWindowLayerTest");
+    ASSERT_NE(id, 0u);
+    HWND w = MakeMain();
+    // Sent over the notify channel as a second instance would.
+    ASSERT_TRUE(SendNotify(u"NotifyWindowLayerTest", 0, 0));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    MSG m;
+    bool got = false;
+    while (!got && std::chrono::steady_clock::now() < end) {
+        got = PeekMessageW(&m, nullptr, id, id, PM_REMOVE) != FALSE;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(m.hwnd, w);
 }
 
 // ---- timers and painting ----
