@@ -1,6 +1,15 @@
 #pragma once
-// The surface-backed image. This is its first, minimal form: what the display needs of it (adopting
-// its surfaces, registering with the display); surface drawing comes with the full class.
+// The image class of the application's images: a MemoryImage that can also keep a copy of itself
+// as a DirectDraw surface in the display's pixel layout. Drawing into it goes, call by call, to the
+// Direct3D renderer (the screen image of a 3D display), straight into the locked surface, or into
+// the memory pixels. After a draw into the surface the memory copies are dropped; they come back
+// from the surface on demand.
+//
+// Members are spread by area: DDImage.cpp (surface life, read-back, locking, coverage spans),
+// DDImageDispatch.cpp (path choice), DDImageSurfaceFill.cpp (fills and lines),
+// DDImageSurfaceBlit.cpp (unscaled blits), DDImageTransformBlit.cpp (rotated, stretched, mirrored).
+
+#include <cstdint>
 
 #include "framework/render/MemoryImage.h"
 #include "platform/ddraw/DirectDrawSurface.h"
@@ -14,14 +23,110 @@ public:
     explicit DDImage(DDInterface* display);
     ~DDImage() override;
 
-    // Takes a reference to the surface and uses it as the image's picture; its size becomes the image's.
-    void AdoptSurface(ddraw::IDirectDrawSurface* surface);
+    // --- Drawing dispatch ----------------------------------------------------------------------
+    bool FillPolygon(const IntPoint* vertices, int count, const IntRect& clip, const RgbaColor& color,
+                     DrawMode mode, int offsetX, int offsetY) override;
+    void FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMode mode) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color, DrawMode mode) override;
+    void DrawSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
+                        DrawMode mode) override;
+    void FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color, DrawMode mode,
+                          const uint8_t* coverage, int coverageX, int coverageY, int coveragePitch,
+                          int unused) override;
+    void DrawImage(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color,
+                   DrawMode mode) override;
+    void DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
+                        const RgbaColor& color, DrawMode mode) override;
+    void DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
+                          const RgbaColor& color, DrawMode mode, double angle, float centerX,
+                          float centerY) override;
+    void DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
+                         const RgbaColor& color, DrawMode mode, bool nearest) override;
+    void DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix, const IntRect& clip,
+                              const RgbaColor& color, DrawMode mode, const IntRect& sourceRect,
+                              bool bilinear) override;
+    void DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3], int count,
+                               const IntRect& clip, const RgbaColor& color, DrawMode mode, float offsetX,
+                               float offsetY, bool bilinear) override;
+    void DrawImageMirrored(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color,
+                           DrawMode mode) override;
+    void DrawImageScaledMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                                 const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                                 bool nearest) override;
+
+    // --- Forms of the picture --------------------------------------------------------------------
+    void DropPixels() override;
+    void FreeExtraData() override;
+    void ReapplyOptions() override;
+    void OnPixelsChanged() override;
+    void UpdateTransparencyFlags() override;
+    void FreeNativeData() override;
+    void CreateEmpty(int w, int h) override;
+    // Reads the surface back when it is the only form; null when it cannot be read.
+    uint32_t* GetPixels() override;
+    bool ConvertToPalette() override;
+
+    // --- Surface life ------------------------------------------------------------------------------
+    virtual void UseVideoMemory(bool video);
+    virtual bool MakeSurface();
+
+    // --- Surface bodies (the surface must be drawable; callers clip) -----------------------------
+    virtual void FillRectangleNormal(const IntRect& rect, const RgbaColor& color);
+    virtual void FillRectangleAdditive(const IntRect& rect, const RgbaColor& color);
+    virtual void DrawImageNormal(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color);
+    virtual void DrawImageAdditive(Image* source, int x, int y, const IntRect& sourceRect,
+                                   const RgbaColor& color);
+    virtual void DrawLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color);
+    virtual void DrawLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color);
+    virtual void DrawSmoothLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color);
+    // Additive anti-aliased lines are not drawn on surfaces.
+    virtual void DrawSmoothLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color);
+    virtual void DrawImageMirroredNormal(Image* source, int x, int y, const IntRect& sourceRect,
+                                         const RgbaColor& color);
+    virtual void DrawImageMirroredAdditive(Image* source, int x, int y, const IntRect& sourceRect,
+                                           const RgbaColor& color);
+
+    // Nested lock of the surface into lockedDesc; false (count unchanged) when it cannot be locked.
+    virtual bool BeginSurfaceAccess();
+    virtual bool EndSurfaceAccess();
+    // Uses the display's surface (screen, cursor areas) as this image's picture.
+    virtual void AdoptSurface(ddraw::IDirectDrawSurface* surface);
+
+    // --- Helpers ---------------------------------------------------------------------------------
+    // This is the screen image of a display that draws through Direct3D.
+    bool DrawsThrough3D() const;
+    bool BuildSurfaceFromPixels();
+    ddraw::IDirectDrawSurface* EnsureSurface();
+    void ReleaseSurface();
+    void FreeMemoryCopies();
+    // The layout code of the locked surface for the software rasterizer: 0x888, 0x565, 0x555 or 0.
+    int LockedPixelFormat() const;
 
     DDInterface* display;
     ddraw::IDirectDrawSurface* surface = nullptr;
     bool surfaceAdopted = false;
     bool noCpuAccess = false;
     bool videoMemory = false;
+    bool useColorKey = false;
+    bool wantsSurface = false;
+    bool forceMemoryDrawing = false;
+    int lockCount = 0;
+    ddraw::DDSURFACEDESC lockedDesc;
+
+private:
+    // The memory condition of the dispatch; plainTrans ignores the colour-key exception, noScreen3D
+    // leaves out the display's is3D.
+    bool UseMemoryPath(bool plainTrans, bool count3D) const;
+    bool IsCursorArea() const;
+    // Frees the memory copies only when the surface holds the picture (a surface that was never
+    // written must not replace the only copy of the pixels).
+    void FreeMemoryCopiesAfterDraw();
+    // Unlocks around a DirectDraw blit into this surface and locks again afterwards; false when
+    // the re-lock failed.
+    bool BltIntoSurface(ddraw::RECT dst, DDImage* source, ddraw::RECT src);
+    bool surfaceWritten = false;
+    // A lock or blit of the surface succeeded since the current draw began.
+    bool surfaceTouched = false;
 };
 
 } // namespace Dovra
