@@ -1,5 +1,21 @@
-// Entry point of the game; replaced by WinMain once the application object exists.
-int main()
+// The program's entry point: one game object, Initialize, Run, delete.
+
+#include "game/QCEngine3.h"
+#include "platform/win32/Module.h"
+
+int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int)
 {
+    (void)instance;
+    EngineGameInstance = new QCEngine3();
+    EngineGameInstance->Initialize();
+    EngineGameInstance->Run();
+    delete EngineGameInstance;
+    EngineGameInstance = nullptr;
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    win32::SetCommandLine(argc, argv);
+    return WinMain(win32::GetModuleHandleA(nullptr), nullptr, nullptr, 1);
 }

@@ -1,31 +1,408 @@
 #pragma once
-// Stand-in until the application object lands: only the three calls the widget tree makes.
-// The application object's own header replaces this file whole.
+// The application object: one per process. It owns the main window, the widget manager, the
+// display, the sound manager, the music interface, the resource manager, the string table and the
+// dialogs, and drives start-up, the fixed-step main loop and shut-down.
+//
+// The class is spread over several sources by area:
+//   DovraAppBase.cpp          construction, Initialize, Run, Quit, destructor, command line
+//   DovraAppBaseLoop.cpp      main loop, timing, deferred deletes, loading and cursor threads
+//   DovraAppBaseInput.cpp     window procedure and deferred input
+//   DovraAppBaseWindow.cpp    main window, screen modes and cursors
+//   DovraAppBaseSettings.cpp  registry settings
+//   DovraAppBaseDialogs.cpp   dialog registry, message boxes, string table
+//   DovraAppBaseServices.cpp  levels, mute, sounds, URL launch, clipboard, crash text
+//   DovraAppBaseDemo.cpp      the demo and developer-key calls of the loop (framework/diag)
+//
+// Flags that another thread reads or writes are atomics; everything else belongs to the main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/Buffer.h"
+#include "framework/core/ButtonListener.h"
+#include "framework/core/DialogListener.h"
 #include "framework/core/Fraction.h"
 #include "framework/render/IntRect.h"
+#include "platform/win32/Types.h"
 
 namespace Dovra {
 
+class Widget;
+class WidgetManager;
+class Dialog;
+class DDInterface;
+class DDImage;
+class Image;
+class MemoryImage;
 class Graphics;
+class MusicInterface;
+class DSoundManager;
+class ResourceManager;
+class SharedImageEntry;
+class SharedImageHandle;
 
-class DovraAppBase {
+// One window message held for the main loop (the window procedure only queues input).
+struct DeferredMessage {
+    win32::HWND window = nullptr;
+    uint32_t message = 0;
+    uint32_t wparam = 0;
+    int32_t lparam = 0;
+};
+
+// A widget whose deletion waits until the loop is back at the depth of the request.
+struct DeferredDelete {
+    int depth = 0;
+    Widget* widget = nullptr;
+};
+
+class DovraAppBase;
+
+// The application object; set first thing in the constructor, cleared by the destructor.
+extern DovraAppBase* AppInstance;
+// Read only by the crash handler; set last thing in the constructor.
+extern DovraAppBase* CrashCatcherApp;
+
+// Ends the process early: restores the desktop mode, then the C run time's exit. The application
+// object is not deleted; static objects are.
+[[noreturn]] void ExitNow(int code);
+
+class DovraAppBase : public ButtonListener, public DialogListener {
 public:
-    virtual ~DovraAppBase() = default;
-    void SelectCursor(int id) { currentCursor = id; }
-    bool Uses3DRendering() { return false; }
-    virtual void DrawAfterWidgets(Graphics*) {}
-    int currentCursor = 0;
+    DovraAppBase();
+    ~DovraAppBase() override;
 
-    // --- What the display reads and writes (same names and defaults as the full class) ---
-    virtual void OnFresh3DTestResult() {}
+    DovraAppBase(const DovraAppBase&) = delete;
+    DovraAppBase& operator=(const DovraAppBase&) = delete;
+
+    // ---- Hooks (ButtonListener first) -------------------------------------------------------
+    void OnButtonDown(int id, int clickCount) override;
+    void OnButtonPressed(int id) override;
+    void OnButtonReleased(int id) override;
+    void OnButtonHeld(int id) override;
+    void OnButtonHoverStart(int id) override;
+    void OnButtonHoverEnd(int id) override;
+    void OnButtonHoverMove(int id, int x, int y) override;
+
+    virtual bool AdvanceClock(bool allowSleep);
+    virtual void RunUpdate();
+    virtual bool TryUpdate();
+    virtual void RunFractionalUpdate(float fraction);
+    virtual void CreateMainWindow();
+    virtual void ApplyCursor();
+    virtual void ReapplyImageOptions();
+    virtual void FreeImagesNativeData();
+    virtual void FreeImagesExtraData();
+    virtual void OnLoadingFinished();
+    virtual MusicInterface* MakeMusicInterface(win32::HWND window);
+    virtual void OnInitDone();
+    virtual void OnQuitStart();
+    virtual void OnMainLoopEnd();
+    virtual void LoadInBackground();
+    virtual void SaveSettings();
+    virtual void LoadSettings();
+    virtual Dialog* CreateDialog(int id, bool modal, const std::u16string& header,
+                                 const std::u16string& lines, const std::u16string& footer,
+                                 int buttonMode);
+    virtual void OnBeforeWindowSetup();
+    virtual void PreparePopup();
+    virtual void FinishPopup();
+    virtual int ShowMessageBox(const std::u16string& text, const std::u16string& caption,
+                               uint32_t flags);
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption,
+                               uint32_t flags);
+    virtual void ShowErrorBox(const std::u16string& text);
+    virtual void ShowErrorBox(const std::string& text);
+    virtual void AppendScreenSaverLog(const std::string& text);
+    virtual void DeleteWidgetLater(Widget* widget);
+    virtual void OnUrlLaunchFailed(const std::string& url);
+    virtual void OnUrlLaunched(const std::string& url);
+    virtual bool LaunchUrl(const std::string& url, bool quitAfterOpen);
+    virtual std::string ReadVersionResource(const std::string& path);
+    virtual void OnCrash();
+    virtual std::string DescribeForCrashReport();
+    virtual void AddCrashUploadFields(std::map<std::string, std::string>& fields);
+    virtual void Quit();
+    virtual void ReadCommandLine();
+    virtual void ProcessArguments(const std::string& text);
+    virtual void ApplyCommandOption(const std::string& name, const std::string& value);
+    virtual void OnInstanceNotify(uint32_t wparam, int32_t lparam);
+    virtual void OnSecondInstance();
+    virtual void Run();
+    virtual void Initialize();
+    virtual void OnBeforeDisplayInit();
+    virtual void OnAfterDisplayInit();
+    virtual bool InterceptDirectoryChange(const std::string& path);
+    virtual void PlaySound(int soundId, int pan);
+    virtual void PlaySound(int soundId);
+    virtual double GetSystemVolume();
+    virtual double GetMusicLevel();
+    virtual double GetEffectsLevel();
+    virtual bool IsSoundMuted();
+    virtual void SetSystemVolume(double volume);
+    virtual void SetMusicLevel(double level);
+    virtual void SetEffectsLevel(double level);
+    virtual void MuteSound(bool automatic);
+    virtual void UnmuteSound(bool automatic);
+    virtual double GetLoadingFraction();
+    virtual DDImage* LoadImageFile(const std::string& path, bool flag);
+    virtual void ApplyScreenMode(bool windowed, bool is3D, bool force);
+    virtual void ApplyScreenMode(bool windowed);
+    virtual void ApplyScreenMode();
+    virtual void SetVideoOnlyDrawing(bool on);
+    virtual Dialog* ShowDialog(int id, bool modal, const std::u16string& header,
+                               const std::u16string& lines, const std::u16string& footer,
+                               int buttonMode);
+    virtual Dialog* FindDialog(int id);
+    virtual void RegisterDialog(Dialog* dialog);
+    virtual void RegisterDialog(int id, Dialog* dialog);
+    virtual bool CloseDialog(Dialog* dialog);
+    virtual bool CloseDialog(int id);
+    virtual bool CloseDialog(int id, bool removeWidget, bool deleteWidget);
+    virtual int CountDialogs();
+    virtual void OnModalDialogOpened();
+    virtual void OnModalDialogClosed();
+    virtual void OnFocusGained();
+    virtual void OnFocusLost();
+    virtual bool ConsumesSystemChar(uint32_t character);
+    virtual bool OnDeveloperKey(int key);
+    virtual bool PreviewKeyDown(int key, bool ctrl, bool alt);
+    virtual void OnWindowCloseMessage();
+    virtual void OnFresh3DTestResult();
+    virtual std::string GetCrashAttachmentPath();
+    virtual bool SpareQuery(int a, int b);
+    virtual bool DrawFrame();
+    virtual void PresentFrame(const IntRect* dirty);
+    virtual void OnInitStart();
+    virtual void LoopUntilShutdown();
+    virtual bool DoLoopIteration(bool* updated);
+    virtual bool StepUntilUpdated();
+    virtual bool MayRestoreWindow();
+    virtual void DrawAfterWidgets(Graphics* g);
+    void OnDialogButtonPressed(int dialogId, int buttonId) override;
+    void OnDialogButtonReleased(int dialogId, int buttonId) override;
+
+    // ---- Non-virtual operations ---------------------------------------------------------------
+    void ReadResourceList();
+    void ReportResourceFailure(bool exit);
+    void BlockUntilLoaded();
+    void StartLoadingThread();
+    void StartCursorThread();
+    void UpdateTimeAccumulator();
+    uint32_t ResetFrameTimer(bool relax);
+    void ProcessDeferredDeletes();
+    void CheckIdleForScreenSaver(uint32_t now);
+
+    // Strings (dialogs, message boxes and string table).
+    std::u16string GetString(const std::string& id, const std::u16string& fallback) const;
+    void SetString(const std::string& id, const std::u16string& text);
+
+    // Registry settings under HKCU "SOFTWARE\" + registryKey.
+    bool RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* data,
+                       uint32_t size);
+    void StoreRegistryString(const std::string& valueName, const std::string& text);
+    void RegistryWriteInteger(const std::string& valueName, int value);
+    void RegistryWriteBoolean(const std::string& valueName, bool value);
+    bool RegistryReadRaw(const std::string& valueName, uint32_t* type, uint8_t* data,
+                         uint32_t* size, win32::HKEY rootKey);
+    bool RegistryReadValue(const std::string& valueName, uint32_t* type, uint8_t* data,
+                           uint32_t* size);
+    bool RegistryReadInteger(const std::string& valueName, int& value);
+    bool RegistryReadBoolean(const std::string& valueName, bool& value);
+    void RegistryEraseValue(const std::u16string& valueName);
+
+    // Window, screen modes and cursors.
+    int InitDisplay();
+    void SetHardware3D(bool on, bool reinitialise);
+    bool Uses3DRendering();
+    bool Hardware3DPassed();
+    bool Hardware3DAdvised();
+    void RestoreDesktopMode();
+    void SelectCursor(int id);
+    void AssignCursorImage(int id, Image* image);
+    void UseCustomCursors(bool on);
+
+    // Deferred input.
+    bool ProcessDeferredMessages(bool justOne);
+    void RefreshFocusState();
+    void ClearHeldKeys();
+
+    // Clipboard.
+    void WriteClipboardText(const std::string& text);
+    std::string ReadClipboardText();
+
+    // Live and shared images (cleanup of unreferenced shared ones runs every update).
+    void AddLiveImage(MemoryImage* image);
+    void RemoveLiveImage(MemoryImage* image);
+    void FreeUnusedSharedImages();
+    void DeleteAllSharedImages();
+
+    // Demo calls of the loop; recording and playback are off in this build.
+    void DemoWriteDelta();
+    bool DemoNextCommandDue();
+    void DemoReplayInput();
+    void DemoRecordVideoData();
+    void DemoSyncString(std::string& text);
+    void DemoSyncBool(bool& flag);
+    bool ReadDemoFile(std::string& errorText);
+    void WriteDemoFile();
+    void UpdateFpsOverlay();
+    void UpdateMouseOverlay(int x, int y);
+    void UpdateDemoTimeOverlay();
+    void DeleteDeveloperOverlays();
+
+    // ---- Members, in declaration order ------------------------------------------------------
+    uint32_t randomSeed = 0;
+    std::string companyName;
+    std::string companyFolder;
+    std::string productName = "Product";
+    std::u16string windowTitle = u"DovraApp";
+    std::string registryKey;
+    std::string workingDirectory;
+    int catchUpSuppressMs = 0;
+    int preferredX = -1;
+    int preferredY = -1;
     int screenWidth = 800;
     int screenHeight = 600;
     int colorDepth = 32;
+    double musicLevel = 0.85;
+    double effectsLevel = 0.85;
+    double savedMusicLevel = 0.0;
+    double savedEffectsLevel = 0.0;
+    bool noSound = false;
+    bool useFmod = false;
+    bool commandLineRead = false;
+    bool allowWideTextInput = true;
+    win32::HANDLE instanceMutex = nullptr;
+    bool singleInstance = true;
+    uint32_t notifyMessageId = 0;
+    uint8_t addClampTable[512] = {};
+    WidgetManager* widgetManager = nullptr;
+    std::map<int, Dialog*> dialogMap;
+    std::list<Dialog*> dialogList;
+    uint32_t mainThreadId = 0;
+    bool crashed = false;
+    std::atomic<bool> quitting{false};
+    bool loopBreak = false;
+    bool windowedMode = false;
+    bool windowedNow = true;
+    bool desktopModeSwitched = false;
+    bool fullScreenForced = false;
+    bool fellBackToWindowed = false;
+    bool initialized = false;
+    uint32_t startTick = 0;
+    win32::HWND mainWindow = nullptr;
+    win32::HWND invisibleWindow = nullptr;
+    bool screenSaverMode = false;
+    bool allowMonitorPowerOff = true;
+    std::list<DeferredMessage> deferredMessages;
     bool inPopup = false;
     bool flipInFullScreen = true;
+    bool isTabletPC = false;
+    DDInterface* display = nullptr;
+    bool videoOnlyDrawing = false;
+    MusicInterface* musicInterface = nullptr;
+    bool settingsLoaded = false;
+    std::string productVersion;
+    Image* cursorImages[13] = {};
+    bool urlLaunchPending = false;
+    bool urlQuitAfterOpen = false;
+    std::string pendingUrl;
+    uint32_t urlLaunchTime = 0;
+    uint32_t lastTimerTick = 0;
+    uint32_t timerRunStart = 0;
+    int muteCount = 0;
+    int autoMuteCount = 0;
+    bool fastForwardMuted = false;
+    bool muteOnFocusLoss = true;
+    std::set<MemoryImage*> liveImages;
+    std::map<std::pair<std::string, std::string>, SharedImageEntry*> sharedImages;
+    bool sharedImagesDirty = false;
+    int updateBatchCount = 0;
+    int updateIntervalMs = 10;
+    bool inPaint = false;
+    bool lastDrawSkipped = false;
+    bool updatedSinceDraw = true;
+    double fractionAccumulator = 0.0;
+    double timeAccumulator = 0.0;
+    uint32_t lastAccumulateTick = 0;
+    uint32_t lastInputTime = 0;
+    int sleepCount = 0;
+    int drawCount = 0;
+    int updatesRun = 0;
+    int loopState = 0;
+    int loopDepth = 0;
+    double updateSpeed = 1.0;
+    bool paused = false;
+    int fastForwardTarget = 0;
+    bool fastForwardToEnd = false;
+    bool fastForwardDrawNow = false;
+    uint32_t lastPresentTime = 0;
+    uint32_t presentNotBefore = 0;
+    int singleStepMode = 0;
+    int currentCursor = 0;
+    DSoundManager* soundManager = nullptr;
+    win32::HCURSOR handCursor = nullptr;
+    win32::HCURSOR dragCursor = nullptr;
+    std::list<DeferredDelete> widgetsToDelete;
+    bool mouseInside = false;
+    std::atomic<bool> running{false};
+    bool appActive = true;
+    bool appMinimized = false;
+    bool windowIconic = false;
+    bool windowDisabled = false;
+    bool focusActive = false;
+    int drawTimeTotal = 0;
+    int lastPresentDuration = 0;
+    bool showFpsOverlay = false;
+    int fpsOverlayMode = 0;
+    bool autoStartLoading = true;
+    std::atomic<bool> loadingStarted{false};
+    std::atomic<bool> loadingDone{false};
+    bool loadingHandled = false;
+    std::atomic<bool> loadingInProgress{false};
+    std::atomic<bool> quitRequested{false};
+    std::atomic<bool> cursorThreadRunning{false};
+    bool customCursorsEnabled = false;
+    bool forceDraw = false;
+    bool lastRunEndedCleanly = true;
+    bool unicodeWindows = false;
+    int loadingTaskCount = 0;
+    int loadingTasksDone = 0;
+    bool recordingDemo = false;
+    bool playingDemo = false;
+    bool windowCloseSeen = false;
+    std::string demoFilePrefix = "dovraapp";
+    std::string demoPath = "dovraapp.dmo";
+    Buffer demoStream;
+    // Demo playback state.
+    int demoMouseX = 0;
+    int demoMouseY = 0;
+    int demoNextDue = 0;
+    bool demoHeadRead = false;
+    int demoLength = 0;
+    bool demoLoadingComplete = false;
+    std::vector<std::pair<std::string, int>> demoMarkers;
+    int demoLastCommandUpdate = 0;
+    int demoCommandCount = 0;
+    bool developerKeysEnabled = false;
+    bool allowMaximize = false;
+    bool ctrlDown = false;
+    bool altDown = false;
+    int refreshRate = 100;
+    bool refreshPacedUpdates = false;
     bool vsyncUnusable = false;
+    int lateEventCount = 0;
+    uint32_t lastLateTime = 0;
+    int lateUpdateCount = 0;
     bool waitForVSync = false;
     bool sleepForVSync = true;
+    bool hardware3DChanged = false;
     bool adopt3DWhenAdvised = true;
     bool run3DTest = true;
     int minVideoMemory3D = 6;
@@ -33,7 +410,32 @@ public:
     bool widenToDisplayAspect = false;
     bool correctAspect = false;
     IntRect presentationRect{0, 0, 0, 0};
-    Fraction aspectRatio{4, 3};
+    Fraction aspectRatio;
+    std::map<std::string, std::u16string> stringTable;
+    ResourceManager* resourceManager = nullptr;
+
+protected:
+    // Present bookkeeping of PresentFrame (recovery after a failed present).
+    bool presentFailed = false;
+    uint32_t lastRecoveryAttempt = 0;
+    bool recoveryAttempted = false;
+    // Time of the last idle check (DrawFrame) and the last fast-forward draw.
+    uint32_t lastIdleCheck = 0;
+    uint32_t lastFastForwardDraw = 0;
+
+    // The window procedure of both window classes.
+    static win32::LRESULT WindowProc(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
+                                     win32::LPARAM lparam);
+
+private:
+    void RegisterWindowClasses();
+    void SetDataFolderFromShell();
+    void HandleLoadingFinished();
+    void LoadingThreadBody();
+    void CursorThreadBody();
 };
+
+// The idle pause: while set, no update runs and nothing is drawn (the system screen saver may start).
+extern std::atomic<bool> ScreenSaverPause;
 
 } // namespace Dovra

@@ -1,0 +1,719 @@
+// Construction, Initialize, Run, Quit, the destructor, the single-instance rule and the command line.
+//
+// Order matters throughout: the second instance must stop before any window exists, Quit runs
+// once and only on the main thread (other threads just raise quitRequested), and the destructor
+// waits for the loading thread before it tears anything down.
+
+#include "framework/core/DovraAppBase.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "framework/core/Dialog.h"
+#include "framework/core/DSoundManager.h"
+#include "framework/core/MersenneTwister.h"
+#include "framework/core/MusicInterface.h"
+#include "framework/core/ResourceManager.h"
+#include "framework/core/StringHelpers.h"
+#include "framework/core/SystemInfo.h"
+#include "framework/core/WidgetManager.h"
+#include "framework/render/D3DInterface.h"
+#include "framework/render/DDInterface.h"
+#include "framework/render/ImageLib.h"
+#include "platform/win32/CRandom.h"
+#include "platform/win32/Cursor.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Library.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Notify.h"
+#include "platform/win32/Shell.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/SystemMetrics.h"
+#include "platform/win32/Threads.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
+
+namespace Dovra {
+
+DovraAppBase* AppInstance = nullptr;
+DovraAppBase* CrashCatcherApp = nullptr;
+
+namespace {
+
+// Libraries loaded by the constructor and kept for the whole process.
+win32::HMODULE VersionLibrary = nullptr;
+win32::HMODULE DDrawLibrary = nullptr;
+win32::HMODULE DSoundLibrary = nullptr;
+void* GetLastInputInfoProc = nullptr;
+
+// The two hand cursors, 32 x 32 monochrome. AND plane 1 = transparent, XOR plane 1 = white
+// (where AND is 0). Drawn from a small outline so the planes stay readable here.
+const char* const HandShape[32] = {
+    "          XX                    ",
+    "         X..X                   ",
+    "         X..X                   ",
+    "         X..X                   ",
+    "         X..XXX                 ",
+    "         X..X..XXX              ",
+    "         X..X..X..XX            ",
+    "         X..X..X..X.X           ",
+    "      XX X..X..X..X..X          ",
+    "     X..XX........X..X          ",
+    "     X...X...........X          ",
+    "      X..............X          ",
+    "       X.............X          ",
+    "       X............X           ",
+    "        X...........X           ",
+    "        X..........X            ",
+    "         X.........X            ",
+    "         X.........X            ",
+    "         XXXXXXXXXXX            ",
+};
+const char* const DragShape[32] = {
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "           XX XX XX             ",
+    "          X..X..X..XX           ",
+    "          X........X.X          ",
+    "         XX..........X          ",
+    "        X.X..........X          ",
+    "        X............X          ",
+    "         X...........X          ",
+    "          X.........X           ",
+    "          X.........X           ",
+    "           X........X           ",
+    "           X........X           ",
+    "           XXXXXXXXXX           ",
+};
+
+void BuildCursorPlanes(const char* const shape[32], uint8_t andPlane[128], uint8_t xorPlane[128])
+{
+    for (int i = 0; i < 128; ++i) {
+        andPlane[i] = 0xFF;
+        xorPlane[i] = 0x00;
+    }
+    for (int y = 0; y < 32; ++y) {
+        const char* row = shape[y];
+        if (!row) {
+            continue;
+        }
+        for (int x = 0; x < 32 && row[x]; ++x) {
+            int byte = y * 4 + x / 8;
+            uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+            if (row[x] == 'X') {
+                andPlane[byte] &= static_cast<uint8_t>(~bit);   // black outline
+            } else if (row[x] == '.') {
+                andPlane[byte] &= static_cast<uint8_t>(~bit);   // white inside
+                xorPlane[byte] |= bit;
+            }
+        }
+    }
+}
+
+win32::HCURSOR MakeCursor(const char* const shape[32], int hotX, int hotY)
+{
+    uint8_t andPlane[128];
+    uint8_t xorPlane[128];
+    BuildCursorPlanes(shape, andPlane, xorPlane);
+    return win32::CreateCursor(nullptr, hotX, hotY, 32, 32, andPlane, xorPlane);
+}
+
+// A path is relative when it is shorter than two characters, or has neither a drive colon as
+// second character nor a separator as third; on this platform a leading '/' is absolute too.
+bool IsRelativePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') {
+        return false;
+    }
+    if (path.size() < 2) {
+        return true;
+    }
+    return path[1] != ':' && (path.size() < 3 || path[2] != '\\');
+}
+
+} // namespace
+
+[[noreturn]] void ExitNow(int code)
+{
+    if (AppInstance) {
+        AppInstance->RestoreDesktopMode();
+        // Background threads poll this; give the cursor thread a moment so it is not inside the
+        // application object while static objects go away.
+        AppInstance->quitting = true;
+        for (int i = 0; i < 50 && AppInstance->cursorThreadRunning; ++i) {
+            win32::Sleep(10);
+        }
+    }
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+DovraAppBase::DovraAppBase()
+{
+    // 1.
+    AppInstance = this;
+
+    // 2. The presence of the display and sound libraries is what "DirectX available" means.
+    VersionLibrary = win32::LoadLibraryA("version.dll");
+    DDrawLibrary = win32::LoadLibraryA("ddraw.dll");
+    DSoundLibrary = win32::LoadLibraryA("dsound.dll");
+    if (win32::HMODULE user32 = win32::LoadLibraryA("user32.dll")) {
+        GetLastInputInfoProc = win32::GetProcAddress(user32, "GetLastInputInfo");
+    }
+    ImageLib::LoadJ2KCodec();
+
+    // 3.
+    instanceMutex = nullptr;
+    notifyMessageId = 0;
+    singleInstance = true;
+
+    // 4.
+    char modulePath[256] = {};
+    win32::GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+    std::string path = modulePath;
+    productVersion = ReadVersionResource(path);
+    workingDirectory = DirectoryPart(path, false);
+
+    // 5. Members keep their declared defaults; the time stamps and tables are filled here.
+    startTick = win32::GetTickCount();
+    lastPresentTime = win32::timeGetTime();
+    presentNotBefore = lastPresentTime;
+    for (int i = 0; i < 512; ++i) {
+        addClampTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+    }
+    aspectRatio.SetReduced(4, 3);
+
+    // 6.
+    SetString("DIALOG_BUTTON_OK", u"OK");
+    SetString("DIALOG_BUTTON_CANCEL", u"CANCEL");
+    SetString("UPDATE_CHECK_TITLE", u"Update Check");
+    SetString("UPDATE_CHECK_BODY", u"Checking if there are any updates available for this product ...");
+    SetString("UP_TO_DATE_TITLE", u"Up to Date");
+    SetString("UP_TO_DATE_BODY", u"There are no updates available for this product at this time.");
+    SetString("NEW_VERSION_TITLE", u"New Version");
+    SetString("NEW_VERSION_BODY",
+              u"There is an update available for this product.  Would you like to visit the web "
+              u"site to download it?");
+
+    // 7.
+    demoFilePrefix = "dovraapp";
+    demoPath = demoFilePrefix + ".dmo";
+
+    // 8.
+    widgetManager = new WidgetManager(this);
+    resourceManager = new ResourceManager(this);
+
+    // 9.
+    if (win32::GetSystemMetrics(win32::SM_TABLETPC) != 0) {
+        isTabletPC = true;
+        flipInFullScreen = false;
+    }
+
+    // 10.
+    CrashCatcherApp = this;
+}
+
+void DovraAppBase::Initialize()
+{
+    // 1.
+    mainThreadId = win32::GetCurrentThreadId();
+    if (quitting) {
+        return;
+    }
+
+    // 2.
+    if (!DDrawLibrary || !DSoundLibrary) {
+        std::u16string text = GetString("APP_REQUIRES_DIRECTX",
+                                        u"This application requires DirectX to run. The DirectX "
+                                        u"runtime can be obtained from your system vendor's "
+                                        u"support site.");
+        std::u16string caption = GetString("YOU_NEED_DIRECTX", u"You need DirectX");
+        win32::MessageBoxW(nullptr, text.c_str(), caption.c_str(), win32::MB_ICONERROR);
+        ExitNow(1);
+    }
+
+    // 3.
+    OnInitStart();
+    LoadSettings();
+
+    // 4. The data folder.
+    if (IsWindowsMajor6OrLater()) {
+        SetDataFolderFromShell();
+        if (IsRelativePath(demoPath)) {
+            demoPath = GetDataFolder() + demoPath;
+        }
+    }
+
+    // 5., 6.
+    if (!commandLineRead) {
+        ReadCommandLine();
+    }
+    if (screenSaverMode) {
+        singleInstance = false;
+    }
+
+    // 7.
+    if (!InterceptDirectoryChange(workingDirectory) && !workingDirectory.empty()) {
+        std::error_code ignored;
+        std::filesystem::current_path(workingDirectory, ignored);
+    }
+
+    // 8., 9. The single-instance rule: the second instance stops here, before any window.
+    notifyMessageId = win32::RegisterWindowMessageW((u"Notify" + Widen(productName)).c_str());
+    instanceMutex = win32::CreateMutexW(nullptr, win32::TRUE, (Widen(productName) + u"Mutex").c_str());
+    if (win32::GetLastError() == win32::ERROR_ALREADY_EXISTS) {
+        OnSecondInstance();
+    }
+
+    // 10.
+    randomSeed = win32::GetTickCount();
+    SeedRandom(randomSeed);
+
+    // 11.
+    if (playingDemo) {
+        std::string error;
+        if (!ReadDemoFile(error)) {
+            playingDemo = false;
+            ShowErrorBox(error);
+            ExitNow(1);
+        }
+    }
+
+    // 12.
+    win32::srand(win32::GetTickCount());
+
+    // 13. Window classes and the invisible window (the wide forms: this platform is no 9x).
+    unicodeWindows = true;
+    RegisterWindowClasses();
+    invisibleWindow = win32::CreateWindowExW(0, u"InvisWindow", windowTitle.c_str(), 0, 0, 0, 0, 0,
+                                             nullptr, nullptr, win32::GetModuleHandleA(nullptr),
+                                             nullptr);
+    win32::SetWindowLongPtrW(invisibleWindow, win32::GWLP_USERDATA,
+                             reinterpret_cast<win32::LONG_PTR>(this));
+
+    // 14.
+    handCursor = MakeCursor(HandShape, 11, 4);
+    dragCursor = MakeCursor(DragShape, 15, 10);
+
+    // 15., 16.
+    OnBeforeWindowSetup();
+    widgetManager->SetScreenMapping(IntRect{0, 0, screenWidth, screenHeight},
+                                    IntRect{0, 0, screenWidth, screenHeight});
+
+    // 17. A window that does not fit the desktop's work area becomes full screen.
+    if (windowedMode && !desktopModeSwitched &&
+        (screenWidth >= win32::GetSystemMetrics(win32::SM_CXFULLSCREEN) ||
+         screenHeight >= win32::GetSystemMetrics(win32::SM_CYFULLSCREEN))) {
+        windowedMode = false;
+        fullScreenForced = true;
+    }
+
+    // 18. Nothing sets desktopModeSwitched; the switch itself lives with the window code.
+
+    // 19.
+    CreateMainWindow();
+
+    // 20.
+    if (playingDemo) {
+        DemoRecordVideoData();
+    }
+
+    // 21.
+    if (!soundManager) {
+        soundManager = new DSoundManager(noSound ? nullptr : mainWindow, useFmod);
+    }
+
+    // 22.
+    SetEffectsLevel(effectsLevel);
+    musicInterface = MakeMusicInterface(invisibleWindow);
+    SetMusicLevel(musicLevel);
+
+    // 23.
+    if (screenSaverMode) {
+        SelectCursor(11);
+    }
+
+    // 24.
+    OnInitDone();
+    initialized = true;
+}
+
+// The common application-data folder comes from the shell library (shfolder on older systems);
+// without either, the data folder stays empty and files go relative to the working directory.
+void DovraAppBase::SetDataFolderFromShell()
+{
+    using FolderPathProc = win32::HRESULT (*)(win32::HWND, int, win32::HANDLE, win32::DWORD, char*);
+    for (const char* name : {"shell32.dll", "shfolder.dll"}) {
+        win32::HMODULE library = win32::LoadLibraryA(name);
+        if (!library) {
+            continue;
+        }
+        auto proc = reinterpret_cast<FolderPathProc>(win32::GetProcAddress(library, "SHGetFolderPathA"));
+        if (!proc) {
+            win32::FreeLibrary(library);
+            continue;
+        }
+        char folder[260] = {};
+        proc(nullptr, win32::CSIDL_COMMON_APPDATA, nullptr, 0, folder);
+        win32::FreeLibrary(library);
+        SetDataFolder(StripTrailingSeparator(folder) + "\\" + companyFolder + "\\" + productName +
+                      "\\");
+        return;
+    }
+}
+
+void DovraAppBase::RegisterWindowClasses()
+{
+    win32::WNDCLASSW windowClass{};
+    windowClass.style = win32::CS_DBLCLKS;
+    windowClass.lpfnWndProc = &DovraAppBase::WindowProc;
+    windowClass.hInstance = win32::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = u"MainWindow";
+    win32::RegisterClassW(&windowClass);
+    windowClass.style = 0;
+    windowClass.lpszClassName = u"InvisWindow";
+    win32::RegisterClassW(&windowClass);
+}
+
+void DovraAppBase::OnSecondInstance()
+{
+    if (!singleInstance) {
+        return;
+    }
+    if (notifyMessageId != 0) {
+        win32::PostMessageA(win32::HWND_BROADCAST, notifyMessageId, 0, 0);
+    }
+    ExitNow(0);
+}
+
+void DovraAppBase::OnInstanceNotify(uint32_t wparam, int32_t)
+{
+    if (wparam != 0 || !mainWindow) {
+        return;
+    }
+    win32::WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (win32::GetWindowPlacement(mainWindow, &placement) &&
+        placement.showCmd == win32::SW_SHOWMINIMIZED) {
+        win32::ShowWindow(mainWindow, win32::SW_RESTORE);
+    }
+    win32::SetForegroundWindow(mainWindow);
+}
+
+void DovraAppBase::ReadCommandLine()
+{
+    std::string line = win32::GetCommandLineA();
+    size_t pos = 0;
+    if (!line.empty() && line[0] == '"') {
+        size_t close = line.find('"', 1);
+        if (close == std::string::npos) {
+            commandLineRead = true;
+            return;
+        }
+        pos = close + 1;
+    }
+    size_t blank = line.find(' ', pos);
+    if (blank != std::string::npos) {
+        ProcessArguments(line.substr(blank + 1));
+    }
+    commandLineRead = true;
+}
+
+void DovraAppBase::ProcessArguments(const std::string&) {}
+
+void DovraAppBase::ApplyCommandOption(const std::string& name, const std::string& value)
+{
+    if (name == "-play") {
+        playingDemo = true;
+        recordingDemo = false;
+    } else if (name == "-record") {
+        recordingDemo = true;
+        playingDemo = false;
+    } else if (name == "-demofile") {
+        demoPath = value;
+        if (IsRelativePath(demoPath)) {
+            demoPath = GetDataFolder() + demoPath;
+        }
+    } else if (name == "-screensaver") {
+        screenSaverMode = true;
+    } else if (name == "-changedir") {
+        workingDirectory = value;
+    } else if (name == "-recnum" || name == "-playnum" || name == "-crash") {
+        // Numbered demos and the crash test belong to the developer tools, which this build
+        // leaves out; the options are accepted and change nothing.
+    } else {
+        ShowErrorBox(GetString("INVALID_COMMANDLINE_PARAM", u"Invalid command line parameter: ") +
+                     Widen(name));
+        ExitNow(1);
+    }
+}
+
+void DovraAppBase::Run()
+{
+    // 1.
+    if (quitting) {
+        return;
+    }
+
+    // 2.
+    StartCursorThread();
+    if (autoStartLoading) {
+        StartLoadingThread();
+    }
+
+    // 3.
+    win32::ShowWindow(mainWindow, win32::SW_SHOW);
+    win32::SetFocus(mainWindow);
+    win32::timeBeginPeriod(1);
+
+    // 4.
+    uint32_t start = win32::timeGetTime();
+    running = true;
+    lastInputTime = start;
+    lastTimerTick = start;
+
+    // 5.
+    LoopUntilShutdown();
+    ProcessDeferredDeletes();
+    running = false;
+    BlockUntilLoaded();
+
+    // 6.
+    char line[128];
+    uint32_t now = win32::timeGetTime();
+    std::snprintf(line, sizeof line, "Seconds       = %g\r\n",
+                  static_cast<double>(now - start) / 1000.0);
+    win32::OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", sleepCount);
+    win32::OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", updatesRun);
+    win32::OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", drawCount);
+    win32::OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Draw Time     = %d\r\n", drawTimeTotal);
+    win32::OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Screen Blt    = %d\r\n", lastPresentDuration);
+    win32::OutputDebugStringA(line);
+    if (drawTimeTotal + lastPresentDuration > 0) {
+        std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n",
+                      drawCount * 1000 / (drawTimeTotal + lastPresentDuration));
+        win32::OutputDebugStringA(line);
+    }
+
+    // 7.
+    win32::timeEndPeriod(1);
+    OnMainLoopEnd();
+    SaveSettings();
+}
+
+void DovraAppBase::Quit()
+{
+    // 1. Off the main thread only the request is noted; the loop quits at its next timing step.
+    if (mainThreadId != 0 && win32::GetCurrentThreadId() != mainThreadId) {
+        quitRequested = true;
+        return;
+    }
+
+    // 2.
+    if (quitting) {
+        return;
+    }
+    loopBreak = true;
+    quitting = true;
+
+    // 3., 4.
+    OnQuitStart();
+    if (playingDemo) {
+        SetMusicLevel(savedMusicLevel);
+        SetEffectsLevel(savedEffectsLevel);
+    }
+
+    // 5.
+    while (cursorThreadRunning) {
+        win32::Sleep(10);
+    }
+
+    // 6.
+    if (musicInterface) {
+        musicInterface->StopAllMusic();
+    }
+
+    // 7.
+    if (!windowedNow && display) {
+        display->RestoreDisplayMode();
+    }
+
+    // 8.
+    if (mainWindow) {
+        win32::ShowWindow(mainWindow, win32::SW_HIDE);
+    }
+    RestoreDesktopMode();
+
+    // 9.
+    if (settingsLoaded) {
+        SaveSettings();
+    }
+
+    // 10.
+    ImageLib::FreeJ2KCodec();
+}
+
+DovraAppBase::~DovraAppBase()
+{
+    // 1.
+    BlockUntilLoaded();
+    Quit();
+
+    // 2., 3. The hardware-acceleration questions: only when the 3D setting changed in this run.
+    bool asked = false;
+    if (hardware3DChanged && display) {
+        int stored = 0;
+        if (RegistryReadInteger("Is3D", stored) || Hardware3DAdvised()) {
+            RegistryWriteBoolean("Is3D", Uses3DRendering());
+        } else if (Uses3DRendering()) {
+            asked = true;
+            std::u16string text = GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                          u"Hardware Acceleration was switched on during this session.\r\n"
+                          u"If this resulted in slower performance, it should be switched off.\r\n"
+                          u"Would you like to keep Hardware Acceleration switched on?");
+            std::u16string caption =
+                Widen(companyName) + u" " +
+                GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+            int answer = win32::MessageBoxW(nullptr, text.c_str(), caption.c_str(),
+                                            win32::MB_YESNO | win32::MB_ICONQUESTION);
+            bool keep = answer == win32::IDYES;
+            display->is3D = keep;
+            if (keep) {
+                RegistryWriteBoolean("Is3D", true);
+            }
+        }
+    }
+    if (!asked && display && D3DTargetLost && !screenSaverMode) {
+        std::u16string text = GetString("HARDWARE_ACCEL_NOT_WORKING",
+                      u"Hardware Acceleration may not have been working correctly during this "
+                      u"session.\r\nIf you noticed graphics problems, you may want to turn off "
+                      u"Hardware Acceleration.\r\nWould you like to keep Hardware Acceleration "
+                      u"switched on?");
+        std::u16string caption =
+            Widen(companyName) + u" " +
+            GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+        int answer = win32::MessageBoxW(nullptr, text.c_str(), caption.c_str(),
+                                        win32::MB_YESNO | win32::MB_ICONQUESTION);
+        if (answer == win32::IDNO) {
+            RegistryWriteBoolean("Is3D", false);
+        }
+    }
+
+    // 4.
+    for (Dialog* dialog : dialogList) {
+        widgetManager->RemoveChild(dialog);
+        delete dialog;
+    }
+    dialogList.clear();
+    dialogMap.clear();
+
+    // 5.
+    if (invisibleWindow) {
+        win32::SetWindowLongPtrW(invisibleWindow, win32::GWLP_USERDATA, 0);
+        win32::DestroyWindow(invisibleWindow);
+        invisibleWindow = nullptr;
+    }
+    delete widgetManager;
+    widgetManager = nullptr;
+    delete resourceManager;
+    resourceManager = nullptr;
+    DeleteDeveloperOverlays();
+
+    // 6.
+    DeleteAllSharedImages();
+    delete display;
+    display = nullptr;
+    delete musicInterface;
+    musicInterface = nullptr;
+    delete soundManager;
+    soundManager = nullptr;
+
+    // 7.
+    if (mainWindow) {
+        win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA, 0);
+        win32::DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+    }
+    if (handCursor) {
+        win32::DestroyCursor(handCursor);
+    }
+    if (dragCursor) {
+        win32::DestroyCursor(dragCursor);
+    }
+    handCursor = dragCursor = nullptr;
+    AppInstance = nullptr;
+    if (CrashCatcherApp == this) {
+        CrashCatcherApp = nullptr;
+    }
+
+    // 8.
+    WriteDemoFile();
+
+    // 9.
+    if (instanceMutex) {
+        win32::CloseHandle(instanceMutex);
+        instanceMutex = nullptr;
+    }
+    win32::FreeLibrary(DDrawLibrary);
+    win32::FreeLibrary(DSoundLibrary);
+    win32::FreeLibrary(VersionLibrary);
+    DDrawLibrary = DSoundLibrary = VersionLibrary = nullptr;
+}
+
+void DovraAppBase::ReadResourceList()
+{
+    if (!resourceManager->LoadManifest("properties\\resources.xml")) {
+        ReportResourceFailure(true);
+    }
+}
+
+void DovraAppBase::ReportResourceFailure(bool exit)
+{
+    ShowErrorBox(resourceManager->GetErrorText());
+    if (exit) {
+        ExitNow(1);
+    }
+}
+
+// ---- Empty hooks ------------------------------------------------------------------------------
+
+void DovraAppBase::OnButtonDown(int id, int) { OnButtonPressed(id); }
+void DovraAppBase::OnButtonPressed(int) {}
+void DovraAppBase::OnButtonReleased(int) {}
+void DovraAppBase::OnButtonHeld(int) {}
+void DovraAppBase::OnButtonHoverStart(int) {}
+void DovraAppBase::OnButtonHoverEnd(int) {}
+void DovraAppBase::OnButtonHoverMove(int, int, int) {}
+void DovraAppBase::OnLoadingFinished() {}
+void DovraAppBase::OnInitDone() {}
+void DovraAppBase::OnQuitStart() {}
+void DovraAppBase::OnMainLoopEnd() {}
+void DovraAppBase::LoadInBackground() {}
+void DovraAppBase::OnBeforeWindowSetup() {}
+void DovraAppBase::AddCrashUploadFields(std::map<std::string, std::string>&) {}
+void DovraAppBase::OnBeforeDisplayInit() {}
+void DovraAppBase::OnAfterDisplayInit() {}
+bool DovraAppBase::InterceptDirectoryChange(const std::string&) { return false; }
+void DovraAppBase::OnModalDialogOpened() {}
+void DovraAppBase::OnModalDialogClosed() {}
+void DovraAppBase::OnFocusGained() {}
+void DovraAppBase::OnFocusLost() {}
+void DovraAppBase::OnFresh3DTestResult() {}
+std::string DovraAppBase::GetCrashAttachmentPath() { return std::string(); }
+bool DovraAppBase::SpareQuery(int, int) { return false; }
+void DovraAppBase::OnInitStart() {}
+bool DovraAppBase::MayRestoreWindow() { return !windowDisabled; }
+void DovraAppBase::DrawAfterWidgets(Graphics*) {}
+
+} // namespace Dovra

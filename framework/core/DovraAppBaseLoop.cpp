@@ -1,0 +1,696 @@
+// The main loop: window messages, fixed updates of updateIntervalMs, optional refresh-paced
+// fractional updates, drawing, the delete queue, and the loading and cursor threads.
+//
+// Rules kept here:
+// - The loop owes the updates milliseconds through timeAccumulator, capped at 200 ms, so a stall
+//   never costs more than 200 ms of catch-up (20 updates at 10 ms).
+// - With refresh-paced updates the step (updates per refresh) is rounded to float on purpose: the
+//   fractional updates it gives are part of how the game moves.
+// - A widget queued for deletion is deleted only when the loop is back at the depth (nesting of
+//   DoLoopIteration) of the request, or further out.
+// - Time is read only through timeGetTime/GetTickCount, so the headless host's clock drives it.
+
+#include "framework/core/DovraAppBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "framework/core/DSoundManager.h"
+#include "framework/core/MusicInterface.h"
+#include "framework/core/Widget.h"
+#include "framework/core/WidgetManager.h"
+#include "framework/render/D3DInterface.h"
+#include "framework/render/DDInterface.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Threads.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
+
+namespace Dovra {
+
+std::atomic<bool> ScreenSaverPause{false};
+
+namespace {
+
+// Idle settings as read from the system: the limit in ms and whether a screen saver is active.
+uint32_t IdleLimitMs = 60000;
+bool SystemScreenSaverActive = true;
+uint32_t LastIdleSettingsRead = 0;
+
+} // namespace
+
+void DovraAppBase::LoopUntilShutdown()
+{
+    while (!quitting) {
+        loopBreak = false;
+        StepUntilUpdated();
+    }
+}
+
+bool DovraAppBase::StepUntilUpdated()
+{
+    for (;;) {
+        bool updated = false;
+        if (!DoLoopIteration(&updated)) {
+            return false;
+        }
+        if (updated) {
+            return true;
+        }
+    }
+}
+
+bool DovraAppBase::DoLoopIteration(bool* updated)
+{
+    // 1.
+    if (updated) {
+        *updated = false;
+    }
+    if (loopBreak) {
+        return false;
+    }
+
+    // 2.
+    if (loopState == 3) {
+        loopState = 0;
+    }
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } depthGuard(loopDepth);
+
+    // 3. Messages.
+    if (loopState == 0) {
+        win32::MSG msg;
+        while (win32::PeekMessageA(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
+            if (quitting) {
+                continue;   // dropped: the application is shutting down
+            }
+            win32::TranslateMessage(&msg);
+            win32::DispatchMessageA(&msg);
+        }
+        if (playingDemo) {
+            DemoReplayInput();
+        }
+        if (!ProcessDeferredMessages(true)) {
+            loopState = 1;
+        }
+        return true;
+    }
+
+    // 4. Single stepping (nothing switches it on in this system).
+    if (singleStepMode != 0) {
+        if (singleStepMode == 2) {
+            win32::Sleep(static_cast<uint32_t>(updateIntervalMs));
+            loopState = 3;
+        } else {
+            singleStepMode = 2;
+            TryUpdate();
+            RunFractionalUpdate(1.0f);
+            DrawFrame();
+        }
+        return true;
+    }
+
+    // 5.
+    int before = updatesRun;
+    AdvanceClock(true);
+    if (updated && updatesRun != before) {
+        *updated = true;
+    }
+    return true;
+}
+
+bool DovraAppBase::AdvanceClock(bool allowSleep)
+{
+    // 1.
+    if (quitRequested) {
+        Quit();
+    }
+
+    // 2.
+    bool vsyncTiming = !playingDemo && refreshPacedUpdates && !lastDrawSkipped && !vsyncUnusable &&
+                       (!windowedNow || (waitForVSync && !sleepForVSync));
+
+    // 3.
+    double interval;
+    float step;
+    if (refreshPacedUpdates) {
+        interval = 1000.0 / refreshRate / updateSpeed;
+        step = static_cast<float>(1000.0 / (static_cast<double>(updateIntervalMs) * refreshRate));
+    } else {
+        interval = updateIntervalMs / updateSpeed;
+        step = 1.0f;
+    }
+
+    // 4. Demo fast forward (playback only).
+    if (playingDemo && (updatesRun < fastForwardTarget || fastForwardToEnd)) {
+        if (!fastForwardMuted && !fastForwardDrawNow) {
+            fastForwardMuted = true;
+            MuteSound(true);
+        }
+        ResetFrameTimer(false);
+        bool ran = false;
+        if (TryUpdate()) {
+            ran = true;
+            fractionAccumulator += step - 1.0f;
+            ProcessDeferredDeletes();
+            while (fractionAccumulator >= 1.0) {
+                DemoReplayInput();
+                if (!TryUpdate()) {
+                    break;
+                }
+                ProcessDeferredDeletes();
+                fractionAccumulator -= 1.0;
+            }
+            RunFractionalUpdate(step);
+            ProcessDeferredDeletes();
+        }
+        if (!ran) {
+            return true;
+        }
+        uint32_t tick = win32::GetTickCount();
+        if (tick - lastFastForwardDraw >= 1000 || fastForwardDrawNow) {
+            fastForwardDrawNow = false;
+            lastFastForwardDraw = tick;
+            DrawFrame();
+            return true;
+        }
+    } else if (fastForwardMuted) {
+        fastForwardMuted = false;
+        if (soundManager) {
+            soundManager->StopAll();
+        }
+        UnmuteSound(true);
+    }
+
+    // 5.
+    if (paused || updateSpeed <= 0.0) {
+        ProcessDeferredDeletes();
+        return true;
+    }
+
+    // 6.
+    uint32_t now = win32::timeGetTime();
+    uint32_t slept = 0;
+    if (!vsyncTiming) {
+        UpdateTimeAccumulator();
+    }
+
+    bool drawStep = false;
+    if (loopState == 1) {
+        // 7. Update.
+        ++updateBatchCount;
+        if (updateBatchCount >= static_cast<int>(std::ceil(updateSpeed * 10.0)) && loadingHandled) {
+            drawStep = true;
+        } else {
+            bool due;
+            if (vsyncTiming) {
+                due = !updatedSinceDraw ||
+                      timeAccumulator >= static_cast<double>(static_cast<int>(interval * 0.75));
+            } else {
+                due = timeAccumulator >= interval;
+            }
+            if (!due) {
+                drawStep = true;
+            } else {
+                // Late-update watch: batches of due updates that come faster than real time
+                // mean the refresh timing cannot be trusted.
+                if (!playingDemo && updateSpeed == 1.0) {
+                    ++lateUpdateCount;
+                    if (lateUpdateCount >= (updateIntervalMs + 999) / updateIntervalMs) {
+                        if (now - lastLateTime > 800) {
+                            lateEventCount = 0;
+                        } else if (++lateEventCount >= 3) {
+                            vsyncUnusable = true;
+                        }
+                        lastLateTime = now;
+                        lateUpdateCount = 0;
+                    }
+                }
+                if (TryUpdate()) {
+                    loopState = 2;
+                }
+                updatedSinceDraw = true;
+            }
+        }
+    } else if (loopState == 2) {
+        // 8. Fractional updates.
+        loopState = 3;
+        fractionAccumulator += step - 1.0f;
+        ProcessDeferredDeletes();
+        while (fractionAccumulator >= 1.0) {
+            if (playingDemo) {
+                DemoReplayInput();
+            }
+            ++updateBatchCount;
+            if (!TryUpdate()) {
+                break;
+            }
+            ProcessDeferredDeletes();
+            fractionAccumulator -= 1.0;
+        }
+        RunFractionalUpdate(step);
+        ProcessDeferredDeletes();
+
+        timeAccumulator -= interval;
+        if (vsyncTiming) {
+            timeAccumulator = std::max(timeAccumulator - static_cast<double>(0.2f), 0.0);
+        }
+        if (catchUpSuppressMs > 0) {
+            timeAccumulator = 0.0;
+        }
+    } else {
+        drawStep = true;
+    }
+
+    if (drawStep) {
+        // 9. Draw, or sleep the rest of the interval.
+        loopState = 3;
+        updateBatchCount = 0;
+        if (updatedSinceDraw) {
+            DrawFrame();
+        } else {
+            int ms = static_cast<int>(interval - timeAccumulator);
+            if (ms >= 1) {
+                if (!allowSleep) {
+                    return false;
+                }
+                ++sleepCount;
+                win32::Sleep(static_cast<uint32_t>(ms));
+                slept = static_cast<uint32_t>(ms);
+            }
+        }
+    }
+
+    // 10. While loading, the main thread leaves the loading thread room.
+    if (loadingInProgress) {
+        int t = static_cast<int>((win32::timeGetTime() - slept - now) * 2 - slept);
+        if (t > 250) {
+            t = 250;
+        }
+        if (t >= 0) {
+            if (!allowSleep) {
+                return false;
+            }
+            win32::Sleep(static_cast<uint32_t>(t));
+        }
+    }
+
+    // 11.
+    ProcessDeferredDeletes();
+    return true;
+}
+
+void DovraAppBase::UpdateTimeAccumulator()
+{
+    uint32_t now = win32::timeGetTime();
+    if (lastAccumulateTick == 0) {
+        lastAccumulateTick = now;
+        return;
+    }
+    uint32_t elapsed = now - lastAccumulateTick;
+    timeAccumulator = std::min(timeAccumulator + static_cast<double>(elapsed), 200.0);
+    lastAccumulateTick = now;
+    if (catchUpSuppressMs > 0) {
+        catchUpSuppressMs = std::max(catchUpSuppressMs - static_cast<int>(elapsed), 0);
+    }
+}
+
+uint32_t DovraAppBase::ResetFrameTimer(bool relax)
+{
+    timeAccumulator = 0.0;
+    lastAccumulateTick = win32::timeGetTime();
+    if (relax) {
+        catchUpSuppressMs = 1000;
+    }
+    return lastAccumulateTick;
+}
+
+void DovraAppBase::HandleLoadingFinished()
+{
+    win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_NORMAL);
+    loadingHandled = true;
+    loadingInProgress = false;
+    OnLoadingFinished();
+}
+
+bool DovraAppBase::TryUpdate()
+{
+    // 1.
+    if (ScreenSaverPause) {
+        return false;
+    }
+
+    // 2., 3.
+    if (playingDemo) {
+        if (loadingDone && !loadingHandled && demoLoadingComplete) {
+            HandleLoadingFinished();
+        }
+        if (loadingHandled != demoLoadingComplete) {
+            return false;
+        }
+        if (DemoNextCommandDue()) {
+            return false;
+        }
+    } else if (loadingDone && !loadingHandled) {
+        HandleLoadingFinished();
+        if (recordingDemo) {
+            DemoWriteDelta();
+            demoStream.PutBits(0, 1);
+            demoStream.PutBits(9, 5);
+        }
+    }
+
+    // 4.
+    RunUpdate();
+    return true;
+}
+
+void DovraAppBase::RunUpdate()
+{
+    ++updatesRun;
+    if (!appMinimized) {
+        widgetManager->Tick();
+    }
+    if (musicInterface) {
+        musicInterface->Update();
+    }
+    FreeUnusedSharedImages();
+}
+
+void DovraAppBase::RunFractionalUpdate(float fraction)
+{
+    if (refreshPacedUpdates && !appMinimized) {
+        widgetManager->TickFraction(fraction);
+    }
+}
+
+bool DovraAppBase::DrawFrame()
+{
+    auto noDraw = [this]() {
+        updatedSinceDraw = false;
+        lastDrawSkipped = true;
+        return false;
+    };
+
+    // 1.
+    if (presentFailed) {
+        PresentFrame(nullptr);
+        return noDraw();
+    }
+
+    // 2.
+    if (showFpsOverlay) {
+        if (fpsOverlayMode == 0) {
+            UpdateFpsOverlay();
+        } else {
+            UpdateMouseOverlay(widgetManager->lastMouseX, widgetManager->lastMouseY);
+        }
+        if (playingDemo) {
+            UpdateDemoTimeOverlay();
+        }
+    }
+
+    // 3.
+    uint32_t start = win32::timeGetTime();
+    uint32_t now = start;
+    if (now - lastIdleCheck > 1000) {
+        lastIdleCheck = now;
+        CheckIdleForScreenSaver(now);
+    }
+
+    // 4.
+    if (ScreenSaverPause) {
+        return noDraw();
+    }
+
+    // 5.
+    inPaint = true;
+    bool dirty = widgetManager->PaintFrame(this);
+    inPaint = false;
+
+    // 6. Draw when something changed, at least once a second, or when forced; never early.
+    now = win32::timeGetTime();
+    if (!(dirty || now - lastPresentTime >= 1000 || forceDraw)) {
+        return noDraw();
+    }
+    if (static_cast<int32_t>(now - presentNotBefore) < 0) {
+        return noDraw();
+    }
+
+    // 7.
+    ++drawCount;
+    lastDrawSkipped = false;
+    drawTimeTotal += static_cast<int>(win32::timeGetTime() - start);
+
+    // 8. The developer overlays are not built here.
+
+    // 9. Windowed frame pacing.
+    if (waitForVSync && windowedNow && sleepForVSync && display) {
+        uint32_t since = win32::timeGetTime() - lastPresentTime;
+        uint32_t perRefresh = static_cast<uint32_t>(display->msPerRefresh);
+        if (since < perRefresh) {
+            win32::Sleep(perRefresh - since);
+        }
+    }
+
+    // 10.
+    uint32_t presentStart = win32::timeGetTime();
+    lastPresentTime = presentStart;
+    PresentFrame(nullptr);
+    UpdateTimeAccumulator();
+    uint32_t end = win32::timeGetTime();
+    lastPresentDuration = static_cast<int>(end - presentStart);
+
+    // 11. While loading, frames are spaced so the loading thread gets the machine.
+    if (loadingStarted && !loadingDone) {
+        uint32_t spent = end - now;
+        presentNotBefore += std::max<uint32_t>(spent, 15) + 35;
+        if (static_cast<int32_t>(presentNotBefore - end) <= 0) {
+            presentNotBefore = end;
+        }
+    } else {
+        presentNotBefore = end;
+    }
+
+    // 12.
+    updatedSinceDraw = false;
+    forceDraw = false;
+    return true;
+}
+
+void DovraAppBase::PresentFrame(const IntRect* dirty)
+{
+    // 1.
+    if (inPaint || quitting || ScreenSaverPause || !display) {
+        return;
+    }
+
+    // 2.
+    if (display->Present(dirty)) {
+        if (presentFailed) {
+            presentFailed = false;
+            lastRecoveryAttempt = 0;
+        }
+        return;
+    }
+
+    // 3.
+    D3DTargetLost = false;
+    presentFailed = true;
+
+    // 4.
+    bool windowedWait = windowedNow && win32::GetTickCount() - lastRecoveryAttempt > 1000;
+    if (!(appActive || windowedWait)) {
+        return;
+    }
+    win32::WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    bool iconic = mainWindow && win32::GetWindowPlacement(mainWindow, &placement) &&
+                  placement.showCmd == win32::SW_SHOWMINIMIZED;
+    if (iconic || appMinimized) {
+        return;
+    }
+
+    // 5.
+    lastRecoveryAttempt = win32::GetTickCount();
+    widgetManager->screenImage = nullptr;
+
+    // 6.
+    if ((screenWidth >= win32::GetSystemMetrics(win32::SM_CXFULLSCREEN) ||
+         screenHeight >= win32::GetSystemMetrics(win32::SM_CYFULLSCREEN)) &&
+        windowedMode) {
+        if (fellBackToWindowed) {
+            ShowErrorBox(GetString("PLEASE_SET_COLOR_DEPTH",
+                                   u"Please set your desktop color depth to 16 bit."));
+            Quit();
+        } else {
+            fullScreenForced = true;
+            ApplyScreenMode(false);
+        }
+        return;
+    }
+
+    // 7.
+    int r = InitDisplay();
+    if (r == DDInterface::RESULT_INVALID_COLORDEPTH && windowedMode) {
+        if (appActive) {
+            ApplyScreenMode(false);
+            fullScreenForced = true;
+        }
+    } else if (r == DDInterface::RESULT_3D_INIT_FAIL) {
+        SetHardware3D(false, true);
+    } else if (r == DDInterface::RESULT_OK) {
+        presentFailed = false;
+        ReapplyImageOptions();
+        widgetManager->screenImage = display->ScreenImage();
+        widgetManager->InvalidateTree();
+    }
+}
+
+void DovraAppBase::DeleteWidgetLater(Widget* widget)
+{
+    widgetsToDelete.push_back(DeferredDelete{loopDepth, widget});
+}
+
+void DovraAppBase::ProcessDeferredDeletes()
+{
+    for (auto it = widgetsToDelete.begin(); it != widgetsToDelete.end();) {
+        if (it->depth < loopDepth) {
+            ++it;
+            continue;
+        }
+        Widget* widget = it->widget;
+        it = widgetsToDelete.erase(it);
+        delete widget;
+    }
+}
+
+void DovraAppBase::StartLoadingThread()
+{
+    if (loadingStarted) {
+        return;
+    }
+    loadingInProgress = true;
+    win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_ABOVE_NORMAL);
+    loadingStarted = true;
+    std::thread([this]() { LoadingThreadBody(); }).detach();
+}
+
+void DovraAppBase::LoadingThreadBody()
+{
+    LoadInBackground();
+    char line[64];
+    std::snprintf(line, sizeof line, "Resource Loading Time: %d\r\n",
+                  static_cast<int>(win32::GetTickCount() - startTick));
+    win32::OutputDebugStringA(line);
+    loadingDone = true;
+}
+
+void DovraAppBase::BlockUntilLoaded()
+{
+    while (loadingStarted && !loadingDone) {
+        win32::Sleep(20);
+    }
+}
+
+double DovraAppBase::GetLoadingFraction()
+{
+    if (loadingHandled) {
+        return 1.0;
+    }
+    if (!loadingStarted || loadingTaskCount == 0) {
+        return 0.0;
+    }
+    return std::min(static_cast<double>(loadingTasksDone) / loadingTaskCount, 1.0);
+}
+
+void DovraAppBase::StartCursorThread()
+{
+    if (cursorThreadRunning) {
+        return;
+    }
+    cursorThreadRunning = true;
+    win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_ABOVE_NORMAL);
+    std::thread([this]() { CursorThreadBody(); }).detach();
+}
+
+void DovraAppBase::CursorThreadBody()
+{
+    win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_ABOVE_NORMAL);
+    while (!quitting) {
+        DDInterface* shown = display;
+        if (shown && mainWindow) {
+            // 1., 2.
+            int x = 0;
+            int y = 0;
+            if (playingDemo) {
+                x = demoMouseX;
+                y = demoMouseY;
+            } else {
+                win32::POINT p{};
+                win32::GetCursorPos(&p);
+                win32::ScreenToClient(mainWindow, &p);
+                x = p.x;
+                y = p.y;
+            }
+            int knownX = drawCount > 0 ? shown->cursorDrawnX.load() : 0;
+            int knownY = drawCount > 0 ? shown->cursorDrawnY.load() : 0;
+            // 3.
+            if (x != knownX || y != knownY) {
+                uint32_t since = win32::timeGetTime() - presentNotBefore;
+                if (since > static_cast<uint32_t>(shown->msPerRefresh + 5)) {
+                    shown->SetCursorPosition(x, y);
+                } else {
+                    shown->cursorX = x;
+                    shown->cursorY = y;
+                }
+            }
+        }
+        // 4.
+        win32::Sleep(10);
+    }
+    cursorThreadRunning = false;
+}
+
+void DovraAppBase::CheckIdleForScreenSaver(uint32_t now)
+{
+    if (!windowedNow || screenSaverMode) {
+        return;
+    }
+    // 1. This platform reports no system screen saver, so the pause never starts here; the
+    // bookkeeping stays so a platform that has one can answer through the same calls.
+    if (now - LastIdleSettingsRead > 10000) {
+        LastIdleSettingsRead = now;
+        win32::UINT timeoutSeconds = 0;
+        win32::BOOL active = win32::FALSE;
+        win32::SystemParametersInfoA(win32::SPI_GETSCREENSAVETIMEOUT, 0, &timeoutSeconds, 0);
+        win32::SystemParametersInfoA(win32::SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+        IdleLimitMs = static_cast<uint32_t>(std::max(static_cast<int>(timeoutSeconds) - 2, 1)) * 1000;
+        SystemScreenSaverActive = active != win32::FALSE;
+        if (!active) {
+            ScreenSaverPause = false;
+        }
+    }
+    // 3.
+    if (SystemScreenSaverActive) {
+        uint32_t idle = now - lastInputTime;
+        if (ScreenSaverPause) {
+            win32::BOOL saverRunning = win32::FALSE;
+            win32::SystemParametersInfoA(win32::SPI_GETSCREENSAVERRUNNING, 0, &saverRunning, 0);
+            if (!(saverRunning != win32::FALSE || idle >= IdleLimitMs)) {
+                ScreenSaverPause = false;
+                widgetManager->InvalidateTree();
+            }
+        } else if (idle > IdleLimitMs) {
+            ScreenSaverPause = true;
+        }
+    }
+}
+
+} // namespace Dovra

@@ -1,0 +1,391 @@
+// The application object's lifecycle and main-loop timing on the headless host's virtual clock.
+// The main thread's Sleep moves the virtual clock at once, so a stall is a Sleep inside an update
+// and seconds of play run in a moment.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/DovraAppBase.h"
+#include "framework/core/Widget.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Threads.h"
+#include "platform/win32/Time.h"
+
+namespace {
+
+using Dovra::DovraAppBase;
+
+// An application that records what the loop does and lets a test act on each update.
+class LoopApp : public DovraAppBase {
+public:
+    LoopApp()
+    {
+        productName = "LoopTestApp";
+        windowedMode = true;
+    }
+
+    std::function<void(LoopApp&)> onUpdate;
+    std::vector<uint32_t> updateTimes;
+    std::vector<int> wholePerFraction;   // updates run since the previous fractional update
+    std::vector<float> fractions;
+    std::vector<std::string> hooks;
+    int loadingFinishedCount = 0;
+    std::thread::id loadingFinishedThread;
+    std::thread::id loadingThread;
+    int updatesAtLastFraction = 0;
+    bool keepDrawing = false;
+    uint32_t presentCostMs = 0;
+
+    void RunUpdate() override
+    {
+        DovraAppBase::RunUpdate();
+        updateTimes.push_back(win32::timeGetTime());
+        if (keepDrawing) {
+            forceDraw = true;
+        }
+        if (onUpdate) {
+            onUpdate(*this);
+        }
+    }
+    void RunFractionalUpdate(float fraction) override
+    {
+        DovraAppBase::RunFractionalUpdate(fraction);
+        fractions.push_back(fraction);
+        wholePerFraction.push_back(updatesRun - updatesAtLastFraction);
+        updatesAtLastFraction = updatesRun;
+    }
+    void PresentFrame(const Dovra::IntRect* dirty) override
+    {
+        // A display that waits for the vertical blank takes time to present.
+        if (presentCostMs != 0) {
+            win32::Sleep(presentCostMs);
+        }
+        DovraAppBase::PresentFrame(dirty);
+    }
+    void LoadInBackground() override { loadingThread = std::this_thread::get_id(); }
+    void OnLoadingFinished() override
+    {
+        ++loadingFinishedCount;
+        loadingFinishedThread = std::this_thread::get_id();
+        hooks.push_back("OnLoadingFinished");
+    }
+    void OnInitStart() override { hooks.push_back("OnInitStart"); }
+    void OnInitDone() override { hooks.push_back("OnInitDone"); }
+    void OnQuitStart() override { hooks.push_back("OnQuitStart"); }
+    void OnMainLoopEnd() override { hooks.push_back("OnMainLoopEnd"); }
+
+    // Quits once `count` updates ran after loading was handled.
+    void QuitAfter(int count)
+    {
+        auto previous = onUpdate;
+        onUpdate = [previous, count, seen = 0](LoopApp& app) mutable {
+            if (previous) {
+                previous(app);
+            }
+            if (app.loadingHandled && ++seen >= count) {
+                app.Quit();
+            }
+        };
+    }
+
+    // Updates that ran at exactly this virtual time.
+    int UpdatesAt(uint32_t time) const
+    {
+        int n = 0;
+        for (uint32_t t : updateTimes) {
+            n += t == time ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+class AppLoop : public ::testing::Test {
+protected:
+    void SetUp() override { win32::ClearDebugOutputLog(); }
+};
+
+TEST_F(AppLoop, LifecycleRunsHooksInOrderAndClearsTheGlobal)
+{
+    auto* app = new LoopApp();
+    EXPECT_EQ(Dovra::AppInstance, app);
+    EXPECT_EQ(Dovra::CrashCatcherApp, app);
+    app->Initialize();
+    EXPECT_TRUE(app->initialized);
+    EXPECT_EQ(app->mainThreadId, win32::GetCurrentThreadId());
+    app->QuitAfter(3);
+    app->Run();
+    EXPECT_TRUE(app->quitting);
+    EXPECT_FALSE(app->running);
+    EXPECT_EQ(app->loadingFinishedCount, 1);
+    std::vector<std::string> expected = {"OnInitStart", "OnInitDone", "OnLoadingFinished",
+                                         "OnQuitStart", "OnMainLoopEnd"};
+    EXPECT_EQ(app->hooks, expected);
+    // A second Quit and a second Run do nothing.
+    app->Quit();
+    int updates = app->updatesRun;
+    app->Run();
+    EXPECT_EQ(app->updatesRun, updates);
+    delete app;
+    EXPECT_EQ(Dovra::AppInstance, nullptr);
+    EXPECT_EQ(Dovra::CrashCatcherApp, nullptr);
+}
+
+TEST_F(AppLoop, AStallOfFiveSecondsCatchesUpWithExactlyTwentyUpdates)
+{
+    LoopApp app;
+    app.Initialize();
+    uint32_t stallEnd = 0;
+    int seen = 0;
+    app.onUpdate = [&](LoopApp& a) {
+        if (a.loadingHandled && ++seen == 30) {
+            win32::Sleep(5000);
+            stallEnd = win32::timeGetTime();
+        }
+        if (seen == 100) {
+            a.Quit();
+        }
+    };
+    app.Run();
+    ASSERT_NE(stallEnd, 0u);
+    // 200 ms owed at most, 10 ms per update: 20 updates back to back, not 500.
+    EXPECT_EQ(app.UpdatesAt(stallEnd), 20);
+    EXPECT_EQ(app.UpdatesAt(stallEnd + 10), 1);
+}
+
+TEST_F(AppLoop, UpdateIntervalFollowsUpdateSpeed)
+{
+    struct Case {
+        double speed;
+        uint32_t expectedGap;
+    };
+    for (Case c : {Case{1.0, 10}, Case{2.0, 5}}) {
+        SCOPED_TRACE(c.speed);
+        LoopApp app;
+        app.Initialize();
+        app.updateSpeed = c.speed;
+        app.QuitAfter(200);
+        app.Run();
+        ASSERT_GE(app.updateTimes.size(), 150u);
+        // Once loading is over and the loop runs steadily, updates come one interval apart.
+        size_t n = app.updateTimes.size();
+        for (size_t i = n - 100; i < n; ++i) {
+            EXPECT_EQ(app.updateTimes[i] - app.updateTimes[i - 1], c.expectedGap) << "update " << i;
+        }
+    }
+}
+
+TEST_F(AppLoop, PausedRunsNoUpdateAndNeverSleeps)
+{
+    LoopApp app;
+    app.Initialize();
+    int pausedAt = -1;
+    int sleepsAtPause = -1;
+    uint32_t timeAtPause = 0;
+    std::thread quitter;
+    app.onUpdate = [&](LoopApp& a) {
+        if (a.loadingHandled && pausedAt < 0 && a.updatesRun >= 20) {
+            a.paused = true;
+            pausedAt = a.updatesRun;
+            sleepsAtPause = a.sleepCount;
+            timeAtPause = win32::timeGetTime();
+            // Only another thread can end a loop that never updates again.
+            quitter = std::thread([&a]() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                a.Quit();
+            });
+        }
+    };
+    app.Run();
+    quitter.join();
+    ASSERT_GE(pausedAt, 0);
+    EXPECT_EQ(app.updatesRun, pausedAt);
+    EXPECT_EQ(app.sleepCount, sleepsAtPause);
+    EXPECT_EQ(win32::timeGetTime(), timeAtPause);
+}
+
+TEST_F(AppLoop, SpeedZeroRunsNoUpdate)
+{
+    LoopApp app;
+    app.Initialize();
+    int stoppedAt = -1;
+    std::thread quitter;
+    app.onUpdate = [&](LoopApp& a) {
+        if (a.loadingHandled && stoppedAt < 0) {
+            a.updateSpeed = 0.0;
+            stoppedAt = a.updatesRun;
+            quitter = std::thread([&a]() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                a.Quit();
+            });
+        }
+    };
+    app.Run();
+    quitter.join();
+    EXPECT_EQ(app.updatesRun, stoppedAt);
+}
+
+TEST_F(AppLoop, QuitFromAnotherThreadOnlyRequestsIt)
+{
+    LoopApp app;
+    app.Initialize();
+    std::thread other([&app]() { app.Quit(); });
+    other.join();
+    EXPECT_TRUE(app.quitRequested);
+    EXPECT_FALSE(app.quitting);
+    EXPECT_FALSE(app.loopBreak);
+    EXPECT_TRUE(app.hooks.size() == 2);   // OnQuitStart did not run
+    // The loop honours the request at its first timing step, on the main thread.
+    app.Run();
+    EXPECT_TRUE(app.quitting);
+    EXPECT_EQ(app.hooks.back(), "OnMainLoopEnd");
+    EXPECT_LE(app.updatesRun, 1);
+}
+
+TEST_F(AppLoop, RefreshPacedUpdatesFollowTheFloatStep)
+{
+    LoopApp app;
+    app.Initialize();
+    app.refreshPacedUpdates = true;
+    app.refreshRate = 60;
+    app.QuitAfter(60);
+    app.Run();
+    ASSERT_GE(app.fractions.size(), 10u);
+    // 1000 / (10 ms × 60 Hz) as a float: 1.6666666 updates per refresh.
+    for (float f : app.fractions) {
+        EXPECT_EQ(f, 1.6666666269302368f);
+    }
+    // Whole updates per refresh: the remainder 0.6666666 accumulates in float steps, so the third
+    // refresh reaches only 0.99999988 and runs one update: three refreshes give 4 updates, not 5.
+    ASSERT_GE(app.wholePerFraction.size(), 6u);
+    std::vector<int> firstSix(app.wholePerFraction.begin(), app.wholePerFraction.begin() + 6);
+    EXPECT_EQ(firstSix, (std::vector<int>{1, 2, 1, 2, 2, 1}));
+}
+
+TEST_F(AppLoop, UpdatesFasterThanRealTimeMarkRefreshTimingUnusable)
+{
+    struct Case {
+        uint32_t presentCostMs;
+        bool unusable;
+    };
+    // A present that returns at once (no vertical-blank wait) lets due updates come faster than
+    // real time; one that waits a refresh keeps batches of 100 updates over 800 ms apart.
+    for (Case c : {Case{0, true}, Case{17, false}}) {
+        SCOPED_TRACE(c.presentCostMs);
+        LoopApp app;
+        app.Initialize();
+        app.refreshPacedUpdates = true;
+        app.refreshRate = 60;
+        app.waitForVSync = true;
+        app.sleepForVSync = false;
+        app.keepDrawing = true;
+        app.presentCostMs = c.presentCostMs;
+        app.QuitAfter(700);
+        app.Run();
+        EXPECT_EQ(app.vsyncUnusable, c.unusable);
+    }
+}
+
+// A widget that notes when it is deleted.
+struct DeletionLog {
+    int depth = -1;
+    bool duringNestedLoop = false;
+};
+
+bool InNestedLoop = false;
+
+class NotingWidget : public Dovra::Widget {
+public:
+    NotingWidget(DovraAppBase& app, DeletionLog& log) : app_(app), log_(log) {}
+    ~NotingWidget() override
+    {
+        log_.depth = app_.loopDepth;
+        log_.duringNestedLoop = InNestedLoop;
+    }
+
+private:
+    DovraAppBase& app_;
+    DeletionLog& log_;
+};
+
+TEST_F(AppLoop, QueuedWidgetsAreDeletedAtTheirOwnLoopDepth)
+{
+    LoopApp app;
+    app.Initialize();
+    DeletionLog outer;
+    DeletionLog inner;
+    bool started = false;
+    app.onUpdate = [&](LoopApp& a) {
+        if (!a.loadingHandled) {
+            return;
+        }
+        if (InNestedLoop) {
+            if (inner.depth < 0 && a.widgetsToDelete.size() == 1) {
+                a.DeleteWidgetLater(new NotingWidget(a, inner));
+            }
+            return;
+        }
+        if (started) {
+            a.Quit();
+            return;
+        }
+        started = true;
+        a.DeleteWidgetLater(new NotingWidget(a, outer));
+        // A modal wait: the loop runs nested inside this update.
+        InNestedLoop = true;
+        int nestedUpdates = 0;
+        while (nestedUpdates < 5) {
+            bool updated = false;
+            ASSERT_TRUE(a.DoLoopIteration(&updated));
+            nestedUpdates += updated ? 1 : 0;
+        }
+        InNestedLoop = false;
+    };
+    app.Run();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(inner.depth, 2);
+    EXPECT_TRUE(inner.duringNestedLoop);
+    EXPECT_EQ(outer.depth, 1);
+    EXPECT_FALSE(outer.duringNestedLoop);
+    EXPECT_TRUE(app.widgetsToDelete.empty());
+}
+
+TEST_F(AppLoop, LoadingFinishesOnceOnTheMainThread)
+{
+    LoopApp app;
+    app.Initialize();
+    app.QuitAfter(50);
+    app.Run();
+    EXPECT_EQ(app.loadingFinishedCount, 1);
+    EXPECT_EQ(app.loadingFinishedThread, std::this_thread::get_id());
+    EXPECT_NE(app.loadingThread, std::this_thread::get_id());
+    EXPECT_TRUE(app.loadingDone);
+    EXPECT_FALSE(app.loadingInProgress);
+    EXPECT_DOUBLE_EQ(app.GetLoadingFraction(), 1.0);
+    EXPECT_NE(win32::DebugOutputLog().find("Resource Loading Time: "), std::string::npos);
+}
+
+TEST_F(AppLoop, RunWritesItsStatistics)
+{
+    LoopApp app;
+    app.Initialize();
+    app.keepDrawing = true;
+    app.QuitAfter(40);
+    app.Run();
+    std::string log = win32::DebugOutputLog();
+    for (const char* label : {"Seconds       = ", "Sleep Count   = ", "Draw Count    = ",
+                              "Draw Time     = ", "Screen Blt    = "}) {
+        EXPECT_NE(log.find(label), std::string::npos) << label;
+    }
+    std::string updates = "Update Count  = " + std::to_string(app.updatesRun) + "\r\n";
+    EXPECT_NE(log.find(updates), std::string::npos) << log;
+    std::string draws = "Draw Count    = " + std::to_string(app.drawCount) + "\r\n";
+    EXPECT_NE(log.find(draws), std::string::npos);
+    EXPECT_GT(app.drawCount, 0);
+}
+
+} // namespace
