@@ -1,6 +1,8 @@
 // The program's entry point: one game object, Initialize, Run, delete.
 
 #include "game/QCEngine3.h"
+#include "platform/win32/CommandLine.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/Module.h"
 
 int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int)

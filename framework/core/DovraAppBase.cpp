@@ -26,6 +26,9 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/CommandLine.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Notify.h"
 #include "platform/win32/Shell.h"
@@ -46,7 +49,7 @@ namespace {
 win32::HMODULE VersionLibrary = nullptr;
 win32::HMODULE DDrawLibrary = nullptr;
 win32::HMODULE DSoundLibrary = nullptr;
-void* GetLastInputInfoProc = nullptr;
+win32::FARPROC GetLastInputInfoProc = nullptr;
 
 // The two hand cursors, 32 x 32 monochrome. AND plane 1 = transparent, XOR plane 1 = white
 // (where AND is 0). Drawn from a small outline so the planes stay readable here.
@@ -545,8 +548,8 @@ void DovraAppBase::Quit()
     }
 
     // 7.
-    if (!windowedNow && display) {
-        display->RestoreDisplayMode();
+    if (!windowedNow && display && display->directDraw) {
+        display->directDraw->RestoreDisplayMode();
     }
 
     // 8.

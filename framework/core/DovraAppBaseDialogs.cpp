@@ -138,8 +138,8 @@ void DovraAppBase::OnDialogButtonReleased(int dialogId, int buttonId)
 
 void DovraAppBase::PreparePopup()
 {
-    if (!windowedNow && display) {
-        display->FlipToGDISurface();
+    if (!windowedNow && display && display->directDraw) {
+        display->directDraw->FlipToGDISurface();
         inPopup = true;
     }
 }

@@ -22,9 +22,11 @@
 #include "framework/core/Widget.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/D3DInterface.h"
+#include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/SystemMetrics.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
@@ -492,7 +494,7 @@ void DovraAppBase::PresentFrame(const IntRect* dirty)
     }
 
     // 2.
-    if (display->Present(dirty)) {
+    if (display->Present(const_cast<IntRect*>(dirty))) {
         if (presentFailed) {
             presentFailed = false;
             lastRecoveryAttempt = 0;
@@ -538,14 +540,14 @@ void DovraAppBase::PresentFrame(const IntRect* dirty)
 
     // 7.
     int r = InitDisplay();
-    if (r == DDInterface::RESULT_INVALID_COLORDEPTH && windowedMode) {
+    if (r == RESULT_INVALID_COLORDEPTH && windowedMode) {
         if (appActive) {
             ApplyScreenMode(false);
             fullScreenForced = true;
         }
-    } else if (r == DDInterface::RESULT_3D_INIT_FAIL) {
+    } else if (r == RESULT_3D_INIT_FAIL) {
         SetHardware3D(false, true);
-    } else if (r == DDInterface::RESULT_OK) {
+    } else if (r == RESULT_OK) {
         presentFailed = false;
         ReapplyImageOptions();
         widgetManager->screenImage = display->ScreenImage();
