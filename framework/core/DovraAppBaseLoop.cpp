@@ -277,7 +277,14 @@ bool DovraAppBase::AdvanceClock(bool allowSleep)
         if (updatedSinceDraw) {
             DrawFrame();
         } else {
-            int ms = static_cast<int>(interval - timeAccumulator);
+            double owed = interval - timeAccumulator;
+            int ms = static_cast<int>(owed);
+            // The clock moves in whole milliseconds: a remainder below one is waited for as one
+            // millisecond instead of spinning (on the headless host's clock, which moves only
+            // when the main thread sleeps, a spin would never end).
+            if (ms < 1 && owed > 0.0) {
+                ms = 1;
+            }
             if (ms >= 1) {
                 if (!allowSleep) {
                     return false;

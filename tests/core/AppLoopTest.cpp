@@ -40,6 +40,10 @@ public:
     int updatesAtLastFraction = 0;
     bool keepDrawing = false;
     uint32_t presentCostMs = 0;
+    uint32_t stallNextPresentMs = 0;
+    uint32_t stallEnd = 0;
+    uint32_t timeAtQuit = 0;
+    int sleepsAtQuit = -1;
 
     void RunUpdate() override
     {
@@ -65,6 +69,11 @@ public:
         if (presentCostMs != 0) {
             win32::Sleep(presentCostMs);
         }
+        if (stallNextPresentMs != 0) {
+            win32::Sleep(stallNextPresentMs);
+            stallNextPresentMs = 0;
+            stallEnd = win32::timeGetTime();
+        }
         DovraAppBase::PresentFrame(dirty);
     }
     void LoadInBackground() override { loadingThread = std::this_thread::get_id(); }
@@ -76,7 +85,12 @@ public:
     }
     void OnInitStart() override { hooks.push_back("OnInitStart"); }
     void OnInitDone() override { hooks.push_back("OnInitDone"); }
-    void OnQuitStart() override { hooks.push_back("OnQuitStart"); }
+    void OnQuitStart() override
+    {
+        hooks.push_back("OnQuitStart");
+        timeAtQuit = win32::timeGetTime();
+        sleepsAtQuit = sleepCount;
+    }
     void OnMainLoopEnd() override { hooks.push_back("OnMainLoopEnd"); }
 
     // Quits once `count` updates ran after loading was handled.
@@ -139,22 +153,22 @@ TEST_F(AppLoop, AStallOfFiveSecondsCatchesUpWithExactlyTwentyUpdates)
 {
     LoopApp app;
     app.Initialize();
-    uint32_t stallEnd = 0;
+    app.keepDrawing = true;
     int seen = 0;
     app.onUpdate = [&](LoopApp& a) {
+        // The next present stalls for 5 s (a window drag or a slow frame).
         if (a.loadingHandled && ++seen == 30) {
-            win32::Sleep(5000);
-            stallEnd = win32::timeGetTime();
+            a.stallNextPresentMs = 5000;
         }
         if (seen == 100) {
             a.Quit();
         }
     };
     app.Run();
-    ASSERT_NE(stallEnd, 0u);
+    ASSERT_NE(app.stallEnd, 0u);
     // 200 ms owed at most, 10 ms per update: 20 updates back to back, not 500.
-    EXPECT_EQ(app.UpdatesAt(stallEnd), 20);
-    EXPECT_EQ(app.UpdatesAt(stallEnd + 10), 1);
+    EXPECT_EQ(app.UpdatesAt(app.stallEnd), 20);
+    EXPECT_EQ(app.UpdatesAt(app.stallEnd + 10), 1);
 }
 
 TEST_F(AppLoop, UpdateIntervalFollowsUpdateSpeed)
@@ -204,8 +218,9 @@ TEST_F(AppLoop, PausedRunsNoUpdateAndNeverSleeps)
     quitter.join();
     ASSERT_GE(pausedAt, 0);
     EXPECT_EQ(app.updatesRun, pausedAt);
-    EXPECT_EQ(app.sleepCount, sleepsAtPause);
-    EXPECT_EQ(win32::timeGetTime(), timeAtPause);
+    // Until the quit request was taken, the loop only pumped: no sleep, so the clock stood still.
+    EXPECT_EQ(app.sleepsAtQuit, sleepsAtPause);
+    EXPECT_EQ(app.timeAtQuit, timeAtPause);
 }
 
 TEST_F(AppLoop, SpeedZeroRunsNoUpdate)
