@@ -1,9 +1,7 @@
 // The program's entry point: one game object, Initialize, Run, delete.
 
 #include "game/QCEngine3.h"
-#include "platform/win32/CommandLine.h"
 #include "platform/win32/Library.h"
-#include "platform/win32/Module.h"
 
 int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int)
 {
@@ -16,8 +14,7 @@ int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int)
     return 0;
 }
 
-int main(int argc, char** argv)
+int main()
 {
-    win32::SetCommandLine(argc, argv);
     return WinMain(win32::GetModuleHandleA(nullptr), nullptr, nullptr, 1);
 }

@@ -27,7 +27,7 @@
 #include "platform/win32/Library.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
-#include "platform/win32/CommandLine.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Notify.h"

@@ -3,6 +3,7 @@
 namespace Dovra {
 
 std::string D3DErrorText;
+bool D3DTargetLost = false;
 
 bool D3DInterface::Init(DDInterface*)
 {

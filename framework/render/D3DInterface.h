@@ -19,6 +19,8 @@ class Image;
 
 // Text of the last Direct3D failure, empty when none is pending.
 extern std::string D3DErrorText;
+// Set when the renderer lost its render target during the run; read at shut-down.
+extern bool D3DTargetLost;
 
 class D3DInterface {
 public:
