@@ -1,0 +1,5 @@
+#include "framework/render/ImageLib.h"
+namespace Dovra::ImageLib {
+bool LoadJ2KCodec() { return false; }
+void FreeJ2KCodec() {}
+}
