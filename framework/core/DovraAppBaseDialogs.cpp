@@ -12,6 +12,7 @@
 #include "framework/core/StringHelpers.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/DDInterface.h"
+#include "platform/win32/Cursor.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
