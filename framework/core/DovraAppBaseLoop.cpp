@@ -25,6 +25,7 @@
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/Cursor.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/SystemMetrics.h"
 #include "platform/win32/Threads.h"
