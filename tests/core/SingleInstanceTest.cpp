@@ -4,42 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "framework/core/DovraAppBase.h"
 #include "platform/host/HeadlessHost.h"
+#include "tests/core/ChildProcess.h"
 #include "tests/support/TestEnv.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using childtest::ReadFile;
+using childtest::WaitFor;
+using childtest::WaitForFile;
+using childtest::WriteFile;
 using Dovra::DovraAppBase;
 
 const char* const ProbeProduct = "SingleInstanceProbe";
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The first instance: runs its loop until the notify message arrives (or a safety limit passes).
 class FirstInstance : public DovraAppBase {
@@ -85,59 +69,9 @@ void NoteWindowAtExit()
 
 pid_t Spawn(const std::string& role, const std::string& dir, const std::string& runtime)
 {
-    std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args = {exe, "--gtest_filter=ChildProcess.SingleInstanceRole"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        env.emplace_back(*e);
-    }
-    env.push_back("TOVINA_CHILD_ROLE=" + role);
-    env.push_back("TOVINA_CHILD_DIR=" + dir);
-    env.push_back("TOVINA_CHILD_RUNTIME=" + runtime);
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-        return -1;
-    }
-    return pid;
-}
-
-// Waits up to `seconds` for the child; returns its exit code, or -1 when it did not end normally.
-int WaitFor(pid_t pid, int seconds)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-bool WaitForFile(const std::string& path, int seconds)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (fs::exists(path)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return childtest::Spawn("ChildProcess.SingleInstanceRole",
+                            {"TOVINA_CHILD_ROLE=" + role, "TOVINA_CHILD_DIR=" + dir,
+                             "TOVINA_CHILD_RUNTIME=" + runtime});
 }
 
 } // namespace
@@ -168,23 +102,44 @@ TEST(ChildProcess, SingleInstanceRole)
     std::_Exit(3);
 }
 
-TEST(SingleInstance, SecondStartNotifiesTheFirstAndExitsWithoutAWindow)
+// Starts the first instance and waits until its loop runs.
+static pid_t StartFirst(const std::string& dir, const std::string& runtime)
 {
-    std::string dir = tovina::test::ScratchDir() + "/single-instance";
-    std::string runtime = dir + "/runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-
     pid_t first = Spawn("first", dir, runtime);
-    ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitForFile(dir + "/ready", 15)) << "the first instance did not start its loop";
+    if (first > 0 && !WaitForFile(dir + "/ready", 15)) {
+        childtest::Kill(first);
+        return -1;
+    }
+    return first;
+}
 
-    pid_t second = Spawn("second", dir, runtime);
+TEST(SingleInstance, SecondStartExitsWithZeroBeforeAnyWindow)
+{
+    std::string dir = tovina::test::ScratchDir() + "/single-instance";
+    pid_t first = StartFirst(dir, dir + "/runtime");
+    ASSERT_GT(first, 0) << "the first instance did not start its loop";
+
+    pid_t second = Spawn("second", dir, dir + "/runtime");
     ASSERT_GT(second, 0);
     EXPECT_EQ(WaitFor(second, 15), 0);
     EXPECT_FALSE(fs::exists(dir + "/second-continued"));
     EXPECT_EQ(ReadFile(dir + "/second-window"), "0");
 
+    childtest::Kill(first);
+}
+
+TEST(SingleInstance, FirstInstanceReceivesTheNotifyMessage)
+{
+    std::string dir = tovina::test::ScratchDir() + "/single-instance-notify";
+    pid_t first = StartFirst(dir, dir + "/runtime");
+    ASSERT_GT(first, 0) << "the first instance did not start its loop";
+
+    pid_t second = Spawn("second", dir, dir + "/runtime");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitFor(second, 15), 0);
+    // The first instance quits when the notify message arrives (wparam 0).
     EXPECT_EQ(WaitFor(first, 20), 0);
     EXPECT_EQ(ReadFile(dir + "/notified"), "0");
 }
@@ -193,20 +148,14 @@ TEST(SingleInstance, AStartAfterTheFirstEndedRunsNormally)
 {
     // The lock goes with the first process, so a later start is a first instance again.
     std::string dir = tovina::test::ScratchDir() + "/single-instance-later";
-    std::string runtime = dir + "/runtime";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    pid_t first = Spawn("first", dir, runtime);
+    pid_t first = StartFirst(dir, dir + "/runtime");
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitForFile(dir + "/ready", 15));
-    kill(first, SIGKILL);
-    int status = 0;
-    waitpid(first, &status, 0);
+    childtest::Kill(first);
 
     fs::remove(dir + "/ready");
-    pid_t again = Spawn("first", dir, runtime);
-    ASSERT_GT(again, 0);
-    EXPECT_TRUE(WaitForFile(dir + "/ready", 15)) << "a stale lock kept the new start from running";
-    kill(again, SIGKILL);
-    waitpid(again, &status, 0);
+    pid_t again = StartFirst(dir, dir + "/runtime");
+    EXPECT_GT(again, 0) << "a stale lock kept the new start from running";
+    if (again > 0) {
+        childtest::Kill(again);
+    }
 }
