@@ -445,7 +445,6 @@ bool DovraAppBase::DrawFrame()
     inPaint = false;
 
     // 6. Draw when something changed, at least once a second, or when forced; never early.
-    now = win32::timeGetTime();
     if (!(dirty || now - lastPresentTime >= 1000 || forceDraw)) {
         return noDraw();
     }
