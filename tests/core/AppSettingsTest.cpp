@@ -51,10 +51,10 @@ TEST(AppSettings, SavedLevelsModeAndMuteComeBackInTheNextRun)
 
 TEST(AppSettings, ARunThatNeverSavedIsNoticedByTheNext)
 {
-    {
-        SettingsApp crashed("Tests\\SettingsUnclean");
-        crashed.LoadSettings();   // marks the run in progress and never saves
-    }
+    // The first run is still going (it would have saved on its way out); a start now sees it as
+    // a run that did not end cleanly.
+    SettingsApp running("Tests\\SettingsUnclean");
+    running.LoadSettings();
     SettingsApp next("Tests\\SettingsUnclean");
     next.LoadSettings();
     EXPECT_FALSE(next.lastRunEndedCleanly);
