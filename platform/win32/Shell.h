@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "platform/win32/Types.h"
+#include "platform/win32/Window.h"   // the SW_ show commands
 
 namespace win32 {
-
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_NORMAL = 1;
 
 // ShellExecute's results: above 32 is success.
 constexpr int SE_ERR_FNF = 2;

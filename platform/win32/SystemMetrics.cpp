@@ -15,9 +15,9 @@ int GetSystemMetrics(int index)
     case SM_CXFULLSCREEN:
         return desktop.width;
     case SM_CYFULLSCREEN:
-        return desktop.height - kPanelHeight - kCaptionHeight;
+        return desktop.height - kPanelHeight - kFullScreenCaptionHeight;
     case SM_CYCAPTION:
-        return kCaptionHeight;
+        return kFullScreenCaptionHeight;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
         return 17;

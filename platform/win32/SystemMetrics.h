@@ -26,7 +26,7 @@ constexpr int SM_CYDOUBLECLK = 37;
 constexpr int SM_TABLETPC = 86;
 
 constexpr int kPanelHeight = 40;
-constexpr int kCaptionHeight = 20;
+constexpr int kFullScreenCaptionHeight = 20;
 
 int GetSystemMetrics(int index);
 
