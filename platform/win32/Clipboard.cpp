@@ -21,7 +21,7 @@ struct GlobalBlock : KernelObject {
 
 struct ClipboardState {
     std::mutex mu;
-    std::set<GlobalBlock*> live;          // every block GlobalAlloc made and nobody freed
+    std::set<const void*> live;           // every block GlobalAlloc made and nobody freed, by handle
     bool open = false;
     DWORD opener = 0;
     std::vector<GlobalBlock*> owned;      // blocks handed to or made by the clipboard
@@ -33,24 +33,32 @@ ClipboardState& State()
     return *state;
 }
 
+// Handles are checked by value before they are taken as blocks: a stray value is never touched.
 GlobalBlock* Live(ClipboardState& s, HGLOBAL block)
 {
-    auto* b = static_cast<GlobalBlock*>(static_cast<KernelObject*>(block));
-    return (block != nullptr && s.live.count(b) != 0) ? b : nullptr;
+    if (block == nullptr || s.live.count(block) == 0) {
+        return nullptr;
+    }
+    return static_cast<GlobalBlock*>(static_cast<KernelObject*>(block));
+}
+
+const void* HandleOf(GlobalBlock* b)
+{
+    return MakeHandle(b);
 }
 
 GlobalBlock* NewBlockLocked(ClipboardState& s, size_t bytes)
 {
     auto* b = new GlobalBlock();
     b->bytes.assign(bytes == 0 ? 1 : bytes, 0);
-    s.live.insert(b);
+    s.live.insert(HandleOf(b));
     return b;
 }
 
 void FreeOwnedLocked(ClipboardState& s)
 {
     for (GlobalBlock* b : s.owned) {
-        s.live.erase(b);
+        s.live.erase(HandleOf(b));
         delete b;
     }
     s.owned.clear();
@@ -116,7 +124,7 @@ HGLOBAL GlobalFree(HGLOBAL block)
             return block;   // the clipboard's own block is not the caller's to free
         }
     }
-    s.live.erase(b);
+    s.live.erase(HandleOf(b));
     delete b;
     return nullptr;
 }
