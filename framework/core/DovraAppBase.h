@@ -414,6 +414,37 @@ public:
     std::map<std::string, std::u16string> stringTable;
     ResourceManager* resourceManager = nullptr;
 
+    // ---- Window procedure and deferred input (DovraAppBaseInput.cpp) -------------------------
+public:
+    // The window procedure's work for a window whose user data holds this application.
+    win32::LRESULT HandleWindowMessage(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
+                                       win32::LPARAM lparam);
+    // Default processing: the notify message of the main window, else the system's.
+    win32::LRESULT DefaultWindowMessage(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
+                                        win32::LPARAM lparam);
+    // Screen-saver mode only: true when the message was handled (result in result).
+    bool ScreenSaverMessageFilter(win32::LPARAM lparam, win32::LRESULT& result, win32::HWND window,
+                                  win32::UINT message, win32::WPARAM wparam);
+    // One queued entry handed to the widget manager and the application flags.
+    void DispatchDeferredMessage(const DeferredMessage& entry);
+    // The main window's timer: URL outcome and mouse-inside bookkeeping.
+    void RunTimerStep();
+
+    uint32_t lastMonitorPowerTick = 0;
+    bool screenSaverCreated = false;
+    bool screenSaverClosing = false;
+    int screenSaverMoves = 0;
+    int screenSaverCursorX = 0;
+    int screenSaverCursorY = 0;
+
+private:
+    win32::LRESULT QueueWindowMessage(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
+                                      win32::LPARAM lparam);
+    void HandlePlaybackKey(char16_t key);
+    void DispatchMouseMessage(const DeferredMessage& entry);
+    void ScreenSaverCloseCheck(win32::HWND window, win32::UINT message);
+    // ---- End of window procedure and deferred input ------------------------------------------
+
 protected:
     // Present bookkeeping of PresentFrame (recovery after a failed present).
     bool presentFailed = false;
