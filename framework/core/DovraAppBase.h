@@ -431,6 +431,7 @@ public:
     void RunTimerStep();
 
     uint32_t lastMonitorPowerTick = 0;
+    bool monitorPowerRequested = false;
     bool screenSaverCreated = false;
     bool screenSaverClosing = false;
     int screenSaverMoves = 0;

@@ -123,6 +123,7 @@ win32::LRESULT DovraAppBase::HandleWindowMessage(win32::HWND window, win32::UINT
         win32::WPARAM command = wparam & 0xFFF0;
         if (command == win32::SC_MONITORPOWER) {
             lastMonitorPowerTick = win32::GetTickCount();
+            monitorPowerRequested = true;
             if (allowMonitorPowerOff && loadingHandled) return DefaultWindowMessage(window, message, wparam, lparam);
             return 0;
         }
@@ -498,7 +499,7 @@ void DovraAppBase::ScreenSaverCloseCheck(win32::HWND window, win32::UINT message
     if (window != mainWindow) return;
     bool soft = message == win32::WM_CLOSE || message == win32::WM_MOUSEMOVE || message == win32::WM_ACTIVATE ||
                 message == win32::WM_ACTIVATEAPP || message == win32::WM_NCACTIVATE;
-    if (soft && win32::GetTickCount() - lastMonitorPowerTick < 1000) return;
+    if (soft && monitorPowerRequested && win32::GetTickCount() - lastMonitorPowerTick < 1000) return;
     screenSaverClosing = true;
     win32::PostMessageW(window, win32::WM_CLOSE, 0, 0);
 }

@@ -6,6 +6,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/Time.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"
 
@@ -45,6 +46,14 @@ public:
     void OnFocusGained() override { log_->push_back("app.FocusGained"); }
     void OnFocusLost() override { log_->push_back("app.FocusLost"); }
     void OnWindowCloseMessage() override { log_->push_back("app.CloseMessage"); }
+    void OnUrlLaunched(const std::string& url) override {
+        log_->push_back("app.UrlLaunched(" + url + ")");
+        DovraAppBase::OnUrlLaunched(url);
+    }
+    void OnUrlLaunchFailed(const std::string& url) override {
+        log_->push_back("app.UrlFailed(" + url + ")");
+        DovraAppBase::OnUrlLaunchFailed(url);
+    }
     void Quit() override {
         if (!quitting) log_->push_back("app.Quit");
         DovraAppBase::Quit();
@@ -343,6 +352,58 @@ TEST_F(InputDispatch, KeyPreviewCanSwallowAKeyBeforeItIsQueued) {
     Settle();
     Log got = Run([](auto& h) { h.PushKeyDown('S'); h.PushKeyDown('T'); });
     EXPECT_EQ(Filter(got, {"w.KeyDown"}), (Log{"w.KeyDown(84)"}));
+}
+
+// Timer messages every 100 ms of virtual time for the given span; the URL outcome is judged
+// only once they have flowed steadily for 5 s.
+struct UrlCase {
+    const char* what;
+    bool active;
+    int seconds;
+    Log expected;
+};
+
+TEST_F(InputDispatch, UrlOutcomeIsJudgedByTheTimerSteps) {
+    std::vector<UrlCase> cases = {
+        {"inactive for over 8 s: opened", false, 9, {"app.UrlLaunched(http://example.org/)"}},
+        {"inactive for only 7 s: undecided", false, 7, {}},
+        {"still active after 12 s: failed", true, 13, {"app.UrlFailed(http://example.org/)"}},
+        {"active for 11 s: undecided", true, 11, {}},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        app->running = true;
+        app->appActive = c.active;
+        app->urlLaunchPending = true;
+        app->pendingUrl = "http://example.org/";
+        app->urlLaunchTime = win32::GetTickCount();
+        Log all;
+        for (int step = 0; step < c.seconds * 10; ++step) {
+            host->AdvanceMs(100);
+            Log part = Run([&](auto&) { Send(win32::WM_TIMER, 100, 0); });
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(Filter(all, {"app.Url"}), c.expected) << c.what;
+        app->running = false;
+    }
+}
+
+TEST_F(InputDispatch, PlaybackKeysChangeTheSpeedAndInputIsNotDispatched) {
+    app->playingDemo = true;
+    Log got = Run([&](auto&) {
+        Send(win32::WM_CHAR, '+');
+        Send(win32::WM_CHAR, '+');
+    });
+    EXPECT_DOUBLE_EQ(app->updateSpeed, 2.25);
+    EXPECT_EQ(Filter(got, {"w."}), Log{});  // the queue does not dispatch during playback
+    Run([&](auto&) { Send(win32::WM_CHAR, '='); });
+    EXPECT_DOUBLE_EQ(app->updateSpeed, 1.0);
+    app->playingDemo = false;
 }
 
 } // namespace
