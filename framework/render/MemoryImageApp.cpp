@@ -1,8 +1,10 @@
-// The memory image's ties to the application: the live-image set, the display layout, the
-// renderer's texture read-back. Until the application object exists (a bare tool or test
-// process), an image stands alone: it registers nowhere and packs for a 32-bit display.
+// The memory image's ties to the application: the live-image set, the display layout, 3D
+// rendering. Without an application object (a bare tool or test process) an image stands alone:
+// it registers nowhere and packs for a 32-bit display.
 #include "framework/render/MemoryImage.h"
 
+#include "framework/core/DovraAppBase.h"
+#include "framework/render/DDInterface.h"
 #include "framework/render/NativeDisplay.h"
 
 namespace Dovra {
@@ -28,15 +30,30 @@ const NativeDisplay& Default32BitLayout()
 
 } // namespace
 
-DovraAppBase* MemoryImage::CurrentApp() { return nullptr; }
+DovraAppBase* MemoryImage::CurrentApp() { return AppInstance; }
 
-const NativeDisplay* MemoryImage::AppDisplay() const { return &Default32BitLayout(); }
+const NativeDisplay* MemoryImage::AppDisplay() const
+{
+    // A display that has not read its pixel layout yet has all fields 0.
+    if (app && app->display && app->display->bitsPerPixel != 0)
+        return app->display;
+    return &Default32BitLayout();
+}
 
-void MemoryImage::RegisterLive() {}
+void MemoryImage::RegisterLive()
+{
+    if (app)
+        app->AddLiveImage(this);
+}
 
-void MemoryImage::UnregisterLive() { textureRecord = nullptr; }
+void MemoryImage::UnregisterLive()
+{
+    if (app)
+        app->RemoveLiveImage(this);
+    textureRecord = nullptr;
+}
 
-bool MemoryImage::AppUses3D() const { return false; }
+bool MemoryImage::AppUses3D() const { return app && app->Uses3DRendering(); }
 
 bool MemoryImage::ReadTexturesBack(uint32_t*) { return false; }
 
