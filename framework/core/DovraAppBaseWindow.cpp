@@ -1,92 +1,347 @@
-// Main window, screen modes and cursors (plain bodies: one window, the display made on first use).
+// The main window, the screen modes and the cursors.
+//
+// The window is made again for every screen-mode change, and the display (made on first use) is
+// initialised after each window. Its result codes drive the fallbacks: full screen that fails for
+// exclusive mode or the mode change falls back to windowed; windowed with an unusable desktop
+// colour depth is forced to full screen for the rest of the run (and is fatal when full screen had
+// already failed); any failure with Direct3D on is retried once without it; anything else is fatal
+// (exit code 1).
+#include <cstdint>
 
+#include "framework/core/DSoundManager.h"
 #include "framework/core/DovraAppBase.h"
-
 #include "framework/core/WidgetManager.h"
+#include "framework/render/D3DTester.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
+#include "platform/win32/Cursor.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/SystemMetrics.h"
 #include "platform/win32/Window.h"
 
 namespace Dovra {
 
+namespace {
+
+constexpr win32::UINT_PTR kUpdateTimerId = 100;
+
+win32::LPCSTR SystemCursorFor(int id)
+{
+    switch (id) {
+    case 3: return win32::IDC_IBEAM;
+    case 4: return win32::IDC_NO;
+    case 5: return win32::IDC_SIZEALL;
+    case 6: return win32::IDC_SIZENESW;
+    case 7: return win32::IDC_SIZENS;
+    case 8: return win32::IDC_SIZENWSE;
+    case 9: return win32::IDC_SIZEWE;
+    case 10: return win32::IDC_WAIT;
+    default: return win32::IDC_ARROW;
+    }
+}
+
+} // namespace
+
 void DovraAppBase::CreateMainWindow()
 {
+    // 1.
     if (mainWindow) {
         win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA, 0);
         win32::DestroyWindow(mainWindow);
-        widgetManager->screenImage = nullptr;
+        mainWindow = nullptr;
+        if (widgetManager) {
+            widgetManager->screenImage = nullptr;
+        }
     }
-    bool windowed = playingDemo || (windowedMode && !desktopModeSwitched);
-    mainWindow = win32::CreateWindowExW(0, u"MainWindow", windowTitle.c_str(),
-                                        windowed ? 0 : win32::WS_POPUP | win32::WS_VISIBLE, 0, 0,
-                                        screenWidth, screenHeight, nullptr, nullptr, nullptr,
-                                        nullptr);
-    windowedNow = windowed;
+    // 2.
+    const bool windowed = playingDemo || (windowedMode && !desktopModeSwitched);
+    if (windowed) {
+        // 3.
+        win32::DWORD style = win32::WS_POPUP | win32::WS_CLIPCHILDREN | win32::WS_CAPTION | win32::WS_SYSMENU |
+                             win32::WS_MINIMIZEBOX;
+        if (allowMaximize) {
+            style |= win32::WS_MAXIMIZEBOX;
+        }
+        win32::RECT frame{0, 0, screenWidth, screenHeight};
+        win32::AdjustWindowRect(&frame, style, win32::FALSE);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        win32::RECT work;
+        win32::SystemParametersInfoA(win32::SPI_GETWORKAREA, 0, &work, 0);
+        int x = 64;
+        int y = 64;
+        if (preferredX != -1) {
+            x = preferredX > work.left + 4 ? preferredX : work.left + 4;
+            y = preferredY > work.top + 4 ? preferredY : work.top + 4;
+            if (x + width >= work.right - 4) {
+                x = work.right - 4 - width;
+            }
+            if (y + height >= work.bottom - 4) {
+                y = work.bottom - 4 - height;
+            }
+        }
+        mainWindow = win32::CreateWindowExW(0, u"MainWindow", windowTitle.c_str(), style, x, y, width, height,
+                                            nullptr, nullptr, win32::GetModuleInstance(), nullptr);
+        if (preferredX == -1 && mainWindow) {
+            const int workWidth = work.right - work.left;
+            const int workHeight = work.bottom - work.top;
+            x = work.left + (workWidth - width) / 2;
+            y = work.top + static_cast<int>(0.382 * (workHeight - height));
+            win32::MoveWindow(mainWindow, x, y, width, height, win32::FALSE);
+        }
+        windowedNow = true;
+    } else {
+        // 4.
+        mainWindow = win32::CreateWindowExW(win32::WS_EX_TOPMOST, u"MainWindow", windowTitle.c_str(),
+                                            win32::WS_POPUP | win32::WS_VISIBLE, 0, 0, screenWidth, screenHeight,
+                                            nullptr, nullptr, win32::GetModuleInstance(), nullptr);
+        windowedNow = false;
+    }
+    // 5.
     win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA, reinterpret_cast<win32::LONG_PTR>(this));
+    // 6.
     if (!display) {
         display = new DDInterface(this);
+        bool is3D = false;
+        if (RegistryReadBoolean("Is3D", is3D)) {
+            if (adopt3DWhenAdvised || is3D) {
+                run3DTest = true;
+            }
+            display->is3D = is3D;
+        }
     }
-    if (InitDisplay() == RESULT_OK) {
-        ReapplyImageOptions();
+    // 7.
+    const int r = InitDisplay();
+    // 8.
+    if (display->tester && display->tester->freshResult) {
+        RegistryEraseValue(u"Is3D");
+    }
+    // 9.
+    if (windowedMode && r == RESULT_INVALID_COLORDEPTH) {
+        if (fellBackToWindowed) {
+            ShowErrorBox(GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
+            ExitNow(1);
+        }
+        fullScreenForced = true;
+        ApplyScreenMode(false);
+        return;
+    }
+    if (!windowedMode && (r == RESULT_EXCLUSIVE_FAIL || r == RESULT_DISPCHANGE_FAIL)) {
+        fellBackToWindowed = true;
+        ApplyScreenMode(true);
+    } else if (r == RESULT_3D_INIT_FAIL) {
+        SetHardware3D(false, true);
+        return;
+    } else if (r != RESULT_OK) {
+        if (Uses3DRendering()) {
+            SetHardware3D(false, true);
+            return;
+        }
+        std::string detail = DDInterface::ResultName(r) + " " + display->lastError;
+        ShowErrorBox(GetString("FAILED_INIT_DIRECTDRAW", u"Failed to initialize DirectDraw: ") +
+                     std::u16string(detail.begin(), detail.end()));
+        ExitNow(1);
+    }
+    // 10. Success.
+    const bool wasActive = appActive;
+    appActive = win32::GetActiveWindow() == mainWindow;
+    windowIconic = false;
+    if (appMinimized) {
+        if (muteOnFocusLoss) {
+            UnmuteSound(true);
+        }
+        appMinimized = false;
+        RefreshFocusState();
+    } else if (appActive != wasActive) {
+        RefreshFocusState();
+    }
+    ReapplyImageOptions();
+    if (widgetManager) {
+        widgetManager->screenImage = display->ScreenImage();
+        widgetManager->InvalidateTree();
+    }
+    win32::SetTimer(mainWindow, kUpdateTimerId, static_cast<win32::UINT>(updateIntervalMs), nullptr);
+}
+
+int DovraAppBase::InitDisplay()
+{
+    // 1.
+    OnBeforeDisplayInit();
+    FreeImagesNativeData();
+    // 2.
+    const int r = display->Init(mainWindow, windowedNow);
+    refreshRate = display->refreshRate;
+    DemoRecordVideoData();
+    // 3.
+    if (r != RESULT_OK) {
+        return r;
+    }
+    // 4.
+    presentationRect = IntRect((screenWidth - display->drawWidth) / 2, (screenHeight - display->drawHeight) / 2,
+                               display->drawWidth, display->drawHeight);
+    if (widgetManager) {
+        widgetManager->SetScreenMapping(presentationRect, display->presentationRect);
+    }
+    // 5.
+    OnAfterDisplayInit();
+    return RESULT_OK;
+}
+
+void DovraAppBase::ApplyScreenMode(bool windowed, bool is3D, bool force)
+{
+    // 1.
+    if (fullScreenForced) {
+        windowed = false;
+    }
+    // 2. Before Initialize has made its windows only the wish is kept.
+    if (!invisibleWindow) {
+        windowedMode = windowed;
+        return;
+    }
+    // 3.
+    if (windowed == windowedMode && !force) {
+        SetHardware3D(is3D, true);
+        return;
+    }
+    // 4.
+    SetHardware3D(is3D, false);
+    windowedMode = windowed;
+    CreateMainWindow();
+    // 5.
+    if (urlLaunchPending) {
+        win32::ShowWindow(mainWindow, win32::SW_SHOWNOACTIVATE);
+    } else {
+        win32::ShowWindow(mainWindow, win32::SW_SHOWNORMAL);
+        win32::SetForegroundWindow(mainWindow);
+    }
+    // 6.
+    if (soundManager) {
+        soundManager->SetOwnerWindow(mainWindow, windowedMode);
+    }
+}
+
+void DovraAppBase::ApplyScreenMode(bool windowed)
+{
+    ApplyScreenMode(windowed, Uses3DRendering(), false);
+}
+
+void DovraAppBase::ApplyScreenMode()
+{
+    ApplyScreenMode(windowedMode, Uses3DRendering(), true);
+}
+
+void DovraAppBase::SetHardware3D(bool on, bool reinitialise)
+{
+    // 1.
+    if (!display || display->is3D == on) {
+        return;
+    }
+    // 2.
+    hardware3DChanged = true;
+    display->is3D = on;
+    if (!reinitialise) {
+        return;
+    }
+    // 3.
+    const int r = InitDisplay();
+    if (r != RESULT_OK) {
+        if (on) {
+            SetHardware3D(false, reinitialise);   // a retry without Direct3D
+            return;
+        }
+        std::string detail = DDInterface::ResultName(r) + " " + display->lastError;
+        ShowErrorBox(GetString("FAILED_INIT_DIRECTDRAW", u"Failed to initialize DirectDraw: ") +
+                     std::u16string(detail.begin(), detail.end()));
+        ExitNow(1);
+    }
+    // 4.
+    ReapplyImageOptions();
+    if (widgetManager) {
         widgetManager->screenImage = display->ScreenImage();
         widgetManager->InvalidateTree();
     }
 }
 
-int DovraAppBase::InitDisplay()
+bool DovraAppBase::Uses3DRendering()
 {
-    OnBeforeDisplayInit();
-    FreeImagesNativeData();
-    int r = display->Init(mainWindow, windowedNow);
-    refreshRate = display->refreshRate;
-    if (r != RESULT_OK) {
-        return r;
-    }
-    presentationRect = IntRect((screenWidth - display->drawWidth) / 2,
-                               (screenHeight - display->drawHeight) / 2, display->drawWidth,
-                               display->drawHeight);
-    widgetManager->SetScreenMapping(presentationRect, display->presentationRect);
-    OnAfterDisplayInit();
-    return RESULT_OK;
+    return display && display->is3D;
 }
 
-void DovraAppBase::ApplyScreenMode(bool windowed, bool, bool force)
+bool DovraAppBase::Hardware3DPassed()
 {
-    if (fullScreenForced) {
-        windowed = false;
-    }
-    if (!invisibleWindow) {
-        windowedMode = windowed;
-        return;
-    }
-    if (windowed == windowedMode && !force) {
-        return;
-    }
-    windowedMode = windowed;
-    CreateMainWindow();
+    return display && display->tester && display->tester->failureReason.empty();
 }
 
-void DovraAppBase::ApplyScreenMode(bool windowed) { ApplyScreenMode(windowed, Uses3DRendering(), false); }
-void DovraAppBase::ApplyScreenMode() { ApplyScreenMode(windowedMode, Uses3DRendering(), true); }
-
-void DovraAppBase::SetHardware3D(bool on, bool)
+bool DovraAppBase::Hardware3DAdvised()
 {
-    if (!display || display->is3D == on) {
-        return;
-    }
-    hardware3DChanged = true;
-    display->is3D = on;
+    return display && display->tester && display->tester->failureReason.empty() && display->tester->warning.empty();
 }
 
-bool DovraAppBase::Uses3DRendering() { return display && display->is3D; }
-bool DovraAppBase::Hardware3DPassed() { return false; }
-bool DovraAppBase::Hardware3DAdvised() { return false; }
+void DovraAppBase::SetVideoOnlyDrawing(bool on)
+{
+    if (on == videoOnlyDrawing) {
+        return;
+    }
+    videoOnlyDrawing = on;
+    if (!display) {
+        return;
+    }
+    display->SetVideoOnlyDrawing(on);
+    if (widgetManager) {
+        widgetManager->screenImage = display->ScreenImage();
+        widgetManager->InvalidateTree();
+    }
+}
 
-void DovraAppBase::SetVideoOnlyDrawing(bool on) { videoOnlyDrawing = on; }
+// The desktop mode is never switched for windowed play here (nothing sets desktopModeSwitched),
+// so there is nothing to undo but the flag.
+void DovraAppBase::RestoreDesktopMode()
+{
+    if (!desktopModeSwitched) {
+        return;
+    }
+    desktopModeSwitched = false;
+}
 
-void DovraAppBase::RestoreDesktopMode() { desktopModeSwitched = false; }
-
-void DovraAppBase::ApplyCursor() {}
+void DovraAppBase::ApplyCursor()
+{
+    // 1.
+    if (!display) {
+        return;
+    }
+    auto noSoftwareCursor = [this] {
+        if (display->SetSoftwareCursorImage(nullptr)) {
+            forceDraw = true;
+        }
+    };
+    // 2.
+    if (crashed || !mouseInside) {
+        win32::SetCursor(win32::LoadCursorA(nullptr, win32::IDC_ARROW));
+        noSoftwareCursor();
+        return;
+    }
+    // 3.
+    const int id = currentCursor;
+    Image* image = id >= 0 && id <= 12 ? cursorImages[id] : nullptr;
+    if (image && (playingDemo || customCursorsEnabled || id == 12)) {
+        if (display->SetSoftwareCursorImage(image)) {
+            forceDraw = true;
+        }
+        win32::SetCursor(playingDemo ? win32::LoadCursorA(nullptr, win32::IDC_NO) : nullptr);
+        return;
+    }
+    // 4.
+    win32::HCURSOR cursor;
+    switch (id) {
+    case 1: cursor = handCursor; break;
+    case 2: cursor = dragCursor; break;
+    case 11:
+    case 12: cursor = nullptr; break;
+    default: cursor = win32::LoadCursorA(nullptr, SystemCursorFor(id)); break;
+    }
+    win32::SetCursor(cursor);
+    noSoftwareCursor();
+}
 
 void DovraAppBase::SelectCursor(int id)
 {

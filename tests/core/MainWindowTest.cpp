@@ -1,0 +1,268 @@
+// The main window on the headless host: placement, the screen-mode fallbacks with their flags and
+// exit codes, the 3D retry, mode requests before and after the windows exist, and the cursor choice.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/core/DovraAppBase.h"
+#include "framework/core/WidgetManager.h"
+#include "framework/render/DDInterface.h"
+#include "framework/render/MemoryImage.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/win32/Cursor.h"
+#include "platform/win32/SystemMetrics.h"
+#include "platform/win32/Window.h"
+
+using namespace Dovra;
+
+namespace {
+
+host::DesktopMode Desktop(int w, int h, int bits)
+{
+    host::DesktopMode mode;
+    mode.width = w;
+    mode.height = h;
+    mode.bitsPerPixel = bits;
+    return mode;
+}
+
+void RegisterClasses()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const char16_t* name : {u"MainWindow", u"InvisWindow"}) {
+        win32::WNDCLASSW wc;
+        wc.lpfnWndProc = win32::DefWindowProcW;
+        wc.hInstance = win32::GetModuleInstance();
+        wc.lpszClassName = name;
+        win32::RegisterClassW(&wc);
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterClasses();
+        h = host::Headless();
+        h->Reset();
+        h->SetDesktop(Desktop(1024, 778, 32), false);   // a work area of 1024 × 738
+        app = std::make_unique<DovraAppBase>();
+        app->adopt3DWhenAdvised = true;
+        // What Initialize has done by the time windows are made: the helper window exists.
+        app->invisibleWindow = win32::CreateWindowExW(0, u"InvisWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                                      nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        if (app->mainWindow) win32::DestroyWindow(app->mainWindow);
+        if (app->invisibleWindow) win32::DestroyWindow(app->invisibleWindow);
+        delete app->display;
+        app->display = nullptr;
+        app.reset();
+        h->Reset();
+    }
+
+    // Makes the window in the wanted mode, as Initialize does.
+    void Start(bool windowed)
+    {
+        app->windowedMode = windowed;
+        app->CreateMainWindow();
+    }
+
+    win32::RECT WindowRect()
+    {
+        win32::RECT r;
+        win32::GetWindowRect(app->mainWindow, &r);
+        return r;
+    }
+
+    host::HeadlessHost* h = nullptr;
+    std::unique_ptr<DovraAppBase> app;
+};
+
+TEST_F(MainWindowTest, WindowedPlacement)
+{
+    struct Case { int preferredX, preferredY; int x, y; } cases[] = {
+        {-1, -1, 109, 40},          // centred across, 0.382 of the room down (40.49 truncated)
+        {-500, -500, 4, 4},         // kept 4 pixels inside the work area
+        {900, 500, 214, 102},       // would pass the right and bottom edges: ends 4 pixels inside
+        {100, 50, 100, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.preferredX << "," << c.preferredY);
+        app->preferredX = c.preferredX;
+        app->preferredY = c.preferredY;
+        Start(true);
+        win32::RECT r = WindowRect();
+        EXPECT_EQ(r.left, c.x);
+        EXPECT_EQ(r.top, c.y);
+        EXPECT_EQ(r.right - r.left, 806);
+        EXPECT_EQ(r.bottom - r.top, 632);
+        EXPECT_TRUE(app->windowedNow);
+    }
+}
+
+TEST_F(MainWindowTest, FullScreenWindowCoversTheScreenSize)
+{
+    Start(false);
+    EXPECT_FALSE(app->windowedNow);
+    ASSERT_TRUE(app->display->initialised);
+    EXPECT_FALSE(app->display->windowed);
+    win32::RECT r = WindowRect();
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 600);
+}
+
+TEST_F(MainWindowTest, ScriptedDisplayResults)
+{
+    struct Case {
+        const char* name;
+        bool windowed;
+        int desktopBits;
+        const char* fail;    // failing every time it is asked
+        bool run3D;          // Direct3D wanted (the test cannot advise it, so it stays on)
+        bool windowedNow, fullScreenForced, fellBack, is3D, changed3D;
+    } cases[] = {
+        {"full screen works", false, 32, nullptr, false, false, false, false, false, false},
+        {"windowed works", true, 32, nullptr, false, true, false, false, false, false},
+        {"exclusive refused", false, 32, "SetCooperativeLevel FullScreen", false, true, false, true, false, false},
+        {"mode refused", false, 32, "SetDisplayMode", false, true, false, true, false, false},
+        {"colour depth", true, 8, nullptr, false, false, true, false, false, false},
+        {"3D cannot start", true, 32, nullptr, true, true, false, false, false, true},
+        {"3D surface fails", true, 32, "CreateSurface Offscreen", true, true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        h->SetDesktop(Desktop(1024, 778, c.desktopBits), false);
+        if (c.run3D) {
+            app->adopt3DWhenAdvised = false;   // no test verdict: the display starts with Direct3D on
+            app->run3DTest = false;
+        }
+        if (c.fail) h->FailOperation(c.fail, c.run3D ? 1 : -1);
+        Start(c.windowed);
+        ASSERT_NE(app->display, nullptr);
+        EXPECT_TRUE(app->display->initialised);
+        EXPECT_EQ(app->windowedNow, c.windowedNow);
+        EXPECT_EQ(app->windowedMode, c.windowedNow);
+        EXPECT_EQ(app->fullScreenForced, c.fullScreenForced);
+        EXPECT_EQ(app->fellBackToWindowed, c.fellBack);
+        EXPECT_EQ(app->display->is3D, c.is3D);
+        EXPECT_EQ(app->hardware3DChanged, c.changed3D);
+        EXPECT_EQ(app->widgetManager->screenImage, reinterpret_cast<Image*>(app->display->ScreenImage()));
+        // A forced full screen stays forced: a later windowed request gives full screen again.
+        if (c.fullScreenForced) {
+            h->SetDesktop(Desktop(1024, 778, 32), false);
+            app->ApplyScreenMode(true);
+            EXPECT_FALSE(app->windowedNow);
+        }
+    }
+}
+
+using MainWindowDeathTest = MainWindowTest;
+
+TEST_F(MainWindowDeathTest, FatalResultsExitWithCodeOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Full screen fails, windowed then meets an unusable colour depth.
+    EXPECT_EXIT(
+        {
+            h->SetDesktop(Desktop(1024, 778, 8), false);
+            h->FailOperation("SetCooperativeLevel FullScreen");
+            Start(false);
+        },
+        ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit\\.");
+    // Anything else without Direct3D is fatal, with the result name and the failing step.
+    EXPECT_EXIT(
+        {
+            h->FailOperation("CreateClipper");
+            Start(true);
+        },
+        ::testing::ExitedWithCode(1),
+        "Failed to initialize DirectDraw: RESULT_FAIL CreateClipper Windowed: E_OUTOFMEMORY");
+}
+
+TEST_F(MainWindowTest, ModeRequests)
+{
+    // Before Initialize has made its windows only the wish is kept.
+    win32::DestroyWindow(app->invisibleWindow);
+    app->invisibleWindow = nullptr;
+    app->ApplyScreenMode(true);
+    EXPECT_TRUE(app->windowedMode);
+    EXPECT_EQ(app->mainWindow, nullptr);
+    EXPECT_EQ(app->display, nullptr);
+    app->invisibleWindow = win32::CreateWindowExW(0, u"InvisWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+
+    Start(true);
+    win32::HWND first = app->mainWindow;
+    app->ApplyScreenMode(true);            // the mode in force: no new window
+    EXPECT_EQ(app->mainWindow, first);
+    app->ApplyScreenMode();                // always rebuilds
+    EXPECT_NE(app->mainWindow, first);
+    EXPECT_FALSE(win32::IsWindow(first));
+    app->ApplyScreenMode(false);
+    EXPECT_FALSE(app->windowedNow);
+    EXPECT_TRUE(app->display->initialised);
+}
+
+TEST_F(MainWindowTest, CursorChoice)
+{
+    Start(true);
+    app->mouseInside = true;
+    MemoryImage image;
+    image.CreateEmpty(4, 4);
+    const win32::HCURSOR arrow = win32::LoadCursorA(nullptr, win32::IDC_ARROW);
+    struct Case { int id; win32::LPCSTR system; } table[] = {
+        {0, win32::IDC_ARROW}, {3, win32::IDC_IBEAM}, {4, win32::IDC_NO}, {5, win32::IDC_SIZEALL},
+        {6, win32::IDC_SIZENESW}, {7, win32::IDC_SIZENS}, {8, win32::IDC_SIZENWSE}, {9, win32::IDC_SIZEWE},
+        {10, win32::IDC_WAIT}, {13, win32::IDC_ARROW}, {-1, win32::IDC_ARROW},
+    };
+    for (const auto& c : table) {
+        app->SelectCursor(c.id);
+        EXPECT_EQ(win32::GetCursor(), win32::LoadCursorA(nullptr, c.system)) << c.id;
+        EXPECT_EQ(app->display->cursorImage, nullptr);
+    }
+    app->SelectCursor(1);
+    EXPECT_EQ(win32::GetCursor(), app->handCursor);
+    app->SelectCursor(2);
+    EXPECT_EQ(win32::GetCursor(), app->dragCursor);
+    for (int hidden : {11, 12}) {
+        app->SelectCursor(hidden);
+        EXPECT_EQ(win32::GetCursor(), nullptr) << hidden;
+    }
+
+    // Images: custom cursors off shows only id 12's image.
+    app->AssignCursorImage(0, &image);
+    app->AssignCursorImage(12, &image);
+    app->AssignCursorImage(13, &image);   // ignored
+    app->SelectCursor(0);
+    EXPECT_EQ(app->display->cursorImage, nullptr);
+    EXPECT_EQ(win32::GetCursor(), arrow);
+    app->forceDraw = false;
+    app->SelectCursor(12);
+    EXPECT_EQ(app->display->cursorImage, &image);
+    EXPECT_EQ(win32::GetCursor(), nullptr);
+    EXPECT_TRUE(app->forceDraw);
+    app->UseCustomCursors(true);
+    app->SelectCursor(0);
+    EXPECT_EQ(app->display->cursorImage, &image);
+    app->SelectCursor(13);
+    EXPECT_EQ(app->display->cursorImage, nullptr);
+
+    // Outside the window, or after a crash: the arrow and no software cursor.
+    app->SelectCursor(0);
+    app->mouseInside = false;
+    app->ApplyCursor();
+    EXPECT_EQ(app->display->cursorImage, nullptr);
+    EXPECT_EQ(win32::GetCursor(), arrow);
+    app->mouseInside = true;
+    app->crashed = true;
+    app->ApplyCursor();
+    EXPECT_EQ(app->display->cursorImage, nullptr);
+    EXPECT_EQ(win32::GetCursor(), arrow);
+}
+
+} // namespace
