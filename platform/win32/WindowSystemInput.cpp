@@ -227,9 +227,17 @@ void WindowSystem::Translate(const host::Event& e)
     case host::EventType::Minimize:
         SetIconic(bound, true, false, false);
         break;
-    case host::EventType::Restore:
+    case host::EventType::Restore: {
+        // A minimised window asks before it opens; a refusal sends the host's window back down.
+        bool iconic = false;
+        With(bound, [&](WindowInfo& w) { iconic = w.iconic; });
+        if (iconic && CallProc(bound, WM_QUERYOPEN, 0, 0) == FALSE) {
+            host::TheHost().MinimizeWindow();
+            break;
+        }
         SetIconic(bound, false, false, false);
         break;
+    }
     case host::EventType::Maximize:
         SetIconic(bound, false, true, false);
         break;

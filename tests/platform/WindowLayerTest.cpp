@@ -26,12 +26,16 @@ struct Rec {
 
 std::vector<Rec> g_seen;
 bool g_keepCloseMessage = false;   // the procedure answers WM_CLOSE itself (as the program's does)
+bool g_refuseOpen = false;         // the procedure refuses WM_QUERYOPEN
 
 LRESULT CALLBACK_Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     g_seen.push_back({hwnd, message, wParam, lParam});
     if (message == WM_CLOSE && g_keepCloseMessage) {
         return 0;
+    }
+    if (message == WM_QUERYOPEN && g_refuseOpen) {
+        return FALSE;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -48,6 +52,7 @@ protected:
         ResetWindowsForTesting();
         g_seen.clear();
         g_keepCloseMessage = false;
+        g_refuseOpen = false;
         WNDCLASSW main;
         main.style = CS_DBLCLKS;
         main.lpfnWndProc = &CALLBACK_Record;
@@ -583,6 +588,29 @@ TEST_F(WindowLayer, ActivationMinimiseRestoreAndDisplayChangeAreSentInOrder)
     WINDOWPLACEMENT wp;
     GetWindowPlacement(w, &wp);
     EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+}
+
+TEST_F(WindowLayer, ARefusedRestoreKeepsTheWindowMinimised)
+{
+    HWND w = MakeMain();
+    ShowWindow(w, SW_SHOWNORMAL);
+    h->PushSimple(host::EventType::Minimize);
+    Pump();
+    ASSERT_TRUE(IsIconic(w));
+    g_seen.clear();
+    g_refuseOpen = true;
+    h->PushSimple(host::EventType::Restore);
+    Pump();
+    EXPECT_TRUE(IsIconic(w));
+    EXPECT_TRUE(h->WindowMinimized());
+    EXPECT_EQ(Take({WM_QUERYOPEN}).size(), 1u);
+    g_refuseOpen = false;
+    h->PushSimple(host::EventType::Restore);
+    Pump();
+    EXPECT_FALSE(IsIconic(w));
+    auto got = Take({WM_QUERYOPEN, WM_SIZE});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].wParam, SIZE_RESTORED);
 }
 
 TEST_F(WindowLayer, CloseButtonAndAltF4ReachTheProcedureAsWmClose)
