@@ -101,8 +101,13 @@ bool DDImage::BuildSurfaceFromPixels()
     }
     surface = made;
     surfaceWritten = false;
-    if (!BeginSurfaceAccess())
+    // A surface that cannot be written is not kept: the pixels stay the picture and the next draw
+    // tries again.
+    if (!BeginSurfaceAccess()) {
+        surface->Release();
+        surface = nullptr;
         return false;
+    }
 
     const ddsurf::View view(*this);
     if (pixels && (view.Is16() || view.Is32())) {
@@ -167,8 +172,8 @@ bool DDImage::BuildSurfaceFromPixels()
             ck.dwColorSpaceHighValue = key;
             surface->SetColorKey(DDCKEY_SRCBLT, &ck);
         }
-        surfaceWritten = true;
     }
+    surfaceWritten = true;
     EndSurfaceAccess();
     return true;
 }

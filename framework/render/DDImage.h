@@ -20,6 +20,9 @@ class DDInterface;
 
 class DDImage : public MemoryImage {
 public:
+    // A source whose picture can be read: pixels, palette or native data exist, or a read-back works.
+    static bool Readable(Image* source);
+
     explicit DDImage(DDInterface* display);
     ~DDImage() override;
 
@@ -118,6 +121,9 @@ private:
     // leaves out the display's is3D.
     bool UseMemoryPath(bool plainTrans, bool count3D) const;
     bool IsCursorArea() const;
+    // The memory path needs this image's pixels and the source's picture; a surface that cannot be
+    // read back (lost, or not CPU-accessible) makes the draw do nothing instead of reading null.
+    bool MemoryPathReady(Image* source);
     // Frees the memory copies only when the surface holds the picture (a surface that was never
     // written must not replace the only copy of the pixels).
     void FreeMemoryCopiesAfterDraw();

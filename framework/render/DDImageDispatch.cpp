@@ -20,6 +20,23 @@ bool DDImage::UseMemoryPath(bool plainTrans, bool count3D) const
     return count3D && display && display->is3D;
 }
 
+bool DDImage::Readable(Image* source)
+{
+    auto* m = dynamic_cast<MemoryImage*>(source);
+    if (!m)
+        return true;
+    if (m->pixels || (m->palette && m->indices) || m->nativeAlpha || m->PixelCount() == 0)
+        return true;
+    return m->GetPixels() != nullptr;
+}
+
+bool DDImage::MemoryPathReady(Image* source)
+{
+    if (PixelCount() > 0 && !GetPixels())
+        return false;
+    return source == nullptr || Readable(source);
+}
+
 bool DDImage::IsCursorArea() const
 {
     return display && (this == display->oldCursorAreaImage || this == display->newCursorAreaImage);
@@ -66,6 +83,8 @@ void DDImage::FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMod
     }
     UpdateTransparencyFlags();
     if (UseMemoryPath(false, true)) {
+        if (!MemoryPathReady(nullptr))
+            return;
         MemoryImage::FillRectangle(rect, color, mode);
         return;
     }
@@ -106,6 +125,8 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const RgbaCol
         return;
     }
     if (UseMemoryPath(true, true)) {
+        if (!MemoryPathReady(nullptr))
+            return;
         MemoryImage::DrawLine(x1, y1, x2, y2, color, mode);
         return;
     }
@@ -128,6 +149,8 @@ void DDImage::DrawSmoothLine(double x1, double y1, double x2, double y2, const R
         return;
     }
     if (UseMemoryPath(true, true)) {
+        if (!MemoryPathReady(nullptr))
+            return;
         MemoryImage::DrawSmoothLine(x1, y1, x2, y2, color, mode);
         return;
     }
@@ -164,6 +187,8 @@ void DDImage::DrawImage(Image* source, int x, int y, const IntRect& sourceRect, 
         return;
     }
     if (UseMemoryPath(false, !IsCursorArea())) {
+        if (!MemoryPathReady(source))
+            return;
         MemoryImage::DrawImage(source, x, y, sourceRect, color, mode);
         return;
     }
@@ -209,6 +234,8 @@ void DDImage::DrawImageTransformed(Image* source, float x, float y, const Matrix
     }
     // An image with partial alpha never gets a surface; it is drawn in memory rather than not at all.
     if (hasAlpha && !surface) {
+        if (!MemoryPathReady(source))
+            return;
         MemoryImage::DrawImageTransformed(source, x, y, matrix, clip, color, mode, sourceRect, bilinear);
         return;
     }
@@ -237,6 +264,8 @@ void DDImage::DrawTexturedTriangles(Image* texture, const TriangleVertex (*trian
         return;
     }
     if (hasAlpha && !surface) {
+        if (!MemoryPathReady(texture))
+            return;
         MemoryImage::DrawTexturedTriangles(texture, triangles, count, clip, color, mode, offsetX, offsetY,
                                            bilinear);
         return;

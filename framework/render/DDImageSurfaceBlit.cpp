@@ -278,7 +278,7 @@ void DDImage::DrawImageNormal(Image* source, int x, int y, const IntRect& source
             BltIntoSurface(dst, dsrc, from);
         return;
     }
-    if (noCpuAccess)
+    if (noCpuAccess || !Readable(src))
         return;
     EnsureSurface();
     if (!BeginSurfaceAccess())
@@ -298,7 +298,7 @@ void DDImage::DrawImageMirroredNormal(Image* source, int x, int y, const IntRect
     if (source)
         source->drawn = true;
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src || src == this || noCpuAccess)
+    if (!src || src == this || noCpuAccess || !Readable(src))
         return;
     src->UpdateTransparencyFlags();
     if (!Inside(*src, *this, x, y, sourceRect))
@@ -317,7 +317,7 @@ void DDImage::DrawImageAdditive(Image* source, int x, int y, const IntRect& sour
     if (source)
         source->drawn = true;
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src || src == this || noCpuAccess)
+    if (!src || src == this || noCpuAccess || !Readable(src))
         return;
     if (!Inside(*src, *this, x, y, sourceRect))
         return;
@@ -334,7 +334,7 @@ void DDImage::DrawImageMirroredAdditive(Image* source, int x, int y, const IntRe
     if (source)
         source->drawn = true;
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src || src == this || noCpuAccess)
+    if (!src || src == this || noCpuAccess || !Readable(src))
         return;
     if (!Inside(*src, *this, x, y, sourceRect))
         return;

@@ -109,6 +109,8 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
         return;
     }
     if (UseMemoryPath(false, true)) {
+        if (!MemoryPathReady(source))
+            return;
         MemoryImage::DrawImageRotated(source, x, y, sourceRect, clip, color, mode, angle, centerX, centerY);
         return;
     }
@@ -122,6 +124,8 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
         return;
     }
     src->UpdateTransparencyFlags();
+    if (!Readable(src))
+        return;
     if (sourceRect.width <= 0 || sourceRect.height <= 0 || sourceRect.x < 0 || sourceRect.y < 0 ||
         sourceRect.x + sourceRect.width > src->width || sourceRect.y + sourceRect.height > src->height)
         return;
@@ -276,11 +280,15 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
         return;
     }
     if (!nearest && UseMemoryPath(true, true)) {
+        if (!MemoryPathReady(source))
+            return;
         MemoryImage::DrawImageScaled(source, destRect, sourceRect, clip, color, mode, false);
         return;
     }
     // An image with partial alpha never gets a surface; it is drawn in memory rather than not at all.
     if (hasAlpha && !surface) {
+        if (!MemoryPathReady(source))
+            return;
         MemoryImage::DrawImageScaled(source, destRect, sourceRect, clip, color, mode, nearest);
         return;
     }
@@ -289,6 +297,8 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
     if (!ClipScaledRects(sourceRect, clip, destRect, Q, D))
         return;
     if (!nearest) {
+        if (!Readable(source))
+            return;
         MemoryImage temp(app);
         temp.CreateEmpty(D.width, D.height);
         temp.StretchFiltered(source, IntRect(0, 0, D.width, D.height), Q, color, DrawMode::Normal);
@@ -312,6 +322,8 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
         return;
     }
     src->UpdateTransparencyFlags();
+    if (!Readable(src))
+        return;
     src->BuildNativeAlpha(display);
     EnsureSurface();
     if (!BeginSurfaceAccess())
@@ -343,6 +355,8 @@ void DDImage::DrawImageScaledMirrored(Image* source, const IntRect& destRect, co
         return;
     }
     src->UpdateTransparencyFlags();
+    if (!Readable(src))
+        return;
     src->BuildNativeAlpha(display);
     EnsureSurface();
     if (!BeginSurfaceAccess())

@@ -367,4 +367,33 @@ TEST_F(DDImagePixels, CarelessRectanglesNeverReachOutsideTheImages)
     EXPECT_EQ(im->lockCount, 0);
 }
 
+TEST_F(DDImagePixels, UnreadableSurfacesDrawNothing)
+{
+    Start(32);
+    DDImage* lost = MemoryBacked(4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
+    ASSERT_TRUE(lost->BuildSurfaceFromPixels());
+    lost->FreeMemoryCopies();
+    lost->surface->MarkLost();
+    const IntRect clip(0, 0, 8, 8), src(0, 0, 4, 4);
+    DDImage* onto = SurfaceImage(8, 8, 0x00123456);
+    DDImage* memory = MemoryBacked(8, 8, std::vector<uint32_t>(64, 0xFF000000));
+    memory->forceMemoryDrawing = true;
+    for (DDImage* d : {onto, memory}) {
+        d->DrawImage(lost, 0, 0, src, RgbaColor(200, 200, 200), DrawMode::Normal);
+        d->DrawImage(lost, 0, 0, src, RgbaColor::White, DrawMode::Additive);
+        d->DrawImageMirrored(lost, 0, 0, src, RgbaColor::White, DrawMode::Normal);
+        d->DrawImageScaled(lost, clip, src, clip, RgbaColor::White, DrawMode::Additive, true);
+        d->DrawImageScaled(lost, clip, src, clip, RgbaColor::White, DrawMode::Normal, false);
+        d->DrawImageScaledMirrored(lost, clip, src, clip, RgbaColor::White, DrawMode::Normal, true);
+        d->DrawImageRotated(lost, 1, 1, src, clip, RgbaColor::White, DrawMode::Normal, 0.4, 2, 2);
+    }
+    EXPECT_EQ(Get(*onto, 1, 1), 0x00123456u);
+    EXPECT_EQ(memory->pixels[9], 0xFF000000u);
+    // A lost destination drawn in memory: nothing to read back, nothing drawn.
+    lost->forceMemoryDrawing = true;
+    lost->FillRectangle(IntRect(0, 0, 2, 2), RgbaColor::White, DrawMode::Normal);
+    lost->DrawImage(memory, 0, 0, src, RgbaColor::White, DrawMode::Normal);
+    EXPECT_EQ(lost->pixels, nullptr);
+}
+
 } // namespace
