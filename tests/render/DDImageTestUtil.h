@@ -145,6 +145,11 @@ class SurfaceWorld : public ::testing::Test {
 protected:
     void Start(int desktopBits)
     {
+        // Images of an earlier display go before it does.
+        images.clear();
+        if (display && display->d3d == &recorder)
+            display->d3d = new D3DInterface();
+        display.reset();
         h = host::Headless();
         h->Reset();
         host::DesktopMode mode;
