@@ -3,6 +3,8 @@
 // Prints Mpixels/s for each and its time as a multiple of memcpy's.
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -210,36 +212,21 @@ SURFACE_BENCH(888, StretchNearest)
 SURFACE_BENCH(888, StretchFiltered)
 SURFACE_BENCH(888, Rotated)
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-    std::vector<std::string> order;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
-            if (!perIteration.count(name))
-                order.push_back(name);
-            perIteration[name] = r.GetAdjustedRealTime();
-        }
-    }
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ceiling = reporter.perIteration.find("BM_Memcpy");
-    if (ceiling == reporter.perIteration.end())
+    const auto ceiling = reporter.seconds.find("BM_Memcpy");
+    if (ceiling == reporter.seconds.end())
         return 0;
     std::printf("\n%-26s %12s %14s\n", "800x600 frame (888 = X888)", "Mpixels/s", "time/memcpy");
     for (const std::string& name : reporter.order) {
-        const double t = reporter.perIteration[name];
-        std::printf("%-26s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t, t / ceiling->second);
+        const double t = reporter.seconds[name];
+        std::printf("%-26s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6, t / ceiling->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,8 @@
 // Prints Mpixels/s for each and its time as a multiple of memcpy's.
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,37 +125,21 @@ BENCHMARK(BM_StretchNearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchFiltered)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rotated)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-    std::vector<std::string> order;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
-            if (!perIteration.count(name))
-                order.push_back(name);
-            perIteration[name] = r.GetAdjustedRealTime();
-        }
-    }
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ceiling = reporter.perIteration.find("BM_Memcpy");
-    if (ceiling == reporter.perIteration.end())
+    const auto ceiling = reporter.seconds.find("BM_Memcpy");
+    if (ceiling == reporter.seconds.end())
         return 0;
     std::printf("\n%-22s %12s %14s\n", "800x600 frame", "Mpixels/s", "time/memcpy");
     for (const std::string& name : reporter.order) {
-        const double t = reporter.perIteration[name]; // microseconds
-        std::printf("%-22s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t, t / ceiling->second);
+        const double t = reporter.seconds[name];
+        std::printf("%-22s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6, t / ceiling->second);
     }
     std::printf("aims: BM_BlitAlpha within 4x, BM_BlitOpaque within 1.5x\n");
     benchmark::Shutdown();

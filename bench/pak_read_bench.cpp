@@ -2,6 +2,8 @@
 // from loose files with plain read(2). Both sets are made at start in a temporary folder and
 // removed at the end. Prints the ratio helpers / plain read.
 #include <benchmark/benchmark.h>
+
+#include "bench/RatioReporter.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -121,19 +123,6 @@ void BM_PlainReadEveryFile(benchmark::State& state)
 BENCHMARK(BM_PlainReadEveryFile)->Unit(benchmark::kMillisecond);
 
 // Keeps the time per iteration of each benchmark so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -141,12 +130,12 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Prepare();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     CleanUp();
-    const auto helpers = reporter.times.find("BM_HelpersReadEveryMember");
-    const auto plain = reporter.times.find("BM_PlainReadEveryFile");
-    if (helpers != reporter.times.end() && plain != reporter.times.end() && plain->second > 0) {
+    const auto helpers = reporter.seconds.find("BM_HelpersReadEveryMember");
+    const auto plain = reporter.seconds.find("BM_PlainReadEveryFile");
+    if (helpers != reporter.seconds.end() && plain != reporter.seconds.end() && plain->second > 0) {
         std::printf("ratio archive helpers / plain read: %.2fx (aim: within 1.20x)\n",
                     helpers->second / plain->second);
     }

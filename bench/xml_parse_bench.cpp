@@ -2,6 +2,8 @@
 // framework's parser, beside pugixml on the same file. Prints the ratio ours / pugixml.
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,19 +85,6 @@ void BM_Pugixml(benchmark::State& state)
 }
 BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -103,13 +92,13 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Prepare();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::error_code ec;
     fs::remove_all(gFolder, ec);
-    const auto ours = reporter.times.find("BM_XMLParser");
-    const auto pugi = reporter.times.find("BM_Pugixml");
-    if (ours != reporter.times.end() && pugi != reporter.times.end() && pugi->second > 0) {
+    const auto ours = reporter.seconds.find("BM_XMLParser");
+    const auto pugi = reporter.seconds.find("BM_Pugixml");
+    if (ours != reporter.seconds.end() && pugi != reporter.seconds.end() && pugi->second > 0) {
         std::printf("ratio XMLParser / pugixml: %.2fx\n", ours->second / pugi->second);
     }
     benchmark::Shutdown();
