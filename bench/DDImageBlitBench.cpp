@@ -3,6 +3,7 @@
 // Prints Mpixels/s for each and its time as a multiple of memcpy's.
 #include <benchmark/benchmark.h>
 
+#include "bench/BlitSource.h"
 #include "bench/RatioReporter.h"
 
 #include <cstdio>
@@ -23,25 +24,10 @@ using namespace ddraw;
 
 namespace {
 
-constexpr int kW = 800;
-constexpr int kH = 600;
-constexpr int64_t kPixels = int64_t(kW) * kH;
-
-void MakeSource(MemoryImage& im, int w, int h, int alphaMode)
-{
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    uint32_t s = 12345;
-    for (auto& p : px) {
-        s = s * 1103515245u + 12345u;
-        uint32_t a = 255;
-        if (alphaMode == 1)
-            a = (s >> 24) % 3 == 0 ? 0 : ((s >> 24) % 3 == 1 ? 255 : (s >> 16) & 255);
-        p = (a << 24) | ((s >> 8) & 0xFFFFFF);
-    }
-    for (size_t i = 0; i < px.size(); ++i)
-        px[i] = px[i & ~size_t(15)];
-    im.SetPixels(px.data(), w, h, true);
-}
+constexpr int kW = bench::kFrameWidth;
+constexpr int kH = bench::kFrameHeight;
+constexpr int64_t kPixels = bench::kFramePixels;
+using bench::MakeSource;
 
 uint32_t LowBit(uint32_t m)
 {
