@@ -3,8 +3,7 @@
 #include "game/QCEngine3.h"
 #include "platform/win32/Library.h"
 
-int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int)
-{
+int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int) {
     (void)instance;
     EngineGameInstance = new QCEngine3();
     EngineGameInstance->Initialize();
@@ -14,7 +13,4 @@ int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int)
     return 0;
 }
 
-int main()
-{
-    return WinMain(win32::GetModuleHandleA(nullptr), nullptr, nullptr, 1);
-}
+int main() { return WinMain(win32::GetModuleHandleA(nullptr), nullptr, nullptr, 1); }

@@ -15,8 +15,7 @@ constexpr int kFrameHeight = 600;
 constexpr int64_t kFramePixels = int64_t(kFrameWidth) * kFrameHeight;
 
 // A picture with a deterministic pattern; alphaMode 0 opaque, 1 varied alpha.
-inline void MakeSource(Dovra::MemoryImage& im, int w, int h, int alphaMode)
-{
+inline void MakeSource(Dovra::MemoryImage& im, int w, int h, int alphaMode) {
     std::vector<uint32_t> px(size_t(w) * size_t(h));
     uint32_t s = 12345;
     for (auto& p : px) {
@@ -27,8 +26,7 @@ inline void MakeSource(Dovra::MemoryImage& im, int w, int h, int alphaMode)
         p = (a << 24) | ((s >> 8) & 0xFFFFFF);
     }
     // Runs of equal alpha class, as real sprites have: repeat each value over 16 pixels.
-    for (size_t i = 0; i < px.size(); ++i)
-        px[i] = px[i & ~size_t(15)];
+    for (size_t i = 0; i < px.size(); ++i) px[i] = px[i & ~size_t(15)];
     im.SetPixels(px.data(), w, h, true);
 }
 

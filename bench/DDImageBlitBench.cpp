@@ -29,8 +29,7 @@ constexpr int kH = bench::kFrameHeight;
 constexpr int64_t kPixels = bench::kFramePixels;
 using bench::MakeSource;
 
-uint32_t LowBit(uint32_t m)
-{
+uint32_t LowBit(uint32_t m) {
     uint32_t s = 0;
     while (m && !(m & 1)) {
         m >>= 1;
@@ -38,8 +37,7 @@ uint32_t LowBit(uint32_t m)
     }
     return s;
 }
-uint32_t Bits(uint32_t m)
-{
+uint32_t Bits(uint32_t m) {
     m >>= LowBit(m);
     uint32_t n = 0;
     while (m & 1) {
@@ -48,12 +46,10 @@ uint32_t Bits(uint32_t m)
     }
     return n;
 }
-std::vector<int> Clamp(uint32_t bits)
-{
+std::vector<int> Clamp(uint32_t bits) {
     const int top = (1 << bits) - 1;
     std::vector<int> t(size_t(2 * top + 1));
-    for (int i = 0; i <= 2 * top; ++i)
-        t[size_t(i)] = i < top ? i : top;
+    for (int i = 0; i <= 2 * top; ++i) t[size_t(i)] = i < top ? i : top;
     return t;
 }
 
@@ -64,8 +60,7 @@ struct World {
     std::unique_ptr<DDImage> screen;
     MemoryImage opaque, alpha, half;
 
-    explicit World(const DDPIXELFORMAT& f) : opaque(&app), alpha(&app), half(&app)
-    {
+    explicit World(const DDPIXELFORMAT& f) : opaque(&app), alpha(&app), half(&app) {
         display = std::make_unique<DDInterface>(&app);
         void* dd = nullptr;
         DirectDrawCreateEx(nullptr, &dd, IID_IDirectDraw7, nullptr);
@@ -94,21 +89,18 @@ struct World {
         display->directDraw7->CreateSurface(&d, &s, nullptr);
         screen = std::make_unique<DDImage>(display.get());
         screen->AdoptSurface(s);
-        if (s)
-            s->Release();
+        if (s) s->Release();
         MakeSource(opaque, kW, kH, 0);
         MakeSource(alpha, kW, kH, 1);
         MakeSource(half, kW / 2, kH / 2, 1);
     }
-    ~World()
-    {
+    ~World() {
         screen.reset();
         display.reset();
     }
 };
 
-World& W(int which)
-{
+World& W(int which) {
     static bool hostReady = [] {
         host::Headless()->Reset();
         host::DesktopMode mode;
@@ -125,14 +117,12 @@ World& W(int which)
     return which == 565 ? w565 : w888;
 }
 
-void SetRate(benchmark::State& state)
-{
-    state.counters["Mpix/s"] = benchmark::Counter(double(kPixels) * double(state.iterations()) / 1e6,
-                                                  benchmark::Counter::kIsRate);
+void SetRate(benchmark::State& state) {
+    state.counters["Mpix/s"] = benchmark::Counter(
+            double(kPixels) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_Memcpy(benchmark::State& state)
-{
+void BM_Memcpy(benchmark::State& state) {
     std::vector<uint32_t> a(size_t(kPixels), 1), b(size_t(kPixels), 2);
     for (auto _ : state) {
         std::memcpy(b.data(), a.data(), size_t(kPixels) * 4);
@@ -144,8 +134,7 @@ void BM_Memcpy(benchmark::State& state)
 
 enum Family { Opaque, Alpha, Additive, Tinted, StretchNearest, StretchFiltered, Rotated };
 
-void Run(benchmark::State& state, int format, Family family)
-{
+void Run(benchmark::State& state, int format, Family family) {
     World& w = W(format);
     DDImage& dst = *w.screen;
     const IntRect frame(0, 0, kW, kH);
@@ -165,12 +154,12 @@ void Run(benchmark::State& state, int format, Family family)
             break;
         case StretchNearest:
         case StretchFiltered:
-            dst.DrawImageScaled(&w.half, frame, IntRect(0, 0, kW / 2, kH / 2), frame, RgbaColor::White,
-                                DrawMode::Normal, family == StretchNearest);
+            dst.DrawImageScaled(&w.half, frame, IntRect(0, 0, kW / 2, kH / 2), frame,
+                                RgbaColor::White, DrawMode::Normal, family == StretchNearest);
             break;
         case Rotated:
-            dst.DrawImageRotated(&w.alpha, 0, 0, frame, frame, RgbaColor::White, DrawMode::Normal, 0.3, kW / 2.0f,
-                                 kH / 2.0f);
+            dst.DrawImageRotated(&w.alpha, 0, 0, frame, frame, RgbaColor::White, DrawMode::Normal,
+                                 0.3, kW / 2.0f, kH / 2.0f);
             break;
         }
         benchmark::ClobberMemory();
@@ -178,8 +167,8 @@ void Run(benchmark::State& state, int format, Family family)
     SetRate(state);
 }
 
-#define SURFACE_BENCH(fmt, fam)                                                                                \
-    void BM_##fam##_##fmt(benchmark::State& s) { Run(s, fmt == 565 ? 565 : 888, fam); }                       \
+#define SURFACE_BENCH(fmt, fam)                                                                    \
+    void BM_##fam##_##fmt(benchmark::State& s) { Run(s, fmt == 565 ? 565 : 888, fam); }            \
     BENCHMARK(BM_##fam##_##fmt)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
@@ -198,21 +187,19 @@ SURFACE_BENCH(888, StretchNearest)
 SURFACE_BENCH(888, StretchFiltered)
 SURFACE_BENCH(888, Rotated)
 
-
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ceiling = reporter.seconds.find("BM_Memcpy");
-    if (ceiling == reporter.seconds.end())
-        return 0;
+    if (ceiling == reporter.seconds.end()) return 0;
     std::printf("\n%-26s %12s %14s\n", "800x600 frame (888 = X888)", "Mpixels/s", "time/memcpy");
     for (const std::string& name : reporter.order) {
         const double t = reporter.seconds[name];
-        std::printf("%-26s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6, t / ceiling->second);
+        std::printf("%-26s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6,
+                    t / ceiling->second);
     }
     benchmark::Shutdown();
     return 0;

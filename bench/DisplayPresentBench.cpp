@@ -19,14 +19,12 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-win32::HWND FakeWindow()
-{
+win32::HWND FakeWindow() {
     static int window;
     return reinterpret_cast<win32::HWND>(&window);
 }
 
-void BM_PresentThroughDisplay(benchmark::State& state)
-{
+void BM_PresentThroughDisplay(benchmark::State& state) {
     Dovra::DovraAppBase app;
     auto display = std::make_unique<Dovra::DDInterface>(&app);
     if (display->Init(FakeWindow(), true) != Dovra::RESULT_OK) {
@@ -39,8 +37,7 @@ void BM_PresentThroughDisplay(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_MemcpyFrame(benchmark::State& state)
-{
+void BM_MemcpyFrame(benchmark::State& state) {
     std::vector<uint32_t> from(kWidth * kHeight, 0x123456), to(kWidth * kHeight);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
@@ -55,11 +52,11 @@ BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 // Keeps the time per frame of every run so that the ratio can be printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.iterations > 0) {
-                secondsPerFrame[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                secondsPerFrame[run.benchmark_name()] =
+                        run.real_accumulated_time / static_cast<double>(run.iterations);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -69,8 +66,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("TOVINA_HOST", "headless", 1);
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
@@ -78,8 +74,9 @@ int main(int argc, char** argv)
     double present = reporter.secondsPerFrame["BM_PresentThroughDisplay"];
     double copy = reporter.secondsPerFrame["BM_MemcpyFrame"];
     if (present > 0 && copy > 0) {
-        std::printf("present: %.0f frames/s, memcpy: %.0f frames/s, present takes %.2f x a memcpy\n",
-                    1.0 / present, 1.0 / copy, present / copy);
+        std::printf(
+                "present: %.0f frames/s, memcpy: %.0f frames/s, present takes %.2f x a memcpy\n",
+                1.0 / present, 1.0 / copy, present / copy);
     }
     benchmark::Shutdown();
     return 0;

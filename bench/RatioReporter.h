@@ -12,18 +12,16 @@ namespace bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::vector<std::string> order;           // names in the order first reported
-    std::map<std::string, double> seconds;    // wall-clock seconds per iteration
+    std::vector<std::string> order;        // names in the order first reported
+    std::map<std::string, double> seconds; // wall-clock seconds per iteration
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
                 continue;
             const std::string name = run.benchmark_name();
-            if (!seconds.count(name))
-                order.push_back(name);
+            if (!seconds.count(name)) order.push_back(name);
             seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
         }
     }

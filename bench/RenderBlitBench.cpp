@@ -25,8 +25,7 @@ using bench::MakeSource;
 
 struct Fixture {
     MemoryImage opaque, alpha, half, screen;
-    Fixture()
-    {
+    Fixture() {
         MakeSource(opaque, kW, kH, 0);
         MakeSource(alpha, kW, kH, 1);
         MakeSource(half, kW / 2, kH / 2, 1);
@@ -35,20 +34,17 @@ struct Fixture {
     }
 };
 
-Fixture& F()
-{
+Fixture& F() {
     static Fixture f;
     return f;
 }
 
-void SetRate(benchmark::State& state)
-{
-    state.counters["Mpix/s"] = benchmark::Counter(double(kPixels) * double(state.iterations()) / 1e6,
-                                                  benchmark::Counter::kIsRate);
+void SetRate(benchmark::State& state) {
+    state.counters["Mpix/s"] = benchmark::Counter(
+            double(kPixels) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_Memcpy(benchmark::State& state)
-{
+void BM_Memcpy(benchmark::State& state) {
     std::vector<uint32_t> a(size_t(kPixels), 1), b(size_t(kPixels), 2);
     for (auto _ : state) {
         std::memcpy(b.data(), a.data(), size_t(kPixels) * 4);
@@ -58,8 +54,7 @@ void BM_Memcpy(benchmark::State& state)
     SetRate(state);
 }
 
-void Blit(benchmark::State& state, MemoryImage& src, const RgbaColor& color, DrawMode mode)
-{
+void Blit(benchmark::State& state, MemoryImage& src, const RgbaColor& color, DrawMode mode) {
     MemoryImage& dst = F().screen;
     for (auto _ : state) {
         dst.DrawImage(&src, 0, 0, IntRect(0, 0, kW, kH), color, mode);
@@ -70,11 +65,14 @@ void Blit(benchmark::State& state, MemoryImage& src, const RgbaColor& color, Dra
 
 void BM_BlitOpaque(benchmark::State& s) { Blit(s, F().opaque, RgbaColor::White, DrawMode::Normal); }
 void BM_BlitAlpha(benchmark::State& s) { Blit(s, F().alpha, RgbaColor::White, DrawMode::Normal); }
-void BM_BlitAdditive(benchmark::State& s) { Blit(s, F().alpha, RgbaColor::White, DrawMode::Additive); }
-void BM_BlitTinted(benchmark::State& s) { Blit(s, F().alpha, RgbaColor(255, 128, 64, 200), DrawMode::Normal); }
+void BM_BlitAdditive(benchmark::State& s) {
+    Blit(s, F().alpha, RgbaColor::White, DrawMode::Additive);
+}
+void BM_BlitTinted(benchmark::State& s) {
+    Blit(s, F().alpha, RgbaColor(255, 128, 64, 200), DrawMode::Normal);
+}
 
-void Stretch(benchmark::State& state, bool nearest)
-{
+void Stretch(benchmark::State& state, bool nearest) {
     MemoryImage& dst = F().screen;
     const IntRect clip(0, 0, kW, kH);
     for (auto _ : state) {
@@ -88,13 +86,12 @@ void Stretch(benchmark::State& state, bool nearest)
 void BM_StretchNearest(benchmark::State& s) { Stretch(s, true); }
 void BM_StretchFiltered(benchmark::State& s) { Stretch(s, false); }
 
-void BM_Rotated(benchmark::State& state)
-{
+void BM_Rotated(benchmark::State& state) {
     MemoryImage& dst = F().screen;
     const IntRect clip(0, 0, kW, kH);
     for (auto _ : state) {
-        dst.DrawImageRotated(&F().alpha, 0, 0, IntRect(0, 0, kW, kH), clip, RgbaColor::White, DrawMode::Normal, 0.3,
-                             kW / 2.0f, kH / 2.0f);
+        dst.DrawImageRotated(&F().alpha, 0, 0, IntRect(0, 0, kW, kH), clip, RgbaColor::White,
+                             DrawMode::Normal, 0.3, kW / 2.0f, kH / 2.0f);
         benchmark::ClobberMemory();
     }
     SetRate(state);
@@ -109,21 +106,19 @@ BENCHMARK(BM_StretchNearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchFiltered)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rotated)->Unit(benchmark::kMicrosecond);
 
-
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ceiling = reporter.seconds.find("BM_Memcpy");
-    if (ceiling == reporter.seconds.end())
-        return 0;
+    if (ceiling == reporter.seconds.end()) return 0;
     std::printf("\n%-22s %12s %14s\n", "800x600 frame", "Mpixels/s", "time/memcpy");
     for (const std::string& name : reporter.order) {
         const double t = reporter.seconds[name];
-        std::printf("%-22s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6, t / ceiling->second);
+        std::printf("%-22s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6,
+                    t / ceiling->second);
     }
     std::printf("aims: BM_BlitAlpha within 4x, BM_BlitOpaque within 1.5x\n");
     benchmark::Shutdown();

@@ -24,20 +24,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMemberCount = 200;
-constexpr size_t kMemberSize = 256 * 1024;  // 200 x 256 KB = 50 MB
+constexpr size_t kMemberSize = 256 * 1024; // 200 x 256 KB = 50 MB
 constexpr size_t kChunk = 64 * 1024;
 
 struct Fixture {
     fs::path folder;
-    std::vector<std::string> names;      // member names, as the game would ask for them
-    std::vector<std::string> diskPaths;  // the same bytes as loose files
+    std::vector<std::string> names;     // member names, as the game would ask for them
+    std::vector<std::string> diskPaths; // the same bytes as loose files
     std::unique_ptr<Dovra::PakInterface> reader;
 };
 
 Fixture* gFixture = nullptr;
 
-void Prepare()
-{
+void Prepare() {
     auto* f = new Fixture;
     std::string pattern = (fs::temp_directory_path() / "pak-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -52,7 +51,8 @@ void Prepare()
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             b = static_cast<uint8_t>(state >> 56);
         }
-        const std::string relative = "images/set" + std::to_string(i % 8) + "/tile" + std::to_string(i) + ".png";
+        const std::string relative =
+                "images/set" + std::to_string(i % 8) + "/tile" + std::to_string(i) + ".png";
         const fs::path path = f->folder / "loose" / relative;
         fs::create_directories(path.parent_path());
         std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -79,8 +79,7 @@ void Prepare()
     gFixture = f;
 }
 
-void CleanUp()
-{
+void CleanUp() {
     if (gFixture) {
         gFixture->reader.reset();
         std::error_code ec;
@@ -90,8 +89,7 @@ void CleanUp()
     }
 }
 
-void BM_HelpersReadEveryMember(benchmark::State& state)
-{
+void BM_HelpersReadEveryMember(benchmark::State& state) {
     std::vector<char> chunk(kChunk);
     for (auto _ : state) {
         for (const std::string& name : gFixture->names) {
@@ -106,8 +104,7 @@ void BM_HelpersReadEveryMember(benchmark::State& state)
 }
 BENCHMARK(BM_HelpersReadEveryMember)->Unit(benchmark::kMillisecond);
 
-void BM_PlainReadEveryFile(benchmark::State& state)
-{
+void BM_PlainReadEveryFile(benchmark::State& state) {
     std::vector<char> chunk(kChunk);
     for (auto _ : state) {
         for (const std::string& path : gFixture->diskPaths) {
@@ -126,8 +123,7 @@ BENCHMARK(BM_PlainReadEveryFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Prepare();
     bench::RatioReporter reporter;

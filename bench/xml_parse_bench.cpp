@@ -22,8 +22,7 @@ fs::path gFolder;
 std::string gPath;
 size_t gSize = 0;
 
-void Prepare()
-{
+void Prepare() {
     std::string pattern = (fs::temp_directory_path() / "xml-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
@@ -34,15 +33,19 @@ void Prepare()
     std::string doc = "<?xml version=\"1.0\"?>\n<ResourceManifest>\n";
     for (int group = 0; doc.size() < 5 * 1024 * 1024; ++group) {
         doc += "  <Resources id=\"Group" + std::to_string(group) + "\">\n";
-        doc += "    <SetDefaults path=\"images\\group" + std::to_string(group) + "\" idprefix=\"IMAGE_\"/>\n";
+        doc += "    <SetDefaults path=\"images\\group" + std::to_string(group) +
+               "\" idprefix=\"IMAGE_\"/>\n";
         for (int i = 0; i < 50; ++i) {
             const std::string n = std::to_string(group * 50 + i);
             doc += "    <Image id=\"TILE_" + n + "\" path=\"tiles\\tile_" + n +
-                   ".png\" alphagrid=\"true\" rows=\"4\" cols=\"8\" anim=\"cycle\" framedelay=\"100\"/>\n";
+                   ".png\" alphagrid=\"true\" rows=\"4\" cols=\"8\" anim=\"cycle\" "
+                   "framedelay=\"100\"/>\n";
             doc += "    <!-- tile " + n + " &amp; its frames -->\n";
-            doc += "    <Sound id=\"SFX_" + n + "\" path=\"sounds\\sfx_" + n + ".ogg\" volume=\"0.5\" pan=\"0\"/>\n";
+            doc += "    <Sound id=\"SFX_" + n + "\" path=\"sounds\\sfx_" + n +
+                   ".ogg\" volume=\"0.5\" pan=\"0\"/>\n";
         }
-        doc += "    <Font id=\"FONT_" + std::to_string(group) + "\" path=\"fonts\\main.txt\">Text &lt;here&gt;</Font>\n";
+        doc += "    <Font id=\"FONT_" + std::to_string(group) +
+               "\" path=\"fonts\\main.txt\">Text &lt;here&gt;</Font>\n";
         doc += "  </Resources>\n";
     }
     doc += "</ResourceManifest>\n";
@@ -52,8 +55,7 @@ void Prepare()
     gSize = doc.size();
 }
 
-void BM_XMLParser(benchmark::State& state)
-{
+void BM_XMLParser(benchmark::State& state) {
     for (auto _ : state) {
         Dovra::XMLParser parser;
         parser.Open(gPath);
@@ -71,8 +73,7 @@ void BM_XMLParser(benchmark::State& state)
 }
 BENCHMARK(BM_XMLParser)->Unit(benchmark::kMillisecond);
 
-void BM_Pugixml(benchmark::State& state)
-{
+void BM_Pugixml(benchmark::State& state) {
     for (auto _ : state) {
         pugi::xml_document doc;
         pugi::xml_parse_result result = doc.load_file(gPath.c_str());
@@ -85,11 +86,9 @@ void BM_Pugixml(benchmark::State& state)
 }
 BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
 
-
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Prepare();
     bench::RatioReporter reporter;

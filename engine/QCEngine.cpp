@@ -3,10 +3,10 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/win32/CRandom.h"
 #include "framework/core/PakInterface.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/StringHelpers.h"
+#include "platform/win32/CRandom.h"
 #include "platform/win32/Module.h"
 
 QCEngine* EngineInstance = nullptr;
@@ -17,13 +17,9 @@ Dovra::Font* FONT_ARIAL8 = nullptr;
 Dovra::Font* FONT_DEFAULT = nullptr;
 Dovra::SharedImageHandle* GFX_GAME_GROUND = nullptr;
 
-QCEngine* GetEngine()
-{
-    return EngineInstance;
-}
+QCEngine* GetEngine() { return EngineInstance; }
 
-QCEngine::QCEngine()
-{
+QCEngine::QCEngine() {
     // Every relative path of the program (archives, configuration) starts at the executable's
     // folder.
     char exe[260] = {};
@@ -50,8 +46,7 @@ QCEngine::QCEngine()
     screenHeight = 600;
 }
 
-QCEngine::~QCEngine()
-{
+QCEngine::~QCEngine() {
     // The archive reader goes last among the engine's services.
     delete pakInterface;
     pakInterface = nullptr;
@@ -60,8 +55,7 @@ QCEngine::~QCEngine()
     }
 }
 
-void QCEngine::Initialize()
-{
+void QCEngine::Initialize() {
     DovraAppBase::Initialize();
     if (quitting) {
         return;
@@ -76,8 +70,7 @@ void QCEngine::Initialize()
     ExtractInitResources();
 }
 
-bool QCEngine::ExtractInitResources()
-{
+bool QCEngine::ExtractInitResources() {
     try {
         FONT_ARIAL10 = resourceManager->FontOrThrow("FONT_ARIAL10");
         FONT_ARIAL6 = resourceManager->FontOrThrow("FONT_ARIAL6");
@@ -90,37 +83,21 @@ bool QCEngine::ExtractInitResources()
     return true;
 }
 
-void QCEngine::OnLoadingFinished()
-{
-    DovraAppBase::OnLoadingFinished();
-}
+void QCEngine::OnLoadingFinished() { DovraAppBase::OnLoadingFinished(); }
 
-void QCEngine::LoadInBackground()
-{
-    DovraAppBase::LoadInBackground();
-}
+void QCEngine::LoadInBackground() { DovraAppBase::LoadInBackground(); }
 
-void QCEngine::OnFocusGained()
-{
-    DovraAppBase::OnFocusGained();
-}
+void QCEngine::OnFocusGained() { DovraAppBase::OnFocusGained(); }
 
-void QCEngine::OnFocusLost()
-{
-    DovraAppBase::OnFocusLost();
-}
+void QCEngine::OnFocusLost() { DovraAppBase::OnFocusLost(); }
 
-bool QCEngine::DoLoopIteration(bool* updated)
-{
+bool QCEngine::DoLoopIteration(bool* updated) {
     // The play board's per-iteration work runs here once it exists; then the framework's step,
     // whose result is returned unchanged.
     return DovraAppBase::DoLoopIteration(updated);
 }
 
-void QCEngine::DrawAfterWidgets(Dovra::Graphics* g)
-{
-    DovraAppBase::DrawAfterWidgets(g);
-}
+void QCEngine::DrawAfterWidgets(Dovra::Graphics* g) { DovraAppBase::DrawAfterWidgets(g); }
 
 void QCEngine::OnLevelLoadingStarted() {}
 void QCEngine::OnLevelLoadingFinished() {}

@@ -8,7 +8,7 @@
 namespace Dovra {
 class PakInterface;
 class Font;
-}
+} // namespace Dovra
 
 class QCEngine : public Dovra::DovraAppBase {
 public:

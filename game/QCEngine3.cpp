@@ -4,8 +4,7 @@
 
 QCEngine3* EngineGameInstance = nullptr;
 
-QCEngine3::QCEngine3()
-{
+QCEngine3::QCEngine3() {
     productName = "Tovina Cafe";
     windowTitle.clear();
     productVersion = "1.0";
@@ -14,8 +13,7 @@ QCEngine3::QCEngine3()
 
 QCEngine3::~QCEngine3() = default;
 
-void QCEngine3::Initialize()
-{
+void QCEngine3::Initialize() {
     adopt3DWhenAdvised = true;
     // Updates are paced by the display's refresh rate, with fractional updates in between.
     refreshPacedUpdates = true;
@@ -27,12 +25,6 @@ void QCEngine3::Initialize()
     QCEngine::Initialize();
 }
 
-void QCEngine3::OnLoadingFinished()
-{
-    QCEngine::OnLoadingFinished();
-}
+void QCEngine3::OnLoadingFinished() { QCEngine::OnLoadingFinished(); }
 
-void QCEngine3::LoadInBackground()
-{
-    QCEngine::LoadInBackground();
-}
+void QCEngine3::LoadInBackground() { QCEngine::LoadInBackground(); }

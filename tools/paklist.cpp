@@ -10,8 +10,7 @@
 
 namespace {
 
-std::string FormatFileTime(uint64_t fileTime)
-{
+std::string FormatFileTime(uint64_t fileTime) {
     constexpr int64_t kEpochDelta = 11644473600LL;
     const int64_t seconds = static_cast<int64_t>(fileTime / 10000000ULL) - kEpochDelta;
     std::time_t t = static_cast<std::time_t>(seconds);
@@ -25,8 +24,7 @@ std::string FormatFileTime(uint64_t fileTime)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s ARCHIVE\n", argv[0]);
         return 2;
@@ -53,9 +51,11 @@ int main(int argc, char** argv)
     }
     uint64_t total = 0;
     for (const auto& entry : entries) {
-        std::printf("%10u  %s  %s\n", entry.size, FormatFileTime(entry.fileTime).c_str(), entry.name.c_str());
+        std::printf("%10u  %s  %s\n", entry.size, FormatFileTime(entry.fileTime).c_str(),
+                    entry.name.c_str());
         total += entry.size;
     }
-    std::printf("%zu members, %llu bytes\n", entries.size(), static_cast<unsigned long long>(total));
+    std::printf("%zu members, %llu bytes\n", entries.size(),
+                static_cast<unsigned long long>(total));
     return 0;
 }

@@ -6,8 +6,7 @@
 
 #include "framework/core/PakArchiveWriter.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s FOLDER ARCHIVE\n", argv[0]);
         return 2;

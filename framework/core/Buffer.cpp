@@ -8,15 +8,13 @@ namespace {
 constexpr size_t maxStringLength = 65535;
 }
 
-void Buffer::GrowTo(size_t bytes)
-{
+void Buffer::GrowTo(size_t bytes) {
     if (data.size() < bytes) {
         data.resize(bytes, 0);
     }
 }
 
-void Buffer::PutBits(uint32_t value, int count)
-{
+void Buffer::PutBits(uint32_t value, int count) {
     count = std::min(count, 32);
     for (int i = 0; i < count; ++i) {
         if (writePos % 8 == 0) {
@@ -32,8 +30,7 @@ void Buffer::PutBits(uint32_t value, int count)
     bitSize = std::max(bitSize, writePos);
 }
 
-void Buffer::PutByte(uint8_t value)
-{
+void Buffer::PutByte(uint8_t value) {
     int shift = writePos % 8;
     if (shift == 0) {
         data.push_back(value);
@@ -48,33 +45,26 @@ void Buffer::PutByte(uint8_t value)
     bitSize = std::max(bitSize, writePos);
 }
 
-void Buffer::PutFlag(bool value)
-{
-    PutByte(value ? 1 : 0);
-}
+void Buffer::PutFlag(bool value) { PutByte(value ? 1 : 0); }
 
-void Buffer::PutUInt16(uint16_t value)
-{
+void Buffer::PutUInt16(uint16_t value) {
     PutByte(static_cast<uint8_t>(value));
     PutByte(static_cast<uint8_t>(value >> 8));
 }
 
-void Buffer::PutUInt32(uint32_t value)
-{
+void Buffer::PutUInt32(uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         PutByte(static_cast<uint8_t>(value >> (8 * i)));
     }
 }
 
-void Buffer::PutString(const std::string& text)
-{
+void Buffer::PutString(const std::string& text) {
     size_t length = std::min(text.size(), maxStringLength);
     PutUInt16(static_cast<uint16_t>(length));
     PutByteArray(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(length));
 }
 
-void Buffer::PutByteArray(const uint8_t* bytes, int count)
-{
+void Buffer::PutByteArray(const uint8_t* bytes, int count) {
     if (bytes == nullptr) {
         return;
     }
@@ -83,8 +73,7 @@ void Buffer::PutByteArray(const uint8_t* bytes, int count)
     }
 }
 
-uint32_t Buffer::TakeBits(int count, bool signExtend)
-{
+uint32_t Buffer::TakeBits(int count, bool signExtend) {
     count = std::min(count, 32);
     uint32_t result = 0;
     bool lastBit = false;
@@ -107,32 +96,28 @@ uint32_t Buffer::TakeBits(int count, bool signExtend)
     return result;
 }
 
-uint8_t Buffer::TakeByte()
-{
+uint8_t Buffer::TakeByte() {
     if (static_cast<size_t>((readPos + 7) / 8) >= data.size()) {
         return 0;
     }
     size_t p = static_cast<size_t>(readPos / 8);
     int shift = readPos % 8;
-    uint8_t value = shift == 0 ? data[p] : static_cast<uint8_t>((data[p] >> shift) | (data[p + 1] << (8 - shift)));
+    uint8_t value =
+            shift == 0 ? data[p]
+                       : static_cast<uint8_t>((data[p] >> shift) | (data[p + 1] << (8 - shift)));
     readPos += 8;
     return value;
 }
 
-bool Buffer::TakeFlag()
-{
-    return TakeByte() != 0;
-}
+bool Buffer::TakeFlag() { return TakeByte() != 0; }
 
-uint16_t Buffer::TakeUInt16()
-{
+uint16_t Buffer::TakeUInt16() {
     uint16_t low = TakeByte();
     uint16_t high = TakeByte();
     return static_cast<uint16_t>(low | (high << 8));
 }
 
-uint32_t Buffer::TakeUInt32()
-{
+uint32_t Buffer::TakeUInt32() {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         value |= static_cast<uint32_t>(TakeByte()) << (8 * i);
@@ -140,8 +125,7 @@ uint32_t Buffer::TakeUInt32()
     return value;
 }
 
-std::string Buffer::TakeString()
-{
+std::string Buffer::TakeString() {
     uint16_t length = TakeUInt16();
     std::string text(length, '\0');
     for (uint16_t i = 0; i < length; ++i) {
@@ -150,8 +134,7 @@ std::string Buffer::TakeString()
     return text;
 }
 
-void Buffer::TakeByteArray(uint8_t* out, int count)
-{
+void Buffer::TakeByteArray(uint8_t* out, int count) {
     for (int i = 0; i < count; ++i) {
         uint8_t value = TakeByte();
         if (out != nullptr) {
@@ -160,16 +143,14 @@ void Buffer::TakeByteArray(uint8_t* out, int count)
     }
 }
 
-void Buffer::Reset()
-{
+void Buffer::Reset() {
     data.clear();
     bitSize = 0;
     readPos = 0;
     writePos = 0;
 }
 
-void Buffer::Assign(const uint8_t* bytes, int count)
-{
+void Buffer::Assign(const uint8_t* bytes, int count) {
     if (bytes == nullptr || count <= 0) {
         data.clear();
         bitSize = 0;

@@ -8,7 +8,10 @@ class ButtonListener {
 public:
     virtual ~ButtonListener() = default;
 
-    virtual void OnButtonDown(int id, int clickCount) { (void)clickCount; OnButtonPressed(id); }
+    virtual void OnButtonDown(int id, int clickCount) {
+        (void)clickCount;
+        OnButtonPressed(id);
+    }
     virtual void OnButtonPressed(int id) { (void)id; }
     // A click completed over the button.
     virtual void OnButtonReleased(int id) { (void)id; }
@@ -16,7 +19,11 @@ public:
     virtual void OnButtonHeld(int id) { (void)id; }
     virtual void OnButtonHoverStart(int id) { (void)id; }
     virtual void OnButtonHoverEnd(int id) { (void)id; }
-    virtual void OnButtonHoverMove(int id, int x, int y) { (void)id; (void)x; (void)y; }
+    virtual void OnButtonHoverMove(int id, int x, int y) {
+        (void)id;
+        (void)x;
+        (void)y;
+    }
 };
 
 } // namespace Dovra

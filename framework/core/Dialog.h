@@ -19,8 +19,8 @@ public:
     static constexpr int ResultUnset = 2147483647;
 
     Dialog(Image* componentImage, Image* buttonComponentImage, int dialogId, bool modal,
-           const std::u16string& header, const std::u16string& lines,
-           const std::u16string& footer, int buttonMode);
+           const std::u16string& header, const std::u16string& lines, const std::u16string& footer,
+           int buttonMode);
     ~Dialog() override;
 
     bool IsModal() const { return modal; }

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "framework/core/Dialog.h"
 #include "framework/core/DSoundManager.h"
+#include "framework/core/Dialog.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/MusicInterface.h"
 #include "framework/core/ResourceManager.h"
@@ -27,10 +27,9 @@
 #include "platform/win32/Library.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
-#include "platform/win32/Process.h"
-#include "platform/win32/Library.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Notify.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/SystemMetrics.h"
@@ -54,49 +53,30 @@ win32::FARPROC GetLastInputInfoProc = nullptr;
 // The two hand cursors, 32 x 32 monochrome. AND plane 1 = transparent, XOR plane 1 = white
 // (where AND is 0). Drawn from a small outline so the planes stay readable here.
 const char* const HandShape[32] = {
-    "          XX                    ",
-    "         X..X                   ",
-    "         X..X                   ",
-    "         X..X                   ",
-    "         X..XXX                 ",
-    "         X..X..XXX              ",
-    "         X..X..X..XX            ",
-    "         X..X..X..X.X           ",
-    "      XX X..X..X..X..X          ",
-    "     X..XX........X..X          ",
-    "     X...X...........X          ",
-    "      X..............X          ",
-    "       X.............X          ",
-    "       X............X           ",
-    "        X...........X           ",
-    "        X..........X            ",
-    "         X.........X            ",
-    "         X.........X            ",
-    "         XXXXXXXXXXX            ",
+        "          XX                    ", "         X..X                   ",
+        "         X..X                   ", "         X..X                   ",
+        "         X..XXX                 ", "         X..X..XXX              ",
+        "         X..X..X..XX            ", "         X..X..X..X.X           ",
+        "      XX X..X..X..X..X          ", "     X..XX........X..X          ",
+        "     X...X...........X          ", "      X..............X          ",
+        "       X.............X          ", "       X............X           ",
+        "        X...........X           ", "        X..........X            ",
+        "         X.........X            ", "         X.........X            ",
+        "         XXXXXXXXXXX            ",
 };
 const char* const DragShape[32] = {
-    "                                ",
-    "                                ",
-    "                                ",
-    "                                ",
-    "                                ",
-    "                                ",
-    "           XX XX XX             ",
-    "          X..X..X..XX           ",
-    "          X........X.X          ",
-    "         XX..........X          ",
-    "        X.X..........X          ",
-    "        X............X          ",
-    "         X...........X          ",
-    "          X.........X           ",
-    "          X.........X           ",
-    "           X........X           ",
-    "           X........X           ",
-    "           XXXXXXXXXX           ",
+        "                                ", "                                ",
+        "                                ", "                                ",
+        "                                ", "                                ",
+        "           XX XX XX             ", "          X..X..X..XX           ",
+        "          X........X.X          ", "         XX..........X          ",
+        "        X.X..........X          ", "        X............X          ",
+        "         X...........X          ", "          X.........X           ",
+        "          X.........X           ", "           X........X           ",
+        "           X........X           ", "           XXXXXXXXXX           ",
 };
 
-void BuildCursorPlanes(const char* const shape[32], uint8_t andPlane[128], uint8_t xorPlane[128])
-{
+void BuildCursorPlanes(const char* const shape[32], uint8_t andPlane[128], uint8_t xorPlane[128]) {
     for (int i = 0; i < 128; ++i) {
         andPlane[i] = 0xFF;
         xorPlane[i] = 0x00;
@@ -110,17 +90,16 @@ void BuildCursorPlanes(const char* const shape[32], uint8_t andPlane[128], uint8
             int byte = y * 4 + x / 8;
             uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
             if (row[x] == 'X') {
-                andPlane[byte] &= static_cast<uint8_t>(~bit);   // black outline
+                andPlane[byte] &= static_cast<uint8_t>(~bit); // black outline
             } else if (row[x] == '.') {
-                andPlane[byte] &= static_cast<uint8_t>(~bit);   // white inside
+                andPlane[byte] &= static_cast<uint8_t>(~bit); // white inside
                 xorPlane[byte] |= bit;
             }
         }
     }
 }
 
-win32::HCURSOR MakeCursor(const char* const shape[32], int hotX, int hotY)
-{
+win32::HCURSOR MakeCursor(const char* const shape[32], int hotX, int hotY) {
     uint8_t andPlane[128];
     uint8_t xorPlane[128];
     BuildCursorPlanes(shape, andPlane, xorPlane);
@@ -129,8 +108,7 @@ win32::HCURSOR MakeCursor(const char* const shape[32], int hotX, int hotY)
 
 // A path is relative when it is shorter than two characters, or has neither a drive colon as
 // second character nor a separator as third; on this platform a leading '/' is absolute too.
-bool IsRelativePath(const std::string& path)
-{
+bool IsRelativePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') {
         return false;
     }
@@ -142,8 +120,7 @@ bool IsRelativePath(const std::string& path)
 
 } // namespace
 
-[[noreturn]] void ExitNow(int code)
-{
+[[noreturn]] void ExitNow(int code) {
     if (AppInstance) {
         AppInstance->RestoreDesktopMode();
         // Background threads poll this; give the cursor thread a moment so it is not inside the
@@ -157,8 +134,7 @@ bool IsRelativePath(const std::string& path)
     std::exit(code);
 }
 
-DovraAppBase::DovraAppBase()
-{
+DovraAppBase::DovraAppBase() {
     // 1.
     AppInstance = this;
 
@@ -196,7 +172,8 @@ DovraAppBase::DovraAppBase()
     SetString("DIALOG_BUTTON_OK", u"OK");
     SetString("DIALOG_BUTTON_CANCEL", u"CANCEL");
     SetString("UPDATE_CHECK_TITLE", u"Update Check");
-    SetString("UPDATE_CHECK_BODY", u"Checking if there are any updates available for this product ...");
+    SetString("UPDATE_CHECK_BODY",
+              u"Checking if there are any updates available for this product ...");
     SetString("UP_TO_DATE_TITLE", u"Up to Date");
     SetString("UP_TO_DATE_BODY", u"There are no updates available for this product at this time.");
     SetString("NEW_VERSION_TITLE", u"New Version");
@@ -222,8 +199,7 @@ DovraAppBase::DovraAppBase()
     CrashCatcherApp = this;
 }
 
-void DovraAppBase::Initialize()
-{
+void DovraAppBase::Initialize() {
     // 1.
     mainThreadId = win32::GetCurrentThreadId();
     if (quitting) {
@@ -269,7 +245,8 @@ void DovraAppBase::Initialize()
 
     // 8., 9. The single-instance rule: the second instance stops here, before any window.
     notifyMessageId = win32::RegisterWindowMessageW((u"Notify" + Widen(productName)).c_str());
-    instanceMutex = win32::CreateMutexW(nullptr, win32::TRUE, (Widen(productName) + u"Mutex").c_str());
+    instanceMutex =
+            win32::CreateMutexW(nullptr, win32::TRUE, (Widen(productName) + u"Mutex").c_str());
     if (win32::GetLastError() == win32::ERROR_ALREADY_EXISTS) {
         OnSecondInstance();
     }
@@ -294,9 +271,9 @@ void DovraAppBase::Initialize()
     // 13. Window classes and the invisible window (the wide forms: this platform is no 9x).
     unicodeWindows = true;
     RegisterWindowClasses();
-    invisibleWindow = win32::CreateWindowExW(0, u"InvisWindow", windowTitle.c_str(), 0, 0, 0, 0, 0,
-                                             nullptr, nullptr, win32::GetModuleHandleA(nullptr),
-                                             nullptr);
+    invisibleWindow =
+            win32::CreateWindowExW(0, u"InvisWindow", windowTitle.c_str(), 0, 0, 0, 0, 0, nullptr,
+                                   nullptr, win32::GetModuleHandleA(nullptr), nullptr);
     win32::SetWindowLongPtrW(invisibleWindow, win32::GWLP_USERDATA,
                              reinterpret_cast<win32::LONG_PTR>(this));
 
@@ -349,15 +326,15 @@ void DovraAppBase::Initialize()
 
 // The common application-data folder comes from the shell library (shfolder on older systems);
 // without either, the data folder stays empty and files go relative to the working directory.
-void DovraAppBase::SetDataFolderFromShell()
-{
+void DovraAppBase::SetDataFolderFromShell() {
     using FolderPathProc = win32::HRESULT (*)(win32::HWND, int, win32::HANDLE, win32::DWORD, char*);
     for (const char* name : {"shell32.dll", "shfolder.dll"}) {
         win32::HMODULE library = win32::LoadLibraryA(name);
         if (!library) {
             continue;
         }
-        auto proc = reinterpret_cast<FolderPathProc>(win32::GetProcAddress(library, "SHGetFolderPathA"));
+        auto proc = reinterpret_cast<FolderPathProc>(
+                win32::GetProcAddress(library, "SHGetFolderPathA"));
         if (!proc) {
             win32::FreeLibrary(library);
             continue;
@@ -371,8 +348,7 @@ void DovraAppBase::SetDataFolderFromShell()
     }
 }
 
-void DovraAppBase::RegisterWindowClasses()
-{
+void DovraAppBase::RegisterWindowClasses() {
     win32::WNDCLASSW windowClass{};
     windowClass.style = win32::CS_DBLCLKS;
     windowClass.lpfnWndProc = &DovraAppBase::WindowProc;
@@ -384,8 +360,7 @@ void DovraAppBase::RegisterWindowClasses()
     win32::RegisterClassW(&windowClass);
 }
 
-void DovraAppBase::OnSecondInstance()
-{
+void DovraAppBase::OnSecondInstance() {
     if (!singleInstance) {
         return;
     }
@@ -395,8 +370,7 @@ void DovraAppBase::OnSecondInstance()
     ExitNow(0);
 }
 
-void DovraAppBase::OnInstanceNotify(uint32_t wparam, int32_t)
-{
+void DovraAppBase::OnInstanceNotify(uint32_t wparam, int32_t) {
     if (wparam != 0 || !mainWindow) {
         return;
     }
@@ -409,8 +383,7 @@ void DovraAppBase::OnInstanceNotify(uint32_t wparam, int32_t)
     win32::SetForegroundWindow(mainWindow);
 }
 
-void DovraAppBase::ReadCommandLine()
-{
+void DovraAppBase::ReadCommandLine() {
     std::string line = win32::GetCommandLineA();
     size_t pos = 0;
     if (!line.empty() && line[0] == '"') {
@@ -430,8 +403,7 @@ void DovraAppBase::ReadCommandLine()
 
 void DovraAppBase::ProcessArguments(const std::string&) {}
 
-void DovraAppBase::ApplyCommandOption(const std::string& name, const std::string& value)
-{
+void DovraAppBase::ApplyCommandOption(const std::string& name, const std::string& value) {
     if (name == "-play") {
         playingDemo = true;
         recordingDemo = false;
@@ -457,8 +429,7 @@ void DovraAppBase::ApplyCommandOption(const std::string& name, const std::string
     }
 }
 
-void DovraAppBase::Run()
-{
+void DovraAppBase::Run() {
     // 1.
     if (quitting) {
         return;
@@ -515,8 +486,7 @@ void DovraAppBase::Run()
     SaveSettings();
 }
 
-void DovraAppBase::Quit()
-{
+void DovraAppBase::Quit() {
     // 1. Off the main thread only the request is noted; the loop quits at its next timing step.
     if (mainThreadId != 0 && win32::GetCurrentThreadId() != mainThreadId) {
         quitRequested = true;
@@ -567,8 +537,7 @@ void DovraAppBase::Quit()
     ImageLib::FreeJ2KCodec();
 }
 
-DovraAppBase::~DovraAppBase()
-{
+DovraAppBase::~DovraAppBase() {
     // 1.
     BlockUntilLoaded();
     Quit();
@@ -581,13 +550,14 @@ DovraAppBase::~DovraAppBase()
             RegistryWriteBoolean("Is3D", Uses3DRendering());
         } else if (Uses3DRendering()) {
             asked = true;
-            std::u16string text = GetString("HARDWARE_ACCEL_SWITCHED_ON",
-                          u"Hardware Acceleration was switched on during this session.\r\n"
-                          u"If this resulted in slower performance, it should be switched off.\r\n"
-                          u"Would you like to keep Hardware Acceleration switched on?");
+            std::u16string text = GetString(
+                    "HARDWARE_ACCEL_SWITCHED_ON",
+                    u"Hardware Acceleration was switched on during this session.\r\n"
+                    u"If this resulted in slower performance, it should be switched off.\r\n"
+                    u"Would you like to keep Hardware Acceleration switched on?");
             std::u16string caption =
-                Widen(companyName) + u" " +
-                GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+                    Widen(companyName) + u" " +
+                    GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
             int answer = win32::MessageBoxW(nullptr, text.c_str(), caption.c_str(),
                                             win32::MB_YESNO | win32::MB_ICONQUESTION);
             bool keep = answer == win32::IDYES;
@@ -598,14 +568,15 @@ DovraAppBase::~DovraAppBase()
         }
     }
     if (!asked && display && D3DTargetLost && !screenSaverMode) {
-        std::u16string text = GetString("HARDWARE_ACCEL_NOT_WORKING",
-                      u"Hardware Acceleration may not have been working correctly during this "
-                      u"session.\r\nIf you noticed graphics problems, you may want to turn off "
-                      u"Hardware Acceleration.\r\nWould you like to keep Hardware Acceleration "
-                      u"switched on?");
+        std::u16string text =
+                GetString("HARDWARE_ACCEL_NOT_WORKING",
+                          u"Hardware Acceleration may not have been working correctly during this "
+                          u"session.\r\nIf you noticed graphics problems, you may want to turn off "
+                          u"Hardware Acceleration.\r\nWould you like to keep Hardware Acceleration "
+                          u"switched on?");
         std::u16string caption =
-            Widen(companyName) + u" " +
-            GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+                Widen(companyName) + u" " +
+                GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
         int answer = win32::MessageBoxW(nullptr, text.c_str(), caption.c_str(),
                                         win32::MB_YESNO | win32::MB_ICONQUESTION);
         if (answer == win32::IDNO) {
@@ -674,15 +645,13 @@ DovraAppBase::~DovraAppBase()
     DDrawLibrary = DSoundLibrary = VersionLibrary = nullptr;
 }
 
-void DovraAppBase::ReadResourceList()
-{
+void DovraAppBase::ReadResourceList() {
     if (!resourceManager->LoadManifest("properties\\resources.xml")) {
         ReportResourceFailure(true);
     }
 }
 
-void DovraAppBase::ReportResourceFailure(bool exit)
-{
+void DovraAppBase::ReportResourceFailure(bool exit) {
     ShowErrorBox(resourceManager->GetErrorText());
     if (exit) {
         ExitNow(1);

@@ -114,8 +114,7 @@ public:
     virtual void FinishPopup();
     virtual int ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                                uint32_t flags);
-    virtual int ShowMessageBox(const std::string& text, const std::string& caption,
-                               uint32_t flags);
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags);
     virtual void ShowErrorBox(const std::u16string& text);
     virtual void ShowErrorBox(const std::string& text);
     virtual void AppendScreenSaverLog(const std::string& text);
@@ -417,11 +416,11 @@ public:
     // ---- Window procedure and deferred input (DovraAppBaseInput.cpp) -------------------------
 public:
     // The window procedure's work for a window whose user data holds this application.
-    win32::LRESULT HandleWindowMessage(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
-                                       win32::LPARAM lparam);
+    win32::LRESULT HandleWindowMessage(win32::HWND window, win32::UINT message,
+                                       win32::WPARAM wparam, win32::LPARAM lparam);
     // Default processing: the notify message of the main window, else the system's.
-    win32::LRESULT DefaultWindowMessage(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
-                                        win32::LPARAM lparam);
+    win32::LRESULT DefaultWindowMessage(win32::HWND window, win32::UINT message,
+                                        win32::WPARAM wparam, win32::LPARAM lparam);
     // Screen-saver mode only: true when the message was handled (result in result).
     bool ScreenSaverMessageFilter(win32::LPARAM lparam, win32::LRESULT& result, win32::HWND window,
                                   win32::UINT message, win32::WPARAM wparam);

@@ -23,47 +23,39 @@ namespace {
 bool ScreenSaverLogStarted = false;
 }
 
-std::u16string DovraAppBase::GetString(const std::string& id, const std::u16string& fallback) const
-{
+std::u16string DovraAppBase::GetString(const std::string& id,
+                                       const std::u16string& fallback) const {
     auto it = stringTable.find(id);
     return it != stringTable.end() ? it->second : fallback;
 }
 
-void DovraAppBase::SetString(const std::string& id, const std::u16string& text)
-{
+void DovraAppBase::SetString(const std::string& id, const std::u16string& text) {
     stringTable[id] = text;
 }
 
 Dialog* DovraAppBase::CreateDialog(int id, bool modal, const std::u16string& header,
                                    const std::u16string& lines, const std::u16string& footer,
-                                   int buttonMode)
-{
+                                   int buttonMode) {
     return new Dialog(nullptr, nullptr, id, modal, header, lines, footer, buttonMode);
 }
 
 Dialog* DovraAppBase::ShowDialog(int id, bool modal, const std::u16string& header,
                                  const std::u16string& lines, const std::u16string& footer,
-                                 int buttonMode)
-{
+                                 int buttonMode) {
     CloseDialog(id);
     Dialog* dialog = CreateDialog(id, modal, header, lines, footer, buttonMode);
     RegisterDialog(id, dialog);
     return dialog;
 }
 
-Dialog* DovraAppBase::FindDialog(int id)
-{
+Dialog* DovraAppBase::FindDialog(int id) {
     auto it = dialogMap.find(id);
     return it != dialogMap.end() ? it->second : nullptr;
 }
 
-void DovraAppBase::RegisterDialog(Dialog* dialog)
-{
-    RegisterDialog(dialog->id, dialog);
-}
+void DovraAppBase::RegisterDialog(Dialog* dialog) { RegisterDialog(dialog->id, dialog); }
 
-void DovraAppBase::RegisterDialog(int id, Dialog* dialog)
-{
+void DovraAppBase::RegisterDialog(int id, Dialog* dialog) {
     CloseDialog(id);
     if (dialog->width == 0) {
         int w = screenWidth / 2;
@@ -79,18 +71,11 @@ void DovraAppBase::RegisterDialog(int id, Dialog* dialog)
     }
 }
 
-bool DovraAppBase::CloseDialog(Dialog* dialog)
-{
-    return CloseDialog(dialog->id);
-}
+bool DovraAppBase::CloseDialog(Dialog* dialog) { return CloseDialog(dialog->id); }
 
-bool DovraAppBase::CloseDialog(int id)
-{
-    return CloseDialog(id, true, true);
-}
+bool DovraAppBase::CloseDialog(int id) { return CloseDialog(id, true, true); }
 
-bool DovraAppBase::CloseDialog(int id, bool removeWidget, bool deleteWidget)
-{
+bool DovraAppBase::CloseDialog(int id, bool removeWidget, bool deleteWidget) {
     auto it = dialogMap.find(id);
     if (it == dialogMap.end()) {
         return false;
@@ -114,13 +99,9 @@ bool DovraAppBase::CloseDialog(int id, bool removeWidget, bool deleteWidget)
     return true;
 }
 
-int DovraAppBase::CountDialogs()
-{
-    return static_cast<int>(dialogMap.size());
-}
+int DovraAppBase::CountDialogs() { return static_cast<int>(dialogMap.size()); }
 
-void DovraAppBase::OnDialogButtonPressed(int dialogId, int buttonId)
-{
+void DovraAppBase::OnDialogButtonPressed(int dialogId, int buttonId) {
     if (buttonId == 1000) {
         OnButtonPressed(dialogId + 2000);
     } else if (buttonId == 1001) {
@@ -128,8 +109,7 @@ void DovraAppBase::OnDialogButtonPressed(int dialogId, int buttonId)
     }
 }
 
-void DovraAppBase::OnDialogButtonReleased(int dialogId, int buttonId)
-{
+void DovraAppBase::OnDialogButtonReleased(int dialogId, int buttonId) {
     if (buttonId == 1000) {
         OnButtonReleased(dialogId + 2000);
     } else if (buttonId == 1001) {
@@ -137,16 +117,14 @@ void DovraAppBase::OnDialogButtonReleased(int dialogId, int buttonId)
     }
 }
 
-void DovraAppBase::PreparePopup()
-{
+void DovraAppBase::PreparePopup() {
     if (!windowedNow && display && display->directDraw) {
         display->directDraw->FlipToGDISurface();
         inPopup = true;
     }
 }
 
-void DovraAppBase::FinishPopup()
-{
+void DovraAppBase::FinishPopup() {
     if (!windowedNow) {
         inPopup = false;
     }
@@ -159,8 +137,7 @@ void DovraAppBase::FinishPopup()
 }
 
 int DovraAppBase::ShowMessageBox(const std::u16string& text, const std::u16string& caption,
-                                 uint32_t flags)
-{
+                                 uint32_t flags) {
     if (screenSaverMode) {
         AppendScreenSaverLog(Narrow(text));
         return win32::IDOK;
@@ -172,8 +149,7 @@ int DovraAppBase::ShowMessageBox(const std::u16string& text, const std::u16strin
 }
 
 int DovraAppBase::ShowMessageBox(const std::string& text, const std::string& caption,
-                                 uint32_t flags)
-{
+                                 uint32_t flags) {
     if (screenSaverMode) {
         AppendScreenSaverLog(text);
         return win32::IDOK;
@@ -184,8 +160,7 @@ int DovraAppBase::ShowMessageBox(const std::string& text, const std::string& cap
     return answer;
 }
 
-void DovraAppBase::ShowErrorBox(const std::u16string& text)
-{
+void DovraAppBase::ShowErrorBox(const std::u16string& text) {
     if (screenSaverMode) {
         AppendScreenSaverLog(Narrow(text));
         return;
@@ -198,8 +173,7 @@ void DovraAppBase::ShowErrorBox(const std::u16string& text)
     FinishPopup();
 }
 
-void DovraAppBase::ShowErrorBox(const std::string& text)
-{
+void DovraAppBase::ShowErrorBox(const std::string& text) {
     if (screenSaverMode) {
         AppendScreenSaverLog(text);
         return;
@@ -212,8 +186,7 @@ void DovraAppBase::ShowErrorBox(const std::string& text)
     FinishPopup();
 }
 
-void DovraAppBase::AppendScreenSaverLog(const std::string& text)
-{
+void DovraAppBase::AppendScreenSaverLog(const std::string& text) {
     std::FILE* file = std::fopen("ScrError.txt", ScreenSaverLogStarted ? "a+" : "w");
     if (!file) {
         return;

@@ -56,8 +56,8 @@ DovraAppBase* AppOfWindow(win32::HWND window) {
 
 } // namespace
 
-win32::LRESULT DovraAppBase::WindowProc(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
-                                        win32::LPARAM lparam) {
+win32::LRESULT DovraAppBase::WindowProc(win32::HWND window, win32::UINT message,
+                                        win32::WPARAM wparam, win32::LPARAM lparam) {
     DovraAppBase* app = AppOfWindow(window);
     if (app && app->screenSaverMode) {
         win32::LRESULT result = 0;
@@ -67,8 +67,8 @@ win32::LRESULT DovraAppBase::WindowProc(win32::HWND window, win32::UINT message,
     return app->HandleWindowMessage(window, message, wparam, lparam);
 }
 
-win32::LRESULT DovraAppBase::DefaultWindowMessage(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
-                                                  win32::LPARAM lparam) {
+win32::LRESULT DovraAppBase::DefaultWindowMessage(win32::HWND window, win32::UINT message,
+                                                  win32::WPARAM wparam, win32::LPARAM lparam) {
     if (notifyMessageId != 0 && message == notifyMessageId && window == mainWindow) {
         OnInstanceNotify(static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam));
         return 0;
@@ -77,8 +77,8 @@ win32::LRESULT DovraAppBase::DefaultWindowMessage(win32::HWND window, win32::UIN
     return win32::DefWindowProcA(window, message, wparam, lparam);
 }
 
-win32::LRESULT DovraAppBase::HandleWindowMessage(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
-                                                 win32::LPARAM lparam) {
+win32::LRESULT DovraAppBase::HandleWindowMessage(win32::HWND window, win32::UINT message,
+                                                 win32::WPARAM wparam, win32::LPARAM lparam) {
     switch (message) {
     case win32::WM_DESTROY: {
         char text[64];
@@ -124,11 +124,13 @@ win32::LRESULT DovraAppBase::HandleWindowMessage(win32::HWND window, win32::UINT
         if (command == win32::SC_MONITORPOWER) {
             lastMonitorPowerTick = win32::GetTickCount();
             monitorPowerRequested = true;
-            if (allowMonitorPowerOff && loadingHandled) return DefaultWindowMessage(window, message, wparam, lparam);
+            if (allowMonitorPowerOff && loadingHandled)
+                return DefaultWindowMessage(window, message, wparam, lparam);
             return 0;
         }
         if (command == win32::SC_SCREENSAVE) {
-            if (loadingHandled && windowedNow) return DefaultWindowMessage(window, message, wparam, lparam);
+            if (loadingHandled && windowedNow)
+                return DefaultWindowMessage(window, message, wparam, lparam);
             return 0;
         }
         return DefaultWindowMessage(window, message, wparam, lparam);
@@ -142,8 +144,8 @@ win32::LRESULT DovraAppBase::HandleWindowMessage(win32::HWND window, win32::UINT
     }
 }
 
-win32::LRESULT DovraAppBase::QueueWindowMessage(win32::HWND window, win32::UINT message, win32::WPARAM wparam,
-                                                win32::LPARAM lparam) {
+win32::LRESULT DovraAppBase::QueueWindowMessage(win32::HWND window, win32::UINT message,
+                                                win32::WPARAM wparam, win32::LPARAM lparam) {
     // Nothing typed into a system message box reaches the game.
     if (inPopup) return DefaultWindowMessage(window, message, wparam, lparam);
 
@@ -157,8 +159,10 @@ win32::LRESULT DovraAppBase::QueueWindowMessage(win32::HWND window, win32::UINT 
 
     if (playingDemo) {
         // Still queued below, but the queue does not dispatch input during playback.
-        if (message == win32::WM_CHAR) HandlePlaybackKey(static_cast<char16_t>(wparam));
-        else if (message == win32::WM_KEYDOWN) OnDeveloperKey(key);
+        if (message == win32::WM_CHAR)
+            HandlePlaybackKey(static_cast<char16_t>(wparam));
+        else if (message == win32::WM_KEYDOWN)
+            OnDeveloperKey(key);
     }
 
     bool queue = true;
@@ -176,7 +180,8 @@ win32::LRESULT DovraAppBase::QueueWindowMessage(win32::HWND window, win32::UINT 
     }
     if (queue) {
         deferredMessages.push_back(DeferredMessage{window, static_cast<uint32_t>(message),
-                                                   static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam)});
+                                                   static_cast<uint32_t>(wparam),
+                                                   static_cast<int32_t>(lparam)});
     }
 
     switch (message) {
@@ -199,9 +204,15 @@ win32::LRESULT DovraAppBase::QueueWindowMessage(win32::HWND window, win32::UINT 
 void DovraAppBase::HandlePlaybackKey(char16_t key) {
     static const int jumpBackMs[6] = {120000, 90000, 60000, 30000, 10000, 5000};
     switch (key) {
-    case u'+': updateSpeed *= 1.5; break;
-    case u'-': updateSpeed /= 1.5; break;
-    case u'=': updateSpeed = 1.0; break;
+    case u'+':
+        updateSpeed *= 1.5;
+        break;
+    case u'-':
+        updateSpeed /= 1.5;
+        break;
+    case u'=':
+        updateSpeed = 1.0;
+        break;
     case u'P':
     case u'p':
         paused = !paused;
@@ -214,8 +225,12 @@ void DovraAppBase::HandlePlaybackKey(char16_t key) {
         fastForwardDrawNow = true;
         break;
     case u'M':
-    case u'm': fastForwardToEnd = true; break;
-    case u'0': fastForwardTarget = demoLength; break;
+    case u'm':
+        fastForwardToEnd = true;
+        break;
+    case u'0':
+        fastForwardTarget = demoLength;
+        break;
     default:
         if (key >= u'4' && key <= u'9' && updateIntervalMs > 0)
             fastForwardTarget = demoLength - jumpBackMs[key - u'4'] / updateIntervalMs;
@@ -231,7 +246,8 @@ bool DovraAppBase::ProcessDeferredMessages(bool justOne) {
         deferredMessages.pop_front();
         // Demo recording of the entry belongs here; this build records no demos.
         if (!playingDemo) DispatchDeferredMessage(entry);
-        if (entry.message == win32::WM_CLOSE && (entry.window == mainWindow || entry.window == invisibleWindow)) {
+        if (entry.message == win32::WM_CLOSE &&
+            (entry.window == mainWindow || entry.window == invisibleWindow)) {
             windowCloseSeen = true;
             Quit();
         }
@@ -400,8 +416,8 @@ void DovraAppBase::RunTimerStep() {
     win32::ClientToScreen(mainWindow, &origin);
     win32::RECT client;
     win32::GetClientRect(mainWindow, &client);
-    bool inside = win32::WindowFromPoint(cursor) == mainWindow && cursor.x >= origin.x && cursor.y >= origin.y &&
-                  cursor.x < origin.x + (client.right - client.left) &&
+    bool inside = win32::WindowFromPoint(cursor) == mainWindow && cursor.x >= origin.x &&
+                  cursor.y >= origin.y && cursor.x < origin.x + (client.right - client.left) &&
                   cursor.y < origin.y + (client.bottom - client.top);
     if (inside != mouseInside) {
         if (!inside && widgetManager) {
@@ -439,8 +455,9 @@ void DovraAppBase::ClearHeldKeys() {
     altDown = false;
 }
 
-bool DovraAppBase::ScreenSaverMessageFilter(win32::LPARAM lparam, win32::LRESULT& result, win32::HWND window,
-                                            win32::UINT message, win32::WPARAM wparam) {
+bool DovraAppBase::ScreenSaverMessageFilter(win32::LPARAM lparam, win32::LRESULT& result,
+                                            win32::HWND window, win32::UINT message,
+                                            win32::WPARAM wparam) {
     if (screenSaverClosing) return false;
     switch (message) {
     case win32::WM_CREATE:
@@ -455,8 +472,8 @@ bool DovraAppBase::ScreenSaverMessageFilter(win32::LPARAM lparam, win32::LRESULT
         return false;
     case win32::WM_SYSCOMMAND: {
         win32::WPARAM command = wparam & 0xFFF0;
-        if (command == win32::SC_CLOSE || command == win32::SC_NEXTWINDOW || command == win32::SC_PREVWINDOW ||
-            command == win32::SC_SCREENSAVE) {
+        if (command == win32::SC_CLOSE || command == win32::SC_NEXTWINDOW ||
+            command == win32::SC_PREVWINDOW || command == win32::SC_SCREENSAVE) {
             result = 0;
             return true;
         }
@@ -497,9 +514,11 @@ bool DovraAppBase::ScreenSaverMessageFilter(win32::LPARAM lparam, win32::LRESULT
 
 void DovraAppBase::ScreenSaverCloseCheck(win32::HWND window, win32::UINT message) {
     if (window != mainWindow) return;
-    bool soft = message == win32::WM_CLOSE || message == win32::WM_MOUSEMOVE || message == win32::WM_ACTIVATE ||
-                message == win32::WM_ACTIVATEAPP || message == win32::WM_NCACTIVATE;
-    if (soft && monitorPowerRequested && win32::GetTickCount() - lastMonitorPowerTick < 1000) return;
+    bool soft = message == win32::WM_CLOSE || message == win32::WM_MOUSEMOVE ||
+                message == win32::WM_ACTIVATE || message == win32::WM_ACTIVATEAPP ||
+                message == win32::WM_NCACTIVATE;
+    if (soft && monitorPowerRequested && win32::GetTickCount() - lastMonitorPowerTick < 1000)
+        return;
     screenSaverClosing = true;
     win32::PostMessageW(window, win32::WM_CLOSE, 0, 0);
 }

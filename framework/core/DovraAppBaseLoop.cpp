@@ -24,8 +24,8 @@
 #include "framework/render/D3DInterface.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
-#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Cursor.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/SystemMetrics.h"
 #include "platform/win32/Threads.h"
@@ -45,16 +45,14 @@ uint32_t LastIdleSettingsRead = 0;
 
 } // namespace
 
-void DovraAppBase::LoopUntilShutdown()
-{
+void DovraAppBase::LoopUntilShutdown() {
     while (!quitting) {
         loopBreak = false;
         StepUntilUpdated();
     }
 }
 
-bool DovraAppBase::StepUntilUpdated()
-{
+bool DovraAppBase::StepUntilUpdated() {
     for (;;) {
         bool updated = false;
         if (!DoLoopIteration(&updated)) {
@@ -66,8 +64,7 @@ bool DovraAppBase::StepUntilUpdated()
     }
 }
 
-bool DovraAppBase::DoLoopIteration(bool* updated)
-{
+bool DovraAppBase::DoLoopIteration(bool* updated) {
     // 1.
     if (updated) {
         *updated = false;
@@ -91,7 +88,7 @@ bool DovraAppBase::DoLoopIteration(bool* updated)
         win32::MSG msg;
         while (win32::PeekMessageA(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
             if (quitting) {
-                continue;   // dropped: the application is shutting down
+                continue; // dropped: the application is shutting down
             }
             win32::TranslateMessage(&msg);
             win32::DispatchMessageA(&msg);
@@ -128,8 +125,7 @@ bool DovraAppBase::DoLoopIteration(bool* updated)
     return true;
 }
 
-bool DovraAppBase::AdvanceClock(bool allowSleep)
-{
+bool DovraAppBase::AdvanceClock(bool allowSleep) {
     // 1.
     if (quitRequested) {
         Quit();
@@ -316,8 +312,7 @@ bool DovraAppBase::AdvanceClock(bool allowSleep)
     return true;
 }
 
-void DovraAppBase::UpdateTimeAccumulator()
-{
+void DovraAppBase::UpdateTimeAccumulator() {
     uint32_t now = win32::timeGetTime();
     if (lastAccumulateTick == 0) {
         lastAccumulateTick = now;
@@ -331,8 +326,7 @@ void DovraAppBase::UpdateTimeAccumulator()
     }
 }
 
-uint32_t DovraAppBase::ResetFrameTimer(bool relax)
-{
+uint32_t DovraAppBase::ResetFrameTimer(bool relax) {
     timeAccumulator = 0.0;
     lastAccumulateTick = win32::timeGetTime();
     if (relax) {
@@ -341,16 +335,14 @@ uint32_t DovraAppBase::ResetFrameTimer(bool relax)
     return lastAccumulateTick;
 }
 
-void DovraAppBase::HandleLoadingFinished()
-{
+void DovraAppBase::HandleLoadingFinished() {
     win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_NORMAL);
     loadingHandled = true;
     loadingInProgress = false;
     OnLoadingFinished();
 }
 
-bool DovraAppBase::TryUpdate()
-{
+bool DovraAppBase::TryUpdate() {
     // 1.
     if (ScreenSaverPause) {
         return false;
@@ -381,8 +373,7 @@ bool DovraAppBase::TryUpdate()
     return true;
 }
 
-void DovraAppBase::RunUpdate()
-{
+void DovraAppBase::RunUpdate() {
     ++updatesRun;
     if (!appMinimized) {
         widgetManager->Tick();
@@ -393,15 +384,13 @@ void DovraAppBase::RunUpdate()
     FreeUnusedSharedImages();
 }
 
-void DovraAppBase::RunFractionalUpdate(float fraction)
-{
+void DovraAppBase::RunFractionalUpdate(float fraction) {
     if (refreshPacedUpdates && !appMinimized) {
         widgetManager->TickFraction(fraction);
     }
 }
 
-bool DovraAppBase::DrawFrame()
-{
+bool DovraAppBase::DrawFrame() {
     auto noDraw = [this]() {
         updatedSinceDraw = false;
         lastDrawSkipped = true;
@@ -493,8 +482,7 @@ bool DovraAppBase::DrawFrame()
     return true;
 }
 
-void DovraAppBase::PresentFrame(const IntRect* dirty)
-{
+void DovraAppBase::PresentFrame(const IntRect* dirty) {
     // 1.
     if (inPaint || quitting || ScreenSaverPause || !display) {
         return;
@@ -562,13 +550,11 @@ void DovraAppBase::PresentFrame(const IntRect* dirty)
     }
 }
 
-void DovraAppBase::DeleteWidgetLater(Widget* widget)
-{
+void DovraAppBase::DeleteWidgetLater(Widget* widget) {
     widgetsToDelete.push_back(DeferredDelete{loopDepth, widget});
 }
 
-void DovraAppBase::ProcessDeferredDeletes()
-{
+void DovraAppBase::ProcessDeferredDeletes() {
     for (auto it = widgetsToDelete.begin(); it != widgetsToDelete.end();) {
         if (it->depth < loopDepth) {
             ++it;
@@ -580,8 +566,7 @@ void DovraAppBase::ProcessDeferredDeletes()
     }
 }
 
-void DovraAppBase::StartLoadingThread()
-{
+void DovraAppBase::StartLoadingThread() {
     if (loadingStarted) {
         return;
     }
@@ -591,8 +576,7 @@ void DovraAppBase::StartLoadingThread()
     std::thread([this]() { LoadingThreadBody(); }).detach();
 }
 
-void DovraAppBase::LoadingThreadBody()
-{
+void DovraAppBase::LoadingThreadBody() {
     LoadInBackground();
     char line[64];
     std::snprintf(line, sizeof line, "Resource Loading Time: %d\r\n",
@@ -601,15 +585,13 @@ void DovraAppBase::LoadingThreadBody()
     loadingDone = true;
 }
 
-void DovraAppBase::BlockUntilLoaded()
-{
+void DovraAppBase::BlockUntilLoaded() {
     while (loadingStarted && !loadingDone) {
         win32::Sleep(20);
     }
 }
 
-double DovraAppBase::GetLoadingFraction()
-{
+double DovraAppBase::GetLoadingFraction() {
     if (loadingHandled) {
         return 1.0;
     }
@@ -619,8 +601,7 @@ double DovraAppBase::GetLoadingFraction()
     return std::min(static_cast<double>(loadingTasksDone) / loadingTaskCount, 1.0);
 }
 
-void DovraAppBase::StartCursorThread()
-{
+void DovraAppBase::StartCursorThread() {
     if (cursorThreadRunning) {
         return;
     }
@@ -629,8 +610,7 @@ void DovraAppBase::StartCursorThread()
     std::thread([this]() { CursorThreadBody(); }).detach();
 }
 
-void DovraAppBase::CursorThreadBody()
-{
+void DovraAppBase::CursorThreadBody() {
     win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_ABOVE_NORMAL);
     while (!quitting) {
         DDInterface* shown = display;
@@ -667,8 +647,7 @@ void DovraAppBase::CursorThreadBody()
     cursorThreadRunning = false;
 }
 
-void DovraAppBase::CheckIdleForScreenSaver(uint32_t now)
-{
+void DovraAppBase::CheckIdleForScreenSaver(uint32_t now) {
     if (!windowedNow || screenSaverMode) {
         return;
     }
@@ -680,7 +659,8 @@ void DovraAppBase::CheckIdleForScreenSaver(uint32_t now)
         win32::BOOL active = win32::FALSE;
         win32::SystemParametersInfoA(win32::SPI_GETSCREENSAVETIMEOUT, 0, &timeoutSeconds, 0);
         win32::SystemParametersInfoA(win32::SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
-        IdleLimitMs = static_cast<uint32_t>(std::max(static_cast<int>(timeoutSeconds) - 2, 1)) * 1000;
+        IdleLimitMs =
+                static_cast<uint32_t>(std::max(static_cast<int>(timeoutSeconds) - 2, 1)) * 1000;
         SystemScreenSaverActive = active != win32::FALSE;
         if (!active) {
             ScreenSaverPause = false;

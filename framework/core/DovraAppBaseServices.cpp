@@ -19,37 +19,32 @@ double DovraAppBase::GetMusicLevel() { return musicLevel; }
 double DovraAppBase::GetEffectsLevel() { return effectsLevel; }
 bool DovraAppBase::IsSoundMuted() { return muteCount > 0; }
 
-double DovraAppBase::GetSystemVolume()
-{
+double DovraAppBase::GetSystemVolume() {
     return soundManager ? soundManager->GetSystemVolume() : 0.0;
 }
 
-void DovraAppBase::SetSystemVolume(double volume)
-{
+void DovraAppBase::SetSystemVolume(double volume) {
     effectsLevel = volume;
     if (soundManager) {
         soundManager->SetSystemVolume(volume);
     }
 }
 
-void DovraAppBase::SetMusicLevel(double level)
-{
+void DovraAppBase::SetMusicLevel(double level) {
     musicLevel = level;
     if (musicInterface) {
         musicInterface->SetMasterVolume(muteCount > 0 ? 0.0 : level);
     }
 }
 
-void DovraAppBase::SetEffectsLevel(double level)
-{
+void DovraAppBase::SetEffectsLevel(double level) {
     effectsLevel = level;
     if (soundManager) {
         soundManager->SetEffectsVolume(muteCount > 0 ? 0.0 : level);
     }
 }
 
-void DovraAppBase::MuteSound(bool automatic)
-{
+void DovraAppBase::MuteSound(bool automatic) {
     ++muteCount;
     if (automatic) {
         ++autoMuteCount;
@@ -58,8 +53,7 @@ void DovraAppBase::MuteSound(bool automatic)
     SetEffectsLevel(effectsLevel);
 }
 
-void DovraAppBase::UnmuteSound(bool automatic)
-{
+void DovraAppBase::UnmuteSound(bool automatic) {
     if (muteCount <= 0) {
         return;
     }
@@ -71,8 +65,7 @@ void DovraAppBase::UnmuteSound(bool automatic)
     SetEffectsLevel(effectsLevel);
 }
 
-void DovraAppBase::PlaySound(int soundId, int pan)
-{
+void DovraAppBase::PlaySound(int soundId, int pan) {
     if (!soundManager) {
         return;
     }
@@ -82,8 +75,7 @@ void DovraAppBase::PlaySound(int soundId, int pan)
     }
 }
 
-void DovraAppBase::PlaySound(int soundId)
-{
+void DovraAppBase::PlaySound(int soundId) {
     if (!soundManager) {
         return;
     }
@@ -92,8 +84,7 @@ void DovraAppBase::PlaySound(int soundId)
     }
 }
 
-MusicInterface* DovraAppBase::MakeMusicInterface(win32::HWND)
-{
+MusicInterface* DovraAppBase::MakeMusicInterface(win32::HWND) {
     if (noSound) {
         return new MusicInterface();
     }
@@ -101,8 +92,7 @@ MusicInterface* DovraAppBase::MakeMusicInterface(win32::HWND)
     return new DefaultMusicInterface();
 }
 
-bool DovraAppBase::LaunchUrl(const std::string& url, bool quitAfterOpen)
-{
+bool DovraAppBase::LaunchUrl(const std::string& url, bool quitAfterOpen) {
     if (urlLaunchPending && url == pendingUrl) {
         return true;
     }
@@ -119,21 +109,16 @@ bool DovraAppBase::LaunchUrl(const std::string& url, bool quitAfterOpen)
     return false;
 }
 
-void DovraAppBase::OnUrlLaunchFailed(const std::string&)
-{
-    urlLaunchPending = false;
-}
+void DovraAppBase::OnUrlLaunchFailed(const std::string&) { urlLaunchPending = false; }
 
-void DovraAppBase::OnUrlLaunched(const std::string&)
-{
+void DovraAppBase::OnUrlLaunched(const std::string&) {
     urlLaunchPending = false;
     if (urlQuitAfterOpen) {
         Quit();
     }
 }
 
-std::string DovraAppBase::ReadVersionResource(const std::string& path)
-{
+std::string DovraAppBase::ReadVersionResource(const std::string& path) {
     using SizeProc = win32::DWORD (*)(const char*, win32::DWORD*);
     using InfoProc = win32::BOOL (*)(const char*, win32::DWORD, win32::DWORD, void*);
     using QueryProc = win32::BOOL (*)(const void*, const char*, void**, win32::UINT*);
@@ -141,7 +126,8 @@ std::string DovraAppBase::ReadVersionResource(const std::string& path)
     if (!library) {
         return std::string();
     }
-    auto sizeOf = reinterpret_cast<SizeProc>(win32::GetProcAddress(library, "GetFileVersionInfoSizeA"));
+    auto sizeOf =
+            reinterpret_cast<SizeProc>(win32::GetProcAddress(library, "GetFileVersionInfoSizeA"));
     auto read = reinterpret_cast<InfoProc>(win32::GetProcAddress(library, "GetFileVersionInfoA"));
     auto query = reinterpret_cast<QueryProc>(win32::GetProcAddress(library, "VerQueryValueA"));
     if (!sizeOf || !read || !query) {
@@ -167,8 +153,7 @@ std::string DovraAppBase::ReadVersionResource(const std::string& path)
     return std::string();
 }
 
-void DovraAppBase::OnCrash()
-{
+void DovraAppBase::OnCrash() {
     SetMusicLevel(0.0);
     if (mainWindow) {
         win32::ShowWindow(mainWindow, win32::SW_HIDE);
@@ -177,8 +162,7 @@ void DovraAppBase::OnCrash()
     ApplyCursor();
 }
 
-std::string DovraAppBase::DescribeForCrashReport()
-{
+std::string DovraAppBase::DescribeForCrashReport() {
     char line[128];
     std::string text;
     text += "Product: " + productName + "\r\n";
@@ -189,18 +173,17 @@ std::string DovraAppBase::DescribeForCrashReport()
                   static_cast<int>(seconds % 60));
     text += line;
     text += std::string("Fullscreen: ") + (windowedMode ? "No" : "Yes") + "\r\n";
-    std::snprintf(line, sizeof line, "Primary ThreadId: %X\r\n", static_cast<unsigned>(mainThreadId));
+    std::snprintf(line, sizeof line, "Primary ThreadId: %X\r\n",
+                  static_cast<unsigned>(mainThreadId));
     text += line;
     return text;
 }
 
-void DovraAppBase::WriteClipboardText(const std::string&)
-{
+void DovraAppBase::WriteClipboardText(const std::string&) {
     // The clipboard service comes with the window layer; until then nothing is written.
 }
 
-std::string DovraAppBase::ReadClipboardText()
-{
+std::string DovraAppBase::ReadClipboardText() {
     std::string text;
     DemoSyncString(text);
     return text;

@@ -13,9 +13,8 @@ namespace Dovra {
 namespace {
 
 // "SOFTWARE\" + key, and a value name's sub-key part (before its last '\') appended to it.
-void SplitValueName(const std::string& registryKey, const std::string& valueName,
-                    std::string& key, std::string& name)
-{
+void SplitValueName(const std::string& registryKey, const std::string& valueName, std::string& key,
+                    std::string& name) {
     key = "SOFTWARE\\" + StripTrailingSeparator(registryKey);
     size_t slash = valueName.rfind('\\');
     if (slash == std::string::npos) {
@@ -29,13 +28,12 @@ void SplitValueName(const std::string& registryKey, const std::string& valueName
 } // namespace
 
 bool DovraAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* data,
-                                 uint32_t size)
-{
+                                 uint32_t size) {
     if (registryKey.empty()) {
         return false;
     }
     if (playingDemo) {
-        return true;   // playback replays recorded outcomes; recording is not built in
+        return true; // playback replays recorded outcomes; recording is not built in
     }
     std::string key;
     std::string name;
@@ -43,7 +41,7 @@ bool DovraAppBase::RegistryWrite(const std::string& valueName, uint32_t type, co
     win32::HKEY handle = nullptr;
     char keyClass[] = "Key";
     if (win32::RegOpenKeyExA(win32::HKEY_CURRENT_USER, key.c_str(), 0, win32::KEY_WRITE, &handle) !=
-            win32::ERROR_SUCCESS &&
+                win32::ERROR_SUCCESS &&
         win32::RegCreateKeyExA(win32::HKEY_CURRENT_USER, key.c_str(), 0, keyClass,
                                win32::REG_OPTION_NON_VOLATILE, win32::KEY_ALL_ACCESS, nullptr,
                                &handle, nullptr) != win32::ERROR_SUCCESS) {
@@ -56,27 +54,23 @@ bool DovraAppBase::RegistryWrite(const std::string& valueName, uint32_t type, co
     return stored;
 }
 
-void DovraAppBase::StoreRegistryString(const std::string& valueName, const std::string& text)
-{
+void DovraAppBase::StoreRegistryString(const std::string& valueName, const std::string& text) {
     RegistryWrite(valueName, win32::REG_SZ, reinterpret_cast<const uint8_t*>(text.data()),
                   static_cast<uint32_t>(text.size()));
 }
 
-void DovraAppBase::RegistryWriteInteger(const std::string& valueName, int value)
-{
+void DovraAppBase::RegistryWriteInteger(const std::string& valueName, int value) {
     uint8_t bytes[4];
     std::memcpy(bytes, &value, 4);
     RegistryWrite(valueName, win32::REG_DWORD, bytes, 4);
 }
 
-void DovraAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
-{
+void DovraAppBase::RegistryWriteBoolean(const std::string& valueName, bool value) {
     RegistryWriteInteger(valueName, value ? 1 : 0);
 }
 
 bool DovraAppBase::RegistryReadRaw(const std::string& valueName, uint32_t* type, uint8_t* data,
-                                   uint32_t* size, win32::HKEY rootKey)
-{
+                                   uint32_t* size, win32::HKEY rootKey) {
     if (registryKey.empty() || playingDemo) {
         return false;
     }
@@ -95,13 +89,11 @@ bool DovraAppBase::RegistryReadRaw(const std::string& valueName, uint32_t* type,
 }
 
 bool DovraAppBase::RegistryReadValue(const std::string& valueName, uint32_t* type, uint8_t* data,
-                                     uint32_t* size)
-{
+                                     uint32_t* size) {
     return RegistryReadRaw(valueName, type, data, size, win32::HKEY_CURRENT_USER);
 }
 
-bool DovraAppBase::RegistryReadInteger(const std::string& valueName, int& value)
-{
+bool DovraAppBase::RegistryReadInteger(const std::string& valueName, int& value) {
     uint32_t type = 0;
     uint8_t bytes[4] = {};
     uint32_t size = 4;
@@ -112,8 +104,7 @@ bool DovraAppBase::RegistryReadInteger(const std::string& valueName, int& value)
     return true;
 }
 
-bool DovraAppBase::RegistryReadBoolean(const std::string& valueName, bool& value)
-{
+bool DovraAppBase::RegistryReadBoolean(const std::string& valueName, bool& value) {
     int number = 0;
     if (!RegistryReadInteger(valueName, number)) {
         return false;
@@ -122,8 +113,7 @@ bool DovraAppBase::RegistryReadBoolean(const std::string& valueName, bool& value
     return true;
 }
 
-void DovraAppBase::RegistryEraseValue(const std::u16string& valueName)
-{
+void DovraAppBase::RegistryEraseValue(const std::u16string& valueName) {
     if (registryKey.empty()) {
         return;
     }
@@ -138,8 +128,7 @@ void DovraAppBase::RegistryEraseValue(const std::u16string& valueName)
     }
 }
 
-void DovraAppBase::LoadSettings()
-{
+void DovraAppBase::LoadSettings() {
     settingsLoaded = true;
     registryKey = Narrow(GetString("RegistryKey", Widen(registryKey)));
     if (registryKey.empty()) {
@@ -179,8 +168,7 @@ void DovraAppBase::LoadSettings()
     }
 }
 
-void DovraAppBase::SaveSettings()
-{
+void DovraAppBase::SaveSettings() {
     RegistryWriteInteger("MusicVolume", static_cast<int>(musicLevel * 100));
     RegistryWriteInteger("SfxVolume", static_cast<int>(effectsLevel * 100));
     RegistryWriteInteger("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);

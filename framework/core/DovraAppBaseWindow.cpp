@@ -25,25 +25,32 @@ namespace {
 
 constexpr win32::UINT_PTR kUpdateTimerId = 100;
 
-win32::LPCSTR SystemCursorFor(int id)
-{
+win32::LPCSTR SystemCursorFor(int id) {
     switch (id) {
-    case 3: return win32::IDC_IBEAM;
-    case 4: return win32::IDC_NO;
-    case 5: return win32::IDC_SIZEALL;
-    case 6: return win32::IDC_SIZENESW;
-    case 7: return win32::IDC_SIZENS;
-    case 8: return win32::IDC_SIZENWSE;
-    case 9: return win32::IDC_SIZEWE;
-    case 10: return win32::IDC_WAIT;
-    default: return win32::IDC_ARROW;
+    case 3:
+        return win32::IDC_IBEAM;
+    case 4:
+        return win32::IDC_NO;
+    case 5:
+        return win32::IDC_SIZEALL;
+    case 6:
+        return win32::IDC_SIZENESW;
+    case 7:
+        return win32::IDC_SIZENS;
+    case 8:
+        return win32::IDC_SIZENWSE;
+    case 9:
+        return win32::IDC_SIZEWE;
+    case 10:
+        return win32::IDC_WAIT;
+    default:
+        return win32::IDC_ARROW;
     }
 }
 
 } // namespace
 
-void DovraAppBase::CreateMainWindow()
-{
+void DovraAppBase::CreateMainWindow() {
     // 1.
     if (mainWindow) {
         win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA, 0);
@@ -57,8 +64,8 @@ void DovraAppBase::CreateMainWindow()
     const bool windowed = playingDemo || (windowedMode && !desktopModeSwitched);
     if (windowed) {
         // 3.
-        win32::DWORD style = win32::WS_POPUP | win32::WS_CLIPCHILDREN | win32::WS_CAPTION | win32::WS_SYSMENU |
-                             win32::WS_MINIMIZEBOX;
+        win32::DWORD style = win32::WS_POPUP | win32::WS_CLIPCHILDREN | win32::WS_CAPTION |
+                             win32::WS_SYSMENU | win32::WS_MINIMIZEBOX;
         if (allowMaximize) {
             style |= win32::WS_MAXIMIZEBOX;
         }
@@ -80,8 +87,9 @@ void DovraAppBase::CreateMainWindow()
                 y = work.bottom - 4 - height;
             }
         }
-        mainWindow = win32::CreateWindowExW(0, u"MainWindow", windowTitle.c_str(), style, x, y, width, height,
-                                            nullptr, nullptr, win32::GetModuleInstance(), nullptr);
+        mainWindow = win32::CreateWindowExW(0, u"MainWindow", windowTitle.c_str(), style, x, y,
+                                            width, height, nullptr, nullptr,
+                                            win32::GetModuleInstance(), nullptr);
         if (preferredX == -1 && mainWindow) {
             const int workWidth = work.right - work.left;
             const int workHeight = work.bottom - work.top;
@@ -92,13 +100,15 @@ void DovraAppBase::CreateMainWindow()
         windowedNow = true;
     } else {
         // 4.
-        mainWindow = win32::CreateWindowExW(win32::WS_EX_TOPMOST, u"MainWindow", windowTitle.c_str(),
-                                            win32::WS_POPUP | win32::WS_VISIBLE, 0, 0, screenWidth, screenHeight,
-                                            nullptr, nullptr, win32::GetModuleInstance(), nullptr);
+        mainWindow = win32::CreateWindowExW(
+                win32::WS_EX_TOPMOST, u"MainWindow", windowTitle.c_str(),
+                win32::WS_POPUP | win32::WS_VISIBLE, 0, 0, screenWidth, screenHeight, nullptr,
+                nullptr, win32::GetModuleInstance(), nullptr);
         windowedNow = false;
     }
     // 5.
-    win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA, reinterpret_cast<win32::LONG_PTR>(this));
+    win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA,
+                             reinterpret_cast<win32::LONG_PTR>(this));
     // 6.
     if (!display) {
         display = new DDInterface(this);
@@ -119,7 +129,8 @@ void DovraAppBase::CreateMainWindow()
     // 9.
     if (windowedMode && r == RESULT_INVALID_COLORDEPTH) {
         if (fellBackToWindowed) {
-            ShowErrorBox(GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
+            ShowErrorBox(GetString("PLEASE_SET_COLOR_DEPTH",
+                                   u"Please set your desktop color depth to 16 bit."));
             ExitNow(1);
         }
         fullScreenForced = true;
@@ -160,11 +171,11 @@ void DovraAppBase::CreateMainWindow()
         widgetManager->screenImage = display->ScreenImage();
         widgetManager->InvalidateTree();
     }
-    win32::SetTimer(mainWindow, kUpdateTimerId, static_cast<win32::UINT>(updateIntervalMs), nullptr);
+    win32::SetTimer(mainWindow, kUpdateTimerId, static_cast<win32::UINT>(updateIntervalMs),
+                    nullptr);
 }
 
-int DovraAppBase::InitDisplay()
-{
+int DovraAppBase::InitDisplay() {
     // 1.
     OnBeforeDisplayInit();
     FreeImagesNativeData();
@@ -177,8 +188,9 @@ int DovraAppBase::InitDisplay()
         return r;
     }
     // 4.
-    presentationRect = IntRect((screenWidth - display->drawWidth) / 2, (screenHeight - display->drawHeight) / 2,
-                               display->drawWidth, display->drawHeight);
+    presentationRect = IntRect((screenWidth - display->drawWidth) / 2,
+                               (screenHeight - display->drawHeight) / 2, display->drawWidth,
+                               display->drawHeight);
     if (widgetManager) {
         widgetManager->SetScreenMapping(presentationRect, display->presentationRect);
     }
@@ -187,8 +199,7 @@ int DovraAppBase::InitDisplay()
     return RESULT_OK;
 }
 
-void DovraAppBase::ApplyScreenMode(bool windowed, bool is3D, bool force)
-{
+void DovraAppBase::ApplyScreenMode(bool windowed, bool is3D, bool force) {
     // 1.
     if (fullScreenForced) {
         windowed = false;
@@ -220,18 +231,13 @@ void DovraAppBase::ApplyScreenMode(bool windowed, bool is3D, bool force)
     }
 }
 
-void DovraAppBase::ApplyScreenMode(bool windowed)
-{
+void DovraAppBase::ApplyScreenMode(bool windowed) {
     ApplyScreenMode(windowed, Uses3DRendering(), false);
 }
 
-void DovraAppBase::ApplyScreenMode()
-{
-    ApplyScreenMode(windowedMode, Uses3DRendering(), true);
-}
+void DovraAppBase::ApplyScreenMode() { ApplyScreenMode(windowedMode, Uses3DRendering(), true); }
 
-void DovraAppBase::SetHardware3D(bool on, bool reinitialise)
-{
+void DovraAppBase::SetHardware3D(bool on, bool reinitialise) {
     // 1.
     if (!display || display->is3D == on) {
         return;
@@ -246,7 +252,7 @@ void DovraAppBase::SetHardware3D(bool on, bool reinitialise)
     const int r = InitDisplay();
     if (r != RESULT_OK) {
         if (on) {
-            SetHardware3D(false, reinitialise);   // a retry without Direct3D
+            SetHardware3D(false, reinitialise); // a retry without Direct3D
             return;
         }
         std::string detail = DDInterface::ResultName(r) + " " + display->lastError;
@@ -262,23 +268,18 @@ void DovraAppBase::SetHardware3D(bool on, bool reinitialise)
     }
 }
 
-bool DovraAppBase::Uses3DRendering()
-{
-    return display && display->is3D;
-}
+bool DovraAppBase::Uses3DRendering() { return display && display->is3D; }
 
-bool DovraAppBase::Hardware3DPassed()
-{
+bool DovraAppBase::Hardware3DPassed() {
     return display && display->tester && display->tester->failureReason.empty();
 }
 
-bool DovraAppBase::Hardware3DAdvised()
-{
-    return display && display->tester && display->tester->failureReason.empty() && display->tester->warning.empty();
+bool DovraAppBase::Hardware3DAdvised() {
+    return display && display->tester && display->tester->failureReason.empty() &&
+           display->tester->warning.empty();
 }
 
-void DovraAppBase::SetVideoOnlyDrawing(bool on)
-{
+void DovraAppBase::SetVideoOnlyDrawing(bool on) {
     if (on == videoOnlyDrawing) {
         return;
     }
@@ -295,16 +296,14 @@ void DovraAppBase::SetVideoOnlyDrawing(bool on)
 
 // The desktop mode is never switched for windowed play here (nothing sets desktopModeSwitched),
 // so there is nothing to undo but the flag.
-void DovraAppBase::RestoreDesktopMode()
-{
+void DovraAppBase::RestoreDesktopMode() {
     if (!desktopModeSwitched) {
         return;
     }
     desktopModeSwitched = false;
 }
 
-void DovraAppBase::ApplyCursor()
-{
+void DovraAppBase::ApplyCursor() {
     // 1.
     if (!display) {
         return;
@@ -333,24 +332,30 @@ void DovraAppBase::ApplyCursor()
     // 4.
     win32::HCURSOR cursor;
     switch (id) {
-    case 1: cursor = handCursor; break;
-    case 2: cursor = dragCursor; break;
+    case 1:
+        cursor = handCursor;
+        break;
+    case 2:
+        cursor = dragCursor;
+        break;
     case 11:
-    case 12: cursor = nullptr; break;
-    default: cursor = win32::LoadCursorA(nullptr, SystemCursorFor(id)); break;
+    case 12:
+        cursor = nullptr;
+        break;
+    default:
+        cursor = win32::LoadCursorA(nullptr, SystemCursorFor(id));
+        break;
     }
     win32::SetCursor(cursor);
     noSoftwareCursor();
 }
 
-void DovraAppBase::SelectCursor(int id)
-{
+void DovraAppBase::SelectCursor(int id) {
     currentCursor = id;
     ApplyCursor();
 }
 
-void DovraAppBase::AssignCursorImage(int id, Image* image)
-{
+void DovraAppBase::AssignCursorImage(int id, Image* image) {
     if (id < 0 || id > 12) {
         return;
     }
@@ -358,8 +363,7 @@ void DovraAppBase::AssignCursorImage(int id, Image* image)
     ApplyCursor();
 }
 
-void DovraAppBase::UseCustomCursors(bool on)
-{
+void DovraAppBase::UseCustomCursors(bool on) {
     customCursorsEnabled = on;
     ApplyCursor();
 }

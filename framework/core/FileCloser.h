@@ -8,8 +8,7 @@ namespace Dovra {
 class FileCloser {
 public:
     explicit FileCloser(FILE* file) : file(file) {}
-    ~FileCloser()
-    {
+    ~FileCloser() {
         if (file != nullptr) {
             std::fclose(file);
         }
@@ -19,8 +18,7 @@ public:
 
     FILE* Get() const { return file; }
     // Gives the file back to the caller, who closes it.
-    FILE* Release()
-    {
+    FILE* Release() {
         FILE* f = file;
         file = nullptr;
         return f;

@@ -13,12 +13,11 @@ public:
 
     // Divides both by their greatest common divisor (Euclid with C remainders). b = 0 with a != 0
     // gives 1/0; both 0 leaves the fraction unchanged.
-    void SetReduced(int a, int b)
-    {
+    void SetReduced(int a, int b) {
         int c = b;
         int d = a;
         while (c != 0) {
-            int r = c == -1 ? 0 : d % c;   // INT_MIN % -1 traps
+            int r = c == -1 ? 0 : d % c; // INT_MIN % -1 traps
             d = c;
             c = r;
         }

@@ -5,8 +5,7 @@ namespace Dovra {
 // Constant-initialised, so it is seeded before any other global constructor can use it.
 constinit MersenneTwister gMersenneTwister;
 
-void MersenneTwister::Generate()
-{
+void MersenneTwister::Generate() {
     constexpr uint32_t upper = 0x80000000u;
     constexpr uint32_t lower = 0x7FFFFFFFu;
     constexpr uint32_t matrix = 0x9908B0DFu;
@@ -17,8 +16,7 @@ void MersenneTwister::Generate()
     index = 0;
 }
 
-int MersenneTwister::Next()
-{
+int MersenneTwister::Next() {
     if (index >= N) {
         Generate();
     }
@@ -30,19 +28,12 @@ int MersenneTwister::Next()
     return static_cast<int>(y & 0x7FFFFFFFu);
 }
 
-float MersenneTwister::NextFloat(float limit)
-{
+float MersenneTwister::NextFloat(float limit) {
     return static_cast<float>(static_cast<double>(limit) * (Next() / 2147483647.0));
 }
 
-float RandomUpTo(float limit)
-{
-    return gMersenneTwister.NextFloat(limit);
-}
+float RandomUpTo(float limit) { return gMersenneTwister.NextFloat(limit); }
 
-void SeedRandom(uint32_t seed)
-{
-    gMersenneTwister.Seed(seed);
-}
+void SeedRandom(uint32_t seed) { gMersenneTwister.Seed(seed); }
 
 } // namespace Dovra

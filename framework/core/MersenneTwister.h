@@ -15,14 +15,14 @@ public:
     constexpr explicit MersenneTwister(uint32_t seed) { Seed(seed); }
 
     // A seed of 0 counts as 4357.
-    constexpr void Seed(uint32_t seed)
-    {
+    constexpr void Seed(uint32_t seed) {
         if (seed == 0) {
             seed = 4357;
         }
         state[0] = seed;
         for (int i = 1; i < N; ++i) {
-            state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + static_cast<uint32_t>(i);
+            state[i] =
+                    1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + static_cast<uint32_t>(i);
         }
         index = N;
     }

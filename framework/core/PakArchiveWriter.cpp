@@ -16,8 +16,7 @@ class Sink {
 public:
     Sink(std::vector<uint8_t>* memory, std::FILE* file) : memory_(memory), file_(file) {}
 
-    bool Put(const uint8_t* bytes, size_t count)
-    {
+    bool Put(const uint8_t* bytes, size_t count) {
         uint8_t chunk[16384];
         while (count > 0) {
             size_t n = std::min(count, sizeof(chunk));
@@ -38,9 +37,9 @@ public:
 
     bool PutU8(uint8_t value) { return Put(&value, 1); }
 
-    bool PutU32(uint32_t value)
-    {
-        uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    bool PutU32(uint32_t value) {
+        uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                        uint8_t(value >> 24)};
         return Put(b, 4);
     }
 
@@ -51,8 +50,7 @@ private:
 
 } // namespace
 
-bool PakArchiveWriter::CheckName(const std::string& name)
-{
+bool PakArchiveWriter::CheckName(const std::string& name) {
     if (name.size() > static_cast<size_t>(kPakMaxNameLength)) {
         error_ = "name longer than 255 bytes: " + name.substr(0, 40) + "...";
         return false;
@@ -61,8 +59,7 @@ bool PakArchiveWriter::CheckName(const std::string& name)
 }
 
 bool PakArchiveWriter::AddData(const std::string& name, const std::vector<uint8_t>& bytes,
-                               uint64_t fileTime)
-{
+                               uint64_t fileTime) {
     if (!CheckName(name)) {
         return false;
     }
@@ -79,13 +76,12 @@ bool PakArchiveWriter::AddData(const std::string& name, const std::vector<uint8_
     return true;
 }
 
-bool PakArchiveWriter::AddData(const std::string& name, const std::string& bytes, uint64_t fileTime)
-{
+bool PakArchiveWriter::AddData(const std::string& name, const std::string& bytes,
+                               uint64_t fileTime) {
     return AddData(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), fileTime);
 }
 
-uint64_t PakArchiveWriter::FileTimeOf(const std::string& path)
-{
+uint64_t PakArchiveWriter::FileTimeOf(const std::string& path) {
     std::error_code ec;
     auto written = fs::last_write_time(path, ec);
     if (ec) {
@@ -93,18 +89,17 @@ uint64_t PakArchiveWriter::FileTimeOf(const std::string& path)
     }
     auto since = std::chrono::file_clock::to_sys(written).time_since_epoch();
     int64_t ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
-    constexpr int64_t kEpochDelta = 11644473600LL * 10000000LL;  // 1601 to 1970 in 100 ns
+    constexpr int64_t kEpochDelta = 11644473600LL * 10000000LL; // 1601 to 1970 in 100 ns
     return ticks + kEpochDelta > 0 ? static_cast<uint64_t>(ticks + kEpochDelta) : 0;
 }
 
-bool PakArchiveWriter::AddFolder(const std::string& folder)
-{
+bool PakArchiveWriter::AddFolder(const std::string& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         error_ = "not a folder: " + folder;
         return false;
     }
-    std::vector<std::pair<std::string, std::string>> files;  // name, disk path
+    std::vector<std::pair<std::string, std::string>> files; // name, disk path
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
         if (!it->is_regular_file(ec)) {
@@ -138,8 +133,7 @@ bool PakArchiveWriter::AddFolder(const std::string& folder)
     return true;
 }
 
-bool PakArchiveWriter::Emit(std::vector<uint8_t>* memory, std::FILE* file)
-{
+bool PakArchiveWriter::Emit(std::vector<uint8_t>* memory, std::FILE* file) {
     Sink out(memory, file);
     bool ok = out.PutU32(kPakMagic) && out.PutU32(kPakVersion);
     for (const Member& m : members_) {
@@ -186,14 +180,12 @@ bool PakArchiveWriter::Emit(std::vector<uint8_t>* memory, std::FILE* file)
     return true;
 }
 
-bool PakArchiveWriter::Build(std::vector<uint8_t>& out)
-{
+bool PakArchiveWriter::Build(std::vector<uint8_t>& out) {
     out.clear();
     return Emit(&out, nullptr);
 }
 
-bool PakArchiveWriter::Write(const std::string& path)
-{
+bool PakArchiveWriter::Write(const std::string& path) {
     // Write beside the target and rename, so a failed run never leaves half an archive.
     std::string temp = path + ".part";
     std::FILE* file = std::fopen(temp.c_str(), "wb");

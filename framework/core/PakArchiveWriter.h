@@ -35,8 +35,8 @@ public:
 private:
     struct Member {
         std::string name;
-        std::vector<uint8_t> bytes;  // when added from memory
-        std::string sourcePath;      // when added from disk
+        std::vector<uint8_t> bytes; // when added from memory
+        std::string sourcePath;     // when added from disk
         uint64_t size = 0;
         uint64_t fileTime = 0;
     };

@@ -10,8 +10,7 @@ class StoredBytes {
 public:
     StoredBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    bool Read(void* out, size_t count)
-    {
+    bool Read(void* out, size_t count) {
         if (count > size_ - pos_) {
             return false;
         }
@@ -25,8 +24,7 @@ public:
 
     bool ReadU8(uint8_t& value) { return Read(&value, 1); }
 
-    bool ReadU32(uint32_t& value)
-    {
+    bool ReadU32(uint32_t& value) {
         uint8_t b[4];
         if (!Read(b, 4)) {
             return false;
@@ -35,8 +33,7 @@ public:
         return true;
     }
 
-    bool ReadU64(uint64_t& value)
-    {
+    bool ReadU64(uint64_t& value) {
         uint32_t low = 0;
         uint32_t high = 0;
         if (!ReadU32(low) || !ReadU32(high)) {
@@ -57,8 +54,7 @@ private:
 } // namespace
 
 bool PakDirectory::Parse(const uint8_t* data, size_t size, std::vector<PakDirectoryEntry>& entries,
-                         uint64_t& headerLength, std::string& error)
-{
+                         uint64_t& headerLength, std::string& error) {
     entries.clear();
     headerLength = 0;
     if (!data || size == 0) {

@@ -13,10 +13,10 @@ namespace Dovra {
 
 // One member as the directory lists it, with its place in the file worked out.
 struct PakDirectoryEntry {
-    std::string name;     // as stored: backslashes, stored letter case
-    uint64_t start = 0;   // offset of the member's first byte within the archive file
+    std::string name;   // as stored: backslashes, stored letter case
+    uint64_t start = 0; // offset of the member's first byte within the archive file
     uint32_t size = 0;
-    uint64_t fileTime = 0;  // FILETIME as one number
+    uint64_t fileTime = 0; // FILETIME as one number
 };
 
 class PakDirectory {

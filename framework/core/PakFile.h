@@ -11,9 +11,9 @@ namespace Dovra {
 struct ArchiveEntry;
 
 struct PakFile {
-    const ArchiveEntry* entry = nullptr;  // the member read, null for a disk file
-    int64_t position = 0;                 // read position from the member's start
-    std::FILE* stream = nullptr;          // the disk file, null for a member
+    const ArchiveEntry* entry = nullptr; // the member read, null for a disk file
+    int64_t position = 0;                // read position from the member's start
+    std::FILE* stream = nullptr;         // the disk file, null for a member
 };
 
 } // namespace Dovra

@@ -7,13 +7,9 @@ namespace Dovra {
 
 // The slot is one process-wide atomic, so there is no per-caller cache to build and the helpers
 // may be called from any thread from the first call on.
-PakInterface* FindPakInterface()
-{
-    return PakInterfacePointer().load(std::memory_order_acquire);
-}
+PakInterface* FindPakInterface() { return PakInterfacePointer().load(std::memory_order_acquire); }
 
-PakFile* PakOpen(const char* name, const char* mode)
-{
+PakFile* PakOpen(const char* name, const char* mode) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->Open(name, mode);
     }
@@ -29,8 +25,7 @@ PakFile* PakOpen(const char* name, const char* mode)
     return file;
 }
 
-int PakClose(PakFile* file)
-{
+int PakClose(PakFile* file) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->Close(file);
     }
@@ -42,56 +37,50 @@ int PakClose(PakFile* file)
     return result;
 }
 
-int PakSeek(PakFile* file, long offset, int origin)
-{
+int PakSeek(PakFile* file, long offset, int origin) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->Seek(file, offset, origin);
     }
     return file && file->stream ? std::fseek(file->stream, offset, origin) : -1;
 }
 
-long PakTell(PakFile* file)
-{
+long PakTell(PakFile* file) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->Tell(file);
     }
     return file && file->stream ? std::ftell(file->stream) : -1;
 }
 
-size_t PakRead(void* buffer, size_t elementSize, size_t count, PakFile* file)
-{
+size_t PakRead(void* buffer, size_t elementSize, size_t count, PakFile* file) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->Read(buffer, elementSize, count, file);
     }
-    return file && file->stream && buffer ? std::fread(buffer, elementSize, count, file->stream) : 0;
+    return file && file->stream && buffer ? std::fread(buffer, elementSize, count, file->stream)
+                                          : 0;
 }
 
-int PakGetChar(PakFile* file)
-{
+int PakGetChar(PakFile* file) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->GetChar(file);
     }
     return file && file->stream ? std::fgetc(file->stream) : EOF;
 }
 
-uint16_t PakGetWideChar(PakFile* file)
-{
+uint16_t PakGetWideChar(PakFile* file) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->GetWideChar(file);
     }
     return file ? PakInterface::StreamGetWideChar(file->stream) : 0xFFFF;
 }
 
-int PakUngetChar(PakFile* file, int c)
-{
+int PakUngetChar(PakFile* file, int c) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->UngetChar(c, file);
     }
     return file && file->stream ? std::ungetc(c, file->stream) : EOF;
 }
 
-int PakAtEnd(PakFile* file)
-{
+int PakAtEnd(PakFile* file) {
     if (PakInterface* reader = FindPakInterface()) {
         return reader->AtEnd(file);
     }

@@ -11,13 +11,9 @@
 namespace Dovra {
 namespace {
 
-char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-std::string UpperCasedAscii(const std::string& text)
-{
+std::string UpperCasedAscii(const std::string& text) {
     std::string result = text;
     for (char& c : result) {
         c = UpperAscii(c);
@@ -25,14 +21,10 @@ std::string UpperCasedAscii(const std::string& text)
     return result;
 }
 
-bool IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Does `path` begin with `prefix`, letter case and the kind of separator aside?
-bool StartsWithPathNoCase(const std::string& path, const std::string& prefix)
-{
+bool StartsWithPathNoCase(const std::string& path, const std::string& prefix) {
     if (path.size() < prefix.size()) {
         return false;
     }
@@ -49,15 +41,13 @@ bool StartsWithPathNoCase(const std::string& path, const std::string& prefix)
     return true;
 }
 
-bool IsReadMode(const char* mode)
-{
+bool IsReadMode(const char* mode) {
     std::string m = UpperCasedAscii(mode);
     return m == "R" || m == "RB" || m == "RT";
 }
 
 // Copies member bytes out of the view, unscrambling eight at a time where it can.
-void UnscrambleCopy(uint8_t* out, const uint8_t* in, size_t count)
-{
+void UnscrambleCopy(uint8_t* out, const uint8_t* in, size_t count) {
     constexpr uint64_t kWide = 0x0101010101010101ull * kPakScrambleByte;
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -71,16 +61,14 @@ void UnscrambleCopy(uint8_t* out, const uint8_t* in, size_t count)
     }
 }
 
-uint8_t MemberByte(const PakFile* file, int64_t offset)
-{
+uint8_t MemberByte(const PakFile* file, int64_t offset) {
     const ArchiveEntry* e = file->entry;
     return e->archive->view[e->start + offset] ^ kPakScrambleByte;
 }
 
 // The next 16-bit unit of a member, low byte first; false at the end. A lone last byte is
 // consumed and counts as the end.
-bool NextMemberUnit(PakFile* file, uint16_t& unit)
-{
+bool NextMemberUnit(PakFile* file, uint16_t& unit) {
     const int64_t size = file->entry->size;
     if (file->position + 2 > size) {
         file->position = size;
@@ -94,20 +82,17 @@ bool NextMemberUnit(PakFile* file, uint16_t& unit)
 
 } // namespace
 
-std::atomic<PakInterface*>& PakInterfacePointer()
-{
+std::atomic<PakInterface*>& PakInterfacePointer() {
     static std::atomic<PakInterface*> slot{nullptr};
     return slot;
 }
 
-PakInterface::PakInterface()
-{
+PakInterface::PakInterface() {
     PakInterface* empty = nullptr;
     PakInterfacePointer().compare_exchange_strong(empty, this);
 }
 
-PakInterface::~PakInterface()
-{
+PakInterface::~PakInterface() {
     PakInterface* self = this;
     PakInterfacePointer().compare_exchange_strong(self, nullptr);
     entries_.clear();
@@ -119,18 +104,18 @@ PakInterface::~PakInterface()
     archives_.clear();
 }
 
-bool PakInterface::MountArchive(const std::string& path)
-{
-    win32::HANDLE file = win32::CreateFileA(path.c_str(), win32::GENERIC_READ, win32::FILE_SHARE_READ,
-                                            nullptr, win32::OPEN_EXISTING,
-                                            win32::FILE_ATTRIBUTE_NORMAL, nullptr);
+bool PakInterface::MountArchive(const std::string& path) {
+    win32::HANDLE file =
+            win32::CreateFileA(path.c_str(), win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr,
+                               win32::OPEN_EXISTING, win32::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == win32::INVALID_HANDLE_VALUE) {
         return false;
     }
     win32::DWORD high = 0;
     win32::DWORD low = win32::GetFileSize(file, &high);
     uint64_t size = uint64_t(high) << 32 | low;
-    win32::HANDLE mapping = win32::CreateFileMappingA(file, nullptr, win32::PAGE_READONLY, 0, 0, nullptr);
+    win32::HANDLE mapping =
+            win32::CreateFileMappingA(file, nullptr, win32::PAGE_READONLY, 0, 0, nullptr);
     if (!mapping) {
         win32::CloseHandle(file);
         return false;
@@ -161,16 +146,16 @@ bool PakInterface::MountArchive(const std::string& path)
     }
     for (const PakDirectoryEntry& record : directory) {
         ArchiveEntry& entry = entries_[UpperCasedAscii(record.name)];
-        entry = ArchiveEntry{mounted, record.name, record.fileTime, static_cast<int64_t>(record.start),
-                             static_cast<int64_t>(record.size)};
+        entry = ArchiveEntry{mounted, record.name, record.fileTime,
+                             static_cast<int64_t>(record.start), static_cast<int64_t>(record.size)};
     }
     return true;
 }
 
-std::string PakInterface::NormalizeArchivePath(const std::string& name)
-{
+std::string PakInterface::NormalizeArchivePath(const std::string& name) {
     size_t from = 0;
-    const bool absolute = (name.size() >= 2 && name[1] == ':') || (!name.empty() && IsSeparator(name[0]));
+    const bool absolute =
+            (name.size() >= 2 && name[1] == ':') || (!name.empty() && IsSeparator(name[0]));
     if (absolute) {
         std::error_code ec;
         std::string current = std::filesystem::current_path(ec).string();
@@ -210,19 +195,14 @@ std::string PakInterface::NormalizeArchivePath(const std::string& name)
     return key;
 }
 
-const ArchiveEntry* PakInterface::FindEntry(const std::string& key) const
-{
+const ArchiveEntry* PakInterface::FindEntry(const std::string& key) const {
     auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second;
 }
 
-PakFile* PakInterface::OpenWide(const char16_t*, const char16_t*)
-{
-    return nullptr;
-}
+PakFile* PakInterface::OpenWide(const char16_t*, const char16_t*) { return nullptr; }
 
-PakFile* PakInterface::Open(const char* name, const char* mode)
-{
+PakFile* PakInterface::Open(const char* name, const char* mode) {
     if (!name || !mode) {
         return nullptr;
     }
@@ -242,8 +222,7 @@ PakFile* PakInterface::Open(const char* name, const char* mode)
     return file;
 }
 
-int PakInterface::Close(PakFile* file)
-{
+int PakInterface::Close(PakFile* file) {
     if (!file) {
         return -1;
     }
@@ -254,8 +233,7 @@ int PakInterface::Close(PakFile* file)
     return 0;
 }
 
-int PakInterface::Seek(PakFile* file, long offset, int origin)
-{
+int PakInterface::Seek(PakFile* file, long offset, int origin) {
     if (!file) {
         return -1;
     }
@@ -265,10 +243,17 @@ int PakInterface::Seek(PakFile* file, long offset, int origin)
     const int64_t size = file->entry->size;
     int64_t base = 0;
     switch (origin) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = file->position; break;
-    case SEEK_END: base = size; break;  // counts from the end as on disk
-    default: return 0;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = file->position;
+        break;
+    case SEEK_END:
+        base = size;
+        break; // counts from the end as on disk
+    default:
+        return 0;
     }
     int64_t position = 0;
     if (__builtin_add_overflow(base, static_cast<int64_t>(offset), &position)) {
@@ -278,8 +263,7 @@ int PakInterface::Seek(PakFile* file, long offset, int origin)
     return 0;
 }
 
-long PakInterface::Tell(PakFile* file)
-{
+long PakInterface::Tell(PakFile* file) {
     if (!file) {
         return -1;
     }
@@ -289,8 +273,7 @@ long PakInterface::Tell(PakFile* file)
     return static_cast<long>(file->position);
 }
 
-size_t PakInterface::Read(void* buffer, size_t elementSize, size_t count, PakFile* file)
-{
+size_t PakInterface::Read(void* buffer, size_t elementSize, size_t count, PakFile* file) {
     if (!file || !buffer || elementSize == 0) {
         return 0;
     }
@@ -303,13 +286,13 @@ size_t PakInterface::Read(void* buffer, size_t elementSize, size_t count, PakFil
         bytes = static_cast<size_t>(left);
     }
     const ArchiveEntry* e = file->entry;
-    UnscrambleCopy(static_cast<uint8_t*>(buffer), e->archive->view + e->start + file->position, bytes);
+    UnscrambleCopy(static_cast<uint8_t*>(buffer), e->archive->view + e->start + file->position,
+                   bytes);
     file->position += static_cast<int64_t>(bytes);
     return bytes / elementSize;
 }
 
-int PakInterface::GetChar(PakFile* file)
-{
+int PakInterface::GetChar(PakFile* file) {
     if (!file) {
         return EOF;
     }
@@ -325,8 +308,7 @@ int PakInterface::GetChar(PakFile* file)
     return EOF;
 }
 
-uint16_t PakInterface::GetWideChar(PakFile* file)
-{
+uint16_t PakInterface::GetWideChar(PakFile* file) {
     if (!file) {
         return 0xFFFF;
     }
@@ -342,8 +324,7 @@ uint16_t PakInterface::GetWideChar(PakFile* file)
     return 0xFFFF;
 }
 
-int PakInterface::UngetChar(int c, PakFile* file)
-{
+int PakInterface::UngetChar(int c, PakFile* file) {
     if (!file) {
         return EOF;
     }
@@ -356,8 +337,7 @@ int PakInterface::UngetChar(int c, PakFile* file)
     return c;
 }
 
-char* PakInterface::GetLine(char* buffer, int size, PakFile* file)
-{
+char* PakInterface::GetLine(char* buffer, int size, PakFile* file) {
     if (!file || !buffer || size <= 0) {
         return nullptr;
     }
@@ -385,8 +365,7 @@ char* PakInterface::GetLine(char* buffer, int size, PakFile* file)
     return buffer;
 }
 
-char16_t* PakInterface::GetWideLine(char16_t* buffer, int size, PakFile* file)
-{
+char16_t* PakInterface::GetWideLine(char16_t* buffer, int size, PakFile* file) {
     if (!file || !buffer || size <= 0) {
         return nullptr;
     }
@@ -414,8 +393,7 @@ char16_t* PakInterface::GetWideLine(char16_t* buffer, int size, PakFile* file)
     return buffer;
 }
 
-int PakInterface::AtEnd(PakFile* file)
-{
+int PakInterface::AtEnd(PakFile* file) {
     if (!file) {
         return 1;
     }
@@ -425,8 +403,7 @@ int PakInterface::AtEnd(PakFile* file)
     return file->position >= file->entry->size ? 1 : 0;
 }
 
-uint16_t PakInterface::StreamGetWideChar(std::FILE* stream)
-{
+uint16_t PakInterface::StreamGetWideChar(std::FILE* stream) {
     if (!stream) {
         return 0xFFFF;
     }
@@ -441,8 +418,7 @@ uint16_t PakInterface::StreamGetWideChar(std::FILE* stream)
     return static_cast<uint16_t>(low | high << 8);
 }
 
-char16_t* PakInterface::StreamGetWideLine(char16_t* buffer, int size, std::FILE* stream)
-{
+char16_t* PakInterface::StreamGetWideLine(char16_t* buffer, int size, std::FILE* stream) {
     if (!buffer || size <= 0 || !stream) {
         return nullptr;
     }
@@ -466,8 +442,7 @@ char16_t* PakInterface::StreamGetWideLine(char16_t* buffer, int size, std::FILE*
     return buffer;
 }
 
-bool PakInterface::FindInArchives(PakFindState& state, win32::WIN32_FIND_DATAA* found)
-{
+bool PakInterface::FindInArchives(PakFindState& state, win32::WIN32_FIND_DATAA* found) {
     auto it = entries_.begin();
     if (!state.lastKey.empty()) {
         it = entries_.find(state.lastKey);
@@ -488,8 +463,9 @@ bool PakInterface::FindInArchives(PakFindState& state, win32::WIN32_FIND_DATAA* 
             continue;
         }
         const bool suffixMatches =
-            suffix.empty() || suffix == ".*" ||
-            (key.size() >= suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0);
+                suffix.empty() || suffix == ".*" ||
+                (key.size() >= suffix.size() &&
+                 key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0);
         if (!suffixMatches) {
             continue;
         }
@@ -501,7 +477,8 @@ bool PakInterface::FindInArchives(PakFindState& state, win32::WIN32_FIND_DATAA* 
             const bool inSubfolder = key.find('\\', key.size() - tail) != std::string::npos;
             found->dwFileAttributes = inSubfolder ? win32::FILE_ATTRIBUTE_DIRECTORY : 0;
             const size_t slash = entry.name.find_last_of('\\');
-            const std::string shortName = slash == std::string::npos ? entry.name : entry.name.substr(slash + 1);
+            const std::string shortName =
+                    slash == std::string::npos ? entry.name : entry.name.substr(slash + 1);
             std::memset(found->cFileName, 0, sizeof(found->cFileName));
             std::memcpy(found->cFileName, shortName.data(),
                         std::min(shortName.size(), sizeof(found->cFileName) - 1));
@@ -519,8 +496,7 @@ bool PakInterface::FindInArchives(PakFindState& state, win32::WIN32_FIND_DATAA* 
     return false;
 }
 
-intptr_t PakInterface::FindFirst(const char* pattern, win32::WIN32_FIND_DATAA* found)
-{
+intptr_t PakInterface::FindFirst(const char* pattern, win32::WIN32_FIND_DATAA* found) {
     if (!pattern) {
         return -1;
     }
@@ -537,8 +513,7 @@ intptr_t PakInterface::FindFirst(const char* pattern, win32::WIN32_FIND_DATAA* f
     return reinterpret_cast<intptr_t>(state);
 }
 
-bool PakInterface::FindNext(intptr_t search, win32::WIN32_FIND_DATAA* found)
-{
+bool PakInterface::FindNext(intptr_t search, win32::WIN32_FIND_DATAA* found) {
     if (search == -1 || search == 0) {
         return false;
     }
@@ -553,8 +528,7 @@ bool PakInterface::FindNext(intptr_t search, win32::WIN32_FIND_DATAA* found)
     return state->diskSearch != win32::INVALID_HANDLE_VALUE;
 }
 
-bool PakInterface::EndFind(intptr_t search)
-{
+bool PakInterface::EndFind(intptr_t search) {
     if (search == -1 || search == 0) {
         return false;
     }

@@ -37,17 +37,17 @@ struct MountedArchive {
 
 struct ArchiveEntry {
     const MountedArchive* archive = nullptr;
-    std::string name;       // as stored, in its stored case
-    uint64_t fileTime = 0;  // FILETIME
-    int64_t start = 0;      // offset of the member within the mapped file
+    std::string name;      // as stored, in its stored case
+    uint64_t fileTime = 0; // FILETIME
+    int64_t start = 0;     // offset of the member within the mapped file
     int64_t size = 0;
 };
 
 // One running search.
 struct PakFindState {
-    win32::HANDLE diskSearch = win32::INVALID_HANDLE_VALUE;  // set once the archives are done
-    std::string lastKey;                                     // empty before the first match
-    std::string pattern;                                     // normalised
+    win32::HANDLE diskSearch = win32::INVALID_HANDLE_VALUE; // set once the archives are done
+    std::string lastKey;                                    // empty before the first match
+    std::string pattern;                                    // normalised
 };
 
 class PakInterface : public PakInterfaceBase {

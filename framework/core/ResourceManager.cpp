@@ -8,8 +8,7 @@ ResourceManager::ResourceManager(DovraAppBase* owner) : app(owner) {}
 
 ResourceManager::~ResourceManager() = default;
 
-bool ResourceManager::Fail(const std::string& message)
-{
+bool ResourceManager::Fail(const std::string& message) {
     if (!errorFlag) {
         errorFlag = true;
         errorText = message;
@@ -17,8 +16,7 @@ bool ResourceManager::Fail(const std::string& message)
     return false;
 }
 
-bool ResourceManager::LoadManifest(const std::string& path)
-{
+bool ResourceManager::LoadManifest(const std::string& path) {
     PakFile* file = PakOpen(path.c_str(), "rb");
     if (!file) {
         return Fail("Resource file not found: " + path);
@@ -27,23 +25,17 @@ bool ResourceManager::LoadManifest(const std::string& path)
     return !errorFlag;
 }
 
-bool ResourceManager::LoadGroup(const std::string&)
-{
-    return !errorFlag;
-}
+bool ResourceManager::LoadGroup(const std::string&) { return !errorFlag; }
 
-Font* ResourceManager::FontOrThrow(const std::string& id)
-{
+Font* ResourceManager::FontOrThrow(const std::string& id) {
     throw ResourceManagerException("Font resource not found: " + id);
 }
 
-SharedImageHandle* ResourceManager::ImageOrThrow(const std::string& id)
-{
+SharedImageHandle* ResourceManager::ImageOrThrow(const std::string& id) {
     throw ResourceManagerException("Image resource not found: " + id);
 }
 
-int ResourceManager::SoundOrThrow(const std::string& id)
-{
+int ResourceManager::SoundOrThrow(const std::string& id) {
     throw ResourceManagerException("Sound resource not found: " + id);
 }
 

@@ -6,23 +6,13 @@ namespace Dovra {
 
 namespace {
 
-bool IsSpace(unsigned c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool IsSpace(unsigned c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-unsigned ToUpper(unsigned c)
-{
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
+unsigned ToUpper(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
-unsigned ToLower(unsigned c)
-{
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
+unsigned ToLower(unsigned c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-int DigitValue(unsigned c, unsigned base)
-{
+int DigitValue(unsigned c, unsigned base) {
     if (c >= '0' && c <= '9') {
         return static_cast<int>(c - '0');
     }
@@ -38,8 +28,7 @@ int DigitValue(unsigned c, unsigned base)
 }
 
 template <typename Text>
-bool ParseIntOf(const Text& text, int& value)
-{
+bool ParseIntOf(const Text& text, int& value) {
     value = 0;
     if (text.empty()) {
         return false;
@@ -54,7 +43,8 @@ bool ParseIntOf(const Text& text, int& value)
     uint32_t result = 0;
     uint32_t base = 10;
     for (; i < text.size(); ++i) {
-        unsigned c = static_cast<unsigned>(static_cast<std::make_unsigned_t<typename Text::value_type>>(text[i]));
+        unsigned c = static_cast<unsigned>(
+                static_cast<std::make_unsigned_t<typename Text::value_type>>(text[i]));
         int digit = DigitValue(c, base);
         if (digit >= 0) {
             result = result * base + static_cast<uint32_t>(digit);
@@ -73,18 +63,11 @@ bool ParseIntOf(const Text& text, int& value)
 
 } // namespace
 
-bool ParseInt(const std::string& text, int& value)
-{
-    return ParseIntOf(text, value);
-}
+bool ParseInt(const std::string& text, int& value) { return ParseIntOf(text, value); }
 
-bool ParseWideInt(const std::u16string& text, int& value)
-{
-    return ParseIntOf(text, value);
-}
+bool ParseWideInt(const std::u16string& text, int& value) { return ParseIntOf(text, value); }
 
-bool ParseWideDouble(const std::u16string& text, double& value)
-{
+bool ParseWideDouble(const std::u16string& text, double& value) {
     value = 0.0;
     if (text.empty()) {
         return false;
@@ -120,8 +103,7 @@ bool ParseWideDouble(const std::u16string& text, double& value)
     return true;
 }
 
-bool ParseHex(const std::string& text, unsigned& value)
-{
+bool ParseHex(const std::string& text, unsigned& value) {
     value = 0;
     size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
@@ -137,8 +119,7 @@ bool ParseHex(const std::string& text, unsigned& value)
     return true;
 }
 
-std::u16string Widen(const std::string& text)
-{
+std::u16string Widen(const std::string& text) {
     std::u16string out(text.size(), u'\0');
     for (size_t i = 0; i < text.size(); ++i) {
         out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
@@ -146,8 +127,7 @@ std::u16string Widen(const std::string& text)
     return out;
 }
 
-std::string Narrow(const std::u16string& text)
-{
+std::string Narrow(const std::u16string& text) {
     // One character that has no byte used to empty the whole result; now only it is lost.
     std::string out(text.size(), '\0');
     for (size_t i = 0; i < text.size(); ++i) {
@@ -157,8 +137,7 @@ std::string Narrow(const std::u16string& text)
     return out;
 }
 
-std::string UpperCased(const std::string& text)
-{
+std::string UpperCased(const std::string& text) {
     std::string out = text;
     for (char& c : out) {
         c = static_cast<char>(ToUpper(static_cast<unsigned char>(c)));
@@ -166,8 +145,7 @@ std::string UpperCased(const std::string& text)
     return out;
 }
 
-std::u16string UpperCasedWide(const std::u16string& text)
-{
+std::u16string UpperCasedWide(const std::u16string& text) {
     std::u16string out = text;
     for (char16_t& c : out) {
         c = static_cast<char16_t>(ToUpper(c));
@@ -175,8 +153,7 @@ std::u16string UpperCasedWide(const std::u16string& text)
     return out;
 }
 
-std::string LowerCased(const std::string& text)
-{
+std::string LowerCased(const std::string& text) {
     std::string out = text;
     for (char& c : out) {
         c = static_cast<char>(ToLower(static_cast<unsigned char>(c)));
@@ -184,8 +161,7 @@ std::string LowerCased(const std::string& text)
     return out;
 }
 
-std::u16string LowerCasedWide(const std::u16string& text)
-{
+std::u16string LowerCasedWide(const std::u16string& text) {
     std::u16string out = text;
     for (char16_t& c : out) {
         c = static_cast<char16_t>(ToLower(c));
@@ -193,8 +169,7 @@ std::u16string LowerCasedWide(const std::u16string& text)
     return out;
 }
 
-std::string TrimSpaces(const std::string& text)
-{
+std::string TrimSpaces(const std::string& text) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && IsSpace(static_cast<unsigned char>(text[begin]))) {
@@ -206,8 +181,7 @@ std::string TrimSpaces(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-std::u16string GroupDigits(int number)
-{
+std::u16string GroupDigits(int number) {
     if (number == 0) {
         return u"0";
     }
@@ -229,8 +203,7 @@ std::u16string GroupDigits(int number)
     return out;
 }
 
-int FindNoCase(const std::string& text, const std::string& pattern)
-{
+int FindNoCase(const std::string& text, const std::string& pattern) {
     if (text.empty()) {
         return -1;
     }
@@ -240,7 +213,7 @@ int FindNoCase(const std::string& text, const std::string& pattern)
     for (size_t start = 0; start + pattern.size() <= text.size(); ++start) {
         size_t k = 0;
         while (k < pattern.size() && ToLower(static_cast<unsigned char>(text[start + k])) ==
-                                         ToLower(static_cast<unsigned char>(pattern[k]))) {
+                                             ToLower(static_cast<unsigned char>(pattern[k]))) {
             ++k;
         }
         if (k == pattern.size()) {
@@ -250,8 +223,7 @@ int FindNoCase(const std::string& text, const std::string& pattern)
     return -1;
 }
 
-bool LessNoCase(const std::string& a, const std::string& b)
-{
+bool LessNoCase(const std::string& a, const std::string& b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
         unsigned ca = ToLower(static_cast<unsigned char>(a[i]));

@@ -6,8 +6,7 @@
 
 namespace Dovra {
 
-std::string FormatText(const char* format, ...)
-{
+std::string FormatText(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = FormatTextV(format, args);
@@ -15,8 +14,7 @@ std::string FormatText(const char* format, ...)
     return text;
 }
 
-std::string FormatTextV(const char* format, va_list args)
-{
+std::string FormatTextV(const char* format, va_list args) {
     if (format == nullptr) {
         return std::string();
     }
@@ -41,15 +39,13 @@ std::string FormatTextV(const char* format, va_list args)
 
 namespace {
 
-void AppendNarrowAsWide(std::u16string& out, const std::string& text)
-{
+void AppendNarrowAsWide(std::u16string& out, const std::string& text) {
     for (unsigned char c : text) {
         out += static_cast<char16_t>(c);
     }
 }
 
-void Pad(std::u16string& out, const std::u16string& field, int width, bool left)
-{
+void Pad(std::u16string& out, const std::u16string& field, int width, bool left) {
     int pad = width - static_cast<int>(field.size());
     if (!left) {
         out.append(pad > 0 ? static_cast<size_t>(pad) : 0, u' ');
@@ -62,8 +58,7 @@ void Pad(std::u16string& out, const std::u16string& field, int width, bool left)
 
 } // namespace
 
-std::u16string FormatWideText(const char16_t* format, ...)
-{
+std::u16string FormatWideText(const char16_t* format, ...) {
     va_list args;
     va_start(args, format);
     std::u16string text = FormatWideTextV(format, args);
@@ -73,8 +68,7 @@ std::u16string FormatWideText(const char16_t* format, ...)
 
 // The Windows run time's wide printf: %s and %c take wide text, %S, %C, %hs and %hc narrow. Numbers
 // are formatted by the C library through a narrow copy of the conversion. %n is refused.
-std::u16string FormatWideTextV(const char16_t* format, va_list args)
-{
+std::u16string FormatWideTextV(const char16_t* format, va_list args) {
     std::u16string out;
     if (format == nullptr) {
         return out;
@@ -162,7 +156,7 @@ std::u16string FormatWideTextV(const char16_t* format, va_list args)
         }
         char16_t conv = *p;
         if (conv == 0) {
-            out.append(start, p);   // an unfinished conversion stays as written
+            out.append(start, p); // an unfinished conversion stays as written
             break;
         }
         ++p;
@@ -196,9 +190,10 @@ std::u16string FormatWideTextV(const char16_t* format, va_list args)
         case u'x':
         case u'X':
         case u'o': {
-            unsigned long long v = length == LongLong ? va_arg(ap, unsigned long long)
-                                   : length == Long   ? static_cast<unsigned long long>(va_arg(ap, unsigned long))
-                                                      : static_cast<unsigned long long>(va_arg(ap, unsigned));
+            unsigned long long v =
+                    length == LongLong ? va_arg(ap, unsigned long long)
+                    : length == Long   ? static_cast<unsigned long long>(va_arg(ap, unsigned long))
+                                       : static_cast<unsigned long long>(va_arg(ap, unsigned));
             if (length == Short) {
                 v = static_cast<unsigned short>(v);
             } else if (length == Char) {
@@ -256,7 +251,8 @@ std::u16string FormatWideTextV(const char16_t* format, va_list args)
         case u'C': {
             int v = va_arg(ap, int);
             bool narrow = conv == u'C' ? length != Long && length != Wide : length == Short;
-            char16_t ch = narrow ? static_cast<char16_t>(static_cast<unsigned char>(v)) : static_cast<char16_t>(v);
+            char16_t ch = narrow ? static_cast<char16_t>(static_cast<unsigned char>(v))
+                                 : static_cast<char16_t>(v);
             Pad(out, std::u16string(1, ch), width, left);
             break;
         }
@@ -269,7 +265,8 @@ std::u16string FormatWideTextV(const char16_t* format, va_list args)
                 if (s == nullptr) {
                     s = "(null)";
                 }
-                for (size_t i = 0; s[i] != 0 && (precision < 0 || static_cast<int>(i) < precision); ++i) {
+                for (size_t i = 0; s[i] != 0 && (precision < 0 || static_cast<int>(i) < precision);
+                     ++i) {
                     field += static_cast<char16_t>(static_cast<unsigned char>(s[i]));
                 }
             } else {
@@ -277,7 +274,8 @@ std::u16string FormatWideTextV(const char16_t* format, va_list args)
                 if (s == nullptr) {
                     s = u"(null)";
                 }
-                for (size_t i = 0; s[i] != 0 && (precision < 0 || static_cast<int>(i) < precision); ++i) {
+                for (size_t i = 0; s[i] != 0 && (precision < 0 || static_cast<int>(i) < precision);
+                     ++i) {
                     field += s[i];
                 }
             }
@@ -285,10 +283,10 @@ std::u16string FormatWideTextV(const char16_t* format, va_list args)
             break;
         }
         case u'n':
-            (void)va_arg(ap, void*);   // writing through an argument pointer is never done
+            (void)va_arg(ap, void*); // writing through an argument pointer is never done
             break;
         default:
-            out.append(start, p);   // unknown conversion: kept as written
+            out.append(start, p); // unknown conversion: kept as written
             break;
         }
     }
@@ -296,8 +294,7 @@ std::u16string FormatWideTextV(const char16_t* format, va_list args)
     return out;
 }
 
-void DebugLog(const char16_t* format, ...)
-{
+void DebugLog(const char16_t* format, ...) {
     va_list args;
     va_start(args, format);
     std::u16string text = FormatWideTextV(format, args);

@@ -11,19 +11,12 @@ std::string AppDataFolder;
 
 namespace {
 
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-size_t LastSeparator(const std::string& path)
-{
-    return path.find_last_of("\\/");
-}
+size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
 // Paths from data and from the original layout use '\'; the Linux file system needs '/'.
-std::string DiskPath(const std::string& path)
-{
+std::string DiskPath(const std::string& path) {
     std::string out = path;
     for (char& c : out) {
         if (c == '\\') {
@@ -35,14 +28,12 @@ std::string DiskPath(const std::string& path)
 
 } // namespace
 
-std::string FileNamePart(const std::string& path)
-{
+std::string FileNamePart(const std::string& path) {
     size_t sep = LastSeparator(path);
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-std::string FileNameOf(const std::string& path, bool dropExtension)
-{
+std::string FileNameOf(const std::string& path, bool dropExtension) {
     std::string name = FileNamePart(path);
     if (dropExtension) {
         size_t dot = name.rfind('.');
@@ -53,8 +44,7 @@ std::string FileNameOf(const std::string& path, bool dropExtension)
     return name;
 }
 
-std::string DirectoryPart(const std::string& path, bool keepSeparator)
-{
+std::string DirectoryPart(const std::string& path, bool keepSeparator) {
     size_t sep = LastSeparator(path);
     if (sep == std::string::npos) {
         return std::string();
@@ -62,16 +52,14 @@ std::string DirectoryPart(const std::string& path, bool keepSeparator)
     return path.substr(0, keepSeparator ? sep + 1 : sep);
 }
 
-std::string StripTrailingSeparator(const std::string& path)
-{
+std::string StripTrailingSeparator(const std::string& path) {
     if (!path.empty() && IsSeparator(path.back())) {
         return path.substr(0, path.size() - 1);
     }
     return path;
 }
 
-std::string EnsureTrailingSeparator(const std::string& path, bool backslash)
-{
+std::string EnsureTrailingSeparator(const std::string& path, bool backslash) {
     if (path.empty() || IsSeparator(path.back())) {
         return path;
     }
@@ -81,8 +69,7 @@ std::string EnsureTrailingSeparator(const std::string& path, bool backslash)
 // Only the leading "." and ".." components of the path are resolved against the base; from the first
 // other component on, the rest of the path is appended unchanged. The result uses one separator
 // throughout: '\' when either text has one, else '/'.
-std::string ResolveRelativePath(const std::string& path, const std::string& baseFolder)
-{
+std::string ResolveRelativePath(const std::string& path, const std::string& baseFolder) {
     if (path.size() >= 2 && path[1] == ':') {
         return path;
     }
@@ -138,8 +125,7 @@ std::string ResolveRelativePath(const std::string& path, const std::string& base
     return result;
 }
 
-void MakeDirectories(const std::string& path)
-{
+void MakeDirectories(const std::string& path) {
     std::string disk = DiskPath(path);
     for (size_t i = 0; i < disk.size(); ++i) {
         if (disk[i] == '/' && i > 0) {
@@ -151,14 +137,13 @@ void MakeDirectories(const std::string& path)
     }
 }
 
-bool RemoveDirectoryTree(const std::string& folder)
-{
+bool RemoveDirectoryTree(const std::string& folder) {
     if (folder.size() < 2) {
         return false;
     }
     std::string disk = StripTrailingSeparator(DiskPath(folder));
     if (disk.empty()) {
-        return false;   // never the root
+        return false; // never the root
     }
     DIR* dir = ::opendir(disk.c_str());
     if (dir == nullptr) {
@@ -191,13 +176,9 @@ bool RemoveDirectoryTree(const std::string& folder)
     return ok;
 }
 
-std::string GetDataFolder()
-{
-    return AppDataFolder;
-}
+std::string GetDataFolder() { return AppDataFolder; }
 
-void SetDataFolder(const std::string& folder)
-{
+void SetDataFolder(const std::string& folder) {
     if (!IsWindowsMajor6OrLater()) {
         return;
     }

@@ -13,8 +13,7 @@ std::atomic<bool> versionKnown{false};
 std::atomic<bool> is9x{false};
 std::atomic<bool> major6{false};
 
-bool QueryVersion()
-{
+bool QueryVersion() {
     if (versionKnown.load()) {
         return true;
     }
@@ -24,7 +23,7 @@ bool QueryVersion()
     if (!win32::GetVersionExA(info)) {
         info->dwOSVersionInfoSize = sizeof(win32::OSVERSIONINFOA);
         if (!win32::GetVersionExA(info)) {
-            return false;   // nothing remembered: the next call asks again
+            return false; // nothing remembered: the next call asks again
         }
     }
     is9x.store(info->dwPlatformId == win32::VER_PLATFORM_WIN32_WINDOWS);
@@ -35,14 +34,8 @@ bool QueryVersion()
 
 } // namespace
 
-bool IsWindows9x()
-{
-    return QueryVersion() && is9x.load();
-}
+bool IsWindows9x() { return QueryVersion() && is9x.load(); }
 
-bool IsWindowsMajor6OrLater()
-{
-    return QueryVersion() && major6.load();
-}
+bool IsWindowsMajor6OrLater() { return QueryVersion() && major6.load(); }
 
 } // namespace Dovra

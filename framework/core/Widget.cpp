@@ -30,19 +30,22 @@ void Widget::SetVisible(bool show) {
 
 void Widget::SetColorsRGBA(const int (*table)[4], int count) {
     colors.clear();
-    for (int i = 0; i < count; ++i) SetColorAt(i, RgbaColor(table[i][0], table[i][1], table[i][2], table[i][3]));
+    for (int i = 0; i < count; ++i)
+        SetColorAt(i, RgbaColor(table[i][0], table[i][1], table[i][2], table[i][3]));
     Invalidate();
 }
 
 void Widget::SetColorsRGB(const int (*table)[3], int count) {
     colors.clear();
-    for (int i = 0; i < count; ++i) SetColorAt(i, RgbaColor(table[i][0], table[i][1], table[i][2], 255));
+    for (int i = 0; i < count; ++i)
+        SetColorAt(i, RgbaColor(table[i][0], table[i][1], table[i][2], 255));
     Invalidate();
 }
 
 void Widget::SetColorAt(int index, const RgbaColor& color) {
-    if (index < 0) return;  // no slot below 0; the table is left as it is
-    if (static_cast<size_t>(index) >= colors.size()) colors.resize(static_cast<size_t>(index) + 1, RgbaColor(0, 0, 0, 255));
+    if (index < 0) return; // no slot below 0; the table is left as it is
+    if (static_cast<size_t>(index) >= colors.size())
+        colors.resize(static_cast<size_t>(index) + 1, RgbaColor(0, 0, 0, 255));
     colors[static_cast<size_t>(index)] = color;
     Invalidate();
 }
@@ -145,7 +148,8 @@ void Widget::OnMouseWheel(int) {}
 bool Widget::HitTestPoint(int, int) { return true; }
 
 IntRect Widget::DrawCenteredTextShadowed(Graphics* g, int baselineY, const std::u16string& text,
-                                         const RgbaColor& color, const RgbaColor& shadow, const IntPoint& offset) {
+                                         const RgbaColor& color, const RgbaColor& shadow,
+                                         const IntPoint& offset) {
     Font* font = g->GetFont();
     if (!font) return IntRect();
     int w = font->MeasureString(text);
@@ -154,8 +158,9 @@ IntRect Widget::DrawCenteredTextShadowed(Graphics* g, int baselineY, const std::
     g->DrawText(text, tx + offset.x, baselineY + offset.y);
     g->SetColor(color);
     g->DrawText(text, tx, baselineY);
-    return IntRect(tx + std::min(offset.x, 0), baselineY + std::min(offset.y, 0) - font->GetAscent(),
-                   w + std::abs(offset.x), font->GetHeight() + std::abs(offset.y));
+    return IntRect(tx + std::min(offset.x, 0),
+                   baselineY + std::min(offset.y, 0) - font->GetAscent(), w + std::abs(offset.x),
+                   font->GetHeight() + std::abs(offset.y));
 }
 
 IntRect Widget::DrawCenteredText(Graphics* g, int baselineY, const std::u16string& text) {
@@ -171,7 +176,9 @@ namespace {
 // Forces the context's colour escapes to the class-wide switch for one call.
 class EscapesForced {
 public:
-    explicit EscapesForced(Graphics* g) : g_(g), saved_(g->colorEscapes) { g->colorEscapes = Widget::colorEscapesOn; }
+    explicit EscapesForced(Graphics* g) : g_(g), saved_(g->colorEscapes) {
+        g->colorEscapes = Widget::colorEscapesOn;
+    }
     ~EscapesForced() { g_->colorEscapes = saved_; }
 
 private:
@@ -180,14 +187,14 @@ private:
 };
 } // namespace
 
-int Widget::DrawFormattedText(Graphics* g, const std::u16string& text, int px, int py, int w, int justification,
-                              bool draw, int start, int length) {
+int Widget::DrawFormattedText(Graphics* g, const std::u16string& text, int px, int py, int w,
+                              int justification, bool draw, int start, int length) {
     EscapesForced forced(g);
     return g->DrawTextWithEscapes(text, px, py, w, justification, draw, start, length, -1);
 }
 
-int Widget::DrawWrappedText(Graphics* g, const IntRect& box, const std::u16string& text, int lineSpacing,
-                            int justification) {
+int Widget::DrawWrappedText(Graphics* g, const IntRect& box, const std::u16string& text,
+                            int lineSpacing, int justification) {
     EscapesForced forced(g);
     return g->DrawWrappedText(box, text, lineSpacing, justification, nullptr, -1, nullptr);
 }
@@ -203,7 +210,8 @@ int Widget::CountDigits(int n) {
     return digits;
 }
 
-void Widget::DrawDigitStripNumber(Graphics* g, int number, int px, int py, Image* strip, int spacing) {
+void Widget::DrawDigitStripNumber(Graphics* g, int number, int px, int py, Image* strip,
+                                  int spacing) {
     if (!strip) return;
     int cell = strip->Width() / 10;
     int digits = CountDigits(number);

@@ -62,9 +62,11 @@ public:
                                   int justification, bool draw, int start, int length);
     virtual int DrawWrappedText(Graphics* g, const IntRect& box, const std::u16string& text,
                                 int lineSpacing, int justification);
-    virtual int MeasureWrappedText(Graphics* g, int width, const std::u16string& text, int lineSpacing);
+    virtual int MeasureWrappedText(Graphics* g, int width, const std::u16string& text,
+                                   int lineSpacing);
     virtual int CountDigits(int n);
-    virtual void DrawDigitStripNumber(Graphics* g, int number, int x, int y, Image* strip, int spacing);
+    virtual void DrawDigitStripNumber(Graphics* g, int number, int x, int y, Image* strip,
+                                      int spacing);
     // x, y in parent coordinates.
     virtual bool ContainsPoint(int px, int py);
     virtual IntRect GetContentBounds();

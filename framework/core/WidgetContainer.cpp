@@ -11,8 +11,8 @@ WidgetContainer::~WidgetContainer() = default;
 IntRect WidgetContainer::GetBounds() { return IntRect(x, y, width, height); }
 
 bool WidgetContainer::OverlapsWith(WidgetContainer* other) {
-    return x < other->x + other->width && other->x < x + width &&
-           y < other->y + other->height && other->y < y + height;
+    return x < other->x + other->width && other->x < x + width && y < other->y + other->height &&
+           other->y < y + height;
 }
 
 WidgetContainer::ChildList::iterator WidgetContainer::Find(Widget* w) {
@@ -101,9 +101,16 @@ void WidgetContainer::RemoveAllChildren(bool deleteThem, bool recursive) {
 
 void WidgetContainer::MoveFocusTo(Widget*) {}
 
-bool WidgetContainer::SearchDrawOrder(WidgetContainer* node, WidgetContainer* a, WidgetContainer* b, bool& found) {
-    if (node == a) { found = true; return true; }
-    if (node == b) { found = true; return false; }
+bool WidgetContainer::SearchDrawOrder(WidgetContainer* node, WidgetContainer* a, WidgetContainer* b,
+                                      bool& found) {
+    if (node == a) {
+        found = true;
+        return true;
+    }
+    if (node == b) {
+        found = true;
+        return false;
+    }
     for (Widget* c : node->children) {
         bool result = SearchDrawOrder(c, a, b, found);
         if (found) return result;
@@ -141,8 +148,12 @@ void WidgetContainer::Reorder(Widget* child, int where, Widget* reference) {
 
 void WidgetContainer::RaiseChild(Widget* child) { Reorder(child, 0, nullptr); }
 void WidgetContainer::LowerChild(Widget* child) { Reorder(child, 1, nullptr); }
-void WidgetContainer::PlaceChildBelow(Widget* child, Widget* reference) { Reorder(child, 2, reference); }
-void WidgetContainer::PlaceChildAbove(Widget* child, Widget* reference) { Reorder(child, 3, reference); }
+void WidgetContainer::PlaceChildBelow(Widget* child, Widget* reference) {
+    Reorder(child, 2, reference);
+}
+void WidgetContainer::PlaceChildAbove(Widget* child, Widget* reference) {
+    Reorder(child, 3, reference);
+}
 
 void WidgetContainer::GetScreenPosition(int& screenX, int& screenY) {
     if (parent) {
@@ -192,8 +203,7 @@ void WidgetContainer::InvalidateChildFully(Widget* child) {
         --it;
         Widget* e = *it;
         if (!e->visible) continue;
-        if (!e->hasAlpha && !e->hasTransparencies &&
-            e->ContainsPoint(area.x, area.y) &&
+        if (!e->hasAlpha && !e->hasTransparencies && e->ContainsPoint(area.x, area.y) &&
             e->ContainsPoint(area.x + area.width - 1, area.y + area.height - 1)) {
             e->Invalidate();
             break;
@@ -331,4 +341,3 @@ Widget* WidgetContainer::HitTestChildren(int px, int py, int flags, int* localX,
 }
 
 } // namespace Dovra
-

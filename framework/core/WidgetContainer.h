@@ -94,7 +94,8 @@ protected:
     ChildList::iterator Unlink(ChildList::iterator pos);
     ChildList::iterator Find(Widget* w);
     // Depth-first pre-order search; found is set once a or b was met.
-    static bool SearchDrawOrder(WidgetContainer* node, WidgetContainer* a, WidgetContainer* b, bool& found);
+    static bool SearchDrawOrder(WidgetContainer* node, WidgetContainer* a, WidgetContainer* b,
+                                bool& found);
     void DetachSubtree(Widget* w);
 
 private:

@@ -7,12 +7,12 @@ namespace Dovra {
 
 namespace WidgetFlag {
 enum : int {
-    Update = 1,        // Update and UpdateFraction run
-    RedrawAlways = 2,  // the widget invalidates itself on every update walk
-    Draw = 4,          // Draw runs
-    Clip = 8,          // drawing is clipped to the widget's rectangle (when its clip field is set)
-    MouseInput = 16,   // the widget and its subtree take part in hit testing
-    FocusInput = 32,   // the modal layers drop the keyboard focus of widgets without it
+    Update = 1,       // Update and UpdateFraction run
+    RedrawAlways = 2, // the widget invalidates itself on every update walk
+    Draw = 4,         // Draw runs
+    Clip = 8,         // drawing is clipped to the widget's rectangle (when its clip field is set)
+    MouseInput = 16,  // the widget and its subtree take part in hit testing
+    FocusInput = 32,  // the modal layers drop the keyboard focus of widgets without it
 };
 }
 

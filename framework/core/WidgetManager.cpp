@@ -34,9 +34,13 @@ void WidgetManager::MapWindowToApp(int& px, int& py) {
     // Before a mapping is set (or with an empty window) positions pass unchanged instead of
     // dividing by zero.
     if (windowRect.width != 0)
-        px = static_cast<int>(static_cast<int64_t>(px - windowRect.x) * appRect.width / windowRect.width) + appRect.x;
+        px = static_cast<int>(static_cast<int64_t>(px - windowRect.x) * appRect.width /
+                              windowRect.width) +
+             appRect.x;
     if (windowRect.height != 0)
-        py = static_cast<int>(static_cast<int64_t>(py - windowRect.y) * appRect.height / windowRect.height) + appRect.y;
+        py = static_cast<int>(static_cast<int64_t>(py - windowRect.y) * appRect.height /
+                              windowRect.height) +
+             appRect.y;
 }
 
 void WidgetManager::InitLayerFlags(ModalLayerFlags& out) {
@@ -64,7 +68,8 @@ bool WidgetManager::TickFraction(float fraction) {
 bool WidgetManager::PaintFrame(DovraAppBase* application) {
     ModalLayerFlags flags;
     InitLayerFlags(flags);
-    bool anyDirty = std::any_of(children.begin(), children.end(), [](Widget* w) { return w->dirty; });
+    bool anyDirty =
+            std::any_of(children.begin(), children.end(), [](Widget* w) { return w->dirty; });
     lowestOverlayPriority = NoOverlay;
     overlayQueue.clear();
 
@@ -172,7 +177,8 @@ void WidgetManager::TrackMouse(int px, int py) {
 
 void WidgetManager::RefreshHover() {
     if (pressedWidget) {
-        if (overWidget && EnabledWidgetAt(lastMouseX, lastMouseY, nullptr, nullptr) != pressedWidget) {
+        if (overWidget &&
+            EnabledWidgetAt(lastMouseX, lastMouseY, nullptr, nullptr) != pressedWidget) {
             Widget* old = overWidget;
             overWidget = nullptr;
             EndHover(old);
@@ -291,7 +297,8 @@ bool WidgetManager::HandleMouseWheel(int delta) {
 }
 
 void WidgetManager::SendButtonUps(Widget* w, int bits) {
-    static const int codes[3][2] = {{1, ClickCode::Left}, {2, ClickCode::Right}, {4, ClickCode::Middle}};
+    static const int codes[3][2] = {
+            {1, ClickCode::Left}, {2, ClickCode::Right}, {4, ClickCode::Middle}};
     int sx = 0, sy = 0;
     w->GetScreenPosition(sx, sy);
     for (const auto& c : codes) {
@@ -330,7 +337,7 @@ bool WidgetManager::HandleKeyDown(int key) {
 bool WidgetManager::HandleKeyUp(int key) {
     lastInputTick = updateCount;
     if (key >= 0 && key < KeyCount) keyDown[key] = false;
-    if (key == 9 && keyDown[17]) return true;  // Ctrl+Tab goes to the default tab widget only
+    if (key == 9 && keyDown[17]) return true; // Ctrl+Tab goes to the default tab widget only
     if (focusWidget) focusWidget->OnKeyUp(key);
     return true;
 }

@@ -118,8 +118,8 @@ public:
     int lastInputTick = 0;
     bool keyDown[KeyCount] = {};
     int lastDownButton = 0;
-    int rootFlags = WidgetFlag::Update | WidgetFlag::Draw | WidgetFlag::Clip | WidgetFlag::MouseInput |
-                    WidgetFlag::FocusInput;
+    int rootFlags = WidgetFlag::Update | WidgetFlag::Draw | WidgetFlag::Clip |
+                    WidgetFlag::MouseInput | WidgetFlag::FocusInput;
 };
 
 } // namespace Dovra

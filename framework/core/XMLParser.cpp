@@ -11,26 +11,21 @@ constexpr size_t kReadBlock = 16384;
 constexpr size_t kLongestEntityName = 16;
 
 // White space in tags and text.
-bool IsXmlSpace(char16_t c)
-{
-    return (c >= 9 && c <= 13) || c == 32;
-}
+bool IsXmlSpace(char16_t c) { return (c >= 9 && c <= 13) || c == 32; }
 
 // White space of the C library's wide classification, used inside processing instructions.
-bool IsWideSpace(char16_t c)
-{
+bool IsWideSpace(char16_t c) {
     return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
            c == 0x205F || c == 0x3000;
 }
 
-bool EndsWith(const std::u16string& text, const char16_t* tail, size_t tailLength)
-{
-    return text.size() >= tailLength && text.compare(text.size() - tailLength, tailLength, tail) == 0;
+bool EndsWith(const std::u16string& text, const char16_t* tail, size_t tailLength) {
+    return text.size() >= tailLength &&
+           text.compare(text.size() - tailLength, tailLength, tail) == 0;
 }
 
-int DigitValue(char16_t c, int base)
-{
+int DigitValue(char16_t c, int base) {
     int v = -1;
     if (c >= u'0' && c <= u'9') {
         v = c - u'0';
@@ -43,8 +38,7 @@ int DigitValue(char16_t c, int base)
 }
 
 // The character a numeric reference ("#65", "#x41") stands for; false when it is not one.
-bool NumericReference(const std::u16string& name, char32_t& value)
-{
+bool NumericReference(const std::u16string& name, char32_t& value) {
     if (name.size() < 2 || name[0] != u'#') {
         return false;
     }
@@ -75,15 +69,14 @@ bool NumericReference(const std::u16string& name, char32_t& value)
     return true;
 }
 
-bool NamedEntity(const std::u16string& name, char16_t& value)
-{
+bool NamedEntity(const std::u16string& name, char16_t& value) {
     struct Entity {
         const char16_t* name;
         char16_t value;
     };
     static const Entity kEntities[] = {
-        {u"lt", u'<'}, {u"amp", u'&'}, {u"gt", u'>'}, {u"quot", u'"'},
-        {u"apos", u'\''}, {u"nbsp", u' '}, {u"cr", u'\n'},
+            {u"lt", u'<'},    {u"amp", u'&'},  {u"gt", u'>'},  {u"quot", u'"'},
+            {u"apos", u'\''}, {u"nbsp", u' '}, {u"cr", u'\n'},
     };
     for (const Entity& e : kEntities) {
         if (name == e.name) {
@@ -96,8 +89,7 @@ bool NamedEntity(const std::u16string& name, char16_t& value)
 
 } // namespace
 
-std::u16string DecodeXmlEntities(const std::u16string& text)
-{
+std::u16string DecodeXmlEntities(const std::u16string& text) {
     size_t i = text.find(u'&');
     if (i == std::u16string::npos) {
         return text;
@@ -117,7 +109,7 @@ std::u16string DecodeXmlEntities(const std::u16string& text)
             ++semicolon;
         }
         if (semicolon >= limit) {
-            out += c;  // unterminated (or too long to be one): stays as written
+            out += c; // unterminated (or too long to be one): stays as written
             ++i;
             continue;
         }
@@ -135,7 +127,7 @@ std::u16string DecodeXmlEntities(const std::u16string& text)
                 out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
             }
         } else {
-            out += c;  // unknown: stays as written
+            out += c; // unknown: stays as written
             ++i;
             continue;
         }
@@ -146,27 +138,23 @@ std::u16string DecodeXmlEntities(const std::u16string& text)
 
 XMLParser::XMLParser() = default;
 
-XMLParser::~XMLParser()
-{
+XMLParser::~XMLParser() {
     if (file_) {
         PakClose(file_);
     }
 }
 
-void XMLParser::SetFailure(const std::u16string& text)
-{
+void XMLParser::SetFailure(const std::u16string& text) {
     failed_ = true;
     errorText_ = text;
 }
 
-bool XMLParser::Fail(const char16_t* text)
-{
+bool XMLParser::Fail(const char16_t* text) {
     SetFailure(text);
     return false;
 }
 
-void XMLParser::ResetState()
-{
+void XMLParser::ResetState() {
     section_.clear();
     errorText_.clear();
     lineNumber_ = 1;
@@ -175,16 +163,15 @@ void XMLParser::ResetState()
     byteSwap_ = false;
 }
 
-void XMLParser::StoreAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value)
-{
+void XMLParser::StoreAttribute(XMLItem& item, const std::u16string& name,
+                               const std::u16string& value) {
     item.attributes[name] = value;
     if (name != u"/") {
         item.attributeOrder.emplace_back(name, value);
     }
 }
 
-bool XMLParser::Open(const std::string& path)
-{
+bool XMLParser::Open(const std::string& path) {
     if (file_) {
         PakClose(file_);
         file_ = nullptr;
@@ -206,7 +193,8 @@ bool XMLParser::Open(const std::string& path)
         const size_t got = size >= 2 ? PakRead(mark, 1, size >= 3 ? 3 : 2, file_) : 0;
         // Reading starts at byte 0 again; the readers skip the mark themselves.
         PakSeek(file_, 0, SEEK_SET);
-        if (got >= 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
+        if (got >= 2 &&
+            ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
             reader_ = CharReader::Utf16;
         } else if (got >= 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
             reader_ = CharReader::Utf8;
@@ -219,8 +207,7 @@ bool XMLParser::Open(const std::string& path)
     return true;
 }
 
-bool XMLParser::ReadByte(uint8_t& b)
-{
+bool XMLParser::ReadByte(uint8_t& b) {
     if (bufferPos_ == bufferEnd_) {
         if (!file_) {
             return false;
@@ -238,8 +225,7 @@ bool XMLParser::ReadByte(uint8_t& b)
     return true;
 }
 
-bool XMLParser::ReadNarrowChar(char16_t& c, bool& malformed)
-{
+bool XMLParser::ReadNarrowChar(char16_t& c, bool& malformed) {
     malformed = false;
     uint8_t b = 0;
     if (!ReadByte(b)) {
@@ -249,8 +235,7 @@ bool XMLParser::ReadNarrowChar(char16_t& c, bool& malformed)
     return true;
 }
 
-bool XMLParser::ReadUtf8Char(char16_t& c, bool& malformed)
-{
+bool XMLParser::ReadUtf8Char(char16_t& c, bool& malformed) {
     malformed = false;
     for (;;) {
         uint8_t first = 0;
@@ -284,7 +269,8 @@ bool XMLParser::ReadUtf8Char(char16_t& c, bool& malformed)
                 return false;
             }
             if (i == 0) {
-                const bool overlong = (extra == 1 && first <= 0xC1) || (extra == 2 && first == 0xE0 && next < 0xA0) ||
+                const bool overlong = (extra == 1 && first <= 0xC1) ||
+                                      (extra == 2 && first == 0xE0 && next < 0xA0) ||
                                       (extra == 3 && first == 0xF0 && next < 0x90) ||
                                       (extra == 4 && first == 0xF8 && next < 0x88);
                 if (overlong) {
@@ -299,7 +285,7 @@ bool XMLParser::ReadUtf8Char(char16_t& c, bool& malformed)
             return false;
         }
         if (value == 0xFEFF && firstChar_) {
-            firstChar_ = false;  // the byte-order mark
+            firstChar_ = false; // the byte-order mark
             continue;
         }
         // Characters beyond U+FFFF keep their low 16 bits; the data holds none.
@@ -308,8 +294,7 @@ bool XMLParser::ReadUtf8Char(char16_t& c, bool& malformed)
     }
 }
 
-bool XMLParser::ReadUtf16Char(char16_t& c, bool& malformed)
-{
+bool XMLParser::ReadUtf16Char(char16_t& c, bool& malformed) {
     malformed = false;
     auto readUnit = [this](uint16_t& unit) {
         uint8_t low = 0;
@@ -317,7 +302,8 @@ bool XMLParser::ReadUtf16Char(char16_t& c, bool& malformed)
         if (!ReadByte(low) || !ReadByte(high)) {
             return false;
         }
-        unit = byteSwap_ ? static_cast<uint16_t>(low << 8 | high) : static_cast<uint16_t>(high << 8 | low);
+        unit = byteSwap_ ? static_cast<uint16_t>(low << 8 | high)
+                         : static_cast<uint16_t>(high << 8 | low);
         return true;
     };
     for (;;) {
@@ -343,7 +329,7 @@ bool XMLParser::ReadUtf16Char(char16_t& c, bool& malformed)
                 return false;
             }
             const uint32_t value = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (low - 0xDC00);
-            c = static_cast<char16_t>(value);  // the low 16 bits, as the UTF-8 reader keeps them
+            c = static_cast<char16_t>(value); // the low 16 bits, as the UTF-8 reader keeps them
             return true;
         }
         c = static_cast<char16_t>(unit);
@@ -351,8 +337,7 @@ bool XMLParser::ReadUtf16Char(char16_t& c, bool& malformed)
     }
 }
 
-bool XMLParser::NextChar(char16_t& c, bool& malformed)
-{
+bool XMLParser::NextChar(char16_t& c, bool& malformed) {
     malformed = false;
     if (!pushBack_.empty()) {
         c = pushBack_.back();
@@ -360,9 +345,15 @@ bool XMLParser::NextChar(char16_t& c, bool& malformed)
     } else {
         bool got = false;
         switch (reader_) {
-        case CharReader::Narrow: got = ReadNarrowChar(c, malformed); break;
-        case CharReader::Utf8: got = ReadUtf8Char(c, malformed); break;
-        case CharReader::Utf16: got = ReadUtf16Char(c, malformed); break;
+        case CharReader::Narrow:
+            got = ReadNarrowChar(c, malformed);
+            break;
+        case CharReader::Utf8:
+            got = ReadUtf8Char(c, malformed);
+            break;
+        case CharReader::Utf16:
+            got = ReadUtf16Char(c, malformed);
+            break;
         }
         if (!got) {
             return false;
@@ -374,12 +365,11 @@ bool XMLParser::NextChar(char16_t& c, bool& malformed)
     return true;
 }
 
-bool XMLParser::ParseNext(XMLItem& item)
-{
+bool XMLParser::ParseNext(XMLItem& item) {
     if (failed_ || !file_) {
         return false;
     }
-    for (;;) {  // starts over after a comment that is not reported
+    for (;;) { // starts over after a comment that is not reported
         item.type = XMLItemNone;
         item.section = section_;
         item.value.clear();
@@ -413,7 +403,7 @@ bool XMLParser::ParseNext(XMLItem& item)
                     return Fail(u"Illegal Character");
                 }
                 if (item.type == XMLItemNone) {
-                    return false;  // the end of the document, between items
+                    return false; // the end of the document, between items
                 }
                 return Fail(u"Unexpected End of File");
             }
@@ -427,8 +417,9 @@ bool XMLParser::ParseNext(XMLItem& item)
                 continue;
             }
             if (item.type == XMLItemInstruction) {
-                std::u16string& target =
-                    (item.instruction.empty() && !IsWideSpace(c)) ? item.value : item.instruction;
+                std::u16string& target = (item.instruction.empty() && !IsWideSpace(c))
+                                                 ? item.value
+                                                 : item.instruction;
                 target += c;
                 if (EndsWith(target, u"?>", 2)) {
                     target.resize(target.size() - 2);
@@ -443,7 +434,7 @@ bool XMLParser::ParseNext(XMLItem& item)
                     valueQuoted = true;
                 }
                 if (item.type != XMLItemNone && item.type != XMLItemText) {
-                    continue;  // quotes delimit values inside tags
+                    continue; // quotes delimit values inside tags
                 }
             } else if (!inQuotes) {
                 if (c == u'<') {
@@ -471,7 +462,8 @@ bool XMLParser::ParseNext(XMLItem& item)
                             if (haveLastStored) {
                                 const std::u16string key = DecodeXmlEntities(lastStoredName);
                                 auto it = item.attributes.find(key);
-                                if (it != item.attributes.end() && !it->second.empty() && it->second.back() == u'/') {
+                                if (it != item.attributes.end() && !it->second.empty() &&
+                                    it->second.back() == u'/') {
                                     std::u16string value = it->second;
                                     value.pop_back();
                                     StoreAttribute(item, key, value);
@@ -485,7 +477,8 @@ bool XMLParser::ParseNext(XMLItem& item)
                         if (selfClosing) {
                             // The next call reads "</name>" and returns the matching end tag.
                             pushBack_.push_back(u'>');
-                            pushBack_.insert(pushBack_.end(), item.value.rbegin(), item.value.rend());
+                            pushBack_.insert(pushBack_.end(), item.value.rbegin(),
+                                             item.value.rend());
                             pushBack_.push_back(u'/');
                             pushBack_.push_back(u'<');
                         }
@@ -501,10 +494,12 @@ bool XMLParser::ParseNext(XMLItem& item)
                             return Fail(u"Unexpected End");
                         }
                         const size_t slash = section_.rfind(u'/');
-                        const std::u16string open =
-                            slash == std::u16string::npos ? section_ : section_.substr(slash + 1);
+                        const std::u16string open = slash == std::u16string::npos
+                                                            ? section_
+                                                            : section_.substr(slash + 1);
                         if (open != item.value) {
-                            SetFailure(u"End '" + item.value + u"' Doesn't Match Start '" + open + u"'");
+                            SetFailure(u"End '" + item.value + u"' Doesn't Match Start '" + open +
+                                       u"'");
                             return false;
                         }
                         section_.resize(slash == std::u16string::npos ? 0 : slash);
@@ -513,7 +508,8 @@ bool XMLParser::ParseNext(XMLItem& item)
                     }
                     return Fail(u"Unexpected '>'");
                 }
-                if (item.type == XMLItemStartTag && item.value.empty() && (c == u'/' || c == u'?')) {
+                if (item.type == XMLItemStartTag && item.value.empty() &&
+                    (c == u'/' || c == u'?')) {
                     item.type = c == u'/' ? XMLItemEndTag : XMLItemInstruction;
                     continue;
                 }
@@ -548,7 +544,8 @@ bool XMLParser::ParseNext(XMLItem& item)
                 if (!inAttributes) {
                     inAttributes = true;
                     afterEquals = false;
-                } else if ((afterEquals && (!pendingValue.empty() || valueQuoted)) || (!afterEquals && c != u'=')) {
+                } else if ((afterEquals && (!pendingValue.empty() || valueQuoted)) ||
+                           (!afterEquals && c != u'=')) {
                     storePending();
                     afterEquals = false;
                 }

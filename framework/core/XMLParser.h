@@ -45,8 +45,7 @@ public:
     void StoreAttribute(XMLItem& item, const std::u16string& name, const std::u16string& value);
 
     // Keep the preset reader (UTF-8 unless changed) instead of looking for a byte-order mark.
-    void SetForcedReader(bool force, CharReader reader = CharReader::Utf8)
-    {
+    void SetForcedReader(bool force, CharReader reader = CharReader::Utf8) {
         forceReader_ = force;
         presetReader_ = reader;
     }

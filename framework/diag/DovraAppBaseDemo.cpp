@@ -13,8 +13,7 @@
 
 namespace Dovra {
 
-void DovraAppBase::DemoWriteDelta()
-{
+void DovraAppBase::DemoWriteDelta() {
     if (!recordingDemo) {
         return;
     }
@@ -32,15 +31,13 @@ void DovraAppBase::DemoWriteDelta()
     ++demoCommandCount;
 }
 
-bool DovraAppBase::DemoNextCommandDue()
-{
+bool DovraAppBase::DemoNextCommandDue() {
     return playingDemo && !demoStream.Exhausted() && updatesRun == demoNextDue;
 }
 
 void DovraAppBase::DemoReplayInput() {}
 
-void DovraAppBase::DemoRecordVideoData()
-{
+void DovraAppBase::DemoRecordVideoData() {
     // Only while recording would the display's rate be noted; playback would replace it.
 }
 
@@ -48,8 +45,7 @@ void DovraAppBase::DemoSyncString(std::string&) {}
 
 void DovraAppBase::DemoSyncBool(bool&) {}
 
-bool DovraAppBase::ReadDemoFile(std::string& errorText)
-{
+bool DovraAppBase::ReadDemoFile(std::string& errorText) {
     errorText = "Demo file not found: " + demoPath;
     return false;
 }
@@ -64,8 +60,7 @@ void DovraAppBase::UpdateDemoTimeOverlay() {}
 
 void DovraAppBase::DeleteDeveloperOverlays() {}
 
-bool DovraAppBase::OnDeveloperKey(int key)
-{
+bool DovraAppBase::OnDeveloperKey(int key) {
     bool shift = widgetManager && widgetManager->keyDown[win32::VK_SHIFT];
     switch (key) {
     case win32::VK_F2:

@@ -6,7 +6,6 @@
 
 namespace Dovra {
 
-
 class AnimationInfo {
 public:
     enum Type : int { None = 0, Once = 1, PingPong = 2, Loop = 3 };

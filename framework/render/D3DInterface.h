@@ -35,25 +35,28 @@ public:
 
     // The drawing calls the screen image hands over when the display draws through Direct3D.
     // Without a device they draw nothing.
-    virtual bool FillPolygon(const IntPoint* vertices, int count, const IntRect& clip, const RgbaColor& color,
-                             DrawMode mode, int offsetX, int offsetY);
+    virtual bool FillPolygon(const IntPoint* vertices, int count, const IntRect& clip,
+                             const RgbaColor& color, DrawMode mode, int offsetX, int offsetY);
     virtual void FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMode mode);
-    virtual void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color, DrawMode mode);
-    virtual void DrawImage(Image* source, float x, float y, const IntRect& sourceRect, const RgbaColor& color,
-                           DrawMode mode, bool linear);
-    virtual void DrawImageClipped(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                                  const RgbaColor& color, DrawMode mode);
-    virtual void DrawImageRotated(Image* source, float x, float y, const IntRect& clip, const RgbaColor& color,
-                                  DrawMode mode, double angle, float centerX, float centerY,
-                                  const IntRect& sourceRect);
+    virtual void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
+                          DrawMode mode);
+    virtual void DrawImage(Image* source, float x, float y, const IntRect& sourceRect,
+                           const RgbaColor& color, DrawMode mode, bool linear);
+    virtual void DrawImageClipped(Image* source, float x, float y, const IntRect& sourceRect,
+                                  const IntRect& clip, const RgbaColor& color, DrawMode mode);
+    virtual void DrawImageRotated(Image* source, float x, float y, const IntRect& clip,
+                                  const RgbaColor& color, DrawMode mode, double angle,
+                                  float centerX, float centerY, const IntRect& sourceRect);
     virtual void DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                                 const IntRect& clip, const RgbaColor& color, DrawMode mode, bool linear,
-                                 bool mirror);
-    virtual void DrawImageTransformed(Image* source, const IntRect& clip, const RgbaColor& color, DrawMode mode,
-                                      const IntRect& sourceRect, const Matrix3x3& matrix, bool linear, float x,
-                                      float y, bool center);
-    virtual void DrawTexturedTriangles(const TriangleVertex (*triangles)[3], int count, const RgbaColor& color,
-                                       DrawMode mode, Image* texture, float offsetX, float offsetY, bool linear);
+                                 const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                                 bool linear, bool mirror);
+    virtual void DrawImageTransformed(Image* source, const IntRect& clip, const RgbaColor& color,
+                                      DrawMode mode, const IntRect& sourceRect,
+                                      const Matrix3x3& matrix, bool linear, float x, float y,
+                                      bool center);
+    virtual void DrawTexturedTriangles(const TriangleVertex (*triangles)[3], int count,
+                                       const RgbaColor& color, DrawMode mode, Image* texture,
+                                       float offsetX, float offsetY, bool linear);
     virtual void DrawImageMirrored(Image* source, float x, float y, const IntRect& sourceRect,
                                    const RgbaColor& color, DrawMode mode, bool linear);
     // A transform is pushed on the renderer's stack.

@@ -15,15 +15,14 @@ using namespace ddraw;
 
 namespace {
 
-uint32_t ToSurface(uint32_t p, const NativeDisplay& d, uint32_t rm, uint32_t gm, uint32_t bm)
-{
-    return (((p >> (24 - d.redBits)) << d.redShift) & rm) | (((p >> (16 - d.greenBits)) << d.greenShift) & gm) |
+uint32_t ToSurface(uint32_t p, const NativeDisplay& d, uint32_t rm, uint32_t gm, uint32_t bm) {
+    return (((p >> (24 - d.redBits)) << d.redShift) & rm) |
+           (((p >> (16 - d.greenBits)) << d.greenShift) & gm) |
            (((p >> (8 - d.blueBits)) << d.blueShift) & bm);
 }
 
 // The lowest free value of the highest block of 32 that is not full (16-bit keys).
-uint32_t FreeKey16(const std::vector<bool>& used, uint32_t fallback)
-{
+uint32_t FreeKey16(const std::vector<bool>& used, uint32_t fallback) {
     uint32_t key = fallback;
     for (uint32_t block = 0; block < 2048; ++block) {
         for (uint32_t v = block * 32; v < block * 32 + 32; ++v) {
@@ -39,11 +38,9 @@ uint32_t FreeKey16(const std::vector<bool>& used, uint32_t fallback)
 } // namespace
 
 DDImage::DDImage(DDInterface* display_)
-    : MemoryImage(display_ ? display_->app : MemoryImage::CurrentApp()), display(display_)
-{
+    : MemoryImage(display_ ? display_->app : MemoryImage::CurrentApp()), display(display_) {
     surface = nullptr;
-    if (display)
-        display->AddImage(this);
+    if (display) display->AddImage(this);
     surfaceAdopted = false;
     noCpuAccess = false;
     videoMemory = false;
@@ -53,37 +50,28 @@ DDImage::DDImage(DDInterface* display_)
     lockCount = 0;
 }
 
-DDImage::~DDImage()
-{
+DDImage::~DDImage() {
     if (surface) {
-        if (lockCount > 0)
-            surface->Unlock(nullptr);
+        if (lockCount > 0) surface->Unlock(nullptr);
         surface->Release();
         surface = nullptr;
     }
-    if (display)
-        display->RemoveImage(this);
+    if (display) display->RemoveImage(this);
 }
 
-bool DDImage::DrawsThrough3D() const
-{
+bool DDImage::DrawsThrough3D() const {
     return display && display->is3D && surface && surface == display->drawSurface;
 }
 
 // ---- Surface life ------------------------------------------------------------------------------
 
-bool DDImage::BuildSurfaceFromPixels()
-{
-    if (surface)
-        return true;
-    if (!display)
-        return false;
+bool DDImage::BuildSurfaceFromPixels() {
+    if (surface) return true;
+    if (!display) return false;
     UpdateTransparencyFlags();
-    if (hasAlpha)
-        return false;
+    if (hasAlpha) return false;
     wantsSurface = true;
-    if (palette)
-        GetPixels();
+    if (palette) GetPixels();
 
     DDSURFACEDESC2 desc;
     desc.dwSize = 124;
@@ -95,8 +83,7 @@ bool DDImage::BuildSurfaceFromPixels()
     CriticalSectionLock lock(display->DisplayLock);
     IDirectDrawSurface* made = nullptr;
     if (display->AllocateSurface(&desc, &made) != 0 || !made) {
-        if (made)
-            made->Release();
+        if (made) made->Release();
         return false;
     }
     surface = made;
@@ -137,8 +124,7 @@ bool DDImage::BuildSurfaceFromPixels()
                 if (clash) {
                     std::vector<bool> used(65536, false);
                     for (size_t i = 0; i < n; ++i)
-                        if ((px[i] >> 24) > 0)
-                            used[conv(px[i]) & 0xFFFF] = true;
+                        if ((px[i] >> 24) > 0) used[conv(px[i]) & 0xFFFF] = true;
                     key = FreeKey16(used, key);
                 }
             } else {
@@ -149,11 +135,9 @@ bool DDImage::BuildSurfaceFromPixels()
                 if (clash) {
                     std::vector<bool> used(1u << 24, false);
                     for (size_t i = 0; i < n; ++i)
-                        if ((px[i] >> 24) > 0)
-                            used[px[i] & 0xFFFFFF] = true;
+                        if ((px[i] >> 24) > 0) used[px[i] & 0xFFFFFF] = true;
                     uint32_t v = 0;
-                    while (v < (1u << 24) && used[v])
-                        ++v;
+                    while (v < (1u << 24) && used[v]) ++v;
                     key = v < (1u << 24) ? v : key;
                 }
             }
@@ -178,17 +162,13 @@ bool DDImage::BuildSurfaceFromPixels()
     return true;
 }
 
-IDirectDrawSurface* DDImage::EnsureSurface()
-{
-    if (!surface)
-        BuildSurfaceFromPixels();
+IDirectDrawSurface* DDImage::EnsureSurface() {
+    if (!surface) BuildSurfaceFromPixels();
     return surface;
 }
 
-bool DDImage::MakeSurface()
-{
-    if (!BuildSurfaceFromPixels())
-        return false;
+bool DDImage::MakeSurface() {
+    if (!BuildSurfaceFromPixels()) return false;
     if (!noCpuAccess && hasTrans && useColorKey && display && display->primarySurface) {
         DDSURFACEDESC2 primary;
         primary.dwFlags = DDSD_PIXELFORMAT | DDSD_WIDTH | DDSD_HEIGHT;
@@ -201,28 +181,23 @@ bool DDImage::MakeSurface()
             else if (bits == 24 || bits == 32)
                 ck.dwColorSpaceLowValue = *static_cast<uint32_t*>(lockedDesc.lpSurface);
             ck.dwColorSpaceHighValue = ck.dwColorSpaceLowValue;
-            if (bits == 16 || bits == 24 || bits == 32)
-                surface->SetColorKey(DDCKEY_SRCBLT, &ck);
+            if (bits == 16 || bits == 24 || bits == 32) surface->SetColorKey(DDCKEY_SRCBLT, &ck);
             EndSurfaceAccess();
         }
     }
     return true;
 }
 
-void DDImage::UseVideoMemory(bool video)
-{
-    if (video == videoMemory)
-        return;
+void DDImage::UseVideoMemory(bool video) {
+    if (video == videoMemory) return;
     videoMemory = video;
     GetPixels();
     ReleaseSurface();
 }
 
-void DDImage::AdoptSurface(IDirectDrawSurface* s)
-{
+void DDImage::AdoptSurface(IDirectDrawSurface* s) {
     surfaceAdopted = true;
-    if (s)
-        s->AddRef();
+    if (s) s->AddRef();
     // An earlier surface would otherwise keep its reference for ever.
     if (surface && surface != s) {
         if (lockCount > 0) {
@@ -244,12 +219,9 @@ void DDImage::AdoptSurface(IDirectDrawSurface* s)
     noCpuAccess = false;
 }
 
-void DDImage::ReleaseSurface()
-{
-    if (!surface)
-        return;
-    if (!pixels && !palette && !textureRecord)
-        GetPixels();
+void DDImage::ReleaseSurface() {
+    if (!surface) return;
+    if (!pixels && !palette && !textureRecord) GetPixels();
     if (lockCount > 0) {
         surface->Unlock(nullptr);
         lockCount = 0;
@@ -259,8 +231,7 @@ void DDImage::ReleaseSurface()
     surfaceWritten = false;
 }
 
-void DDImage::FreeMemoryCopies()
-{
+void DDImage::FreeMemoryCopies() {
     pixels.reset();
     nativeAlpha.reset();
     rlAdditive.reset();
@@ -269,71 +240,56 @@ void DDImage::FreeMemoryCopies()
     indices.reset();
 }
 
-void DDImage::FreeMemoryCopiesAfterDraw()
-{
-    if (surface && surfaceWritten && surfaceTouched)
-        FreeMemoryCopies();
+void DDImage::FreeMemoryCopiesAfterDraw() {
+    if (surface && surfaceWritten && surfaceTouched) FreeMemoryCopies();
     surfaceTouched = false;
 }
 
 // ---- Locking -----------------------------------------------------------------------------------
 
-bool DDImage::BeginSurfaceAccess()
-{
-    if (DrawsThrough3D())
-        return false;
+bool DDImage::BeginSurfaceAccess() {
+    if (DrawsThrough3D()) return false;
     if (lockCount == 0) {
         lockedDesc = DDSURFACEDESC();
         lockedDesc.dwSize = 108;
         IDirectDrawSurface* s = EnsureSurface();
-        if (!s)
-            return false;
-        if (s->Lock(nullptr, &lockedDesc, DDLOCK_WAIT, nullptr) != DD_OK)
-            return false;
+        if (!s) return false;
+        if (s->Lock(nullptr, &lockedDesc, DDLOCK_WAIT, nullptr) != DD_OK) return false;
     }
     ++lockCount;
     surfaceTouched = true;
     return true;
 }
 
-bool DDImage::EndSurfaceAccess()
-{
-    if (DrawsThrough3D())
-        return false;
-    if (lockCount <= 0)
-        return true;
-    if (--lockCount == 0 && surface)
-        surface->Unlock(nullptr);
+bool DDImage::EndSurfaceAccess() {
+    if (DrawsThrough3D()) return false;
+    if (lockCount <= 0) return true;
+    if (--lockCount == 0 && surface) surface->Unlock(nullptr);
     return true;
 }
 
-int DDImage::LockedPixelFormat() const
-{
+int DDImage::LockedPixelFormat() const {
     const auto& f = lockedDesc.ddpfPixelFormat;
-    if (f.dwRGBBitCount == 32)
-        return 0x888;
-    if (f.dwRGBBitCount == 16 && f.dwRBitMask == 0xF800 && f.dwGBitMask == 0x07E0 && f.dwBBitMask == 0x001F)
+    if (f.dwRGBBitCount == 32) return 0x888;
+    if (f.dwRGBBitCount == 16 && f.dwRBitMask == 0xF800 && f.dwGBitMask == 0x07E0 &&
+        f.dwBBitMask == 0x001F)
         return 0x565;
-    if (f.dwRGBBitCount == 16 && f.dwRBitMask == 0x7C00 && f.dwGBitMask == 0x03E0 && f.dwBBitMask == 0x001F)
+    if (f.dwRGBBitCount == 16 && f.dwRBitMask == 0x7C00 && f.dwGBitMask == 0x03E0 &&
+        f.dwBBitMask == 0x001F)
         return 0x555;
     return 0;
 }
 
 // ---- Read-back and memory overrides ------------------------------------------------------------
 
-uint32_t* DDImage::GetPixels()
-{
-    if (pixels)
-        return pixels.get();
-    if (!surface || (palette && indices))
-        return MemoryImage::GetPixels();
-    if (noCpuAccess || !display)
-        return nullptr;
+uint32_t* DDImage::GetPixels() {
+    if (pixels) return pixels.get();
+    if (!surface || (palette && indices)) return MemoryImage::GetPixels();
+    if (noCpuAccess || !display) return nullptr;
     const size_t n = PixelCount();
     std::unique_ptr<uint32_t[]> out(new uint32_t[n + 1]);
     out[n] = kGuardWord;
-    if (!BeginSurfaceAccess())
-        return nullptr;
+    if (!BeginSurfaceAccess()) return nullptr;
     const ddsurf::View view(*this);
     if (!view.bits || !(view.Is16() || view.Is32())) {
         EndSurfaceAccess();
@@ -362,8 +318,7 @@ uint32_t* DDImage::GetPixels()
     return pixels.get();
 }
 
-void DDImage::CreateEmpty(int w, int h)
-{
+void DDImage::CreateEmpty(int w, int h) {
     pixels.reset();
     indices.reset();
     palette.reset();
@@ -372,8 +327,7 @@ void DDImage::CreateEmpty(int w, int h)
     OnPixelsChanged();
 }
 
-void DDImage::OnPixelsChanged()
-{
+void DDImage::OnPixelsChanged() {
     MemoryImage::OnPixelsChanged();
     if (surface && !surfaceAdopted) {
         if (lockCount > 0) {
@@ -386,48 +340,36 @@ void DDImage::OnPixelsChanged()
     }
 }
 
-void DDImage::UpdateTransparencyFlags()
-{
-    if (surface)
-        return;
+void DDImage::UpdateTransparencyFlags() {
+    if (surface) return;
     MemoryImage::UpdateTransparencyFlags();
 }
 
-void DDImage::FreeNativeData()
-{
-    if (surfaceAdopted)
-        return;
+void DDImage::FreeNativeData() {
+    if (surfaceAdopted) return;
     MemoryImage::FreeNativeData();
     ReleaseSurface();
 }
 
-void DDImage::FreeExtraData()
-{
-    if (surfaceAdopted)
-        return;
+void DDImage::FreeExtraData() {
+    if (surfaceAdopted) return;
     MemoryImage::FreeExtraData();
     ReleaseSurface();
 }
 
-void DDImage::ReapplyOptions()
-{
+void DDImage::ReapplyOptions() {
     MemoryImage::ReapplyOptions();
-    if (wantsSurface)
-        BuildSurfaceFromPixels();
+    if (wantsSurface) BuildSurfaceFromPixels();
 }
 
-bool DDImage::ConvertToPalette()
-{
-    if (!MemoryImage::ConvertToPalette())
-        return false;
+bool DDImage::ConvertToPalette() {
+    if (!MemoryImage::ConvertToPalette()) return false;
     ReleaseSurface();
     return true;
 }
 
-void DDImage::DropPixels()
-{
-    if (surfaceAdopted)
-        return;
+void DDImage::DropPixels() {
+    if (surfaceAdopted) return;
     dropPixelsWanted = true;
     UpdateTransparencyFlags();
     const bool uses3D = app && app->Uses3DRendering();
@@ -450,13 +392,11 @@ void DDImage::DropPixels()
 
 // ---- Coverage spans ----------------------------------------------------------------------------
 
-void DDImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color, DrawMode mode,
-                               const uint8_t* coverage, int coverageX, int coverageY, int coveragePitch,
-                               int unused)
-{
+void DDImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color,
+                               DrawMode mode, const uint8_t* coverage, int coverageX, int coverageY,
+                               int coveragePitch, int unused) {
     surfaceTouched = false;
-    if (count <= 0 || !spans)
-        return;
+    if (count <= 0 || !spans) return;
     if (DrawsThrough3D()) {
         int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
         for (int i = 0; i < count; ++i) {
@@ -465,8 +405,7 @@ void DDImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor
             minY = std::min(minY, spans[i].y);
             maxY = std::max(maxY, spans[i].y);
         }
-        if (maxX < minX)
-            return;
+        if (maxX < minX) return;
         // The caller's spans stay as they were; a moved copy fills the temporary.
         std::vector<FillSpan> moved(spans, spans + count);
         for (FillSpan& s : moved) {
@@ -475,13 +414,14 @@ void DDImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor
         }
         MemoryImage temp(app);
         temp.CreateEmpty(maxX - minX + 1, maxY - minY + 1);
-        temp.MemoryImage::FillCoveredSpans(moved.data(), count, color, mode, coverage, coverageX - minX,
-                                           coverageY - minY, coveragePitch, unused);
-        DrawImage(&temp, minX, minY, IntRect(0, 0, temp.width, temp.height), RgbaColor::White, mode);
+        temp.MemoryImage::FillCoveredSpans(moved.data(), count, color, mode, coverage,
+                                           coverageX - minX, coverageY - minY, coveragePitch,
+                                           unused);
+        DrawImage(&temp, minX, minY, IntRect(0, 0, temp.width, temp.height), RgbaColor::White,
+                  mode);
         return;
     }
-    if (!coverage || !EnsureSurface() || !BeginSurfaceAccess())
-        return;
+    if (!coverage || !EnsureSurface() || !BeginSurfaceAccess()) return;
     const ddsurf::View view(*this);
     if (view.bits && (view.Is16() || view.Is32())) {
         const ddsurf::Rgba c(color);
@@ -491,17 +431,19 @@ void DDImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor
             cs[k] = uint32_t((uint64_t(view.m[k]) * ch[k]) >> 8) & view.m[k];
         for (int i = 0; i < count; ++i) {
             const FillSpan& s = spans[i];
-            if (s.y < 0 || s.y >= height)
-                continue;
+            if (s.y < 0 || s.y >= height) continue;
             const int x0 = std::max(s.x, 0);
             const int x1 = std::min(s.x + s.width, width);
             for (int x = x0; x < x1; ++x) {
-                const uint32_t k = coverage[int64_t(s.y - coverageY) * coveragePitch + (x - coverageX)];
+                const uint32_t k =
+                        coverage[int64_t(s.y - coverageY) * coveragePitch + (x - coverageX)];
                 const uint32_t w = ((k + 1) * c.a) >> 8;
                 const uint32_t d = view.Get(x, s.y);
                 uint32_t out = 0;
                 for (int q = 0; q < 3; ++q)
-                    out |= uint32_t((uint64_t(d & view.m[q]) * (256 - w) + uint64_t(cs[q]) * w) >> 8) & view.m[q];
+                    out |= uint32_t((uint64_t(d & view.m[q]) * (256 - w) + uint64_t(cs[q]) * w) >>
+                                    8) &
+                           view.m[q];
                 view.Put(x, s.y, out);
             }
         }

@@ -27,10 +27,11 @@ public:
     ~DDImage() override;
 
     // --- Drawing dispatch ----------------------------------------------------------------------
-    bool FillPolygon(const IntPoint* vertices, int count, const IntRect& clip, const RgbaColor& color,
-                     DrawMode mode, int offsetX, int offsetY) override;
+    bool FillPolygon(const IntPoint* vertices, int count, const IntRect& clip,
+                     const RgbaColor& color, DrawMode mode, int offsetX, int offsetY) override;
     void FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMode mode) override;
-    void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color, DrawMode mode) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
+                  DrawMode mode) override;
     void DrawSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
                         DrawMode mode) override;
     void FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color, DrawMode mode,
@@ -38,21 +39,22 @@ public:
                           int unused) override;
     void DrawImage(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color,
                    DrawMode mode) override;
-    void DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                        const RgbaColor& color, DrawMode mode) override;
-    void DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                          const RgbaColor& color, DrawMode mode, double angle, float centerX,
-                          float centerY) override;
-    void DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
-                         const RgbaColor& color, DrawMode mode, bool nearest) override;
-    void DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix, const IntRect& clip,
-                              const RgbaColor& color, DrawMode mode, const IntRect& sourceRect,
-                              bool bilinear) override;
+    void DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect,
+                        const IntRect& clip, const RgbaColor& color, DrawMode mode) override;
+    void DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect,
+                          const IntRect& clip, const RgbaColor& color, DrawMode mode, double angle,
+                          float centerX, float centerY) override;
+    void DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                         const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                         bool nearest) override;
+    void DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
+                              const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                              const IntRect& sourceRect, bool bilinear) override;
     void DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3], int count,
-                               const IntRect& clip, const RgbaColor& color, DrawMode mode, float offsetX,
-                               float offsetY, bool bilinear) override;
-    void DrawImageMirrored(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color,
-                           DrawMode mode) override;
+                               const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                               float offsetX, float offsetY, bool bilinear) override;
+    void DrawImageMirrored(Image* source, int x, int y, const IntRect& sourceRect,
+                           const RgbaColor& color, DrawMode mode) override;
     void DrawImageScaledMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                  const IntRect& clip, const RgbaColor& color, DrawMode mode,
                                  bool nearest) override;
@@ -76,14 +78,18 @@ public:
     // --- Surface bodies (the surface must be drawable; callers clip) -----------------------------
     virtual void FillRectangleNormal(const IntRect& rect, const RgbaColor& color);
     virtual void FillRectangleAdditive(const IntRect& rect, const RgbaColor& color);
-    virtual void DrawImageNormal(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color);
+    virtual void DrawImageNormal(Image* source, int x, int y, const IntRect& sourceRect,
+                                 const RgbaColor& color);
     virtual void DrawImageAdditive(Image* source, int x, int y, const IntRect& sourceRect,
                                    const RgbaColor& color);
     virtual void DrawLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color);
-    virtual void DrawLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color);
-    virtual void DrawSmoothLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color);
+    virtual void DrawLineAdditive(double x1, double y1, double x2, double y2,
+                                  const RgbaColor& color);
+    virtual void DrawSmoothLineNormal(double x1, double y1, double x2, double y2,
+                                      const RgbaColor& color);
     // Additive anti-aliased lines are not drawn on surfaces.
-    virtual void DrawSmoothLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color);
+    virtual void DrawSmoothLineAdditive(double x1, double y1, double x2, double y2,
+                                        const RgbaColor& color);
     virtual void DrawImageMirroredNormal(Image* source, int x, int y, const IntRect& sourceRect,
                                          const RgbaColor& color);
     virtual void DrawImageMirroredAdditive(Image* source, int x, int y, const IntRect& sourceRect,

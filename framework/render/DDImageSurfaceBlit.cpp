@@ -17,10 +17,8 @@ namespace {
 
 // The source part and the destination area must lie inside their images; anything else is
 // refused (nothing drawn) instead of reading or writing outside them.
-bool Inside(const MemoryImage& src, const DDImage& dst, int x, int y, const IntRect& r)
-{
-    if (r.width <= 0 || r.height <= 0)
-        return false;
+bool Inside(const MemoryImage& src, const DDImage& dst, int x, int y, const IntRect& r) {
+    if (r.width <= 0 || r.height <= 0) return false;
     if (r.x < 0 || r.y < 0 || r.x + r.width > src.width || r.y + r.height > src.height)
         return false;
     return x >= 0 && y >= 0 && x + r.width <= dst.width && y + r.height <= dst.height;
@@ -31,15 +29,13 @@ struct Native {
     const uint32_t* values = nullptr;
     const uint8_t* indices = nullptr;
     int stride = 0;
-    uint32_t At(int i, int j) const
-    {
+    uint32_t At(int i, int j) const {
         const size_t p = size_t(j) * size_t(stride) + size_t(i);
         return indices ? values[indices[p]] : values[p];
     }
 };
 
-Native NativeOf(MemoryImage& src, const NativeDisplay* display)
-{
+Native NativeOf(MemoryImage& src, const NativeDisplay* display) {
     Native n;
     n.values = src.BuildNativeAlpha(display);
     n.indices = (src.palette && src.indices) ? src.indices.get() : nullptr;
@@ -49,14 +45,12 @@ Native NativeOf(MemoryImage& src, const NativeDisplay* display)
 
 // Walks row j of the source part in runs: run(i, count) for each run start i (relative to the part).
 template <class Run>
-void WalkRuns(const uint8_t* runs, int stride, int sx, int sy, int w, int j, Run run)
-{
+void WalkRuns(const uint8_t* runs, int stride, int sx, int sy, int w, int j, Run run) {
     const uint8_t* row = runs + size_t(sy + j) * size_t(stride) + size_t(sx);
     int i = 0;
     while (i < w) {
         int count = row[i];
-        if (count <= 0)
-            count = 1;
+        if (count <= 0) count = 1;
         count = std::min(count, w - i);
         run(i, count);
         i += count;
@@ -69,15 +63,13 @@ void WalkRuns(const uint8_t* runs, int stride, int sx, int sy, int w, int j, Run
 
 namespace {
 
-void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r, const RgbaColor& color, bool mirror)
-{
+void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r,
+              const RgbaColor& color, bool mirror) {
     const View v(dst);
-    if (!v.bits || !(v.Is16() || v.Is32()))
-        return;
+    if (!v.bits || !(v.Is16() || v.Is32())) return;
     const Native nat = NativeOf(src, dst.display);
     const uint8_t* runs = src.BuildRLAlpha();
-    if (!nat.values || !runs)
-        return;
+    if (!nat.values || !runs) return;
     const Rgba col(color);
     const bool white = col.IsWhite();
     const uint32_t k[3] = {(col.a * col.r) / 255, (col.a * col.g) / 255, (col.a * col.b) / 255};
@@ -86,8 +78,7 @@ void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r, co
     const uint32_t L1 = 0x00FF00FF, L2 = 0x0000FF00;
 
     auto opaque = [&](uint32_t n, uint32_t) -> uint32_t {
-        if (white)
-            return v.Is16() ? (n & 0xFFFF) : n;
+        if (white) return v.Is16() ? (n & 0xFFFF) : n;
         if (grey && M) {
             const uint32_t f = k[0] >> 3;
             return Fold(((f * Spread(n & 0xFFFF, M)) >> 5) & M);
@@ -95,15 +86,13 @@ void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r, co
         if (grey && v.Is32())
             return (((k[0] * (n & L1)) >> 8) & L1) | (((k[0] * (n & L2)) >> 8) & L2);
         uint32_t out = 0;
-        for (int c = 0; c < 3; ++c)
-            out |= uint32_t((uint64_t(k[c]) * (n & v.m[c])) >> 8) & v.m[c];
+        for (int c = 0; c < 3; ++c) out |= uint32_t((uint64_t(k[c]) * (n & v.m[c])) >> 8) & v.m[c];
         return out;
     };
     auto blended = [&](uint32_t n, uint32_t d) -> uint32_t {
         const uint32_t a = n >> 24;
         if (white) {
-            if (M)
-                return (Fold(((Spread(d, M) * ((256 - a) >> 3)) >> 5) & M) + n) & 0xFFFF;
+            if (M) return (Fold(((Spread(d, M) * ((256 - a) >> 3)) >> 5) & M) + n) & 0xFFFF;
             if (v.Is16()) {
                 uint32_t sum = n;
                 for (int c = 0; c < 3; ++c)
@@ -122,7 +111,9 @@ void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r, co
                    ((((d & L2) * (256 - a2) + (n & L2) * k[0]) >> 8) & L2);
         uint32_t out = 0;
         for (int c = 0; c < 3; ++c)
-            out |= uint32_t((uint64_t(d & v.m[c]) * (256 - a2) + uint64_t(n & v.m[c]) * k[c]) >> 8) & v.m[c];
+            out |= uint32_t((uint64_t(d & v.m[c]) * (256 - a2) + uint64_t(n & v.m[c]) * k[c]) >>
+                            8) &
+                   v.m[c];
         return out;
     };
 
@@ -130,8 +121,7 @@ void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r, co
     for (int j = 0; j < r.height; ++j) {
         WalkRuns(runs, src.width, r.x, r.y, w, j, [&](int i0, int count) {
             const uint32_t cls = nat.At(r.x + i0, r.y + j) >> 24;
-            if (cls == 0)
-                return;
+            if (cls == 0) return;
             const bool asOpaque = cls == 255 && (white || col.a == 255);
             for (int i = i0; i < i0 + count; ++i) {
                 const uint32_t n = nat.At(r.x + i, r.y + j);
@@ -143,34 +133,27 @@ void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r, co
     }
 }
 
-void KeyedCopy(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r)
-{
+void KeyedCopy(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r) {
     const View v(dst);
-    if (!v.bits || !(v.Is16() || v.Is32()))
-        return;
+    if (!v.bits || !(v.Is16() || v.Is32())) return;
     const Native nat = NativeOf(src, dst.display);
-    if (!nat.values)
-        return;
+    if (!nat.values) return;
     const bool skipClear = src.hasTrans;
     for (int j = 0; j < r.height; ++j) {
         for (int i = 0; i < r.width; ++i) {
             const uint32_t n = nat.At(r.x + i, r.y + j);
-            if (skipClear && n < 0x01000000u)
-                continue;
+            if (skipClear && n < 0x01000000u) continue;
             v.Put(x + i, y + j, v.Is16() ? (n & 0xFFFF) : n);
         }
     }
 }
 
-void VolatileBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r)
-{
+void VolatileBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r) {
     const View v(dst);
-    if (!v.bits || !(v.Is16() || v.Is32()))
-        return;
+    if (!v.bits || !(v.Is16() || v.Is32())) return;
     const bool palettised = src.palette && src.indices;
     const uint32_t* px = palettised ? nullptr : src.GetPixels();
-    if (!palettised && !px)
-        return;
+    if (!palettised && !px) return;
     const bool rgbOrder = ScreenRGBOrder.load();
     const uint32_t M = v.SpreadMask();
     for (int j = 0; j < r.height; ++j) {
@@ -181,9 +164,10 @@ void VolatileBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& 
             const uint32_t d = v.Get(x + i, y + j);
             uint32_t out;
             if (M && rgbOrder) {
-                const uint32_t val = M == ddsurf::kSpread565
-                                         ? (((s & 0xFC00) << 11) | ((s >> 3) & 0x1F) | ((s >> 8) & 0xF800))
-                                         : (((s >> 3) & 0x1F) | ((s >> 9) & 0x7C00) | ((s & 0xF800) << 10));
+                const uint32_t val =
+                        M == ddsurf::kSpread565
+                                ? (((s & 0xFC00) << 11) | ((s >> 3) & 0x1F) | ((s >> 8) & 0xF800))
+                                : (((s >> 3) & 0x1F) | ((s >> 9) & 0x7C00) | ((s & 0xF800) << 10));
                 const uint32_t D = Spread(d, M);
                 out = Fold((D + (((val - D) * (a >> 3)) >> 5)) & M);
             } else if (v.Is32() && rgbOrder) {
@@ -209,25 +193,21 @@ void VolatileBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& 
     }
 }
 
-void AdditiveRuns(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r, const RgbaColor& color,
-                  bool mirror)
-{
+void AdditiveRuns(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r,
+                  const RgbaColor& color, bool mirror) {
     const View v(dst);
-    if (!v.Drawable())
-        return;
+    if (!v.Drawable()) return;
     const Native nat = NativeOf(src, dst.display);
     src.UpdateTransparencyFlags();
     const uint8_t* runs = src.BuildRLAdditive(dst.display);
-    if (!nat.values || !runs)
-        return;
+    if (!nat.values || !runs) return;
     const Rgba col(color);
     const bool white = col.IsWhite();
     const uint32_t k[3] = {(col.a * col.r) / 255, (col.a * col.g) / 255, (col.a * col.b) / 255};
     const int w = r.width;
     for (int j = 0; j < r.height; ++j) {
         WalkRuns(runs, src.width, r.x, r.y, w, j, [&](int i0, int count) {
-            if ((nat.At(r.x + i0, r.y + j) & 0xFFFFFF) == 0)
-                return;
+            if ((nat.At(r.x + i0, r.y + j) & 0xFFFFFF) == 0) return;
             for (int i = i0; i < i0 + count; ++i) {
                 const uint32_t n = nat.At(r.x + i, r.y + j);
                 const int dx = mirror ? x + w - 1 - i : x + i;
@@ -249,16 +229,13 @@ void AdditiveRuns(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r
 
 } // namespace
 
-void DDImage::DrawImageNormal(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color)
-{
-    if (source)
-        source->drawn = true;
+void DDImage::DrawImageNormal(Image* source, int x, int y, const IntRect& sourceRect,
+                              const RgbaColor& color) {
+    if (source) source->drawn = true;
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src || src == this)
-        return;
+    if (!src || src == this) return;
     src->UpdateTransparencyFlags();
-    if (!Inside(*src, *this, x, y, sourceRect))
-        return;
+    if (!Inside(*src, *this, x, y, sourceRect)) return;
     auto* dsrc = dynamic_cast<DDImage*>(source);
     const bool white = color == RgbaColor::White;
     const bool sourceSurface = dsrc && dsrc->surface;
@@ -274,15 +251,12 @@ void DDImage::DrawImageNormal(Image* source, int x, int y, const IntRect& source
         ddraw::RECT dst{x, y, x + sourceRect.width, y + sourceRect.height};
         ddraw::RECT from{sourceRect.x, sourceRect.y, sourceRect.x + sourceRect.width,
                          sourceRect.y + sourceRect.height};
-        if (surface || EnsureSurface())
-            BltIntoSurface(dst, dsrc, from);
+        if (surface || EnsureSurface()) BltIntoSurface(dst, dsrc, from);
         return;
     }
-    if (noCpuAccess || !Readable(src))
-        return;
+    if (noCpuAccess || !Readable(src)) return;
     EnsureSurface();
-    if (!BeginSurfaceAccess())
-        return;
+    if (!BeginSurfaceAccess()) return;
     if (path == Volatile)
         VolatileBlend(*this, *src, x, y, sourceRect);
     else if (path == Keyed)
@@ -293,54 +267,40 @@ void DDImage::DrawImageNormal(Image* source, int x, int y, const IntRect& source
 }
 
 void DDImage::DrawImageMirroredNormal(Image* source, int x, int y, const IntRect& sourceRect,
-                                      const RgbaColor& color)
-{
-    if (source)
-        source->drawn = true;
+                                      const RgbaColor& color) {
+    if (source) source->drawn = true;
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src || src == this || noCpuAccess || !Readable(src))
-        return;
+    if (!src || src == this || noCpuAccess || !Readable(src)) return;
     src->UpdateTransparencyFlags();
-    if (!Inside(*src, *this, x, y, sourceRect))
-        return;
+    if (!Inside(*src, *this, x, y, sourceRect)) return;
     EnsureSurface();
-    if (!BeginSurfaceAccess())
-        return;
+    if (!BeginSurfaceAccess()) return;
     RunBlend(*this, *src, x, y, sourceRect, color, true);
     EndSurfaceAccess();
 }
 
 // ---- Additive mode ------------------------------------------------------------------------------
 
-void DDImage::DrawImageAdditive(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color)
-{
-    if (source)
-        source->drawn = true;
+void DDImage::DrawImageAdditive(Image* source, int x, int y, const IntRect& sourceRect,
+                                const RgbaColor& color) {
+    if (source) source->drawn = true;
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src || src == this || noCpuAccess || !Readable(src))
-        return;
-    if (!Inside(*src, *this, x, y, sourceRect))
-        return;
+    if (!src || src == this || noCpuAccess || !Readable(src)) return;
+    if (!Inside(*src, *this, x, y, sourceRect)) return;
     EnsureSurface();
-    if (!BeginSurfaceAccess())
-        return;
+    if (!BeginSurfaceAccess()) return;
     AdditiveRuns(*this, *src, x, y, sourceRect, color, false);
     EndSurfaceAccess();
 }
 
 void DDImage::DrawImageMirroredAdditive(Image* source, int x, int y, const IntRect& sourceRect,
-                                        const RgbaColor& color)
-{
-    if (source)
-        source->drawn = true;
+                                        const RgbaColor& color) {
+    if (source) source->drawn = true;
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src || src == this || noCpuAccess || !Readable(src))
-        return;
-    if (!Inside(*src, *this, x, y, sourceRect))
-        return;
+    if (!src || src == this || noCpuAccess || !Readable(src)) return;
+    if (!Inside(*src, *this, x, y, sourceRect)) return;
     EnsureSurface();
-    if (!BeginSurfaceAccess())
-        return;
+    if (!BeginSurfaceAccess()) return;
     AdditiveRuns(*this, *src, x, y, sourceRect, color, true);
     EndSurfaceAccess();
 }

@@ -15,39 +15,31 @@ using ddsurf::View;
 namespace {
 
 // Enters the surface of a drawing body; false when there is nothing to draw into.
-bool Enter(DDImage& image, bool checkCpuAccess)
-{
-    if (checkCpuAccess && image.noCpuAccess)
-        return false;
+bool Enter(DDImage& image, bool checkCpuAccess) {
+    if (checkCpuAccess && image.noCpuAccess) return false;
     image.EnsureSurface();
     return image.BeginSurfaceAccess();
 }
 
-bool InImage(const DDImage& image, int x, int y)
-{
+bool InImage(const DDImage& image, int x, int y) {
     return x >= 0 && y >= 0 && x < image.width && y < image.height;
 }
 
 // Per-channel saturating add of contributions a[] (already in channel units).
-uint32_t AddSat(const View& v, uint32_t d, const uint32_t a[3])
-{
+uint32_t AddSat(const View& v, uint32_t d, const uint32_t a[3]) {
     uint32_t out = 0;
-    for (int c = 0; c < 3; ++c)
-        out |= v.Sat(c, ((d & v.m[c]) >> v.s[c]) + a[c]) << v.s[c];
+    for (int c = 0; c < 3; ++c) out |= v.Sat(c, ((d & v.m[c]) >> v.s[c]) + a[c]) << v.s[c];
     return v.Is16() ? (out & 0xFFFF) : out;
 }
 
-void AdditiveContribution(const View& v, const Rgba& col, uint32_t a[3])
-{
+void AdditiveContribution(const View& v, const Rgba& col, uint32_t a[3]) {
     const uint32_t ch[3] = {col.r, col.g, col.b};
-    for (int c = 0; c < 3; ++c)
-        a[c] = ((col.a * ch[c]) / 255) >> (8 - v.n[c]);
+    for (int c = 0; c < 3; ++c) a[c] = ((col.a * ch[c]) / 255) >> (8 - v.n[c]);
 }
 
 // A Bresenham walk on double endpoints; plot(x, y) for every pixel.
 template <class Plot>
-void WalkLine(double x1, double y1, double x2, double y2, bool withFraction, Plot plot)
-{
+void WalkLine(double x1, double y1, double x2, double y2, bool withFraction, Plot plot) {
     const double dx = x2 - x1;
     const double dy = y2 - y1;
     const bool yMajor = std::fabs(dx) <= std::fabs(dy);
@@ -91,8 +83,7 @@ void WalkLine(double x1, double y1, double x2, double y2, bool withFraction, Plo
             error += straight;
         } else {
             minor += step;
-            if (minor < lowMinor || minor > highMinor || k < lowMajor || k > highMajor)
-                return;
+            if (minor < lowMinor || minor > highMinor || k < lowMajor || k > highMajor) return;
             error += diagonal;
         }
         put(k, minor);
@@ -101,10 +92,8 @@ void WalkLine(double x1, double y1, double x2, double y2, bool withFraction, Plo
 
 } // namespace
 
-void DDImage::FillRectangleNormal(const IntRect& rect, const RgbaColor& color)
-{
-    if (!Enter(*this, true))
-        return;
+void DDImage::FillRectangleNormal(const IntRect& rect, const RgbaColor& color) {
+    if (!Enter(*this, true)) return;
     const View v(*this);
     if (v.bits && (v.Is16() || v.Is32())) {
         const Rgba col(color);
@@ -115,7 +104,8 @@ void DDImage::FillRectangleNormal(const IntRect& rect, const RgbaColor& color)
             const uint64_t m = v.m[c];
             uint64_t term;
             if (v.Is16())
-                term = A == 255 ? ((ch[c] + 1) * m) >> 8 : ((((A * ch[c] + 128) >> 8) + 1) * m) >> 8;
+                term = A == 255 ? ((ch[c] + 1) * m) >> 8
+                                : ((((A * ch[c] + 128) >> 8) + 1) * m) >> 8;
             else
                 term = A == 255 ? (ch[c] * m) >> 8 : ((((A * ch[c] + 127) >> 8) + 1) * m) >> 8;
             P |= uint32_t(term) & v.m[c];
@@ -132,7 +122,8 @@ void DDImage::FillRectangleNormal(const IntRect& rect, const RgbaColor& color)
                 uint32_t out = 0;
                 for (int c = 0; c < 3; ++c) {
                     const uint64_t dm = d & v.m[c];
-                    const uint64_t r = v.Is16() ? (dm * (256 - A) + v.m[c]) >> 8 : (dm * (256 - A)) >> 8;
+                    const uint64_t r =
+                            v.Is16() ? (dm * (256 - A) + v.m[c]) >> 8 : (dm * (256 - A)) >> 8;
                     out += uint32_t(r) & v.m[c];
                 }
                 v.Put(x, y, out + P);
@@ -142,10 +133,8 @@ void DDImage::FillRectangleNormal(const IntRect& rect, const RgbaColor& color)
     EndSurfaceAccess();
 }
 
-void DDImage::FillRectangleAdditive(const IntRect& rect, const RgbaColor& color)
-{
-    if (!Enter(*this, true))
-        return;
+void DDImage::FillRectangleAdditive(const IntRect& rect, const RgbaColor& color) {
+    if (!Enter(*this, true)) return;
     const View v(*this);
     if (v.Drawable()) {
         uint32_t a[3];
@@ -153,16 +142,13 @@ void DDImage::FillRectangleAdditive(const IntRect& rect, const RgbaColor& color)
         const int x0 = std::max(rect.x, 0), x1 = std::min(rect.x + rect.width, width);
         const int y0 = std::max(rect.y, 0), y1 = std::min(rect.y + rect.height, height);
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                v.Put(x, y, AddSat(v, v.Get(x, y), a));
+            for (int x = x0; x < x1; ++x) v.Put(x, y, AddSat(v, v.Get(x, y), a));
     }
     EndSurfaceAccess();
 }
 
-void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color)
-{
-    if (!Enter(*this, true))
-        return;
+void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color) {
+    if (!Enter(*this, true)) return;
     const View v(*this);
     if (v.bits && (v.Is16() || v.Is32())) {
         const Rgba col(color);
@@ -175,8 +161,7 @@ void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const R
             P |= uint32_t((k * m + (m >> 1)) >> 8) & v.m[c];
         }
         WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
-            if (!InImage(*this, x, y))
-                return;
+            if (!InImage(*this, x, y)) return;
             if (A == 255) {
                 v.Put(x, y, P);
                 return;
@@ -191,39 +176,32 @@ void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const R
     EndSurfaceAccess();
 }
 
-void DDImage::DrawLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color)
-{
-    if (!Enter(*this, true))
-        return;
+void DDImage::DrawLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color) {
+    if (!Enter(*this, true)) return;
     const View v(*this);
     if (v.Drawable()) {
         uint32_t a[3];
         AdditiveContribution(v, Rgba(color), a);
         WalkLine(x1, y1, x2, y2, !v.Is32(), [&](int x, int y) {
-            if (InImage(*this, x, y))
-                v.Put(x, y, AddSat(v, v.Get(x, y), a));
+            if (InImage(*this, x, y)) v.Put(x, y, AddSat(v, v.Get(x, y), a));
         });
     }
     EndSurfaceAccess();
 }
 
-void DDImage::DrawSmoothLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color)
-{
-    if (!Enter(*this, false))
-        return;
+void DDImage::DrawSmoothLineNormal(double x1, double y1, double x2, double y2,
+                                   const RgbaColor& color) {
+    if (!Enter(*this, false)) return;
     const View v(*this);
     if (v.bits && (v.Is16() || v.Is32())) {
         const Rgba col(color);
         const uint32_t ch[3] = {col.r, col.g, col.b};
         uint32_t cv = 0;
-        for (int c = 0; c < 3; ++c)
-            cv |= uint32_t((uint64_t(ch[c]) * v.m[c]) >> 8) & v.m[c];
+        for (int c = 0; c < 3; ++c) cv |= uint32_t((uint64_t(ch[c]) * v.m[c]) >> 8) & v.m[c];
         const uint32_t spreadMask = v.SpreadMask();
         auto plot = [&](int x, int y, uint32_t w) {
-            if (!InImage(*this, x, y))
-                return;
-            if (col.a < 255)
-                w = ((col.a + 1) * w) >> 8;
+            if (!InImage(*this, x, y)) return;
+            if (col.a < 255) w = ((col.a + 1) * w) >> 8;
             const uint32_t d = v.Get(x, y);
             uint32_t out = 0;
             if (v.Is32()) {
@@ -237,7 +215,10 @@ void DDImage::DrawSmoothLineNormal(double x1, double y1, double x2, double y2, c
                       0xFFFF;
             } else {
                 for (int c = 0; c < 3; ++c)
-                    out |= uint32_t((uint64_t(d & v.m[c]) * (256 - w) + uint64_t(cv & v.m[c]) * w) >> 8) & v.m[c];
+                    out |= uint32_t(
+                                   (uint64_t(d & v.m[c]) * (256 - w) + uint64_t(cv & v.m[c]) * w) >>
+                                   8) &
+                           v.m[c];
             }
             v.Put(x, y, out);
         };
@@ -262,7 +243,8 @@ void DDImage::DrawSmoothLineNormal(double x1, double y1, double x2, double y2, c
         }
         uint32_t acc = uint32_t(std::lround(std::fabs(sx - x1i) * std::fabs(sy - y1i) * 65536.0));
         const bool yMajor = dx < dy;
-        const double ratio = yMajor ? 65536.0 * dxd / dyd : (dxd != 0.0 ? 65536.0 * dyd / dxd : 0.0);
+        const double ratio =
+                yMajor ? 65536.0 * dxd / dyd : (dxd != 0.0 ? 65536.0 * dyd / dxd : 0.0);
         const uint32_t slope = uint32_t(int32_t(std::isfinite(ratio) ? std::lround(ratio) : 0));
         plot(x1i, y1i, 255 - ((acc >> 8) & 0xFF));
         const int extent = yMajor ? dy : dx;
@@ -277,8 +259,7 @@ void DDImage::DrawSmoothLineNormal(double x1, double y1, double x2, double y2, c
                 ++y;
                 const uint32_t w = 255 - ((acc >> 8) & 0xFF);
                 plot(x, y, w);
-                if (x + colStep >= 0 && x + colStep < width)
-                    plot(x + colStep, y, 255 - w);
+                if (x + colStep >= 0 && x + colStep < width) plot(x + colStep, y, 255 - w);
             } else {
                 if (acc > 0xFFFF) {
                     acc &= 0xFFFF;
@@ -287,8 +268,7 @@ void DDImage::DrawSmoothLineNormal(double x1, double y1, double x2, double y2, c
                 x += colStep;
                 const uint32_t w = 255 - ((acc >> 8) & 0xFF);
                 plot(x, y, w);
-                if (y < height - 1)
-                    plot(x, y + 1, 255 - w);
+                if (y < height - 1) plot(x, y + 1, 255 - w);
             }
         }
         plot(x2i, y2i, 255 - ((acc >> 8) & 0xFF));

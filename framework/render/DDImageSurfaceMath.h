@@ -23,10 +23,8 @@ inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 struct Rgba {
     uint32_t r, g, b, a;
     explicit Rgba(const RgbaColor& c)
-        : r(uint32_t(Clamp255(c.red))), g(uint32_t(Clamp255(c.green))), b(uint32_t(Clamp255(c.blue))),
-          a(uint32_t(Clamp255(c.alpha)))
-    {
-    }
+        : r(uint32_t(Clamp255(c.red))), g(uint32_t(Clamp255(c.green))),
+          b(uint32_t(Clamp255(c.blue))), a(uint32_t(Clamp255(c.alpha))) {}
     bool IsWhite() const { return r == 255 && g == 255 && b == 255 && a == 255; }
 };
 
@@ -35,14 +33,13 @@ struct View {
     uint8_t* bits = nullptr;
     int32_t pitch = 0;
     uint32_t bpp = 0;
-    uint32_t m[3] = {0, 0, 0};   // red, green, blue masks of the surface
-    uint32_t s[3] = {0, 0, 0};   // display shifts
-    uint32_t n[3] = {0, 0, 0};   // display channel widths
-    const int* t[3] = {nullptr, nullptr, nullptr};   // saturation tables
+    uint32_t m[3] = {0, 0, 0};                     // red, green, blue masks of the surface
+    uint32_t s[3] = {0, 0, 0};                     // display shifts
+    uint32_t n[3] = {0, 0, 0};                     // display channel widths
+    const int* t[3] = {nullptr, nullptr, nullptr}; // saturation tables
     int tSize[3] = {0, 0, 0};
 
-    explicit View(const DDImage& image)
-    {
+    explicit View(const DDImage& image) {
         const ddraw::DDSURFACEDESC& d = image.lockedDesc;
         bits = static_cast<uint8_t*>(d.lpSurface);
         pitch = d.lPitch;
@@ -69,30 +66,28 @@ struct View {
     bool Is16() const { return bpp == 16; }
     bool Is32() const { return bpp == 32; }
     bool Drawable() const { return bits && (bpp == 16 || bpp == 32) && t[0] && tSize[0] > 0; }
-    uint16_t* Row16(int y) const { return reinterpret_cast<uint16_t*>(bits) + (int64_t(y) * pitch) / 2; }
-    uint32_t* Row32(int y) const { return reinterpret_cast<uint32_t*>(bits) + (int64_t(y) * pitch) / 4; }
+    uint16_t* Row16(int y) const {
+        return reinterpret_cast<uint16_t*>(bits) + (int64_t(y) * pitch) / 2;
+    }
+    uint32_t* Row32(int y) const {
+        return reinterpret_cast<uint32_t*>(bits) + (int64_t(y) * pitch) / 4;
+    }
     uint32_t Get(int x, int y) const { return Is16() ? Row16(y)[x] : Row32(y)[x]; }
-    void Put(int x, int y, uint32_t v) const
-    {
+    void Put(int x, int y, uint32_t v) const {
         if (Is16())
             Row16(y)[x] = uint16_t(v);
         else
             Row32(y)[x] = v;
     }
     // The saturation table of channel c, read safely (entries past the end saturate).
-    uint32_t Sat(int c, uint32_t i) const
-    {
+    uint32_t Sat(int c, uint32_t i) const {
         const int last = tSize[c] - 1;
         return uint32_t(t[c][i > uint32_t(last) ? last : int(i)]);
     }
-    uint32_t SpreadMask() const
-    {
-        if (!Is16())
-            return 0;
-        if (m[1] == 0x07E0)
-            return kSpread565;
-        if (m[1] == 0x03E0)
-            return kSpread555;
+    uint32_t SpreadMask() const {
+        if (!Is16()) return 0;
+        if (m[1] == 0x07E0) return kSpread565;
+        if (m[1] == 0x03E0) return kSpread555;
         return 0;
     }
 };

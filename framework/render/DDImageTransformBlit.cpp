@@ -20,17 +20,15 @@ struct NearestSource {
     const uint8_t* indices = nullptr;
     int stride = 0;
     int rows = 0;
-    uint32_t At(int i, int j) const
-    {
+    uint32_t At(int i, int j) const {
         const size_t p = size_t(j) * size_t(stride) + size_t(i);
         return indices ? values[indices[p]] : values[p];
     }
 };
 
 // One destination pixel of the nearest-sample stretches.
-uint32_t NearestRule(const View& v, uint32_t S, uint32_t D, bool additive, bool white, const Rgba& col,
-                     const uint32_t k[3], bool& skip)
-{
+uint32_t NearestRule(const View& v, uint32_t S, uint32_t D, bool additive, bool white,
+                     const Rgba& col, const uint32_t k[3], bool& skip) {
     skip = false;
     uint32_t out = 0;
     if (!additive) {
@@ -50,7 +48,9 @@ uint32_t NearestRule(const View& v, uint32_t S, uint32_t D, bool additive, bool 
                 return D;
             }
             for (int c = 0; c < 3; ++c)
-                out += uint32_t((uint64_t(S & v.m[c]) * k[c] + uint64_t(D & v.m[c]) * (256 - a2)) >> 8) & v.m[c];
+                out += uint32_t((uint64_t(S & v.m[c]) * k[c] + uint64_t(D & v.m[c]) * (256 - a2)) >>
+                                8) &
+                       v.m[c];
         }
     } else {
         if (S == 0) {
@@ -71,68 +71,61 @@ uint32_t NearestRule(const View& v, uint32_t S, uint32_t D, bool additive, bool 
 
 // Narrows the span [f, l] of a rotated row so that the bilinear neighbourhood stays inside the
 // source along one axis; false when the row has nothing to draw.
-bool NarrowSpan(int step, int size, int c, bool uAxis, int& f, int& l)
-{
+bool NarrowSpan(int step, int size, int c, bool uAxis, int& f, int& l) {
     const int64_t C = c;
     const int64_t sz = int64_t(size) << 16;
     if (step >= 1) {
-        if ((c >> 16) >= size - 1)
-            return false;
+        if ((c >> 16) >= size - 1) return false;
         f = int(std::max<int64_t>(f, (0x10000 - C) / step));
         l = int(std::min<int64_t>(l, (sz - C - 0x17FFF) / step));
     } else if (step <= -1) {
-        if ((c >> 16) < 0)
-            return false;
+        if ((c >> 16) < 0) return false;
         f = int(std::max<int64_t>(f, (sz - C - 0x27FFF) / step));
         l = int(std::min<int64_t>(l, uAxis ? (0x7FFF - C) / step : (0 - C) / step));
     } else {
-        if (!(C >= 0 && C < sz - 0x10000))
-            return false;
+        if (!(C >= 0 && C < sz - 0x10000)) return false;
     }
     return true;
 }
 
 } // namespace
 
-void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                               const RgbaColor& color, DrawMode mode, double angle, float centerX, float centerY)
-{
+void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect,
+                               const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                               double angle, float centerX, float centerY) {
     surfaceTouched = false;
-    if (source)
-        source->drawn = true;
-    if (noCpuAccess)
-        return;
+    if (source) source->drawn = true;
+    if (noCpuAccess) return;
     UpdateTransparencyFlags();
     if (DrawsThrough3D()) {
         if (display->d3d)
-            display->d3d->DrawImageRotated(source, x, y, clip, color, mode, angle, centerX, centerY, sourceRect);
+            display->d3d->DrawImageRotated(source, x, y, clip, color, mode, angle, centerX, centerY,
+                                           sourceRect);
         return;
     }
     if (UseMemoryPath(false, true)) {
-        if (!MemoryPathReady(source))
-            return;
-        MemoryImage::DrawImageRotated(source, x, y, sourceRect, clip, color, mode, angle, centerX, centerY);
+        if (!MemoryPathReady(source)) return;
+        MemoryImage::DrawImageRotated(source, x, y, sourceRect, clip, color, mode, angle, centerX,
+                                      centerY);
         return;
     }
 
     DoubleRect B;
-    if (!ClipRotatedBounds(x, y, sourceRect, clip, angle, B, centerX, centerY))
-        return;
+    if (!ClipRotatedBounds(x, y, sourceRect, clip, angle, B, centerX, centerY)) return;
     auto* src = dynamic_cast<MemoryImage*>(source);
     if (!src) {
         FreeMemoryCopiesAfterDraw();
         return;
     }
     src->UpdateTransparencyFlags();
-    if (!Readable(src))
-        return;
+    if (!Readable(src)) return;
     if (sourceRect.width <= 0 || sourceRect.height <= 0 || sourceRect.x < 0 || sourceRect.y < 0 ||
-        sourceRect.x + sourceRect.width > src->width || sourceRect.y + sourceRect.height > src->height)
+        sourceRect.x + sourceRect.width > src->width ||
+        sourceRect.y + sourceRect.height > src->height)
         return;
     const bool palettised = src->palette && src->indices;
     const uint32_t* px = palettised ? nullptr : src->GetPixels();
-    if (!palettised && !px)
-        return;
+    if (!palettised && !px) return;
     const int W = src->width;
     auto fetch = [&](int i, int j) -> uint32_t {
         const size_t p = size_t(sourceRect.y + j) * size_t(W) + size_t(sourceRect.x + i);
@@ -141,8 +134,7 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
     const double cs = std::cos(angle), sn = std::sin(angle);
     const int du = int(cs * 65536.0), dv = int(sn * 65536.0);
     EnsureSurface();
-    if (!BeginSurfaceAccess())
-        return;
+    if (!BeginSurfaceAccess()) return;
     const View v(*this);
     if (v.Drawable()) {
         const Rgba col(color);
@@ -157,8 +149,7 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
         const int Ws = sourceRect.width, Hs = sourceRect.height;
         for (int r = 0; double(r) < B.height; ++r) {
             const int dy = oy + r;
-            if (dy < 0 || dy >= height)
-                continue;
+            if (dy < 0 || dy >= height) continue;
             const float Y = float(oy + r - centerY - y);
             const int uStart = int((X * cs - Y * sn + centerX) * 65536.0);
             const int vStart = int((X * sn + Y * cs + centerY) * 65536.0);
@@ -167,22 +158,20 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
                 continue;
             f = std::max(f, -ox);
             l = std::min(l, width - 1 - ox);
-            if (f > l)
-                continue;
+            if (f > l) continue;
             uint32_t u = uint32_t(uStart + f * du), vv = uint32_t(vStart + f * dv);
             for (int idx = f; idx <= l; ++idx, u += uint32_t(du), vv += uint32_t(dv)) {
                 const int i = int32_t(u) >> 16, j = int32_t(vv) >> 16;
-                if (i < 0 || j < 0 || i + 1 >= Ws || j + 1 >= Hs)
-                    continue;
-                const uint32_t p[4] = {fetch(i, j), fetch(i + 1, j), fetch(i, j + 1), fetch(i + 1, j + 1)};
+                if (i < 0 || j < 0 || i + 1 >= Ws || j + 1 >= Hs) continue;
+                const uint32_t p[4] = {fetch(i, j), fetch(i + 1, j), fetch(i, j + 1),
+                                       fetch(i + 1, j + 1)};
                 const uint32_t fx = (u & 0xFFFE) + 1, fy = (vv & 0xFFFE) + 1;
                 uint32_t w[4] = {((((0x10000 - fx) * (0x10000 - fy)) >> 16) * (p[0] >> 24)) >> 16,
                                  (((fx * (0x10000 - fy)) >> 16) * (p[1] >> 24)) >> 16,
                                  ((((0x10000 - fx) * fy) >> 16) * (p[2] >> 24)) >> 16,
                                  (((fx * fy) >> 16) * (p[3] >> 24)) >> 16};
                 if (!additive && !white)
-                    for (uint32_t& q : w)
-                        q = (q * col.a) >> 8;
+                    for (uint32_t& q : w) q = (q * col.a) >> 8;
                 uint32_t sum[3] = {0, 0, 0};
                 for (int q = 0; q < 4; ++q) {
                     sum[0] += ((p[q] >> 16) & 255) * w[q];
@@ -194,16 +183,21 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
                 const uint32_t D = v.Get(dxp, dy);
                 uint32_t out = 0;
                 if (additive) {
-                    out |= v.Sat(0, (((sum[0] >> (16 - v.n[0])) * k[0]) >> 8) + ((D & v.m[0]) >> v.s[0])) << v.s[0];
+                    out |= v.Sat(0, (((sum[0] >> (16 - v.n[0])) * k[0]) >> 8) +
+                                            ((D & v.m[0]) >> v.s[0]))
+                           << v.s[0];
                     for (int c = 1; c < 3; ++c)
-                        out |= v.Sat(c, ((sum[c] * k[c]) >> (24 - v.n[c])) + ((D & v.m[c]) >> v.s[c])) << v.s[c];
+                        out |= v.Sat(c,
+                                     ((sum[c] * k[c]) >> (24 - v.n[c])) + ((D & v.m[c]) >> v.s[c]))
+                               << v.s[c];
                 } else if (white && spread) {
                     const uint32_t R8 = sum[0] >> 8, G8 = sum[1] >> 8, B8 = sum[2] >> 8;
                     const uint32_t E = (D | (D << 16)) & spread;
                     const uint32_t E1 = ((E * (dw >> 3)) >> 5) & spread;
-                    const uint32_t E2 = spread == ddsurf::kSpread565
-                                            ? E1 + ((G8 >> 2) << 21) + ((R8 >> 3) << 11) + (B8 >> 3)
-                                            : E1 + ((G8 >> 3) << 21) + ((R8 >> 3) << 10) + (B8 >> 3);
+                    const uint32_t E2 =
+                            spread == ddsurf::kSpread565
+                                    ? E1 + ((G8 >> 2) << 21) + ((R8 >> 3) << 11) + (B8 >> 3)
+                                    : E1 + ((G8 >> 3) << 21) + ((R8 >> 3) << 10) + (B8 >> 3);
                     out = ((E2 >> 16) | E2) & 0xFFFF;
                 } else {
                     uint32_t srcPart[3];
@@ -229,18 +223,15 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
 namespace {
 
 void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const DoubleRect& Q,
-                        const RgbaColor& color, DrawMode mode, bool mirror)
-{
+                        const RgbaColor& color, DrawMode mode, bool mirror) {
     const View v(dst);
-    if (!v.Drawable())
-        return;
+    if (!v.Drawable()) return;
     NearestSource s;
     s.values = src.BuildNativeAlpha(dst.display);
     s.indices = (src.palette && src.indices) ? src.indices.get() : nullptr;
     s.stride = src.width;
     s.rows = src.height;
-    if (!s.values || D.width <= 0 || D.height <= 0)
-        return;
+    if (!s.values || D.width <= 0 || D.height <= 0) return;
     const Rgba col(color);
     const bool white = col.IsWhite();
     const bool additive = mode != DrawMode::Normal;
@@ -250,17 +241,15 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
     for (int r = 0; r < D.height; ++r) {
         const int dy = D.y + r;
         const int j = int((int64_t(Y0) + int64_t(r) * dY) >> 16);
-        if (dy < 0 || dy >= dst.height || j < 0 || j >= s.rows)
-            continue;
+        if (dy < 0 || dy >= dst.height || j < 0 || j >= s.rows) continue;
         for (int kk = 0; kk < D.width; ++kk) {
             const int dx = mirror ? D.x + D.width - 1 - kk : D.x + kk;
             const int i = int((int64_t(X0) + int64_t(kk) * dX) >> 16);
-            if (dx < 0 || dx >= dst.width || i < 0 || i >= s.stride)
-                continue;
+            if (dx < 0 || dx >= dst.width || i < 0 || i >= s.stride) continue;
             bool skip;
-            const uint32_t out = NearestRule(v, s.At(i, j), v.Get(dx, dy), additive, white, col, k, skip);
-            if (!skip)
-                v.Put(dx, dy, out);
+            const uint32_t out =
+                    NearestRule(v, s.At(i, j), v.Get(dx, dy), additive, white, col, k, skip);
+            if (!skip) v.Put(dx, dy, out);
         }
     }
 }
@@ -268,37 +257,33 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
 } // namespace
 
 void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                              const IntRect& clip, const RgbaColor& color, DrawMode mode, bool nearest)
-{
+                              const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                              bool nearest) {
     surfaceTouched = false;
-    if (source)
-        source->drawn = true;
+    if (source) source->drawn = true;
     UpdateTransparencyFlags();
     if (DrawsThrough3D()) {
         if (display->d3d)
-            display->d3d->DrawImageScaled(source, destRect, sourceRect, clip, color, mode, !nearest, false);
+            display->d3d->DrawImageScaled(source, destRect, sourceRect, clip, color, mode, !nearest,
+                                          false);
         return;
     }
     if (!nearest && UseMemoryPath(true, true)) {
-        if (!MemoryPathReady(source))
-            return;
+        if (!MemoryPathReady(source)) return;
         MemoryImage::DrawImageScaled(source, destRect, sourceRect, clip, color, mode, false);
         return;
     }
     // An image with partial alpha never gets a surface; it is drawn in memory rather than not at all.
     if (hasAlpha && !surface) {
-        if (!MemoryPathReady(source))
-            return;
+        if (!MemoryPathReady(source)) return;
         MemoryImage::DrawImageScaled(source, destRect, sourceRect, clip, color, mode, nearest);
         return;
     }
     DoubleRect Q;
     IntRect D;
-    if (!ClipScaledRects(sourceRect, clip, destRect, Q, D))
-        return;
+    if (!ClipScaledRects(sourceRect, clip, destRect, Q, D)) return;
     if (!nearest) {
-        if (!Readable(source))
-            return;
+        if (!Readable(source)) return;
         MemoryImage temp(app);
         temp.CreateEmpty(D.width, D.height);
         temp.StretchFiltered(source, IntRect(0, 0, D.width, D.height), Q, color, DrawMode::Normal);
@@ -307,12 +292,11 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
         return;
     }
     auto* dsrc = dynamic_cast<DDImage*>(source);
-    if (dsrc && dsrc != this && color == RgbaColor::White && mode == DrawMode::Normal && !dsrc->hasAlpha &&
-        dsrc->EnsureSurface()) {
+    if (dsrc && dsrc != this && color == RgbaColor::White && mode == DrawMode::Normal &&
+        !dsrc->hasAlpha && dsrc->EnsureSurface()) {
         ddraw::RECT dst{D.x, D.y, D.x + D.width, D.y + D.height};
         ddraw::RECT from{int(Q.x), int(Q.y), int(Q.x + Q.width), int(Q.y + Q.height)};
-        if (!BltIntoSurface(dst, dsrc, from))
-            return;
+        if (!BltIntoSurface(dst, dsrc, from)) return;
         FreeMemoryCopiesAfterDraw();
         return;
     }
@@ -322,45 +306,40 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
         return;
     }
     src->UpdateTransparencyFlags();
-    if (!Readable(src))
-        return;
+    if (!Readable(src)) return;
     src->BuildNativeAlpha(display);
     EnsureSurface();
-    if (!BeginSurfaceAccess())
-        return;
+    if (!BeginSurfaceAccess()) return;
     StretchNearestInto(*this, *src, D, Q, color, mode, false);
     EndSurfaceAccess();
     FreeMemoryCopiesAfterDraw();
 }
 
-void DDImage::DrawImageScaledMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                                      const IntRect& clip, const RgbaColor& color, DrawMode mode, bool nearest)
-{
+void DDImage::DrawImageScaledMirrored(Image* source, const IntRect& destRect,
+                                      const IntRect& sourceRect, const IntRect& clip,
+                                      const RgbaColor& color, DrawMode mode, bool nearest) {
     surfaceTouched = false;
-    if (source)
-        source->drawn = true;
+    if (source) source->drawn = true;
     UpdateTransparencyFlags();
     if (DrawsThrough3D()) {
         if (display->d3d)
-            display->d3d->DrawImageScaled(source, destRect, sourceRect, clip, color, mode, !nearest, true);
+            display->d3d->DrawImageScaled(source, destRect, sourceRect, clip, color, mode, !nearest,
+                                          true);
         return;
     }
     DoubleRect Q;
     IntRect D;
-    if (!ClipScaledRectsMirrored(sourceRect, clip, destRect, Q, D))
-        return;
+    if (!ClipScaledRectsMirrored(sourceRect, clip, destRect, Q, D)) return;
     auto* src = dynamic_cast<MemoryImage*>(source);
     if (!src || src == this) {
         FreeMemoryCopiesAfterDraw();
         return;
     }
     src->UpdateTransparencyFlags();
-    if (!Readable(src))
-        return;
+    if (!Readable(src)) return;
     src->BuildNativeAlpha(display);
     EnsureSurface();
-    if (!BeginSurfaceAccess())
-        return;
+    if (!BeginSurfaceAccess()) return;
     StretchNearestInto(*this, *src, D, Q, color, mode, true);
     EndSurfaceAccess();
     FreeMemoryCopiesAfterDraw();

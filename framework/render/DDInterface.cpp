@@ -22,22 +22,17 @@ std::atomic<bool> ScreenRGBOrder{false};
 namespace {
 
 template <typename T>
-void SafeRelease(T*& object)
-{
+void SafeRelease(T*& object) {
     if (object) {
         object->Release();
         object = nullptr;
     }
 }
 
-void Log(const std::string& line)
-{
-    DebugLog(u"%S", (line + "\n").c_str());
-}
+void Log(const std::string& line) { DebugLog(u"%S", (line + "\n").c_str()); }
 
 // a:b is narrower than c:d (integer arithmetic; either test suffices).
-bool Narrower(const Fraction& ab, const Fraction& cd)
-{
+bool Narrower(const Fraction& ab, const Fraction& cd) {
     int a = ab.numerator, b = ab.denominator, c = cd.numerator, d = cd.denominator;
     if (b == 0 || d == 0) {
         return false;
@@ -48,8 +43,7 @@ bool Narrower(const Fraction& ab, const Fraction& cd)
 int LowBit(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
 int HighBit(uint32_t mask) { return mask ? 31 - __builtin_clz(mask) : 0; }
 
-std::vector<int> ClampTable(uint32_t bits)
-{
+std::vector<int> ClampTable(uint32_t bits) {
     int max = (1 << bits) - 1;
     std::vector<int> table(static_cast<size_t>(2 * max + 1));
     for (int i = 0; i <= 2 * max; ++i) {
@@ -60,11 +54,11 @@ std::vector<int> ClampTable(uint32_t bits)
 
 } // namespace
 
-DDInterface::DDInterface(DovraAppBase* app_) : app(app_), d3d(new D3DInterface())
-{
-    directDrawCreate = reinterpret_cast<DirectDrawCreateFunction>(GetDirectDrawProcAddress("DirectDrawCreate"));
-    directDrawCreateEx =
-        reinterpret_cast<DirectDrawCreateExFunction>(GetDirectDrawProcAddress("DirectDrawCreateEx"));
+DDInterface::DDInterface(DovraAppBase* app_) : app(app_), d3d(new D3DInterface()) {
+    directDrawCreate = reinterpret_cast<DirectDrawCreateFunction>(
+            GetDirectDrawProcAddress("DirectDrawCreate"));
+    directDrawCreateEx = reinterpret_cast<DirectDrawCreateExFunction>(
+            GetDirectDrawProcAddress("DirectDrawCreateEx"));
     // The windowed primary shows, and clips to, the main window's client area: the window sits
     // at the host window's position with the display's size.
     DirectDrawClipper::SetWindowAreaProvider([this](HWND hwnd, RECT& area) {
@@ -78,8 +72,7 @@ DDInterface::DDInterface(DovraAppBase* app_) : app(app_), d3d(new D3DInterface()
     });
 }
 
-DDInterface::~DDInterface()
-{
+DDInterface::~DDInterface() {
     DirectDrawClipper::SetWindowAreaProvider(nullptr);
     ReleaseAll();
     delete d3d;
@@ -90,22 +83,28 @@ DDInterface::~DDInterface()
     images.clear();
 }
 
-std::string DDInterface::ResultName(int code)
-{
+std::string DDInterface::ResultName(int code) {
     switch (code) {
-    case RESULT_OK: return "RESULT_OK";
-    case RESULT_FAIL: return "RESULT_FAIL";
-    case RESULT_DD_CREATE_FAIL: return "RESULT_DD_CREATE_FAIL";
-    case RESULT_SURFACE_FAIL: return "RESULT_SURFACE_FAIL";
-    case RESULT_EXCLUSIVE_FAIL: return "RESULT_EXCLUSIVE_FAIL";
-    case RESULT_DISPCHANGE_FAIL: return "RESULT_DISPCHANGE_FAIL";
-    case RESULT_INVALID_COLORDEPTH: return "RESULT_INVALID_COLORDEPTH";
-    default: return "RESULT_UNKNOWN";
+    case RESULT_OK:
+        return "RESULT_OK";
+    case RESULT_FAIL:
+        return "RESULT_FAIL";
+    case RESULT_DD_CREATE_FAIL:
+        return "RESULT_DD_CREATE_FAIL";
+    case RESULT_SURFACE_FAIL:
+        return "RESULT_SURFACE_FAIL";
+    case RESULT_EXCLUSIVE_FAIL:
+        return "RESULT_EXCLUSIVE_FAIL";
+    case RESULT_DISPCHANGE_FAIL:
+        return "RESULT_DISPCHANGE_FAIL";
+    case RESULT_INVALID_COLORDEPTH:
+        return "RESULT_INVALID_COLORDEPTH";
+    default:
+        return "RESULT_UNKNOWN";
     }
 }
 
-bool DDInterface::CheckResult(HRESULT result, const char* step)
-{
+bool DDInterface::CheckResult(HRESULT result, const char* step) {
     if (result >= 0) {
         return false;
     }
@@ -113,25 +112,19 @@ bool DDInterface::CheckResult(HRESULT result, const char* step)
     return true;
 }
 
-DDImage* DDInterface::ScreenImage()
-{
-    return screenImage;
-}
+DDImage* DDInterface::ScreenImage() { return screenImage; }
 
-void DDInterface::AddImage(DDImage* image)
-{
+void DDInterface::AddImage(DDImage* image) {
     CriticalSectionLock lock(DisplayLock);
     images.insert(image);
 }
 
-void DDInterface::RemoveImage(DDImage* image)
-{
+void DDInterface::RemoveImage(DDImage* image) {
     CriticalSectionLock lock(DisplayLock);
     images.erase(image);
 }
 
-bool DDInterface::SetSoftwareCursorImage(Image* image)
-{
+bool DDInterface::SetSoftwareCursorImage(Image* image) {
     CriticalSectionLock lock(DisplayLock);
     if (image == cursorImage) {
         return false;
@@ -140,8 +133,7 @@ bool DDInterface::SetSoftwareCursorImage(Image* image)
     return true;
 }
 
-HRESULT DDInterface::AllocateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface** out)
-{
+HRESULT DDInterface::AllocateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface** out) {
     CriticalSectionLock lock(DisplayLock);
     *out = nullptr;
     HRESULT hr;
@@ -185,8 +177,7 @@ HRESULT DDInterface::AllocateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface** 
     return hr;
 }
 
-void DDInterface::ClearSurface(IDirectDrawSurface* surface)
-{
+void DDInterface::ClearSurface(IDirectDrawSurface* surface) {
     DDSURFACEDESC2 desc;
     if (FAILED(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr))) {
         return;
@@ -200,8 +191,7 @@ void DDInterface::ClearSurface(IDirectDrawSurface* surface)
     surface->Unlock(nullptr);
 }
 
-void DDInterface::ReleaseAll()
-{
+void DDInterface::ReleaseAll() {
     CriticalSectionLock lock(DisplayLock);
     initialised = false;
     d3d->Shutdown();
@@ -223,8 +213,7 @@ void DDInterface::ReleaseAll()
     SafeRelease(directDraw7);
 }
 
-bool DDInterface::RunHardwareTest(win32::HWND hwnd)
-{
+bool DDInterface::RunHardwareTest(win32::HWND hwnd) {
     if (tester) {
         return false;
     }
@@ -248,8 +237,7 @@ bool DDInterface::RunHardwareTest(win32::HWND hwnd)
     return true;
 }
 
-void DDInterface::ReadPixelLayout(const DDPIXELFORMAT& format)
-{
+void DDInterface::ReadPixelLayout(const DDPIXELFORMAT& format) {
     bitsPerPixel = format.dwRGBBitCount;
     redMask = format.dwRBitMask;
     greenMask = format.dwGBitMask;
@@ -265,8 +253,7 @@ void DDInterface::ReadPixelLayout(const DDPIXELFORMAT& format)
     blueClamp = ClampTable(blueBits);
 }
 
-void DDInterface::CorrectWindowAspect()
-{
+void DDInterface::CorrectWindowAspect() {
     aspectCorrected = true;
     displayHeight = drawHeight;
     displayWidth = app->aspectRatio.numerator * drawHeight / app->aspectRatio.denominator;
@@ -287,8 +274,7 @@ void DDInterface::CorrectWindowAspect()
     }
 }
 
-void DDInterface::CorrectFullScreenAspect()
-{
+void DDInterface::CorrectFullScreenAspect() {
     aspectCorrected = true;
     displayWidth = desktopWidth;
     displayHeight = desktopHeight;
@@ -303,8 +289,7 @@ void DDInterface::CorrectFullScreenAspect()
     }
 }
 
-int DDInterface::CreateCursorAreas()
-{
+int DDInterface::CreateCursorAreas() {
     const char* steps[2] = {"CreateSurface OldCursorArea", "CreateSurface NewCursorArea"};
     IDirectDrawSurface** areas[2] = {&oldCursorArea, &newCursorArea};
     DDImage** areaImages[2] = {&oldCursorAreaImage, &newCursorAreaImage};
@@ -325,8 +310,7 @@ int DDInterface::CreateCursorAreas()
     return RESULT_OK;
 }
 
-void DDInterface::SetVideoOnlyDrawing(bool on)
-{
+void DDInterface::SetVideoOnlyDrawing(bool on) {
     CriticalSectionLock lock(DisplayLock);
     videoOnly = on;
     if (videoOnly && !secondarySurface) {
@@ -348,8 +332,7 @@ void DDInterface::SetVideoOnlyDrawing(bool on)
     screenImage->ForceTransparencyFlags(false, false);
 }
 
-int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
-{
+int DDInterface::Init(win32::HWND hwnd, bool windowedMode) {
     CriticalSectionLock lock(DisplayLock);
     // 1.
     initialised = false;
@@ -359,11 +342,13 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
     // 2.
     HRESULT createResult = DD_OK;
     if (directDrawCreateEx) {
-        if (CheckResult(directDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw7), IID_IDirectDraw7, nullptr),
+        if (CheckResult(directDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw7),
+                                           IID_IDirectDraw7, nullptr),
                         "DirectDrawCreateEx")) {
             return RESULT_DD_CREATE_FAIL;
         }
-        if (CheckResult(directDraw7->QueryInterface(IID_IDirectDraw, reinterpret_cast<void**>(&directDraw)),
+        if (CheckResult(directDraw7->QueryInterface(IID_IDirectDraw,
+                                                    reinterpret_cast<void**>(&directDraw)),
                         "QueryrInterface IID_IDirectDraw")) {
             return RESULT_DD_CREATE_FAIL;
         }
@@ -397,8 +382,9 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
     colorDepth = app ? app->colorDepth : 32;
     windowed = windowedMode;
     cursorAreaSaved = false;
-    Log(FormatText("Application requests %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(drawWidth),
-                   static_cast<unsigned long>(drawHeight), drawAspect.numerator, drawAspect.denominator));
+    Log(FormatText("Application requests %4lu x %4lu [%2d:%2d]",
+                   static_cast<unsigned long>(drawWidth), static_cast<unsigned long>(drawHeight),
+                   drawAspect.numerator, drawAspect.denominator));
 
     // 5.
     if (!directDraw7 && CheckResult(createResult, "DirectDrawCreate")) {
@@ -431,12 +417,15 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
     if (windowed) {
         // 6a.
         Fraction hack = app ? app->aspectRatio : Fraction(4, 3);
-        Log(FormatText("Hack aspect is                   [%2d:%2d]", hack.numerator, hack.denominator));
+        Log(FormatText("Hack aspect is                   [%2d:%2d]", hack.numerator,
+                       hack.denominator));
         if (app && app->correctAspect && Narrower(drawAspect, app->aspectRatio)) {
             CorrectWindowAspect();
         }
-        Log(FormatText("Window is            %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(displayWidth),
-                       static_cast<unsigned long>(displayHeight), displayAspect.numerator, displayAspect.denominator));
+        Log(FormatText("Window is            %4lu x %4lu [%2d:%2d]",
+                       static_cast<unsigned long>(displayWidth),
+                       static_cast<unsigned long>(displayHeight), displayAspect.numerator,
+                       displayAspect.denominator));
         // 6b.
         directDraw->SetCooperativeLevel(hwnd, DDSCL_NORMAL);
         // 6c.
@@ -461,20 +450,25 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
         }
     } else {
         // 6f.
-        Log(FormatText("Desktop is           %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(desktopWidth),
-                       static_cast<unsigned long>(desktopHeight), desktopAspect.numerator, desktopAspect.denominator));
+        Log(FormatText("Desktop is           %4lu x %4lu [%2d:%2d]",
+                       static_cast<unsigned long>(desktopWidth),
+                       static_cast<unsigned long>(desktopHeight), desktopAspect.numerator,
+                       desktopAspect.denominator));
         if (is3D && Narrower(drawAspect, desktopAspect)) {
             CorrectFullScreenAspect();
         }
-        Log(FormatText("Display is           %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(displayWidth),
-                       static_cast<unsigned long>(displayHeight), displayAspect.numerator, displayAspect.denominator));
+        Log(FormatText("Display is           %4lu x %4lu [%2d:%2d]",
+                       static_cast<unsigned long>(displayWidth),
+                       static_cast<unsigned long>(displayHeight), displayAspect.numerator,
+                       displayAspect.denominator));
         // 6g.
         if (CheckResult(directDraw->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
                         "SetCooperativeLevel FullScreen")) {
             return RESULT_EXCLUSIVE_FAIL;
         }
         // 6h.
-        if (CheckResult(directDraw->SetDisplayMode(static_cast<DWORD>(displayWidth), static_cast<DWORD>(displayHeight),
+        if (CheckResult(directDraw->SetDisplayMode(static_cast<DWORD>(displayWidth),
+                                                   static_cast<DWORD>(displayHeight),
                                                    static_cast<DWORD>(colorDepth)),
                         "SetDisplayMode FullScreen")) {
             return RESULT_DISPCHANGE_FAIL;
@@ -484,12 +478,14 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
         desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         desc.dwBackBufferCount = 1;
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | device3D;
-        if (CheckResult(AllocateSurface(&desc, &primarySurface), "CreateSurface FullScreen Primary")) {
+        if (CheckResult(AllocateSurface(&desc, &primarySurface),
+                        "CreateSurface FullScreen Primary")) {
             return RESULT_SURFACE_FAIL;
         }
         DDSCAPS2 backCaps;
         backCaps.dwCaps = DDSCAPS_BACKBUFFER;
-        if (CheckResult(primarySurface->GetAttachedSurface(&backCaps, &secondarySurface), "GetAttachedSurface")) {
+        if (CheckResult(primarySurface->GetAttachedSurface(&backCaps, &secondarySurface),
+                        "GetAttachedSurface")) {
             return RESULT_SURFACE_FAIL;
         }
         if (aspectCorrected) {
@@ -511,8 +507,9 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
     }
 
     // 7.
-    Log(FormatText("Draw buffer is       %4lu x %4lu [%2d:%2d]", static_cast<unsigned long>(drawWidth),
-                   static_cast<unsigned long>(drawHeight), drawAspect.numerator, drawAspect.denominator));
+    Log(FormatText("Draw buffer is       %4lu x %4lu [%2d:%2d]",
+                   static_cast<unsigned long>(drawWidth), static_cast<unsigned long>(drawHeight),
+                   drawAspect.numerator, drawAspect.denominator));
 
     // 8.
     DWORD hz = 0;
@@ -540,7 +537,8 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode)
     // 10.
     DDSURFACEDESC2 primaryDesc;
     primarySurface->GetSurfaceDesc(&primaryDesc);
-    if (primaryDesc.ddpfPixelFormat.dwRGBBitCount != 16 && primaryDesc.ddpfPixelFormat.dwRGBBitCount != 32) {
+    if (primaryDesc.ddpfPixelFormat.dwRGBBitCount != 16 &&
+        primaryDesc.ddpfPixelFormat.dwRGBBitCount != 32) {
         return RESULT_INVALID_COLORDEPTH;
     }
     ReadPixelLayout(primaryDesc.ddpfPixelFormat);

@@ -137,8 +137,8 @@ private:
     int CreateCursorAreas();
     void ClientOrigin(int& x, int& y);
     bool SplitCopy(const win32::RECT& dst, const win32::RECT& src, ddraw::HRESULT& result);
-    bool SaveCursorArea(ddraw::IDirectDrawSurface* surface, ddraw::IDirectDrawSurface* area, IntRect rect,
-                        int areaX, int areaY, int offsetX, int offsetY);
+    bool SaveCursorArea(ddraw::IDirectDrawSurface* surface, ddraw::IDirectDrawSurface* area,
+                        IntRect rect, int areaX, int areaY, int offsetX, int offsetY);
     void DrawCursorImageOnto(ddraw::IDirectDrawSurface* surface, int x, int y);
 };
 

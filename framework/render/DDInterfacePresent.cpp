@@ -22,8 +22,7 @@ namespace {
 
 constexpr int kHalf = 32;
 
-RECT ToRect(const IntRect& r, int dx = 0, int dy = 0)
-{
+RECT ToRect(const IntRect& r, int dx = 0, int dy = 0) {
     return RECT{r.x + dx, r.y + dy, r.x + r.width + dx, r.y + r.height + dy};
 }
 
@@ -34,8 +33,7 @@ constexpr int kMaxScanLinePolls = 100000;
 
 } // namespace
 
-void DDInterface::ClientOrigin(int& x, int& y)
-{
+void DDInterface::ClientOrigin(int& x, int& y) {
     x = 0;
     y = 0;
     if (windowed) {
@@ -46,9 +44,8 @@ void DDInterface::ClientOrigin(int& x, int& y)
 // Copies the part `rect` (draw-buffer coordinates) of the surface into the cursor area, at the
 // area position that matches; when that fails, once more after cutting the rectangle to the
 // primary surface's full rectangle.
-bool DDInterface::SaveCursorArea(IDirectDrawSurface* surface, IDirectDrawSurface* area, IntRect rect, int areaX,
-                                 int areaY, int offsetX, int offsetY)
-{
+bool DDInterface::SaveCursorArea(IDirectDrawSurface* surface, IDirectDrawSurface* area,
+                                 IntRect rect, int areaX, int areaY, int offsetX, int offsetY) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1) {
             IntRect full(-offsetX, -offsetY, primarySurface->Width(), primarySurface->Height());
@@ -68,8 +65,7 @@ bool DDInterface::SaveCursorArea(IDirectDrawSurface* surface, IDirectDrawSurface
 
 // Blends the cursor image over the surface with its top-left corner at (x, y), clipped to the
 // surface: the same "over" rule as drawing the image through a Graphics.
-void DDInterface::DrawCursorImageOnto(IDirectDrawSurface* surface, int x, int y)
-{
+void DDInterface::DrawCursorImageOnto(IDirectDrawSurface* surface, int x, int y) {
     auto* image = dynamic_cast<MemoryImage*>(cursorImage);
     if (!image || image->width <= 0 || image->height <= 0) {
         return;
@@ -92,7 +88,8 @@ void DDInterface::DrawCursorImageOnto(IDirectDrawSurface* surface, int x, int y)
         int x1 = std::min<int>(static_cast<int>(desc.dwWidth), x + image->width);
         int y1 = std::min<int>(static_cast<int>(desc.dwHeight), y + image->height);
         for (int py = y0; py < y1; ++py) {
-            auto* row = static_cast<uint8_t*>(desc.lpSurface) + static_cast<ptrdiff_t>(py) * desc.lPitch;
+            auto* row = static_cast<uint8_t*>(desc.lpSurface) +
+                        static_cast<ptrdiff_t>(py) * desc.lPitch;
             const uint32_t* in = pixels + static_cast<size_t>(py - y) * image->width;
             for (int px = x0; px < x1; ++px) {
                 uint32_t s = in[px - x];
@@ -120,8 +117,7 @@ void DDInterface::DrawCursorImageOnto(IDirectDrawSurface* surface, int x, int y)
     surface->Unlock(nullptr);
 }
 
-void DDInterface::DrawCursor(IDirectDrawSurface* surface, bool toScreen)
-{
+void DDInterface::DrawCursor(IDirectDrawSurface* surface, bool toScreen) {
     if (!cursorImage || !primarySurface) {
         cursorAreaSaved = false;
         return;
@@ -149,8 +145,7 @@ void DDInterface::DrawCursor(IDirectDrawSurface* surface, bool toScreen)
     }
 }
 
-void DDInterface::RestoreCursorArea(IDirectDrawSurface* surface, bool toScreen)
-{
+void DDInterface::RestoreCursorArea(IDirectDrawSurface* surface, bool toScreen) {
     if (!cursorAreaSaved || !primarySurface) {
         return;
     }
@@ -160,7 +155,8 @@ void DDInterface::RestoreCursorArea(IDirectDrawSurface* surface, bool toScreen)
     }
     const int areaX = cursorDrawnX - kHalf;
     const int areaY = cursorDrawnY - kHalf;
-    IntRect rect = IntRect(areaX, areaY, cursorWidth, cursorHeight).OverlapWith(IntRect(0, 0, drawWidth, drawHeight));
+    IntRect rect = IntRect(areaX, areaY, cursorWidth, cursorHeight)
+                           .OverlapWith(IntRect(0, 0, drawWidth, drawHeight));
     if (!Empty(rect)) {
         RECT from = ToRect(rect, -areaX, -areaY);
         RECT to = ToRect(rect, ox, oy);
@@ -169,8 +165,7 @@ void DDInterface::RestoreCursorArea(IDirectDrawSurface* surface, bool toScreen)
     cursorAreaSaved = false;
 }
 
-void DDInterface::MoveCursor(IDirectDrawSurface* surface, bool toScreen, int x, int y)
-{
+void DDInterface::MoveCursor(IDirectDrawSurface* surface, bool toScreen, int x, int y) {
     if (!cursorImage || !primarySurface) {
         cursorAreaSaved = false;
         return;
@@ -221,12 +216,11 @@ void DDInterface::MoveCursor(IDirectDrawSurface* surface, bool toScreen, int x, 
     cursorAreaSaved = saved;
 }
 
-void DDInterface::SetCursorPosition(int x, int y)
-{
+void DDInterface::SetCursorPosition(int x, int y) {
     cursorX = x;
     cursorY = y;
     if (presenting) {
-        return;   // the running presentation draws the cursor at the new place
+        return; // the running presentation draws the cursor at the new place
     }
     CriticalSectionLock lock(DisplayLock);
     if (!initialised) {
@@ -243,8 +237,7 @@ void DDInterface::SetCursorPosition(int x, int y)
 
 // The upper half is copied while the beam is below the split line, the lower half once the beam
 // has passed the bottom or wrapped. False when the beam could not be followed.
-bool DDInterface::SplitCopy(const RECT& dst, const RECT& src, HRESULT& result)
-{
+bool DDInterface::SplitCopy(const RECT& dst, const RECT& src, HRESULT& result) {
     const int half = (app ? app->screenHeight : drawHeight) / 2;
     const int split = dst.top + half;
     const int bottom = dst.top + drawHeight;
@@ -304,8 +297,7 @@ bool DDInterface::SplitCopy(const RECT& dst, const RECT& src, HRESULT& result)
     return true;
 }
 
-bool DDInterface::Present(IntRect* area)
-{
+bool DDInterface::Present(IntRect* area) {
     // 1.
     CriticalSectionLock lock(DisplayLock);
     if (!initialised) {

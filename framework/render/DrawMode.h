@@ -5,7 +5,7 @@ namespace Dovra {
 // How a draw combines with the destination. Other values may arrive from data; the image
 // operations draw nothing for a mode they do not know.
 enum class DrawMode : int {
-    Normal = 0,   // alpha blending
+    Normal = 0, // alpha blending
     Additive = 1,
 };
 

@@ -31,8 +31,8 @@ public:
     virtual int MeasureString(const std::u16string& text);
     virtual int MeasureChar(char16_t c);
     virtual int MeasureCharKerned(char16_t c, char16_t previous);
-    virtual void RenderText(Graphics* g, int x, int y, const std::u16string& text, const RgbaColor& color,
-                            const IntRect& clip);
+    virtual void RenderText(Graphics* g, int x, int y, const std::u16string& text,
+                            const RgbaColor& color, const IntRect& clip);
     virtual Font* Clone() = 0;
 };
 

@@ -82,18 +82,20 @@ public:
     void DrawImageStretched(Image* image, int x, int y, int w, int h);
     void DrawImageScaledPart(Image* image, const IntRect& dest, const IntRect& source);
     void DrawImageMirrorable(Image* image, const IntRect& dest, const IntRect& source, bool mirror);
-    void DrawImageTransformed(Image* image, const Matrix3x3& matrix, const IntRect& source, float x, float y);
+    void DrawImageTransformed(Image* image, const Matrix3x3& matrix, const IntRect& source, float x,
+                              float y);
     void DrawNinePartImage(const IntRect& source, const IntRect& dest, Image* image);
     void DrawNinePartImage(const IntRect& dest, Image* image);
 
     void DrawText(const std::u16string& text, int x, int y);
-    int DrawTextWithEscapes(const std::u16string& text, int x, int y, int width, int justification, bool draw,
-                            int start, int length, int oldColor);
+    int DrawTextWithEscapes(const std::u16string& text, int x, int y, int width, int justification,
+                            bool draw, int start, int length, int oldColor);
     int DrawTextRun(const std::u16string& text, int start, int length, int x, int y, int width,
                     int justification, bool draw, int oldColor, int limit);
-    int DrawWrappedText(const IntRect& box, const std::u16string& text, int lineSpacing, int justification,
-                        int* maxWidthOut, int limit, int* lastLineWidth);
-    int MeasureWrappedTextHeight(int width, const std::u16string& text, int lineSpacing, int* maxWidthOut);
+    int DrawWrappedText(const IntRect& box, const std::u16string& text, int lineSpacing,
+                        int justification, int* maxWidthOut, int limit, int* lastLineWidth);
+    int MeasureWrappedTextHeight(int width, const std::u16string& text, int lineSpacing,
+                                 int* maxWidthOut);
 
     // The position of a call in destination pixels.
     int DestX(float x) const { return int(translateX + x); }

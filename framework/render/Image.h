@@ -25,11 +25,11 @@ struct FillSpan {
 
 class Image {
 public:
-    bool drawn = false;       // set by every draw that reads this image as its source
-    std::string path;         // the file it was loaded from
+    bool drawn = false; // set by every draw that reads this image as its source
+    std::string path;   // the file it was loaded from
     int width = 0;
     int height = 0;
-    int rows = 1;             // cel grid
+    int rows = 1; // cel grid
     int cols = 1;
     AnimationInfo* animation = nullptr; // owned
 
@@ -51,34 +51,36 @@ public:
     // Covers width + 1 by height + 1 pixels with four fills.
     virtual void DrawRectangleOutline(const IntRect& rect, const RgbaColor& color, DrawMode mode);
     virtual void ClearRectangle(const IntRect& rect);
-    virtual void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color, DrawMode mode);
+    virtual void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
+                          DrawMode mode);
     virtual void DrawSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
                                 DrawMode mode);
     // One FillRectangle per span.
     virtual void FillSpans(const FillSpan* spans, int count, const RgbaColor& color, DrawMode mode);
-    virtual void FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color, DrawMode mode,
-                                  const uint8_t* coverage, int coverageX, int coverageY, int coveragePitch,
-                                  int unused);
-    virtual void DrawImage(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color,
-                           DrawMode mode);
-    virtual void DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                                const RgbaColor& color, DrawMode mode);
+    virtual void FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color,
+                                  DrawMode mode, const uint8_t* coverage, int coverageX,
+                                  int coverageY, int coveragePitch, int unused);
+    virtual void DrawImage(Image* source, int x, int y, const IntRect& sourceRect,
+                           const RgbaColor& color, DrawMode mode);
+    virtual void DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect,
+                                const IntRect& clip, const RgbaColor& color, DrawMode mode);
     virtual void DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect,
-                                  const IntRect& clip, const RgbaColor& color, DrawMode mode, double angle,
-                                  float centerX, float centerY);
+                                  const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                                  double angle, float centerX, float centerY);
     virtual void DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                                 const IntRect& clip, const RgbaColor& color, DrawMode mode, bool nearest);
+                                 const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                                 bool nearest);
     virtual void DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
                                       const IntRect& clip, const RgbaColor& color, DrawMode mode,
                                       const IntRect& sourceRect, bool bilinear);
-    virtual void DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3], int count,
-                                       const IntRect& clip, const RgbaColor& color, DrawMode mode,
-                                       float offsetX, float offsetY, bool bilinear);
+    virtual void DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3],
+                                       int count, const IntRect& clip, const RgbaColor& color,
+                                       DrawMode mode, float offsetX, float offsetY, bool bilinear);
     virtual void DrawImageMirrored(Image* source, int x, int y, const IntRect& sourceRect,
                                    const RgbaColor& color, DrawMode mode);
-    virtual void DrawImageScaledMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                                         const IntRect& clip, const RgbaColor& color, DrawMode mode,
-                                         bool nearest);
+    virtual void DrawImageScaledMirrored(Image* source, const IntRect& destRect,
+                                         const IntRect& sourceRect, const IntRect& clip,
+                                         const RgbaColor& color, DrawMode mode, bool nearest);
 };
 
 } // namespace Dovra

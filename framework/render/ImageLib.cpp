@@ -2,4 +2,4 @@
 namespace Dovra::ImageLib {
 bool LoadJ2KCodec() { return false; }
 void FreeJ2KCodec() {}
-}
+} // namespace Dovra::ImageLib

@@ -14,23 +14,19 @@ struct IntRect {
 
     // The overlap of the two; a width or height of exactly 0 is kept (an empty rectangle on the
     // meeting edge), a negative one gives (0, 0, 0, 0).
-    constexpr IntRect OverlapWith(const IntRect& o) const
-    {
+    constexpr IntRect OverlapWith(const IntRect& o) const {
         const int nx = x > o.x ? x : o.x;
         const int r = (x + width) < (o.x + o.width) ? (x + width) : (o.x + o.width);
         const int nw = r - nx;
-        if (nw < 0)
-            return IntRect();
+        if (nw < 0) return IntRect();
         const int ny = y > o.y ? y : o.y;
         const int b = (y + height) < (o.y + o.height) ? (y + height) : (o.y + o.height);
         const int nh = b - ny;
-        if (nh < 0)
-            return IntRect();
+        if (nh < 0) return IntRect();
         return IntRect(nx, ny, nw, nh);
     }
 
-    constexpr bool operator==(const IntRect& o) const
-    {
+    constexpr bool operator==(const IntRect& o) const {
         return x == o.x && y == o.y && width == o.width && height == o.height;
     }
     constexpr bool operator!=(const IntRect& o) const { return !(*this == o); }

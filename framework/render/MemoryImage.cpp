@@ -10,8 +10,7 @@ namespace Dovra {
 namespace {
 
 // Classes of the run-length tables.
-int AlphaClass(uint32_t argb)
-{
+int AlphaClass(uint32_t argb) {
     const uint32_t a = argb >> 24;
     return a == 0 ? 0 : (a == 255 ? 1 : 2);
 }
@@ -26,8 +25,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
     : Image(other), changeCount(other.changeCount), textureFlags(other.textureFlags),
       flagsForced(other.flagsForced), hasTrans(other.hasTrans), hasAlpha(other.hasAlpha),
       isVolatile(other.isVolatile), dropPixelsWanted(other.dropPixelsWanted),
-      paletteWanted(other.paletteWanted), flagsStale(other.flagsStale), app(other.app)
-{
+      paletteWanted(other.paletteWanted), flagsStale(other.flagsStale), app(other.app) {
     MemoryImage& src = const_cast<MemoryImage&>(other);
     const size_t n = PixelCount();
     // A source held only as native-alpha data or textures is expanded for the copy and put
@@ -42,8 +40,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
         std::memcpy(pixels.get(), src.pixels.get(), n * sizeof(uint32_t));
         pixels[n] = kGuardWord;
     }
-    if (temporary)
-        src.pixels.reset();
+    if (temporary) src.pixels.reset();
     if (src.palette) {
         palette.reset(new uint32_t[256]);
         std::memcpy(palette.get(), src.palette.get(), 256 * sizeof(uint32_t));
@@ -70,22 +67,18 @@ MemoryImage::MemoryImage(const MemoryImage& other)
 
 MemoryImage::~MemoryImage() { UnregisterLive(); }
 
-size_t MemoryImage::PixelCount() const
-{
-    if (width <= 0 || height <= 0)
-        return 0;
+size_t MemoryImage::PixelCount() const {
+    if (width <= 0 || height <= 0) return 0;
     return size_t(width) * size_t(height);
 }
 
-void MemoryImage::AllocatePixels()
-{
+void MemoryImage::AllocatePixels() {
     const size_t n = PixelCount();
     pixels.reset(new uint32_t[n + 1]());
     pixels[n] = kGuardWord;
 }
 
-void MemoryImage::OnPixelsChanged()
-{
+void MemoryImage::OnPixelsChanged() {
     ++changeCount;
     flagsStale = true;
     nativeAlpha.reset();
@@ -93,10 +86,8 @@ void MemoryImage::OnPixelsChanged()
     rlAdditive.reset();
 }
 
-void MemoryImage::UpdateTransparencyFlags()
-{
-    if (!flagsStale || flagsForced)
-        return;
+void MemoryImage::UpdateTransparencyFlags() {
+    if (!flagsStale || flagsForced) return;
     hasAlpha = false;
     auto scan = [this](const uint32_t* values, size_t count) {
         hasTrans = false;
@@ -117,8 +108,7 @@ void MemoryImage::UpdateTransparencyFlags()
     flagsStale = false;
 }
 
-void MemoryImage::ForceTransparencyFlags(bool transparent, bool alpha)
-{
+void MemoryImage::ForceTransparencyFlags(bool transparent, bool alpha) {
     flagsForced = true;
     hasTrans = transparent;
     hasAlpha = alpha;
@@ -126,10 +116,8 @@ void MemoryImage::ForceTransparencyFlags(bool transparent, bool alpha)
 
 void MemoryImage::SetVolatile(bool v) { isVolatile = v; }
 
-void MemoryImage::SetPixels(const uint32_t* source, int w, int h, bool rescanFlags)
-{
-    if (pixels && source == pixels.get())
-        return;
+void MemoryImage::SetPixels(const uint32_t* source, int w, int h, bool rescanFlags) {
+    if (pixels && source == pixels.get()) return;
     w = std::max(w, 0);
     h = std::max(h, 0);
     indices.reset();
@@ -140,16 +128,13 @@ void MemoryImage::SetPixels(const uint32_t* source, int w, int h, bool rescanFla
         AllocatePixels();
     }
     const size_t n = PixelCount();
-    if (source && n)
-        std::memcpy(pixels.get(), source, n * sizeof(uint32_t));
+    if (source && n) std::memcpy(pixels.get(), source, n * sizeof(uint32_t));
     pixels[n] = kGuardWord;
     OnPixelsChanged();
-    if (rescanFlags)
-        UpdateTransparencyFlags();
+    if (rescanFlags) UpdateTransparencyFlags();
 }
 
-void MemoryImage::CreateEmpty(int w, int h)
-{
+void MemoryImage::CreateEmpty(int w, int h) {
     pixels.reset();
     // The palettised form of the old picture must not outlive the resize: its indices would be
     // expanded at the new size.
@@ -162,22 +147,18 @@ void MemoryImage::CreateEmpty(int w, int h)
     OnPixelsChanged();
 }
 
-void MemoryImage::ClearPixels()
-{
+void MemoryImage::ClearPixels() {
     uint32_t* p = GetPixels();
     std::fill(p, p + PixelCount(), 0u);
     OnPixelsChanged();
 }
 
-uint32_t* MemoryImage::GetPixels()
-{
-    if (pixels)
-        return pixels.get();
+uint32_t* MemoryImage::GetPixels() {
+    if (pixels) return pixels.get();
     const size_t n = PixelCount();
     AllocatePixels();
     if (palette && indices) {
-        for (size_t i = 0; i < n; ++i)
-            pixels[i] = palette[indices[i]];
+        for (size_t i = 0; i < n; ++i) pixels[i] = palette[indices[i]];
         indices.reset();
         palette.reset();
         nativeAlpha.reset();
@@ -196,16 +177,13 @@ uint32_t* MemoryImage::GetPixels()
             pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     } else if (textureRecord) {
-        if (!ReadTexturesBack(pixels.get()))
-            std::fill(pixels.get(), pixels.get() + n, 0u);
+        if (!ReadTexturesBack(pixels.get())) std::fill(pixels.get(), pixels.get() + n, 0u);
     }
     return pixels.get();
 }
 
-uint32_t* MemoryImage::BuildNativeAlpha(const NativeDisplay* display)
-{
-    if (nativeAlpha)
-        return nativeAlpha.get();
+uint32_t* MemoryImage::BuildNativeAlpha(const NativeDisplay* display) {
+    if (nativeAlpha) return nativeAlpha.get();
     UpdateTransparencyFlags();
     const uint32_t* source;
     size_t count;
@@ -225,71 +203,60 @@ uint32_t* MemoryImage::BuildNativeAlpha(const NativeDisplay* display)
         const uint32_t s = source[i];
         const uint32_t a = s >> 24;
         const uint32_t k = a + 1;
-        nativeAlpha[i] = (a << 24) | channel((s >> 16) & 255, k, d->redBits, d->redShift, d->redMask) |
+        nativeAlpha[i] = (a << 24) |
+                         channel((s >> 16) & 255, k, d->redBits, d->redShift, d->redMask) |
                          channel((s >> 8) & 255, k, d->greenBits, d->greenShift, d->greenMask) |
                          channel(s & 255, k, d->blueBits, d->blueShift, d->blueMask);
     }
     return nativeAlpha.get();
 }
 
-void MemoryImage::BuildRunLengths(uint8_t* table, int classOf(const MemoryImage&, size_t)) const
-{
+void MemoryImage::BuildRunLengths(uint8_t* table, int classOf(const MemoryImage&, size_t)) const {
     for (int y = 0; y < height; ++y) {
         const size_t row = size_t(y) * size_t(width);
         int x = 0;
         while (x < width) {
             const int cls = classOf(*this, row + size_t(x));
             int end = x + 1;
-            while (end < width && classOf(*this, row + size_t(end)) == cls)
-                ++end;
+            while (end < width && classOf(*this, row + size_t(end)) == cls) ++end;
             // Each byte tells how many pixels from this one on share its class, capped at 255.
-            for (int i = x; i < end; ++i)
-                table[row + size_t(i)] = uint8_t(std::min(end - i, 255));
+            for (int i = x; i < end; ++i) table[row + size_t(i)] = uint8_t(std::min(end - i, 255));
             x = end;
         }
     }
 }
 
-uint8_t* MemoryImage::BuildRLAlpha()
-{
+uint8_t* MemoryImage::BuildRLAlpha() {
     UpdateTransparencyFlags();
-    if (rlAlpha)
-        return rlAlpha.get();
-    if (!palette && !nativeAlpha && !pixels)
-        GetPixels();
+    if (rlAlpha) return rlAlpha.get();
+    if (!palette && !nativeAlpha && !pixels) GetPixels();
     rlAlpha.reset(new uint8_t[std::max<size_t>(PixelCount(), 1)]);
     BuildRunLengths(rlAlpha.get(), [](const MemoryImage& im, size_t i) {
-        if (im.palette && im.indices)
-            return AlphaClass(im.palette[im.indices[i]]);
-        if (im.nativeAlpha)
-            return AlphaClass(im.nativeAlpha[i]);
+        if (im.palette && im.indices) return AlphaClass(im.palette[im.indices[i]]);
+        if (im.nativeAlpha) return AlphaClass(im.nativeAlpha[i]);
         return AlphaClass(im.pixels[i]);
     });
     return rlAlpha.get();
 }
 
-uint8_t* MemoryImage::BuildRLAdditive(const NativeDisplay* display)
-{
-    if (rlAdditive)
-        return rlAdditive.get();
+uint8_t* MemoryImage::BuildRLAdditive(const NativeDisplay* display) {
+    if (rlAdditive) return rlAdditive.get();
     BuildNativeAlpha(display);
     rlAdditive.reset(new uint8_t[std::max<size_t>(PixelCount(), 1)]);
     BuildRunLengths(rlAdditive.get(), [](const MemoryImage& im, size_t i) {
-        const uint32_t v = (im.palette && im.indices) ? im.nativeAlpha[im.indices[i]] : im.nativeAlpha[i];
+        const uint32_t v =
+                (im.palette && im.indices) ? im.nativeAlpha[im.indices[i]] : im.nativeAlpha[i];
         return (v & 0xFFFFFFu) == 0 ? 0 : 1;
     });
     return rlAdditive.get();
 }
 
-void MemoryImage::DropPixels()
-{
+void MemoryImage::DropPixels() {
     dropPixelsWanted = true;
     if (AppUses3D()) {
-        if (!textureRecord)
-            return;
+        if (!textureRecord) return;
     } else {
-        if (!pixels && !indices)
-            return;
+        if (!pixels && !indices) return;
         BuildNativeAlpha(AppDisplay());
     }
     pixels.reset();
@@ -299,45 +266,34 @@ void MemoryImage::DropPixels()
     }
 }
 
-void MemoryImage::FreeDerivedData()
-{
-    if (!pixels && !indices)
-        GetPixels();
+void MemoryImage::FreeDerivedData() {
+    if (!pixels && !indices) GetPixels();
     nativeAlpha.reset();
     rlAlpha.reset();
     rlAdditive.reset();
 }
 
-void MemoryImage::FreeNativeData()
-{
-    if (!pixels && !indices)
-        GetPixels();
+void MemoryImage::FreeNativeData() {
+    if (!pixels && !indices) GetPixels();
     nativeAlpha.reset();
     rlAdditive.reset();
 }
 
-void MemoryImage::FreeExtraData()
-{
+void MemoryImage::FreeExtraData() {
     FreeDerivedData();
     FreeTexture();
 }
 
-void MemoryImage::ReapplyOptions()
-{
-    if (paletteWanted)
-        ConvertToPalette();
-    if (dropPixelsWanted)
-        DropPixels();
+void MemoryImage::ReapplyOptions() {
+    if (paletteWanted) ConvertToPalette();
+    if (dropPixelsWanted) DropPixels();
 }
 
-bool MemoryImage::ConvertToPalette()
-{
+bool MemoryImage::ConvertToPalette() {
     UpdateTransparencyFlags();
-    if (palette)
-        return true;
+    if (palette) return true;
     const uint32_t* px = GetPixels();
-    if (!px)
-        return false;
+    if (!px) return false;
     const size_t n = PixelCount();
     std::unique_ptr<uint8_t[]> idx(new uint8_t[std::max<size_t>(n, 1)]);
     std::unique_ptr<uint32_t[]> pal(new uint32_t[256]());
@@ -376,7 +332,8 @@ bool MemoryImage::ConvertToPalette()
                 break;
             }
             pal[known] = c;
-            std::memmove(sortedColor + low + 1, sortedColor + low, size_t(known - low) * sizeof(uint32_t));
+            std::memmove(sortedColor + low + 1, sortedColor + low,
+                         size_t(known - low) * sizeof(uint32_t));
             std::memmove(sortedIndex + low + 1, sortedIndex + low, size_t(known - low));
             sortedColor[low] = c;
             sortedIndex[low] = uint8_t(known);
@@ -396,19 +353,15 @@ bool MemoryImage::ConvertToPalette()
     return true;
 }
 
-int MemoryImage::TrianglePixelFormat() const
-{
+int MemoryImage::TrianglePixelFormat() const {
     return (flagsForced && !hasAlpha && !hasTrans) ? kPixelFormat888 : kPixelFormat8888;
 }
 
-const uint8_t* MemoryImage::AddClampTable()
-{
+const uint8_t* MemoryImage::AddClampTable() {
     static const struct Table {
         uint8_t v[512];
-        Table()
-        {
-            for (int i = 0; i < 512; ++i)
-                v[i] = uint8_t(std::min(i, 255));
+        Table() {
+            for (int i = 0; i < 512; ++i) v[i] = uint8_t(std::min(i, 255));
         }
     } table;
     return table.v;

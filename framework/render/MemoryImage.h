@@ -22,21 +22,21 @@ public:
     // Written after the last pixel whenever the pixel array is allocated or filled.
     static constexpr uint32_t kGuardWord = 0x4BEEFADE;
 
-    std::unique_ptr<uint32_t[]> pixels;          // width × height + 1 (guard word)
+    std::unique_ptr<uint32_t[]> pixels; // width × height + 1 (guard word)
     int changeCount = 0;
-    ImageTextureTiles* textureRecord = nullptr;  // owned by the renderer's bookkeeping
-    int textureFlags = 8;                        // 0x1 minsubdivide, 0x4 a4r4g4b4, 0x8 a8r8g8b8
-    std::unique_ptr<uint32_t[]> palette;         // 256 entries
-    std::unique_ptr<uint8_t[]> indices;          // width × height
+    ImageTextureTiles* textureRecord = nullptr; // owned by the renderer's bookkeeping
+    int textureFlags = 8;                       // 0x1 minsubdivide, 0x4 a4r4g4b4, 0x8 a8r8g8b8
+    std::unique_ptr<uint32_t[]> palette;        // 256 entries
+    std::unique_ptr<uint8_t[]> indices;         // width × height
     bool flagsForced = false;
-    bool hasTrans = false;                       // some pixel has alpha 0
-    bool hasAlpha = false;                       // some pixel has an alpha other than 0 and 255
+    bool hasTrans = false; // some pixel has alpha 0
+    bool hasAlpha = false; // some pixel has an alpha other than 0 and 255
     bool isVolatile = false;
     bool dropPixelsWanted = false;
     bool paletteWanted = false;
-    std::unique_ptr<uint32_t[]> nativeAlpha;     // width × height, or 256 for a palettised image
-    std::unique_ptr<uint8_t[]> rlAlpha;          // width × height
-    std::unique_ptr<uint8_t[]> rlAdditive;       // width × height
+    std::unique_ptr<uint32_t[]> nativeAlpha; // width × height, or 256 for a palettised image
+    std::unique_ptr<uint8_t[]> rlAlpha;      // width × height
+    std::unique_ptr<uint8_t[]> rlAdditive;   // width × height
     bool flagsStale = false;
     DovraAppBase* app = nullptr;
 
@@ -78,7 +78,8 @@ public:
     // transformed and triangle draws clip themselves.
     void FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMode mode) override;
     void ClearRectangle(const IntRect& rect) override;
-    void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color, DrawMode mode) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
+                  DrawMode mode) override;
     void DrawSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
                         DrawMode mode) override;
     void FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color, DrawMode mode,
@@ -86,41 +87,46 @@ public:
                           int unused) override;
     void DrawImage(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color,
                    DrawMode mode) override;
-    void DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                        const RgbaColor& color, DrawMode mode) override;
-    void DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                          const RgbaColor& color, DrawMode mode, double angle, float centerX,
-                          float centerY) override;
-    void DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
-                         const RgbaColor& color, DrawMode mode, bool nearest) override;
-    void DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix, const IntRect& clip,
-                              const RgbaColor& color, DrawMode mode, const IntRect& sourceRect,
-                              bool bilinear) override;
+    void DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect,
+                        const IntRect& clip, const RgbaColor& color, DrawMode mode) override;
+    void DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect,
+                          const IntRect& clip, const RgbaColor& color, DrawMode mode, double angle,
+                          float centerX, float centerY) override;
+    void DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                         const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                         bool nearest) override;
+    void DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
+                              const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                              const IntRect& sourceRect, bool bilinear) override;
     void DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3], int count,
-                               const IntRect& clip, const RgbaColor& color, DrawMode mode, float offsetX,
-                               float offsetY, bool bilinear) override;
+                               const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                               float offsetX, float offsetY, bool bilinear) override;
 
     void PlotLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color);
     void PlotLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color);
     void PlotSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color);
     void BlitNormal(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color);
-    void BlitAdditive(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color);
+    void BlitAdditive(Image* source, int x, int y, const IntRect& sourceRect,
+                      const RgbaColor& color);
 
     // Write into any 32- or 16-bit buffer: the own pixels or a locked surface.
-    void DrawTransformedToBits(Image* source, float x, float y, const Matrix3x3& matrix, const IntRect& clip,
-                               const RgbaColor& color, DrawMode mode, const IntRect& sourceRect, void* bits,
-                               int pitchBytes, int pixelFormat, bool bilinear);
+    void DrawTransformedToBits(Image* source, float x, float y, const Matrix3x3& matrix,
+                               const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                               const IntRect& sourceRect, void* bits, int pitchBytes,
+                               int pixelFormat, bool bilinear);
     void DrawTrianglesToBits(Image* texture, const TriangleVertex (*triangles)[3], int count,
                              const IntRect& clip, const RgbaColor& color, DrawMode mode, void* bits,
-                             int pitchBytes, int pixelFormat, float offsetX, float offsetY, bool bilinear);
+                             int pitchBytes, int pixelFormat, float offsetX, float offsetY,
+                             bool bilinear);
 
     // Resampling helpers, also used by the surface blitters.
     static bool ClipScaledRects(const IntRect& source, const IntRect& clip, const IntRect& dest,
                                 DoubleRect& sourcePart, IntRect& destPart);
-    static bool ClipScaledRectsMirrored(const IntRect& source, const IntRect& clip, const IntRect& dest,
-                                        DoubleRect& sourcePart, IntRect& destPart);
-    static bool ClipRotatedBounds(float x, float y, const IntRect& source, const IntRect& clip, double angle,
-                                  DoubleRect& bounds, float centerX, float centerY);
+    static bool ClipScaledRectsMirrored(const IntRect& source, const IntRect& clip,
+                                        const IntRect& dest, DoubleRect& sourcePart,
+                                        IntRect& destPart);
+    static bool ClipRotatedBounds(float x, float y, const IntRect& source, const IntRect& clip,
+                                  double angle, DoubleRect& bounds, float centerX, float centerY);
     void StretchNearest(Image* source, const IntRect& destPart, const DoubleRect& sourcePart,
                         const RgbaColor& color, DrawMode mode);
     void StretchFiltered(Image* source, const IntRect& destPart, const DoubleRect& sourcePart,

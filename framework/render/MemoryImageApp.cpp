@@ -11,8 +11,7 @@ namespace Dovra {
 
 namespace {
 
-const NativeDisplay& Default32BitLayout()
-{
+const NativeDisplay& Default32BitLayout() {
     static const NativeDisplay layout = [] {
         NativeDisplay d;
         d.bitsPerPixel = 32;
@@ -32,24 +31,18 @@ const NativeDisplay& Default32BitLayout()
 
 DovraAppBase* MemoryImage::CurrentApp() { return AppInstance; }
 
-const NativeDisplay* MemoryImage::AppDisplay() const
-{
+const NativeDisplay* MemoryImage::AppDisplay() const {
     // A display that has not read its pixel layout yet has all fields 0.
-    if (app && app->display && app->display->bitsPerPixel != 0)
-        return app->display;
+    if (app && app->display && app->display->bitsPerPixel != 0) return app->display;
     return &Default32BitLayout();
 }
 
-void MemoryImage::RegisterLive()
-{
-    if (app)
-        app->AddLiveImage(this);
+void MemoryImage::RegisterLive() {
+    if (app) app->AddLiveImage(this);
 }
 
-void MemoryImage::UnregisterLive()
-{
-    if (app)
-        app->RemoveLiveImage(this);
+void MemoryImage::UnregisterLive() {
+    if (app) app->RemoveLiveImage(this);
     textureRecord = nullptr;
 }
 

@@ -14,20 +14,15 @@ inline uint32_t A(uint32_t p) { return p >> 24; }
 inline uint32_t R(uint32_t p) { return (p >> 16) & 255; }
 inline uint32_t G(uint32_t p) { return (p >> 8) & 255; }
 inline uint32_t B(uint32_t p) { return p & 255; }
-inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-{
+inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | ((r & 255) << 16) | ((g & 255) << 8) | (b & 255);
 }
 
 // Truncation toward zero that stays defined for values outside the int range.
-inline int Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
+inline int Trunc(double v) {
+    if (!(v == v)) return 0;
+    if (v >= double(INT_MAX)) return INT_MAX;
+    if (v <= double(INT_MIN)) return INT_MIN;
     return int(v);
 }
 
@@ -37,16 +32,13 @@ inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 struct Color {
     uint32_t r, g, b, a;
     explicit Color(const RgbaColor& c)
-        : r(uint32_t(Clamp255(c.red))), g(uint32_t(Clamp255(c.green))), b(uint32_t(Clamp255(c.blue))),
-          a(uint32_t(Clamp255(c.alpha)))
-    {
-    }
+        : r(uint32_t(Clamp255(c.red))), g(uint32_t(Clamp255(c.green))),
+          b(uint32_t(Clamp255(c.blue))), a(uint32_t(Clamp255(c.alpha))) {}
     bool IsWhite() const { return r == 255 && g == 255 && b == 255 && a == 255; }
 };
 
 // Over rule: source weight a in 1..255 onto d.
-inline uint32_t Over(uint32_t d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a)
-{
+inline uint32_t Over(uint32_t d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a) {
     const uint32_t dA = A(d);
     const uint32_t outA = dA + ((255 - dA) * a) / 255;
     const uint32_t g = (a * 255) / outA;
@@ -57,8 +49,7 @@ inline uint32_t Over(uint32_t d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t
 // outA, g and k of the over and blit rules for weight a in 1..255.
 struct Weights {
     uint32_t outA, g, k;
-    Weights(uint32_t dA, uint32_t a)
-    {
+    Weights(uint32_t dA, uint32_t a) {
         if (dA == 255) { // opaque destination: outA = 255, g = a
             outA = 255;
             g = a;
@@ -71,8 +62,7 @@ struct Weights {
 };
 
 // Blit rule: red and green share a lane, blue is rounded in its own.
-inline uint32_t BlitRule(uint32_t d, uint32_t s, uint32_t a)
-{
+inline uint32_t BlitRule(uint32_t d, uint32_t s, uint32_t a) {
     const Weights w(A(d), a);
     return Pack(w.outA, (R(s) * w.g + R(d) * w.k) >> 8, (G(s) * w.g + G(d) * w.k) >> 8,
                 ((B(s) * w.g) >> 8) + ((B(d) * w.k) >> 8));
@@ -87,10 +77,8 @@ struct SourceView {
     int height = 0;
 
     // Makes sure the source has a readable form without ending a palettised one.
-    explicit SourceView(MemoryImage* src) : width(src->width), height(src->height)
-    {
-        if (!src->pixels && !(src->palette && src->indices))
-            src->GetPixels();
+    explicit SourceView(MemoryImage* src) : width(src->width), height(src->height) {
+        if (!src->pixels && !(src->palette && src->indices)) src->GetPixels();
         pixels = src->pixels.get();
         if (!pixels) {
             palette = src->palette.get();

@@ -19,8 +19,7 @@ using namespace blend;
 namespace {
 
 // Clips a blit of source part s at (x, y) to the source and destination images.
-bool ClipBlit(int& x, int& y, IntRect& s, int srcW, int srcH, int dstW, int dstH)
-{
+bool ClipBlit(int& x, int& y, IntRect& s, int srcW, int srcH, int dstW, int dstH) {
     if (s.x < 0) {
         x -= s.x;
         s.width += s.x;
@@ -53,8 +52,7 @@ bool ClipBlit(int& x, int& y, IntRect& s, int srcW, int srcH, int dstW, int dstH
 #if defined(__x86_64__)
 // Eight pixels at a time where the processor has 256-bit integer lanes; the same lane arithmetic
 // as the four-pixel form below. Returns how many pixels it did.
-__attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint32_t* s, int count)
-{
+__attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint32_t* s, int count) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k256 = _mm256_set1_epi16(256);
     const __m256i blueLanes = _mm256_set_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
@@ -65,7 +63,8 @@ __attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint3
         const __m256i q = _mm256_mullo_epi16(dp, _mm256_sub_epi16(k256, g));
         const __m256i together = _mm256_srli_epi16(_mm256_add_epi16(p, q), 8);
         const __m256i apart = _mm256_add_epi16(_mm256_srli_epi16(p, 8), _mm256_srli_epi16(q, 8));
-        return _mm256_or_si256(_mm256_and_si256(blueLanes, apart), _mm256_andnot_si256(blueLanes, together));
+        return _mm256_or_si256(_mm256_and_si256(blueLanes, apart),
+                               _mm256_andnot_si256(blueLanes, together));
     };
     int k = 0;
     for (; k + 8 <= count; k += 8) {
@@ -73,13 +72,13 @@ __attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint3
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k));
         const __m256i lo = half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
         const __m256i hi = half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k),
+                            _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
     }
     return k;
 }
 
-bool HasAvx2()
-{
+bool HasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init(); // may run before the run time's own feature probe
         return __builtin_cpu_supports("avx2") != 0;
@@ -88,12 +87,10 @@ bool HasAvx2()
 }
 #endif
 
-inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count)
-{
+inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count) {
     int k = 0;
 #if defined(__x86_64__)
-    if (count >= 8 && HasAvx2())
-        k = BlendOntoOpaqueWide(d, s, count);
+    if (count >= 8 && HasAvx2()) k = BlendOntoOpaqueWide(d, s, count);
 #endif
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes: s·g + d·k never exceeds 255·256.
@@ -114,7 +111,8 @@ inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count)
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
         const __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
         const __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
     }
 #endif
     for (; k < count; ++k) {
@@ -122,7 +120,8 @@ inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count)
         const uint32_t g = sp >> 24, kk = 256 - g;
         const uint64_t srg = (uint64_t(sp & 0xFF0000) << 16) | (sp & 0xFF00);
         const uint64_t drg = (uint64_t(dp & 0xFF0000) << 16) | (dp & 0xFF00);
-        const uint64_t rg = (srg * g + drg * kk) >> 8; // red sum in bits 24.., green sum in bits 0..15
+        const uint64_t rg =
+                (srg * g + drg * kk) >> 8; // red sum in bits 24.., green sum in bits 0..15
         const uint32_t red = uint32_t(rg >> 16) & 0xFF0000;
         const uint32_t green = uint32_t(rg) & 0xFF00;
         const uint32_t blue = (((sp & 255) * g) >> 8) + (((dp & 255) * kk) >> 8);
@@ -133,13 +132,13 @@ inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count)
 #if defined(__SSE2__)
 // The additive rules four pixels at a time; returns how many pixels it did (a multiple of 4).
 // Every amount fits 16-bit lanes, and packing with unsigned saturation is the clamp table.
-int AddRowWide(uint32_t* d, const uint32_t* s, int count, bool white, bool srcAlpha, uint32_t tR, uint32_t tG,
-               uint32_t tB)
-{
+int AddRowWide(uint32_t* d, const uint32_t* s, int count, bool white, bool srcAlpha, uint32_t tR,
+               uint32_t tG, uint32_t tB) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i noAlpha = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     const __m128i blueLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    const __m128i tint = _mm_set_epi16(0, short(tR), short(tG), short(tB), 0, short(tR), short(tG), short(tB));
+    const __m128i tint =
+            _mm_set_epi16(0, short(tR), short(tG), short(tB), 0, short(tR), short(tG), short(tB));
     auto amount = [&](__m128i sp) {
         const __m128i sA = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, 0xFF), 0xFF);
         __m128i a;
@@ -147,8 +146,9 @@ int AddRowWide(uint32_t* d, const uint32_t* s, int count, bool white, bool srcAl
             a = srcAlpha ? _mm_srli_epi16(_mm_mullo_epi16(sp, sA), 8) : sp;
         } else if (srcAlpha) {
             const __m128i st = _mm_mullo_epi16(sp, tint);
-            const __m128i rg = _mm_mulhi_epu16(st, sA);                                   // (s·t·sA) >> 16
-            const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(st, 8), sA), 8); // ((s·t) >> 8)·sA >> 8
+            const __m128i rg = _mm_mulhi_epu16(st, sA); // (s·t·sA) >> 16
+            const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(st, 8), sA),
+                                             8); // ((s·t) >> 8)·sA >> 8
             a = _mm_or_si128(_mm_and_si128(blueLanes, b), _mm_andnot_si128(blueLanes, rg));
         } else {
             a = _mm_srli_epi16(_mm_mullo_epi16(sp, tint), 8);
@@ -159,8 +159,10 @@ int AddRowWide(uint32_t* d, const uint32_t* s, int count, bool white, bool srcAl
     for (; k + 4 <= count; k += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(dv, zero), amount(_mm_unpacklo_epi8(sv, zero)));
-        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(dv, zero), amount(_mm_unpackhi_epi8(sv, zero)));
+        const __m128i lo =
+                _mm_add_epi16(_mm_unpacklo_epi8(dv, zero), amount(_mm_unpacklo_epi8(sv, zero)));
+        const __m128i hi =
+                _mm_add_epi16(_mm_unpackhi_epi8(dv, zero), amount(_mm_unpackhi_epi8(sv, zero)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(lo, hi));
     }
     return k;
@@ -171,12 +173,10 @@ int AddRowWide(uint32_t* d, const uint32_t* s, int count, bool white, bool srcAl
 
 // ---------------------------------------------------------------- fills
 
-void MemoryImage::FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMode)
-{
+void MemoryImage::FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMode) {
     // The mode is not read: an additive fill is drawn as a normal fill.
     const IntRect r = rect.OverlapWith(IntRect(0, 0, width, height));
-    if (r.width <= 0 || r.height <= 0)
-        return;
+    if (r.width <= 0 || r.height <= 0) return;
     uint32_t* px = GetPixels();
     const uint32_t packed = color.ToPackedArgb();
     if ((packed >> 24) == 255) {
@@ -184,46 +184,40 @@ void MemoryImage::FillRectangle(const IntRect& rect, const RgbaColor& color, Dra
             std::fill_n(px + size_t(y) * size_t(width) + size_t(r.x), size_t(r.width), packed);
     } else {
         const Color c(color);
-        if (c.a == 0)
-            return;
+        if (c.a == 0) return;
         for (int y = r.y; y < r.y + r.height; ++y) {
             uint32_t* row = px + size_t(y) * size_t(width);
-            for (int x = r.x; x < r.x + r.width; ++x)
-                row[x] = Over(row[x], c.r, c.g, c.b, c.a);
+            for (int x = r.x; x < r.x + r.width; ++x) row[x] = Over(row[x], c.r, c.g, c.b, c.a);
         }
     }
     OnPixelsChanged();
 }
 
-void MemoryImage::ClearRectangle(const IntRect& rect)
-{
+void MemoryImage::ClearRectangle(const IntRect& rect) {
     const IntRect r = rect.OverlapWith(IntRect(0, 0, width, height));
-    if (r.width <= 0 || r.height <= 0)
-        return;
+    if (r.width <= 0 || r.height <= 0) return;
     uint32_t* px = GetPixels();
     for (int y = r.y; y < r.y + r.height; ++y)
         std::fill_n(px + size_t(y) * size_t(width) + size_t(r.x), size_t(r.width), 0u);
     OnPixelsChanged();
 }
 
-void MemoryImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color, DrawMode,
-                                   const uint8_t* coverage, int coverageX, int coverageY, int coveragePitch, int)
-{
-    if (!spans || !coverage || count <= 0)
-        return;
+void MemoryImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color,
+                                   DrawMode, const uint8_t* coverage, int coverageX, int coverageY,
+                                   int coveragePitch, int) {
+    if (!spans || !coverage || count <= 0) return;
     uint32_t* px = GetPixels();
     const Color c(color);
     for (int n = 0; n < count; ++n) {
         const FillSpan& s = spans[n];
-        if (s.y < 0 || s.y >= height)
-            continue;
-        const uint8_t* cov = coverage + ptrdiff_t(s.y - coverageY) * coveragePitch + (s.x - coverageX);
+        if (s.y < 0 || s.y >= height) continue;
+        const uint8_t* cov =
+                coverage + ptrdiff_t(s.y - coverageY) * coveragePitch + (s.x - coverageX);
         uint32_t* row = px + size_t(s.y) * size_t(width);
         for (int i = 0; i < s.width; ++i) {
             const int x = s.x + i;
             const uint32_t a = (c.a * (uint32_t(cov[i]) + 1)) >> 8;
-            if (a == 0 || x < 0 || x >= width)
-                continue;
+            if (a == 0 || x < 0 || x >= width) continue;
             row[x] = Over(row[x], c.r, c.g, c.b, a);
         }
     }
@@ -232,8 +226,8 @@ void MemoryImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaC
 
 // ---------------------------------------------------------------- lines
 
-void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color, DrawMode mode)
-{
+void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
+                           DrawMode mode) {
     if (y1 == y2) {
         const int l = Trunc(std::min(x1, x2));
         const int r = Trunc(std::max(x1, x2));
@@ -254,8 +248,7 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Rgb
 }
 
 void MemoryImage::DrawSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
-                                 DrawMode mode)
-{
+                                 DrawMode mode) {
     if (y1 == y2) {
         const int l = Trunc(std::min(x1, x2));
         const int r = Trunc(std::max(x1, x2));
@@ -268,8 +261,7 @@ void MemoryImage::DrawSmoothLine(double x1, double y1, double x2, double y2, con
         FillRectangle(IntRect(Trunc(x1), t, Trunc(x2 - x1 + 1), b - t + 1), color, mode);
         return;
     }
-    if (mode == DrawMode::Normal)
-        PlotSmoothLine(x1, y1, x2, y2, color);
+    if (mode == DrawMode::Normal) PlotSmoothLine(x1, y1, x2, y2, color);
     OnPixelsChanged();
 }
 
@@ -277,8 +269,7 @@ namespace {
 
 // The Bresenham walk shared by the plain and additive lines; plot(x, y) draws one pixel.
 template <typename Plot>
-void WalkLine(double x1, double y1, double x2, double y2, bool fractionalSeed, Plot plot)
-{
+void WalkLine(double x1, double y1, double x2, double y2, bool fractionalSeed, Plot plot) {
     const bool majorY = std::fabs(x2 - x1) <= std::fabs(y2 - y1);
     double maj1 = majorY ? y1 : x1, maj2 = majorY ? y2 : x2;
     double min1 = majorY ? x1 : y1, min2 = majorY ? x2 : y2;
@@ -302,14 +293,14 @@ void WalkLine(double x1, double y1, double x2, double y2, bool fractionalSeed, P
     put(Trunc(maj1), minor);
 
     const int twoMin = Trunc(2 * dMin);
-    int e = fractionalSeed ? Trunc((min1 - Trunc(min1)) * twoMin + Trunc(2 * dMin - dMaj)) : Trunc(2 * dMin - dMaj);
+    int e = fractionalSeed ? Trunc((min1 - Trunc(min1)) * twoMin + Trunc(2 * dMin - dMaj))
+                           : Trunc(2 * dMin - dMaj);
     const int s0 = twoMin;
     const int s1 = Trunc(2 * (dMin - dMaj));
     for (int m = Trunc(maj1 + 1); double(m) <= maj2; ++m) {
         if (e >= 1) {
             minor += dir;
-            if (minor < boxMin || minor > boxMax || m < boxMajMin || m > boxMajMax)
-                return;
+            if (minor < boxMin || minor > boxMax || m < boxMajMin || m > boxMajMax) return;
             e += s1;
         } else {
             e += s0;
@@ -320,8 +311,8 @@ void WalkLine(double x1, double y1, double x2, double y2, bool fractionalSeed, P
 
 } // namespace
 
-void MemoryImage::PlotLineNormal(double x1, double y1, double x2, double y2, const RgbaColor& color)
-{
+void MemoryImage::PlotLineNormal(double x1, double y1, double x2, double y2,
+                                 const RgbaColor& color) {
     uint32_t* px = GetPixels();
     const Color c(color);
     uint32_t value = 0;
@@ -336,42 +327,38 @@ void MemoryImage::PlotLineNormal(double x1, double y1, double x2, double y2, con
         addB = part(c.b);
     }
     WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return;
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
         uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
         if (a == 255) {
             d = value;
             return;
         }
-        d = Pack(255, ((R(d) * (256 - a) + 127) >> 8) + addR, ((G(d) * (256 - a) + 127) >> 8) + addG,
-                 ((B(d) * (256 - a) + 127) >> 8) + addB);
+        d = Pack(255, ((R(d) * (256 - a) + 127) >> 8) + addR,
+                 ((G(d) * (256 - a) + 127) >> 8) + addG, ((B(d) * (256 - a) + 127) >> 8) + addB);
     });
 }
 
-void MemoryImage::PlotLineAdditive(double x1, double y1, double x2, double y2, const RgbaColor& color)
-{
+void MemoryImage::PlotLineAdditive(double x1, double y1, double x2, double y2,
+                                   const RgbaColor& color) {
     uint32_t* px = GetPixels();
     const Color c(color);
     const uint8_t* clamp = AddClampTable();
     const uint32_t ar = (c.r * c.a) / 255, ag = (c.g * c.a) / 255, ab = (c.b * c.a) / 255;
     WalkLine(x1, y1, x2, y2, false, [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return;
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
         uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
         d = Pack(255, clamp[R(d) + ar], clamp[G(d) + ag], clamp[B(d) + ab]);
     });
 }
 
-void MemoryImage::PlotSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color)
-{
+void MemoryImage::PlotSmoothLine(double x1, double y1, double x2, double y2,
+                                 const RgbaColor& color) {
     uint32_t* px = GetPixels();
     const Color c(color);
     auto draw = [&](int x, int y, uint32_t cov) {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return;
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
         const uint32_t a = c.a == 255 ? cov : ((c.a + 1) * cov) >> 8;
-        if (a == 0)
-            return;
+        if (a == 0) return;
         uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
         d = Over(d, c.r, c.g, c.b, a);
     };
@@ -424,11 +411,9 @@ void MemoryImage::PlotSmoothLine(double x1, double y1, double x2, double y2, con
 
 // ---------------------------------------------------------------- blits
 
-void MemoryImage::DrawImage(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color,
-                            DrawMode mode)
-{
-    if (!source)
-        return;
+void MemoryImage::DrawImage(Image* source, int x, int y, const IntRect& sourceRect,
+                            const RgbaColor& color, DrawMode mode) {
+    if (!source) return;
     source->drawn = true;
     if (mode == DrawMode::Normal)
         BlitNormal(source, x, y, sourceRect, color);
@@ -436,14 +421,12 @@ void MemoryImage::DrawImage(Image* source, int x, int y, const IntRect& sourceRe
         BlitAdditive(source, x, y, sourceRect, color);
 }
 
-void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color)
-{
+void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceRect,
+                             const RgbaColor& color) {
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src)
-        return;
+    if (!src) return;
     IntRect s = sourceRect;
-    if (!ClipBlit(x, y, s, src->width, src->height, width, height))
-        return;
+    if (!ClipBlit(x, y, s, src->width, src->height, width, height)) return;
     const Color c(color);
     const bool white = c.IsWhite();
     // Read the destination's flags before GetPixels may touch them.
@@ -464,10 +447,10 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
                 const uint32_t a = A(first);
                 if (a == 255) {
                     if (view.pixels)
-                        std::memmove(d + i, view.pixels + si + size_t(i), size_t(run) * sizeof(uint32_t));
+                        std::memmove(d + i, view.pixels + si + size_t(i),
+                                     size_t(run) * sizeof(uint32_t));
                     else
-                        for (int k = 0; k < run; ++k)
-                            d[i + k] = view.At(si + size_t(i + k));
+                        for (int k = 0; k < run; ++k) d[i + k] = view.At(si + size_t(i + k));
                 } else if (a != 0) {
                     if (view.pixels)
                         BlendOntoOpaque(d + i, view.pixels + si + size_t(i), run);
@@ -492,19 +475,18 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
             const uint32_t sp = view.At(si + size_t(i));
             const uint32_t sA = A(sp);
             if (white) {
-                if (sA != 0)
-                    d[i] = BlitRule(d[i], sp, sA);
+                if (sA != 0) d[i] = BlitRule(d[i], sp, sA);
                 continue;
             }
             const uint32_t m = (sA * c.a) / 255;
-            if (m == 0)
-                continue;
+            if (m == 0) continue;
             const uint32_t dp = d[i];
             const Weights w(A(dp), m);
             if (grey) {
                 const uint32_t t = c.r;
                 const uint32_t tR = (R(sp) * t) >> 8, tB = (B(sp) * t) >> 8;
-                d[i] = Pack(w.outA, (tR * w.g + R(dp) * w.k) >> 8, (((G(sp) * w.g * t) >> 8) + G(dp) * w.k) >> 8,
+                d[i] = Pack(w.outA, (tR * w.g + R(dp) * w.k) >> 8,
+                            (((G(sp) * w.g * t) >> 8) + G(dp) * w.k) >> 8,
                             ((tB * w.g) >> 8) + ((B(dp) * w.k) >> 8));
             } else {
                 d[i] = Pack(w.outA, (R(sp) * w.g * c.r + 256 * R(dp) * w.k) >> 16,
@@ -516,14 +498,12 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
     OnPixelsChanged();
 }
 
-void MemoryImage::BlitAdditive(Image* source, int x, int y, const IntRect& sourceRect, const RgbaColor& color)
-{
+void MemoryImage::BlitAdditive(Image* source, int x, int y, const IntRect& sourceRect,
+                               const RgbaColor& color) {
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src)
-        return;
+    if (!src) return;
     IntRect s = sourceRect;
-    if (!ClipBlit(x, y, s, src->width, src->height, width, height))
-        return;
+    if (!ClipBlit(x, y, s, src->width, src->height, width, height)) return;
     const Color c(color);
     const bool white = c.IsWhite();
     const bool srcAlpha = src->hasAlpha; // as currently set, not rescanned
@@ -537,8 +517,7 @@ void MemoryImage::BlitAdditive(Image* source, int x, int y, const IntRect& sourc
         uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
         int i = 0;
 #if defined(__SSE2__)
-        if (view.pixels)
-            i = AddRowWide(d, view.pixels + si, s.width, white, srcAlpha, tR, tG, tB);
+        if (view.pixels) i = AddRowWide(d, view.pixels + si, s.width, white, srcAlpha, tR, tG, tB);
 #endif
         for (; i < s.width; ++i) {
             const uint32_t sp = view.At(si + size_t(i));
@@ -564,8 +543,8 @@ void MemoryImage::BlitAdditive(Image* source, int x, int y, const IntRect& sourc
                 ab = (B(sp) * tB) >> 8;
             }
             const uint32_t dp = d[i];
-            d[i] = (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + ar]) << 16) | (uint32_t(clamp[G(dp) + ag]) << 8) |
-                   clamp[B(dp) + ab];
+            d[i] = (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + ar]) << 16) |
+                   (uint32_t(clamp[G(dp) + ag]) << 8) | clamp[B(dp) + ab];
         }
     }
     OnPixelsChanged();
@@ -575,10 +554,8 @@ void MemoryImage::BlitAdditive(Image* source, int x, int y, const IntRect& sourc
 
 void MemoryImage::DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
                                        const IntRect& clip, const RgbaColor& color, DrawMode mode,
-                                       const IntRect& sourceRect, bool bilinear)
-{
-    if (!source)
-        return;
+                                       const IntRect& sourceRect, bool bilinear) {
+    if (!source) return;
     source->drawn = true;
     const IntRect c = clip.OverlapWith(IntRect(0, 0, width, height));
     DrawTransformedToBits(source, x, y, matrix, c, color, mode, sourceRect, GetPixels(), width * 4,
@@ -586,35 +563,32 @@ void MemoryImage::DrawImageTransformed(Image* source, float x, float y, const Ma
     OnPixelsChanged();
 }
 
-void MemoryImage::DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3], int count,
-                                        const IntRect& clip, const RgbaColor& color, DrawMode mode, float offsetX,
-                                        float offsetY, bool bilinear)
-{
-    if (texture)
-        texture->drawn = true;
+void MemoryImage::DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3],
+                                        int count, const IntRect& clip, const RgbaColor& color,
+                                        DrawMode mode, float offsetX, float offsetY,
+                                        bool bilinear) {
+    if (texture) texture->drawn = true;
     const IntRect c = clip.OverlapWith(IntRect(0, 0, width, height));
-    DrawTrianglesToBits(texture, triangles, count, c, color, mode, GetPixels(), width * 4, TrianglePixelFormat(),
-                        offsetX, offsetY, bilinear);
+    DrawTrianglesToBits(texture, triangles, count, c, color, mode, GetPixels(), width * 4,
+                        TrianglePixelFormat(), offsetX, offsetY, bilinear);
     OnPixelsChanged();
 }
 
 void MemoryImage::DrawTransformedToBits(Image* source, float x, float y, const Matrix3x3& matrix,
                                         const IntRect& clip, const RgbaColor& color, DrawMode mode,
-                                        const IntRect& sourceRect, void* bits, int pitchBytes, int pixelFormat,
-                                        bool bilinear)
-{
+                                        const IntRect& sourceRect, void* bits, int pitchBytes,
+                                        int pixelFormat, bool bilinear) {
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src || !bits || src->width <= 0 || src->height <= 0)
-        return;
+    if (!src || !bits || src->width <= 0 || src->height <= 0) return;
     const float w = float(src->width), h = float(src->height);
     const IntRect& s = sourceRect;
     const float u0 = float(s.x) / w, u1 = float(s.x + s.width) / w;
     const float v0 = float(s.y) / h, v1 = float(s.y + s.height) / h;
     TriangleVertex v[4] = {
-        {0.0f, 0.0f, u0, v0, 0xFFFFFFFFu},
-        {float(s.width), 0.0f, u1, v0, 0xFFFFFFFFu},
-        {0.0f, float(s.height), u0, v1, 0xFFFFFFFFu},
-        {float(s.width), float(s.height), u1, v1, 0xFFFFFFFFu},
+            {0.0f, 0.0f, u0, v0, 0xFFFFFFFFu},
+            {float(s.width), 0.0f, u1, v0, 0xFFFFFFFFu},
+            {0.0f, float(s.height), u0, v1, 0xFFFFFFFFu},
+            {float(s.width), float(s.height), u1, v1, 0xFFFFFFFFu},
     };
     // The half-pixel shift puts texel centres on pixel centres.
     const float ox = x - 0.5f, oy = y - 0.5f;
@@ -623,15 +597,15 @@ void MemoryImage::DrawTransformedToBits(Image* source, float x, float y, const M
         t.x = p.x + ox;
         t.y = p.y + oy;
     }
-    RasterizeTriangleStrip(v, 4, src, color, int(mode), clip, bits, pitchBytes, pixelFormat, bilinear, false);
+    RasterizeTriangleStrip(v, 4, src, color, int(mode), clip, bits, pitchBytes, pixelFormat,
+                           bilinear, false);
 }
 
-void MemoryImage::DrawTrianglesToBits(Image* texture, const TriangleVertex (*triangles)[3], int count,
-                                      const IntRect& clip, const RgbaColor& color, DrawMode mode, void* bits,
-                                      int pitchBytes, int pixelFormat, float offsetX, float offsetY, bool bilinear)
-{
-    if (count <= 0 || !triangles || !bits)
-        return;
+void MemoryImage::DrawTrianglesToBits(Image* texture, const TriangleVertex (*triangles)[3],
+                                      int count, const IntRect& clip, const RgbaColor& color,
+                                      DrawMode mode, void* bits, int pitchBytes, int pixelFormat,
+                                      float offsetX, float offsetY, bool bilinear) {
+    if (count <= 0 || !triangles || !bits) return;
     auto* tex = dynamic_cast<MemoryImage*>(texture);
     for (int n = 0; n < count; ++n) {
         TriangleVertex v[3];
@@ -642,8 +616,8 @@ void MemoryImage::DrawTrianglesToBits(Image* texture, const TriangleVertex (*tri
             v[k].y += offsetY;
             vertexColors = vertexColors || v[k].color != 0;
         }
-        RasterizeTriangleStrip(v, 3, tex, color, int(mode), clip, bits, pitchBytes, pixelFormat, bilinear,
-                               vertexColors);
+        RasterizeTriangleStrip(v, 3, tex, color, int(mode), clip, bits, pitchBytes, pixelFormat,
+                               bilinear, vertexColors);
     }
 }
 

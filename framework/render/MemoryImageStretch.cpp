@@ -13,10 +13,8 @@ using namespace blend;
 // ---------------------------------------------------------------- stretches
 
 bool MemoryImage::ClipScaledRects(const IntRect& source, const IntRect& clip, const IntRect& dest,
-                                  DoubleRect& sourcePart, IntRect& destPart)
-{
-    if (dest.width <= 0 || dest.height <= 0)
-        return false;
+                                  DoubleRect& sourcePart, IntRect& destPart) {
+    if (dest.width <= 0 || dest.height <= 0) return false;
     destPart = dest.OverlapWith(clip);
     const double rx = double(source.width) / dest.width;
     const double ry = double(source.height) / dest.height;
@@ -27,11 +25,10 @@ bool MemoryImage::ClipScaledRects(const IntRect& source, const IntRect& clip, co
     return sourcePart.width > 0 && sourcePart.height > 0;
 }
 
-bool MemoryImage::ClipScaledRectsMirrored(const IntRect& source, const IntRect& clip, const IntRect& dest,
-                                          DoubleRect& sourcePart, IntRect& destPart)
-{
-    if (dest.width <= 0 || dest.height <= 0)
-        return false;
+bool MemoryImage::ClipScaledRectsMirrored(const IntRect& source, const IntRect& clip,
+                                          const IntRect& dest, DoubleRect& sourcePart,
+                                          IntRect& destPart) {
+    if (dest.width <= 0 || dest.height <= 0) return false;
     destPart = dest.OverlapWith(clip);
     const double rx = double(source.width) / dest.width;
     const double ry = double(source.height) / dest.height;
@@ -44,18 +41,15 @@ bool MemoryImage::ClipScaledRectsMirrored(const IntRect& source, const IntRect& 
 }
 
 void MemoryImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                                  const IntRect& clip, const RgbaColor& color, DrawMode mode, bool nearest)
-{
-    if (!source)
-        return;
+                                  const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                                  bool nearest) {
+    if (!source) return;
     source->drawn = true;
-    if (!dynamic_cast<MemoryImage*>(source))
-        return;
+    if (!dynamic_cast<MemoryImage*>(source)) return;
     DoubleRect q;
     IntRect p;
     const IntRect c = clip.OverlapWith(IntRect(0, 0, width, height));
-    if (!ClipScaledRects(sourceRect, c, destRect, q, p))
-        return;
+    if (!ClipScaledRects(sourceRect, c, destRect, q, p)) return;
     if (nearest)
         StretchNearest(source, p, q, color, mode);
     else
@@ -63,13 +57,11 @@ void MemoryImage::DrawImageScaled(Image* source, const IntRect& destRect, const 
     OnPixelsChanged();
 }
 
-void MemoryImage::StretchNearest(Image* source, const IntRect& destPart, const DoubleRect& sourcePart,
-                                 const RgbaColor& color, DrawMode)
-{
+void MemoryImage::StretchNearest(Image* source, const IntRect& destPart,
+                                 const DoubleRect& sourcePart, const RgbaColor& color, DrawMode) {
     auto* src = dynamic_cast<MemoryImage*>(source);
     // There is no tinted nearest stretch: a colour other than white draws nothing.
-    if (!src || color != RgbaColor::White || destPart.width <= 0 || destPart.height <= 0)
-        return;
+    if (!src || color != RgbaColor::White || destPart.width <= 0 || destPart.height <= 0) return;
     uint32_t* px = GetPixels();
     const SourceView view(src);
     const double rx = sourcePart.width / destPart.width;
@@ -77,35 +69,29 @@ void MemoryImage::StretchNearest(Image* source, const IntRect& destPart, const D
     for (int i = 0; i < destPart.height; ++i) {
         const int dy = destPart.y + i;
         const int sy = Trunc(sourcePart.y + i * ry);
-        if (dy < 0 || dy >= height || sy < 0 || sy >= src->height)
-            continue;
+        if (dy < 0 || dy >= height || sy < 0 || sy >= src->height) continue;
         uint32_t* d = px + size_t(dy) * size_t(width);
         for (int j = 0; j < destPart.width; ++j) {
             const int dx = destPart.x + j;
             const int sx = Trunc(sourcePart.x + j * rx);
-            if (dx < 0 || dx >= width || sx < 0 || sx >= src->width)
-                continue;
+            if (dx < 0 || dx >= width || sx < 0 || sx >= src->width) continue;
             const uint32_t sp = view.At(sx, sy);
-            if (A(sp) != 0)
-                d[dx] = BlitRule(d[dx], sp, A(sp));
+            if (A(sp) != 0) d[dx] = BlitRule(d[dx], sp, A(sp));
         }
     }
 }
 
 void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const DoubleRect& q,
-                                  const RgbaColor&, DrawMode)
-{
+                                  const RgbaColor&, DrawMode) {
     auto* src = dynamic_cast<MemoryImage*>(source);
     const IntRect& p = destPart;
-    if (!src || p.width <= 0 || p.height <= 0 || src->width <= 0 || src->height <= 0)
-        return;
+    if (!src || p.width <= 0 || p.height <= 0 || src->width <= 0 || src->height <= 0) return;
     // The source area read.
     const int x0 = std::max(0, Trunc(std::floor(q.x)));
     const int y0 = std::max(0, Trunc(std::floor(q.y)));
     const int columns = std::min(Trunc(std::ceil(q.x - x0 + q.width)), src->width - x0);
     const int rows = std::min(Trunc(std::ceil(q.y - y0 + q.height)), src->height - y0);
-    if (columns < 1 || rows < 1)
-        return;
+    if (columns < 1 || rows < 1) return;
     uint32_t* px = GetPixels();
     const SourceView view(src);
 
@@ -114,8 +100,7 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
     const int stride = p.width + 4;
     std::vector<int32_t> hacc(size_t(rows) * size_t(stride) * 4, 0);
     auto hadd = [&](int row, int pos, uint32_t pixel, int weight) {
-        if (pos < 0 || pos >= stride)
-            return;
+        if (pos < 0 || pos >= stride) return;
         int32_t* a = &hacc[(size_t(row) * size_t(stride) + size_t(pos)) * 4];
         a[0] += int32_t(B(pixel)) * weight;
         a[1] += int32_t(G(pixel)) * weight;
@@ -156,12 +141,10 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
 
     std::vector<int32_t> vacc(size_t(p.height + 4) * size_t(stride) * 4, 0);
     auto vadd = [&](int outRow, int hRow, int weight) {
-        if (outRow < 0 || outRow >= p.height + 4)
-            return;
+        if (outRow < 0 || outRow >= p.height + 4) return;
         const int32_t* s = &hacc[size_t(hRow) * size_t(stride) * 4];
         int32_t* d = &vacc[size_t(outRow) * size_t(stride) * 4];
-        for (int k = 0; k < stride * 4; ++k)
-            d[k] += s[k] * weight;
+        for (int k = 0; k < stride * 4; ++k) d[k] += s[k] * weight;
     };
     if (p.height <= q.height) {
         const double ratio = p.height / q.height;
@@ -190,18 +173,15 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
 
     for (int i = 0; i < p.height; ++i) {
         const int dy = p.y + i;
-        if (dy < 0 || dy >= height)
-            continue;
+        if (dy < 0 || dy >= height) continue;
         const int32_t* acc = &vacc[size_t(i + 1) * size_t(stride) * 4];
         uint32_t* d = px + size_t(dy) * size_t(width);
         for (int j = 0; j < p.width; ++j) {
             const int dx = p.x + j;
-            if (dx < 0 || dx >= width)
-                continue;
+            if (dx < 0 || dx >= width) continue;
             const int32_t* a4 = acc + size_t(j + 1) * 4;
             const uint32_t a = uint32_t(std::clamp(a4[3] >> 16, 0, 255));
-            if (a == 0)
-                continue;
+            if (a == 0) continue;
             const uint32_t vb = uint32_t(std::max(a4[0] >> 16, 0));
             const uint32_t vg = uint32_t(std::max(a4[1] >> 16, 0));
             const uint32_t vr = uint32_t(std::max(a4[2] >> 16, 0));
@@ -209,7 +189,8 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
             const uint32_t dA = A(dp);
             const uint32_t outA = dA + ((255 - dA) * a) / 255;
             // The filtered alpha weighs the source directly (no division by outA).
-            d[dx] = Pack(outA, ((a * vr) >> 8) + ((R(dp) * (256 - a)) >> 8), ((a * vg) >> 8) + ((G(dp) * (256 - a)) >> 8),
+            d[dx] = Pack(outA, ((a * vr) >> 8) + ((R(dp) * (256 - a)) >> 8),
+                         ((a * vg) >> 8) + ((G(dp) * (256 - a)) >> 8),
                          ((a * vb) >> 8) + ((B(dp) * (256 - a)) >> 8));
         }
     }
@@ -217,14 +198,16 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
 
 // ---------------------------------------------------------------- float-positioned and rotated
 
-bool MemoryImage::ClipRotatedBounds(float x, float y, const IntRect& source, const IntRect& clip, double angle,
-                                    DoubleRect& bounds, float centerX, float centerY)
-{
+bool MemoryImage::ClipRotatedBounds(float x, float y, const IntRect& source, const IntRect& clip,
+                                    double angle, DoubleRect& bounds, float centerX,
+                                    float centerY) {
     const float c = float(std::cos(angle));
     const float s = float(std::sin(angle));
     const float w = float(source.width), h = float(source.height);
-    const float corners[4][2] = {
-        {-centerX, -centerY}, {w - centerX, -centerY}, {w - centerX, h - centerY}, {-centerX, h - centerY}};
+    const float corners[4][2] = {{-centerX, -centerY},
+                                 {w - centerX, -centerY},
+                                 {w - centerX, h - centerY},
+                                 {-centerX, h - centerY}};
     float minX = 1e7f, minY = 1e7f, maxX = -1e7f, maxY = -1e7f;
     for (const auto& k : corners) {
         const float dx = k[0], dy = k[1];
@@ -236,15 +219,14 @@ bool MemoryImage::ClipRotatedBounds(float x, float y, const IntRect& source, con
         maxY = std::max(maxY, Y);
     }
     const float bw = maxX - minX, bh = maxY - minY;
-    bounds = DoubleRect(minX, minY, bw, bh).OverlapWith(DoubleRect(clip.x, clip.y, clip.width, clip.height));
+    bounds = DoubleRect(minX, minY, bw, bh)
+                     .OverlapWith(DoubleRect(clip.x, clip.y, clip.width, clip.height));
     return bounds.width > 0 && bounds.height > 0;
 }
 
-void MemoryImage::DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                                 const RgbaColor& color, DrawMode mode)
-{
-    if (!source)
-        return;
+void MemoryImage::DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect,
+                                 const IntRect& clip, const RgbaColor& color, DrawMode mode) {
+    if (!source) return;
     source->drawn = true;
     // An unrotated float position goes through the bilinear rotated path.
     DrawImageRotated(source, x, y, sourceRect, clip, color, mode, 0.0, 0.0f, 0.0f);
@@ -253,16 +235,13 @@ void MemoryImage::DrawImageFloat(Image* source, float x, float y, const IntRect&
 namespace {
 
 // Narrows the span [first, last] of one row for one axis; false when the row draws nothing.
-bool NarrowSpan(int64_t c, int64_t step, int64_t size, bool vAxis, int64_t& first, int64_t& last)
-{
+bool NarrowSpan(int64_t c, int64_t step, int64_t size, bool vAxis, int64_t& first, int64_t& last) {
     if (step >= 1) {
-        if ((c >> 16) >= size - 1)
-            return false;
+        if ((c >> 16) >= size - 1) return false;
         first = std::max(first, (0x10000 - c) / step);
         last = std::min(last, ((size << 16) - c - 0x17FFF) / step);
     } else if (step <= -1) {
-        if ((c >> 16) < 0)
-            return false;
+        if ((c >> 16) < 0) return false;
         first = std::max(first, ((size << 16) - c - 0x27FFF) / step);
         last = std::min(last, ((vAxis ? 0 : 0x7FFF) - c) / step);
     } else if (!(c >= 0 && c < (size << 16) - 0x10000)) {
@@ -276,20 +255,16 @@ bool SampleInside(int64_t c, int64_t size) { return c >= 0 && (c >> 16) <= size 
 
 } // namespace
 
-void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                                   const RgbaColor& color, DrawMode mode, double angle, float centerX,
-                                   float centerY)
-{
-    if (!source)
-        return;
+void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect,
+                                   const IntRect& clip, const RgbaColor& color, DrawMode mode,
+                                   double angle, float centerX, float centerY) {
+    if (!source) return;
     source->drawn = true;
     DoubleRect b;
     const IntRect visible = clip.OverlapWith(IntRect(0, 0, width, height));
-    if (!ClipRotatedBounds(x, y, sourceRect, visible, angle, b, centerX, centerY))
-        return;
+    if (!ClipRotatedBounds(x, y, sourceRect, visible, angle, b, centerX, centerY)) return;
     auto* src = dynamic_cast<MemoryImage*>(source);
-    if (!src)
-        return;
+    if (!src) return;
     const IntRect& s = sourceRect;
     if (s.x < 0 || s.y < 0 || s.width <= 0 || s.height <= 0 || s.x + s.width > src->width ||
         s.y + s.height > src->height)
@@ -317,8 +292,7 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
         if (!NarrowSpan(uStart, du, s.width, false, first, last) ||
             !NarrowSpan(vStart, dv, s.height, true, first, last))
             continue;
-        if (dy < 0 || dy >= height)
-            continue;
+        if (dy < 0 || dy >= height) continue;
         first = std::max<int64_t>(first, -ox);
         last = std::min<int64_t>(last, int64_t(width) - 1 - ox);
         // Whole-division rounding may leave an end sample one step outside; drop it.
@@ -328,8 +302,7 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
         while (first <= last && !(SampleInside(uStart + last * du, s.width) &&
                                   SampleInside(vStart + last * dv, s.height)))
             --last;
-        if (first > last)
-            continue;
+        if (first > last) continue;
         int64_t u = uStart + first * du, v = vStart + first * dv;
         uint32_t* d = px + size_t(dy) * size_t(width) + size_t(ox);
         for (int64_t k = first; k <= last; ++k, u += du, v += dv) {
@@ -354,8 +327,7 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
             const uint32_t sB = B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11;
             uint32_t& dp = d[k];
             if (mode == DrawMode::Normal) {
-                if (W == 0)
-                    continue;
+                if (W == 0) continue;
                 uint32_t vr = sR >> 8, vg = sG >> 8, vb = sB >> 8;
                 if (!white) {
                     vr = (vr * c.r) >> 8;
@@ -376,7 +348,8 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
                      (uint32_t(clamp[G(dp) + (sG >> 8)]) << 8) | clamp[B(dp) + (sB >> 8)];
             } else {
                 dp = (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + (((sR >> 8) * tR) >> 8)]) << 16) |
-                     (uint32_t(clamp[G(dp) + ((sG * tG) >> 16)]) << 8) | clamp[B(dp) + ((sB * tB) >> 16)];
+                     (uint32_t(clamp[G(dp) + ((sG * tG) >> 16)]) << 8) |
+                     clamp[B(dp) + ((sB * tB) >> 16)];
             }
         }
     }

@@ -2,8 +2,7 @@
 
 namespace Dovra {
 
-Image* NullDrawImage()
-{
+Image* NullDrawImage() {
     static Image image;
     return &image;
 }

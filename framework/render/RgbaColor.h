@@ -20,7 +20,8 @@ struct RgbaColor {
     constexpr RgbaColor(int r, int g, int b) : red(r), green(g), blue(b), alpha(255) {}
     constexpr RgbaColor(int r, int g, int b, int a) : red(r), green(g), blue(b), alpha(a) {}
     // Colour tables of three integers per entry.
-    constexpr explicit RgbaColor(const int rgb[3]) : red(rgb[0]), green(rgb[1]), blue(rgb[2]), alpha(255) {}
+    constexpr explicit RgbaColor(const int rgb[3])
+        : red(rgb[0]), green(rgb[1]), blue(rgb[2]), alpha(255) {}
 
     constexpr int GetRed() const { return red; }
     constexpr int GetGreen() const { return green; }
@@ -28,13 +29,12 @@ struct RgbaColor {
     constexpr int GetAlpha() const { return alpha; }
 
     // Shifts and ORs only: a channel outside 0..255 spills into its neighbours.
-    constexpr uint32_t ToPackedArgb() const
-    {
-        return (((((uint32_t(alpha) << 8) | uint32_t(red)) << 8) | uint32_t(green)) << 8) | uint32_t(blue);
+    constexpr uint32_t ToPackedArgb() const {
+        return (((((uint32_t(alpha) << 8) | uint32_t(red)) << 8) | uint32_t(green)) << 8) |
+               uint32_t(blue);
     }
 
-    constexpr bool operator==(const RgbaColor& o) const
-    {
+    constexpr bool operator==(const RgbaColor& o) const {
         return red == o.red && green == o.green && blue == o.blue && alpha == o.alpha;
     }
     constexpr bool operator!=(const RgbaColor& o) const { return !(*this == o); }

@@ -4,8 +4,7 @@ namespace Dovra {
 
 Transform2D::Transform2D() { Clear(); }
 
-void Transform2D::Clear()
-{
+void Transform2D::Clear() {
     dirty = true;
     matrixMode = false;
     rotated = false;
@@ -16,8 +15,7 @@ void Transform2D::Clear()
     rotation = 0.0f;
 }
 
-void Transform2D::MoveBy(float dx, float dy)
-{
+void Transform2D::MoveBy(float dx, float dy) {
     if (matrixMode) {
         matrix.PreTranslate(dx, dy);
         return;
@@ -32,8 +30,7 @@ void Transform2D::MoveBy(float dx, float dy)
     }
 }
 
-void Transform2D::RotateByRadians(float angle)
-{
+void Transform2D::RotateByRadians(float angle) {
     if (matrixMode) {
         matrix.PreRotate(angle);
         return;
@@ -48,14 +45,12 @@ void Transform2D::RotateByRadians(float angle)
     dirty = true;
 }
 
-void Transform2D::RotateByDegrees(float degrees)
-{
+void Transform2D::RotateByDegrees(float degrees) {
     // π rounded to single precision, widened: the arithmetic is done in double.
     RotateByRadians(float(double(degrees) * 3.1415927410125732 / 180.0));
 }
 
-void Transform2D::ScaleBy(float sx, float sy)
-{
+void Transform2D::ScaleBy(float sx, float sy) {
     if (matrixMode) {
         matrix.PreScale(sx, sy);
         return;
@@ -74,18 +69,14 @@ void Transform2D::ScaleBy(float sx, float sy)
     matrix.PreScale(sx, sy);
 }
 
-void Transform2D::EnterMatrixMode()
-{
-    if (matrixMode)
-        return;
+void Transform2D::EnterMatrixMode() {
+    if (matrixMode) return;
     matrixMode = true;
     RebuildMatrix();
 }
 
-void Transform2D::RebuildMatrix()
-{
-    if (!dirty)
-        return;
+void Transform2D::RebuildMatrix() {
+    if (!dirty) return;
     dirty = false;
     matrix.SetIdentity();
     matrix.m[0][2] = translateX;
@@ -100,8 +91,7 @@ void Transform2D::RebuildMatrix()
         matrix.PreTranslate(secondTranslateX, secondTranslateY);
 }
 
-const Matrix3x3& Transform2D::CurrentMatrix()
-{
+const Matrix3x3& Transform2D::CurrentMatrix() {
     RebuildMatrix();
     return matrix;
 }

@@ -8,8 +8,8 @@
 namespace Dovra {
 
 // Writes nothing: the entry of untextured triangles without vertex colours.
-void SpanSetUpOnly(const SpanVertex* vertices, void* destination, int pitchBytes, const SpanTexture& texture,
-                   const SpanColor& color);
+void SpanSetUpOnly(const SpanVertex* vertices, void* destination, int pitchBytes,
+                   const SpanTexture& texture, const SpanColor& color);
 
 // Untextured, interpolated vertex colour; the modulated ones first scale the vertex colours by the
 // global colour (on their own copy of the records).

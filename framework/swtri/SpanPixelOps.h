@@ -31,24 +31,16 @@ inline constexpr std::array<uint64_t, 257> kDivideTable = [] {
     return t;
 }();
 
-inline uint32_t DivideSmall(uint32_t n, uint32_t d)
-{
+inline uint32_t DivideSmall(uint32_t n, uint32_t d) {
     return static_cast<uint32_t>((n * kDivideTable[d]) >> 32);
 }
 
-inline uint32_t Saturate255(uint32_t c)
-{
-    return c > 255 ? 255 : c;
-}
+inline uint32_t Saturate255(uint32_t c) { return c > 255 ? 255 : c; }
 
-inline uint32_t Clamp255(int32_t c)
-{
-    return c < 0 ? 0u : (c > 255 ? 255u : uint32_t(c));
-}
+inline uint32_t Clamp255(int32_t c) { return c < 0 ? 0u : (c > 255 ? 255u : uint32_t(c)); }
 
 // An interpolated 16.16 channel, kept inside 0 .. 255 + 65535/65536.
-inline uint32_t ClampChannel(int32_t c)
-{
+inline uint32_t ClampChannel(int32_t c) {
     if (c < 0) return 0;
     if (c > 0xFFFFFF) return 0xFFFFFF;
     return static_cast<uint32_t>(c);
@@ -60,19 +52,22 @@ inline uint32_t ClampChannel(int32_t c)
 struct Store8888 {
     using Pixel = uint32_t;
 
-    static Pixel Opaque(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
+    static Pixel Opaque(uint32_t r, uint32_t g, uint32_t b) {
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
 
     // outA = 256 - ((256 - dA)(256 - sA) >> 8); each channel (d·dA >> 8)(256 - sA) + source term,
     // divided by outA; the stored alpha is outA - 1.
     template <class SourceTerm>
-    [[gnu::always_inline]] static Pixel Combine(Pixel d, uint32_t sA, SourceTerm sourceTerm)
-    {
+    [[gnu::always_inline]] static Pixel Combine(Pixel d, uint32_t sA, SourceTerm sourceTerm) {
         const uint32_t dA = d >> 24;
         if (dA == 255) {
             // Over an opaque pixel outA is 256: the divisions are shifts.
             const uint32_t inv = 256 - sA;
-            const uint32_t r = Saturate255((((((d >> 16) & 0xFF) * 255) >> 8) * inv + sourceTerm(0)) >> 8);
-            const uint32_t g = Saturate255((((((d >> 8) & 0xFF) * 255) >> 8) * inv + sourceTerm(1)) >> 8);
+            const uint32_t r =
+                    Saturate255((((((d >> 16) & 0xFF) * 255) >> 8) * inv + sourceTerm(0)) >> 8);
+            const uint32_t g =
+                    Saturate255((((((d >> 8) & 0xFF) * 255) >> 8) * inv + sourceTerm(1)) >> 8);
             const uint32_t b = Saturate255(((((d & 0xFF) * 255) >> 8) * inv + sourceTerm(2)) >> 8);
             return 0xFF000000u | (r << 16) | (g << 8) | b;
         }
@@ -90,9 +85,8 @@ struct Store8888 {
         return ((outA - 1) << 24) | (r << 16) | (g << 8) | b;
     }
 
-    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t sA,
-                                              bool preWeighted)
-    {
+    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b,
+                                              uint32_t sA, bool preWeighted) {
         const uint32_t c[3] = {r, g, b};
         if (preWeighted) {
             return Combine(d, sA, [&](int i) { return c[i] << 8; });
@@ -102,8 +96,7 @@ struct Store8888 {
 
     // The untextured blend keeps the three source channels at different precisions: red at full
     // 16.16, green to 1/256, blue to whole units.
-    static Pixel VertexBlend(Pixel d, uint32_t sA, uint32_t R, uint32_t G, uint32_t B)
-    {
+    static Pixel VertexBlend(Pixel d, uint32_t sA, uint32_t R, uint32_t G, uint32_t B) {
         return Combine(d, sA, [&](int i) -> uint32_t {
             if (i == 0) return ((R * sA) >> 24) << 8;
             if (i == 1) return (((G >> 8) * sA) >> 16) << 8;
@@ -116,22 +109,22 @@ struct Store8888 {
 struct Store888 {
     using Pixel = uint32_t;
 
-    static Pixel Opaque(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
+    static Pixel Opaque(uint32_t r, uint32_t g, uint32_t b) {
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
 
-    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha,
-                                              bool preWeighted)
-    {
+    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b,
+                                              uint32_t alpha, bool preWeighted) {
         const uint32_t keep = 255 - alpha;
         auto channel = [&](uint32_t s, uint32_t dc) {
             const uint32_t source = preWeighted ? s : (s * alpha) >> 8;
             return Saturate255(source + ((dc * keep) >> 8));
         };
-        return 0xFF000000u | (channel(r, (d >> 16) & 0xFF) << 16) | (channel(g, (d >> 8) & 0xFF) << 8) |
-               channel(b, d & 0xFF);
+        return 0xFF000000u | (channel(r, (d >> 16) & 0xFF) << 16) |
+               (channel(g, (d >> 8) & 0xFF) << 8) | channel(b, d & 0xFF);
     }
 
-    static Pixel VertexBlend(Pixel d, uint32_t sA, uint32_t R, uint32_t G, uint32_t B)
-    {
+    static Pixel VertexBlend(Pixel d, uint32_t sA, uint32_t R, uint32_t G, uint32_t B) {
         return Blend(d, R >> 16, G >> 16, B >> 16, sA, false);
     }
 };
@@ -145,14 +138,13 @@ struct Store16 {
     static constexpr int kRedShift = 5 + GreenBits;
     static constexpr uint32_t kGreenMax = (1u << GreenBits) - 1;
 
-    static Pixel Opaque(uint32_t r, uint32_t g, uint32_t b)
-    {
-        return static_cast<Pixel>(((r >> 3) << kRedShift) | ((g >> (8 - GreenBits)) << kGreenShift) | (b >> 3));
+    static Pixel Opaque(uint32_t r, uint32_t g, uint32_t b) {
+        return static_cast<Pixel>(((r >> 3) << kRedShift) |
+                                  ((g >> (8 - GreenBits)) << kGreenShift) | (b >> 3));
     }
 
-    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha,
-                                              bool preWeighted)
-    {
+    [[gnu::always_inline]] static Pixel Blend(Pixel d, uint32_t r, uint32_t g, uint32_t b,
+                                              uint32_t alpha, bool preWeighted) {
         if (!preWeighted) {
             r = (r * alpha) >> 8;
             g = (g * alpha) >> 8;
@@ -169,8 +161,7 @@ struct Store16 {
         return static_cast<Pixel>((nr << kRedShift) | (ng << kGreenShift) | nb);
     }
 
-    static Pixel VertexBlend(Pixel d, uint32_t sA, uint32_t R, uint32_t G, uint32_t B)
-    {
+    static Pixel VertexBlend(Pixel d, uint32_t sA, uint32_t R, uint32_t G, uint32_t B) {
         return Blend(d, R >> 16, G >> 16, B >> 16, sA, false);
     }
 };
@@ -187,8 +178,7 @@ struct VertexColorOp {
     static constexpr int kFirstField = 2; // a, r, g, b
     static constexpr int kFieldCount = 4;
 
-    [[gnu::always_inline]] void Plot(Pixel& pixel, const int32_t* c) const
-    {
+    [[gnu::always_inline]] void Plot(Pixel& pixel, const int32_t* c) const {
         const uint32_t A = ClampChannel(c[0]);
         if (A <= 0x80000) {
             return;
@@ -211,26 +201,25 @@ struct Filtered {
 // The four texels weighted by their bilinear weights and their own alphas: fractions fu, fv are
 // odd, 1..65535. Each weight is ((b × texel alpha) >> 16) with b the texel's share; the colour is
 // (Σ weight × channel) >> 8 and the filtered alpha Σ weight, which never exceeds 255.
-inline Filtered FilterBilinearScalar(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu, uint32_t fv)
-{
+inline Filtered FilterBilinearScalar(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
+                                     uint32_t fu, uint32_t fv) {
     const uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * (t00 >> 24)) >> 16;
     const uint32_t w10 = (((fu * (65536 - fv)) >> 16) * (t10 >> 24)) >> 16;
     const uint32_t w01 = ((((65536 - fu) * fv) >> 16) * (t01 >> 24)) >> 16;
     const uint32_t w11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
     // Each channel's sum stays below 2^16, so red and blue can share one product.
-    const uint32_t rb =
-        w00 * (t00 & 0x00FF00FF) + w10 * (t10 & 0x00FF00FF) + w01 * (t01 & 0x00FF00FF) + w11 * (t11 & 0x00FF00FF);
-    const uint32_t gg =
-        w00 * (t00 & 0x0000FF00) + w10 * (t10 & 0x0000FF00) + w01 * (t01 & 0x0000FF00) + w11 * (t11 & 0x0000FF00);
+    const uint32_t rb = w00 * (t00 & 0x00FF00FF) + w10 * (t10 & 0x00FF00FF) +
+                        w01 * (t01 & 0x00FF00FF) + w11 * (t11 & 0x00FF00FF);
+    const uint32_t gg = w00 * (t00 & 0x0000FF00) + w10 * (t10 & 0x0000FF00) +
+                        w01 * (t01 & 0x0000FF00) + w11 * (t11 & 0x0000FF00);
     return {rb >> 24, gg >> 16, (rb & 0xFFFF) >> 8, w00 + w10 + w01 + w11};
 }
 
 #if defined(__SSE2__)
 // The same arithmetic in 16-bit lanes: an unsigned high multiply is exactly (x × y) >> 16, and
 // every product and sum fits 16 bits. The alpha lanes carry 256 so that they sum to 256 × Σ weight.
-[[gnu::always_inline]] inline Filtered FilterBilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
-                                                      uint32_t fu, uint32_t fv)
-{
+[[gnu::always_inline]] inline Filtered FilterBilinear(uint32_t t00, uint32_t t10, uint32_t t01,
+                                                      uint32_t t11, uint32_t fu, uint32_t fv) {
     const __m128i zero = _mm_setzero_si128();
     const int16_t gu = int16_t(uint16_t(65536 - fu)), hu = int16_t(uint16_t(fu));
     const int16_t gv = int16_t(uint16_t(65536 - fv)), hv = int16_t(uint16_t(fv));
@@ -238,28 +227,30 @@ inline Filtered FilterBilinearScalar(uint32_t t00, uint32_t t10, uint32_t t01, u
                                            _mm_setr_epi16(gv, gv, hv, hv, 0, 0, 0, 0));
     const __m128i texels = _mm_setr_epi32(int32_t(t00), int32_t(t10), int32_t(t01), int32_t(t11));
     const __m128i alphas = _mm_packs_epi32(_mm_srli_epi32(texels, 24), zero);
-    const __m128i weights = _mm_mulhi_epu16(shares, alphas);      // w00 w10 w01 w11
-    const __m128i pairs = _mm_unpacklo_epi16(weights, weights);    // w00 w00 w10 w10 w01 w01 w11 w11
-    const __m128i wLow = _mm_unpacklo_epi32(pairs, pairs);         // w00 × 4, w10 × 4
-    const __m128i wHigh = _mm_unpackhi_epi32(pairs, pairs);        // w01 × 4, w11 × 4
+    const __m128i weights = _mm_mulhi_epu16(shares, alphas);    // w00 w10 w01 w11
+    const __m128i pairs = _mm_unpacklo_epi16(weights, weights); // w00 w00 w10 w10 w01 w01 w11 w11
+    const __m128i wLow = _mm_unpacklo_epi32(pairs, pairs);      // w00 × 4, w10 × 4
+    const __m128i wHigh = _mm_unpackhi_epi32(pairs, pairs);     // w01 × 4, w11 × 4
     const __m128i colourMask = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
     const __m128i alpha256 = _mm_setr_epi16(0, 0, 0, 256, 0, 0, 0, 256);
-    const __m128i low = _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(texels, zero), colourMask), alpha256);
-    const __m128i high = _mm_or_si128(_mm_and_si128(_mm_unpackhi_epi8(texels, zero), colourMask), alpha256);
+    const __m128i low =
+            _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(texels, zero), colourMask), alpha256);
+    const __m128i high =
+            _mm_or_si128(_mm_and_si128(_mm_unpackhi_epi8(texels, zero), colourMask), alpha256);
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(low, wLow), _mm_mullo_epi16(high, wHigh));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-    const uint32_t packed = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
+    const uint32_t packed =
+            uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
     return {(packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF, packed >> 24};
 }
 #else
-inline Filtered FilterBilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu, uint32_t fv)
-{
+inline Filtered FilterBilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
+                               uint32_t fv) {
     return FilterBilinearScalar(t00, t10, t01, t11, fu, fv);
 }
 #endif
 
-inline uint32_t FetchTexel(const SpanTexture& texture, uint32_t index)
-{
+inline uint32_t FetchTexel(const SpanTexture& texture, uint32_t index) {
     return index < static_cast<uint32_t>(texture.texelCount) ? texture.pixels[index] : 0u;
 }
 
@@ -280,20 +271,19 @@ struct TexturedOp {
 
     TexturedOp(const SpanTexture& t, const SpanColor& color)
         : texture(t), globalA(Clamp255(color.alpha)), globalR(Clamp255(color.red)),
-          globalG(Clamp255(color.green)), globalB(Clamp255(color.blue))
-    {
+          globalG(Clamp255(color.green)), globalB(Clamp255(color.blue)) {
         if (texture.texelCount < 0) texture.texelCount = 0;
     }
 
-    [[gnu::always_inline]] void Plot(Pixel& pixel, const int32_t* c) const
-    {
+    [[gnu::always_inline]] void Plot(Pixel& pixel, const int32_t* c) const {
         const int32_t u = c[kFieldCount - 2];
         const int32_t v = c[kFieldCount - 1];
         uint32_t r, g, b, ta;
         if constexpr (!kBilinear) {
             uint32_t texel = 0;
             if ((u | v) >= 0) {
-                const uint32_t index = (uint32_t(v) >> 16) * uint32_t(texture.width) + (uint32_t(u) >> 16);
+                const uint32_t index =
+                        (uint32_t(v) >> 16) * uint32_t(texture.width) + (uint32_t(u) >> 16);
                 texel = FetchTexel(texture, index);
             }
             ta = texel >> 24;

@@ -10,13 +10,11 @@ thread_local TriangleVertex clipVertexPool[kClipListSize];
 thread_local int clipVertexPoolUsed = 0;
 
 template <bool Y>
-float Coordinate(const TriangleVertex& v)
-{
+float Coordinate(const TriangleVertex& v) {
     return Y ? v.y : v.x;
 }
 
-uint32_t LerpColor(uint32_t outside, uint32_t inside, double t)
-{
+uint32_t LerpColor(uint32_t outside, uint32_t inside, double t) {
     uint32_t packed = 0;
     for (int shift = 24; shift >= 0; shift -= 8) {
         const double o = double((outside >> shift) & 0xFF);
@@ -28,16 +26,15 @@ uint32_t LerpColor(uint32_t outside, uint32_t inside, double t)
     return packed;
 }
 
-double Lerp(float outside, float inside, double t)
-{
+double Lerp(float outside, float inside, double t) {
     return double(outside) + t * (double(inside) - double(outside));
 }
 
 // The crossing of the edge from the outside vertex to the inside one with the bound, or null
 // when the pool is spent (only possible for vertices that are not numbers).
 template <bool Y>
-const TriangleVertex* Intersect(const TriangleVertex& outside, const TriangleVertex& inside, float bound)
-{
+const TriangleVertex* Intersect(const TriangleVertex& outside, const TriangleVertex& inside,
+                                float bound) {
     if (clipVertexPoolUsed >= kClipListSize) {
         return nullptr;
     }
@@ -56,8 +53,8 @@ const TriangleVertex* Intersect(const TriangleVertex& outside, const TriangleVer
 }
 
 template <bool Y, bool Max>
-int ClipStage(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound)
-{
+int ClipStage(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count,
+              float bound) {
     auto isInside = [bound](const TriangleVertex* v) {
         const float p = Coordinate<Y>(*v);
         return Max ? !(p > bound) : !(p < bound);
@@ -73,8 +70,8 @@ int ClipStage(const TriangleVertex* out[kClipListSize], const TriangleVertex* co
             out[written++] = current;
         }
         if (currentInside != nextInside) {
-            const TriangleVertex* crossing =
-                currentInside ? Intersect<Y>(*next, *current, bound) : Intersect<Y>(*current, *next, bound);
+            const TriangleVertex* crossing = currentInside ? Intersect<Y>(*next, *current, bound)
+                                                           : Intersect<Y>(*current, *next, bound);
             if (!crossing || written >= kClipListSize) return 0;
             out[written++] = crossing;
         }
@@ -84,29 +81,29 @@ int ClipStage(const TriangleVertex* out[kClipListSize], const TriangleVertex* co
 
 } // namespace
 
-int ClipAgainstMinX(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound)
-{
+int ClipAgainstMinX(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in,
+                    int count, float bound) {
     return ClipStage<false, false>(out, in, count, bound);
 }
 
-int ClipAgainstMaxX(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound)
-{
+int ClipAgainstMaxX(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in,
+                    int count, float bound) {
     return ClipStage<false, true>(out, in, count, bound);
 }
 
-int ClipAgainstMinY(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound)
-{
+int ClipAgainstMinY(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in,
+                    int count, float bound) {
     return ClipStage<true, false>(out, in, count, bound);
 }
 
-int ClipAgainstMaxY(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound)
-{
+int ClipAgainstMaxY(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in,
+                    int count, float bound) {
     return ClipStage<true, true>(out, in, count, bound);
 }
 
-int ClipTriangleToRect(const TriangleVertex* const triangle[3], const TriangleVertex* out[kClipListSize],
-                       float xMin, float xMax, float yMin, float yMax)
-{
+int ClipTriangleToRect(const TriangleVertex* const triangle[3],
+                       const TriangleVertex* out[kClipListSize], float xMin, float xMax, float yMin,
+                       float yMax) {
     clipVertexPoolUsed = 0;
     const TriangleVertex* first[kClipListSize];
     const TriangleVertex* second[kClipListSize];

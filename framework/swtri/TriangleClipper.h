@@ -16,13 +16,18 @@ inline constexpr int kClipListSize = 64;
 
 // Returns the clipped polygon's vertex count (0, or at least 3 for a triangle) and its vertices in
 // `out`; they point into the caller's records or into the pool.
-int ClipTriangleToRect(const TriangleVertex* const triangle[3], const TriangleVertex* out[kClipListSize],
-                       float xMin, float xMax, float yMin, float yMax);
+int ClipTriangleToRect(const TriangleVertex* const triangle[3],
+                       const TriangleVertex* out[kClipListSize], float xMin, float xMax, float yMin,
+                       float yMax);
 
 // The single stages: each returns the number of vertices written to `out`.
-int ClipAgainstMinX(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound);
-int ClipAgainstMaxX(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound);
-int ClipAgainstMinY(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound);
-int ClipAgainstMaxY(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in, int count, float bound);
+int ClipAgainstMinX(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in,
+                    int count, float bound);
+int ClipAgainstMaxX(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in,
+                    int count, float bound);
+int ClipAgainstMinY(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in,
+                    int count, float bound);
+int ClipAgainstMaxY(const TriangleVertex* out[kClipListSize], const TriangleVertex* const* in,
+                    int count, float bound);
 
 } // namespace Dovra

@@ -10,10 +10,10 @@
 namespace Dovra {
 
 void RasterizeTriangleStrip(const TriangleVertex* vertices, int count, MemoryImage* texture,
-                            const RgbaColor& color, int /*drawMode: software triangles have no additive store*/,
-                            const IntRect& clip, void* destBits, int destPitchBytes, int pixelFormat, bool bilinear,
-                            bool vertexColors)
-{
+                            const RgbaColor& color,
+                            int /*drawMode: software triangles have no additive store*/,
+                            const IntRect& clip, void* destBits, int destPitchBytes,
+                            int pixelFormat, bool bilinear, bool vertexColors) {
     if (count < 3) {
         return;
     }
@@ -28,8 +28,8 @@ void RasterizeTriangleStrip(const TriangleVertex* vertices, int count, MemoryIma
     }
     const SpanColor spanColor{color.alpha, color.red, color.green, color.blue};
     const StripClip stripClip{clip.x, clip.y, clip.width, clip.height};
-    RasterizeTriangleStripBits(vertices, count, texture ? &strip : nullptr, spanColor, stripClip, destBits,
-                               destPitchBytes, pixelFormat, bilinear, vertexColors);
+    RasterizeTriangleStripBits(vertices, count, texture ? &strip : nullptr, spanColor, stripClip,
+                               destBits, destPitchBytes, pixelFormat, bilinear, vertexColors);
 }
 
 } // namespace Dovra

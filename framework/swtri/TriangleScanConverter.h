@@ -19,30 +19,23 @@
 
 namespace Dovra::SpanDetail {
 
-inline int32_t Wrap32(int64_t value)
-{
+inline int32_t Wrap32(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
-inline int32_t AddWrap(int32_t a, int32_t b)
-{
+inline int32_t AddWrap(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-inline int64_t MulShift(int64_t a, int64_t b, int shift)
-{
+inline int64_t MulShift(int64_t a, int64_t b, int shift) {
     return static_cast<int64_t>((static_cast<__int128>(a) * b) >> shift);
 }
 
 // 2^48 / d, truncated toward zero; d is never 0 where it is used.
-inline int64_t Reciprocal(int64_t d)
-{
-    return (int64_t(1) << 48) / d;
-}
+inline int64_t Reciprocal(int64_t d) { return (int64_t(1) << 48) / d; }
 
 // (delta × reciprocal) >> 32 when it fits a 32-bit step; false for the slivers where it does not.
-inline bool StepFits(int64_t delta, int64_t reciprocal, int32_t& step)
-{
+inline bool StepFits(int64_t delta, int64_t reciprocal, int32_t& step) {
     const __int128 wide = (static_cast<__int128>(delta) * reciprocal) >> 32;
     if (wide < INT32_MIN || wide > INT32_MAX) {
         return false;
@@ -51,21 +44,15 @@ inline bool StepFits(int64_t delta, int64_t reciprocal, int32_t& step)
     return true;
 }
 
-inline int64_t CeilRow(int32_t y)
-{
-    return (static_cast<int64_t>(y) + 0xFFFF) >> 16;
-}
+inline int64_t CeilRow(int32_t y) { return (static_cast<int64_t>(y) + 0xFFFF) >> 16; }
 
-inline int64_t Ceil16(int64_t x)
-{
-    return (x + 0xFFFF) & ~int64_t(0xFFFF);
-}
+inline int64_t Ceil16(int64_t x) { return (x + 0xFFFF) & ~int64_t(0xFFFF); }
 
 // Op supplies: Pixel (uint32_t or uint16_t), kFirstField and kFieldCount (the range of SpanVertex
 // fields a..v it interpolates, a = 2 ... v = 7) and Plot(Pixel&, const int32_t* values).
 template <class Op>
-void WalkTriangle(const SpanVertex* vertices, void* destination, int pitchBytes, const Op& sharedOp)
-{
+void WalkTriangle(const SpanVertex* vertices, void* destination, int pitchBytes,
+                  const Op& sharedOp) {
     // A private copy: pixel stores may alias anything reachable through a reference, which would
     // make the compiler reload the operation's fields after every pixel.
     const Op op = sharedOp;
@@ -158,7 +145,8 @@ void WalkTriangle(const SpanVertex* vertices, void* destination, int pitchBytes,
     const int64_t columnEnd = Ceil16(maxX);
 
     const ptrdiff_t rowBytes = sizeof(Pixel) == 4 ? (pitchBytes & ~3) : (pitchBytes & ~1);
-    unsigned char* row = static_cast<unsigned char*>(destination) + rowBytes * static_cast<ptrdiff_t>(topRow);
+    unsigned char* row =
+            static_cast<unsigned char*>(destination) + rowBytes * static_cast<ptrdiff_t>(topRow);
 
     auto walkRows = [&](int64_t rowBegin, int64_t rowEnd, int32_t xShort, int32_t dxShort) {
         for (int64_t j = rowBegin; j < rowEnd; ++j) {

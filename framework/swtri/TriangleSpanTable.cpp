@@ -13,13 +13,16 @@ namespace {
 
 std::atomic<TriangleSpanFunction> spanTable[kTriangleSpanTableSize];
 
-int FormatBase(int pixelFormat)
-{
+int FormatBase(int pixelFormat) {
     switch (pixelFormat) {
-    case kPixelFormat888: return 32;
-    case kPixelFormat565: return 64;
-    case kPixelFormat555: return 96;
-    default: return 0;
+    case kPixelFormat888:
+        return 32;
+    case kPixelFormat565:
+        return 64;
+    case kPixelFormat555:
+        return 96;
+    default:
+        return 0;
     }
 }
 
@@ -30,39 +33,52 @@ struct FormatMembers {
     TriangleSpanFunction textured[16];
 };
 
-void FillTable()
-{
+void FillTable() {
     const FormatMembers formats[] = {
-        {0, SpanVertexColor8888, SpanVertexColorModulated8888,
-         {SpanTextured8888, SpanTexturedBilinear8888, SpanTexturedModulated8888,
-          SpanTexturedModulatedBilinear8888, SpanTexturedVertexColor8888, SpanTexturedVertexColorBilinear8888,
-          SpanTexturedVertexColorModulated8888, SpanTexturedVertexColorModulatedBilinear8888,
-          SpanTexturedBlend8888, SpanTexturedBlendBilinear8888, SpanTexturedBlendModulated8888,
-          SpanTexturedBlendModulatedBilinear8888, SpanTexturedBlendVertexColor8888,
-          SpanTexturedBlendVertexColorBilinear8888, SpanTexturedBlendVertexColorModulated8888,
-          SpanTexturedBlendVertexColorModulatedBilinear8888}},
-        {32, SpanVertexColor888, SpanVertexColorModulated888,
-         {SpanTextured8888, SpanTexturedBilinear8888, SpanTexturedModulated888,
-          SpanTexturedModulatedBilinear888, SpanTexturedVertexColor888, SpanTexturedVertexColorBilinear888,
-          SpanTexturedVertexColorModulated888, SpanTexturedVertexColorModulatedBilinear888,
-          SpanTexturedBlend888, SpanTexturedBlendBilinear888, SpanTexturedBlendModulated888,
-          SpanTexturedBlendModulatedBilinear888, SpanTexturedBlendVertexColor888,
-          SpanTexturedBlendVertexColorBilinear888, SpanTexturedBlendVertexColorModulated888,
-          SpanTexturedBlendVertexColorModulatedBilinear888}},
-        {64, SpanVertexColor565, SpanVertexColorModulated565,
-         {SpanTextured565, SpanTexturedBilinear565, SpanTexturedModulated565, SpanTexturedModulatedBilinear565,
-          SpanTexturedVertexColor565, SpanTexturedVertexColorBilinear565, SpanTexturedVertexColorModulated565,
-          SpanTexturedVertexColorModulatedBilinear565, SpanTexturedBlend565, SpanTexturedBlendBilinear565,
-          SpanTexturedBlendModulated565, SpanTexturedBlendModulatedBilinear565, SpanTexturedBlendVertexColor565,
-          SpanTexturedBlendVertexColorBilinear565, SpanTexturedBlendVertexColorModulated565,
-          SpanTexturedBlendVertexColorModulatedBilinear565}},
-        {96, SpanVertexColor555, SpanVertexColorModulated555,
-         {SpanTextured555, SpanTexturedBilinear555, SpanTexturedModulated555, SpanTexturedModulatedBilinear555,
-          SpanTexturedVertexColor555, SpanTexturedVertexColorBilinear555, SpanTexturedVertexColorModulated555,
-          SpanTexturedVertexColorModulatedBilinear555, SpanTexturedBlend555, SpanTexturedBlendBilinear555,
-          SpanTexturedBlendModulated555, SpanTexturedBlendModulatedBilinear555, SpanTexturedBlendVertexColor555,
-          SpanTexturedBlendVertexColorBilinear555, SpanTexturedBlendVertexColorModulated555,
-          SpanTexturedBlendVertexColorModulatedBilinear555}},
+            {0,
+             SpanVertexColor8888,
+             SpanVertexColorModulated8888,
+             {SpanTextured8888, SpanTexturedBilinear8888, SpanTexturedModulated8888,
+              SpanTexturedModulatedBilinear8888, SpanTexturedVertexColor8888,
+              SpanTexturedVertexColorBilinear8888, SpanTexturedVertexColorModulated8888,
+              SpanTexturedVertexColorModulatedBilinear8888, SpanTexturedBlend8888,
+              SpanTexturedBlendBilinear8888, SpanTexturedBlendModulated8888,
+              SpanTexturedBlendModulatedBilinear8888, SpanTexturedBlendVertexColor8888,
+              SpanTexturedBlendVertexColorBilinear8888, SpanTexturedBlendVertexColorModulated8888,
+              SpanTexturedBlendVertexColorModulatedBilinear8888}},
+            {32,
+             SpanVertexColor888,
+             SpanVertexColorModulated888,
+             {SpanTextured8888, SpanTexturedBilinear8888, SpanTexturedModulated888,
+              SpanTexturedModulatedBilinear888, SpanTexturedVertexColor888,
+              SpanTexturedVertexColorBilinear888, SpanTexturedVertexColorModulated888,
+              SpanTexturedVertexColorModulatedBilinear888, SpanTexturedBlend888,
+              SpanTexturedBlendBilinear888, SpanTexturedBlendModulated888,
+              SpanTexturedBlendModulatedBilinear888, SpanTexturedBlendVertexColor888,
+              SpanTexturedBlendVertexColorBilinear888, SpanTexturedBlendVertexColorModulated888,
+              SpanTexturedBlendVertexColorModulatedBilinear888}},
+            {64,
+             SpanVertexColor565,
+             SpanVertexColorModulated565,
+             {SpanTextured565, SpanTexturedBilinear565, SpanTexturedModulated565,
+              SpanTexturedModulatedBilinear565, SpanTexturedVertexColor565,
+              SpanTexturedVertexColorBilinear565, SpanTexturedVertexColorModulated565,
+              SpanTexturedVertexColorModulatedBilinear565, SpanTexturedBlend565,
+              SpanTexturedBlendBilinear565, SpanTexturedBlendModulated565,
+              SpanTexturedBlendModulatedBilinear565, SpanTexturedBlendVertexColor565,
+              SpanTexturedBlendVertexColorBilinear565, SpanTexturedBlendVertexColorModulated565,
+              SpanTexturedBlendVertexColorModulatedBilinear565}},
+            {96,
+             SpanVertexColor555,
+             SpanVertexColorModulated555,
+             {SpanTextured555, SpanTexturedBilinear555, SpanTexturedModulated555,
+              SpanTexturedModulatedBilinear555, SpanTexturedVertexColor555,
+              SpanTexturedVertexColorBilinear555, SpanTexturedVertexColorModulated555,
+              SpanTexturedVertexColorModulatedBilinear555, SpanTexturedBlend555,
+              SpanTexturedBlendBilinear555, SpanTexturedBlendModulated555,
+              SpanTexturedBlendModulatedBilinear555, SpanTexturedBlendVertexColor555,
+              SpanTexturedBlendVertexColorBilinear555, SpanTexturedBlendVertexColorModulated555,
+              SpanTexturedBlendVertexColorModulatedBilinear555}},
     };
     for (const FormatMembers& f : formats) {
         for (int offset = 0; offset < 16; ++offset) {
@@ -87,15 +103,13 @@ void FillTable()
 
 } // namespace
 
-int TriangleSpanIndex(bool textured, bool alphaBlend, bool vertexColors, bool globalColor, int pixelFormat,
-                      bool bilinear)
-{
-    return FormatBase(pixelFormat) + 16 * int(textured) + 8 * int(alphaBlend) + 4 * int(vertexColors) +
-           2 * int(globalColor) + int(bilinear);
+int TriangleSpanIndex(bool textured, bool alphaBlend, bool vertexColors, bool globalColor,
+                      int pixelFormat, bool bilinear) {
+    return FormatBase(pixelFormat) + 16 * int(textured) + 8 * int(alphaBlend) +
+           4 * int(vertexColors) + 2 * int(globalColor) + int(bilinear);
 }
 
-TriangleSpanFunction GetTriangleSpanFunction(int index)
-{
+TriangleSpanFunction GetTriangleSpanFunction(int index) {
     if (index < 0 || index >= kTriangleSpanTableSize) {
         return nullptr;
     }
@@ -104,18 +118,15 @@ TriangleSpanFunction GetTriangleSpanFunction(int index)
 
 void DispatchTriangleSpans(bool textured, bool alphaBlend, bool vertexColors, bool globalColor,
                            const SpanVertex* vertices, void* destination, int pitchBytes,
-                           const SpanTexture& texture, const SpanColor& color, int pixelFormat, bool bilinear)
-{
-    const TriangleSpanFunction entry =
-        GetTriangleSpanFunction(TriangleSpanIndex(textured, alphaBlend, vertexColors, globalColor, pixelFormat, bilinear));
+                           const SpanTexture& texture, const SpanColor& color, int pixelFormat,
+                           bool bilinear) {
+    const TriangleSpanFunction entry = GetTriangleSpanFunction(TriangleSpanIndex(
+            textured, alphaBlend, vertexColors, globalColor, pixelFormat, bilinear));
     if (entry) {
         entry(vertices, destination, pitchBytes, texture, color);
     }
 }
 
-void InitTriangleSpanTable()
-{
-    FillTable();
-}
+void InitTriangleSpanTable() { FillTable(); }
 
 } // namespace Dovra

@@ -13,16 +13,14 @@ namespace {
 // 16.16 positions reach 32767 pixels; a clip rectangle is never taken beyond that.
 constexpr int64_t kFixedLimitHigh = 32767;
 
-float ClampToBounds(float value, float low, float high)
-{
+float ClampToBounds(float value, float low, float high) {
     // Written so that a value that is not a number ends on a bound.
     if (!(value >= low)) value = low;
     if (!(value <= high)) value = high;
     return value;
 }
 
-int32_t TexelCoordinate(float fraction, int size)
-{
+int32_t TexelCoordinate(float fraction, int size) {
     double value = double(fraction) * double(size) * 65536.0;
     if (!(value == value)) return 0;
     value = std::clamp(value, double(INT32_MIN), double(INT32_MAX));
@@ -31,10 +29,10 @@ int32_t TexelCoordinate(float fraction, int size)
 
 } // namespace
 
-void RasterizeTriangleStripBits(const TriangleVertex* vertices, int count, const StripTexture* texture,
-                                const SpanColor& color, const StripClip& clip, void* destBits, int destPitchBytes,
-                                int pixelFormat, bool bilinear, bool vertexColors)
-{
+void RasterizeTriangleStripBits(const TriangleVertex* vertices, int count,
+                                const StripTexture* texture, const SpanColor& color,
+                                const StripClip& clip, void* destBits, int destPitchBytes,
+                                int pixelFormat, bool bilinear, bool vertexColors) {
     if (!vertices || !destBits || count < 3) {
         return;
     }
@@ -50,7 +48,8 @@ void RasterizeTriangleStripBits(const TriangleVertex* vertices, int count, const
     }
     const float xMin = float(left), xMax = float(right), yMin = float(top), yMax = float(bottom);
 
-    const bool globalColor = color.alpha != 255 || color.red != 255 || color.green != 255 || color.blue != 255;
+    const bool globalColor =
+            color.alpha != 255 || color.red != 255 || color.green != 255 || color.blue != 255;
     const bool textured = texture != nullptr;
     const bool alphaBlend = textured && (texture->hasAlpha || texture->hasTrans || bilinear);
 
@@ -96,13 +95,13 @@ void RasterizeTriangleStripBits(const TriangleVertex* vertices, int count, const
         }
         // A fan around the first corner; the span functions never change the records.
         SpanVertex fan[3] = {records[0], records[1], records[2]};
-        DispatchTriangleSpans(textured, alphaBlend, vertexColors, globalColor, fan, destBits, destPitchBytes,
-                              spanTexture, color, pixelFormat, bilinear);
+        DispatchTriangleSpans(textured, alphaBlend, vertexColors, globalColor, fan, destBits,
+                              destPitchBytes, spanTexture, color, pixelFormat, bilinear);
         for (int k = 3; k < corners; ++k) {
             fan[1] = records[k - 1];
             fan[2] = records[k];
-            DispatchTriangleSpans(textured, alphaBlend, vertexColors, globalColor, fan, destBits, destPitchBytes,
-                                  spanTexture, color, pixelFormat, bilinear);
+            DispatchTriangleSpans(textured, alphaBlend, vertexColors, globalColor, fan, destBits,
+                                  destPitchBytes, spanTexture, color, pixelFormat, bilinear);
         }
     }
 }

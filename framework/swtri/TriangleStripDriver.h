@@ -27,8 +27,9 @@ struct StripClip {
 
 // Fewer than three vertices, an empty clip rectangle and triangles outside it draw nothing.
 // The clip rectangle's last row and column are drawn; it must lie inside the destination.
-void RasterizeTriangleStripBits(const TriangleVertex* vertices, int count, const StripTexture* texture,
-                                const SpanColor& color, const StripClip& clip, void* destBits, int destPitchBytes,
+void RasterizeTriangleStripBits(const TriangleVertex* vertices, int count,
+                                const StripTexture* texture, const SpanColor& color,
+                                const StripClip& clip, void* destBits, int destPitchBytes,
                                 int pixelFormat, bool bilinear, bool vertexColors);
 
 } // namespace Dovra

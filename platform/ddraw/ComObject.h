@@ -14,8 +14,7 @@ public:
     ComObject& operator=(const ComObject&) = delete;
 
     uint32_t AddRef() { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    uint32_t Release()
-    {
+    uint32_t Release() {
         uint32_t left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0) {
             delete this;

@@ -46,18 +46,26 @@ struct GUID {
     uint16_t data2 = 0;
     uint16_t data3 = 0;
     uint8_t data4[8] = {};
-    friend bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+    friend bool operator==(const GUID& a, const GUID& b) {
+        return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+    }
 };
 using IID = GUID;
 using REFIID = const IID&;
 
 // Interface identifiers (ours: only identity matters).
-inline constexpr IID IID_IDirectDraw{0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-inline constexpr IID IID_IDirectDraw7{0x15E65EC0, 0x3B9C, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
-inline constexpr IID IID_IDirectDrawSurface{0x6C14DB81, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-inline constexpr IID IID_IDirectDrawSurface7{0x06675A80, 0x3B9B, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
-inline constexpr IID IID_IDirect3D7{0xF5049E77, 0x4861, 0x11D2, {0xA4, 0x07, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
-inline constexpr IID IID_IDirect3DHALDevice{0x84E63DE0, 0x46AA, 0x11CF, {0x81, 0x6F, 0x00, 0x00, 0xC0, 0x20, 0x15, 0x6E}};
+inline constexpr IID IID_IDirectDraw{
+        0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr IID IID_IDirectDraw7{
+        0x15E65EC0, 0x3B9C, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
+inline constexpr IID IID_IDirectDrawSurface{
+        0x6C14DB81, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr IID IID_IDirectDrawSurface7{
+        0x06675A80, 0x3B9B, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
+inline constexpr IID IID_IDirect3D7{
+        0xF5049E77, 0x4861, 0x11D2, {0xA4, 0x07, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
+inline constexpr IID IID_IDirect3DHALDevice{
+        0x84E63DE0, 0x46AA, 0x11CF, {0x81, 0x6F, 0x00, 0x00, 0xC0, 0x20, 0x15, 0x6E}};
 
 // ---- Pixel formats ------------------------------------------------------------------------
 inline constexpr DWORD DDPF_ALPHAPIXELS = 0x00000001;
@@ -81,7 +89,7 @@ DDPIXELFORMAT PixelFormatRGB555();
 DDPIXELFORMAT PixelFormatXRGB8888();
 DDPIXELFORMAT PixelFormatARGB8888();
 DDPIXELFORMAT PixelFormatARGB4444();
-DDPIXELFORMAT PixelFormatRGB888();   // 24-bit, for refusing desktops of that depth
+DDPIXELFORMAT PixelFormatRGB888(); // 24-bit, for refusing desktops of that depth
 DDPIXELFORMAT PixelFormatP8();
 // The desktop format of a bit depth: 16 → 5-6-5, 15 → 5-5-5 (16 bits), 24 → 24-bit, 8 → palette
 // indices, else X8R8G8B8.
@@ -189,7 +197,7 @@ struct PALETTEENTRY {
     uint8_t peRed = 0;
     uint8_t peGreen = 0;
     uint8_t peBlue = 0;
-    uint8_t peFlags = 0;   // alpha, with DDPCAPS_ALPHA
+    uint8_t peFlags = 0; // alpha, with DDPCAPS_ALPHA
 };
 
 struct DDDEVICEIDENTIFIER2 {

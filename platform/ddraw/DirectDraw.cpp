@@ -10,21 +10,21 @@ namespace ddraw {
 
 namespace {
 
-bool ValidFormat(const DDPIXELFORMAT& f)
-{
+bool ValidFormat(const DDPIXELFORMAT& f) {
     if (f.dwFlags & DDPF_PALETTEINDEXED8) {
         return f.dwRGBBitCount == 8;
     }
     switch (f.dwRGBBitCount) {
     case 16:
     case 24:
-    case 32: return f.dwRBitMask && f.dwGBitMask && f.dwBBitMask;
-    default: return false;
+    case 32:
+        return f.dwRBitMask && f.dwGBitMask && f.dwBBitMask;
+    default:
+        return false;
     }
 }
 
-const char* KindOf(DWORD caps)
-{
+const char* KindOf(DWORD caps) {
     if (caps & DDSCAPS_PRIMARYSURFACE) {
         return "Primary";
     }
@@ -38,8 +38,7 @@ const char* KindOf(DWORD caps)
 
 DirectDraw::DirectDraw() : budget_(std::make_shared<DeviceShared>()) {}
 
-HRESULT DirectDraw::QueryInterface(REFIID iid, void** out)
-{
+HRESULT DirectDraw::QueryInterface(REFIID iid, void** out) {
     if (!out) {
         return DDERR_INVALIDPARAMS;
     }
@@ -52,14 +51,12 @@ HRESULT DirectDraw::QueryInterface(REFIID iid, void** out)
     return E_NOINTERFACE;
 }
 
-bool DirectDraw::Exclusive() const
-{
+bool DirectDraw::Exclusive() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return exclusive_;
 }
 
-HRESULT DirectDraw::SetCooperativeLevel(HWND, DWORD flags)
-{
+HRESULT DirectDraw::SetCooperativeLevel(HWND, DWORD flags) {
     bool wantExclusive = (flags & DDSCL_EXCLUSIVE) != 0;
     if (wantExclusive != ((flags & DDSCL_FULLSCREEN) != 0)) {
         return DDERR_INVALIDPARAMS;
@@ -75,8 +72,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND, DWORD flags)
     return DD_OK;
 }
 
-HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD, DWORD)
-{
+HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD, DWORD) {
     if (width == 0 || height == 0 || width > 16384 || height > 16384) {
         return DDERR_INVALIDPARAMS;
     }
@@ -97,23 +93,20 @@ HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel
     return DD_OK;
 }
 
-HRESULT DirectDraw::RestoreDisplayMode()
-{
+HRESULT DirectDraw::RestoreDisplayMode() {
     std::lock_guard<std::mutex> lock(mutex_);
     modeSet_ = false;
     return DD_OK;
 }
 
-DDPIXELFORMAT DirectDraw::PrimaryFormat() const
-{
+DDPIXELFORMAT DirectDraw::PrimaryFormat() const {
     if (modeSet_) {
         return PixelFormatForDepth(modeBits_);
     }
     return PixelFormatForDepth(host::TheHost().Desktop().bitsPerPixel);
 }
 
-void DirectDraw::PrimarySize(int& width, int& height) const
-{
+void DirectDraw::PrimarySize(int& width, int& height) const {
     if (modeSet_) {
         width = modeWidth_;
         height = modeHeight_;
@@ -124,8 +117,7 @@ void DirectDraw::PrimarySize(int& width, int& height) const
     height = desktop.height;
 }
 
-HRESULT DirectDraw::GetDisplayMode(DDSURFACEDESC2* desc)
-{
+HRESULT DirectDraw::GetDisplayMode(DDSURFACEDESC2* desc) {
     if (!desc) {
         return DDERR_INVALIDPARAMS;
     }
@@ -140,8 +132,7 @@ HRESULT DirectDraw::GetDisplayMode(DDSURFACEDESC2* desc)
     return DD_OK;
 }
 
-HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out, void* outer)
-{
+HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out, void* outer) {
     if (!desc || !out || outer) {
         return DDERR_INVALIDPARAMS;
     }
@@ -194,12 +185,14 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out,
         if ((caps & DDSCAPS_SYSTEMMEMORY) && (caps & DDSCAPS_VIDEOMEMORY)) {
             return DDERR_INVALIDCAPS;
         }
-        if (!(caps & DDSCAPS_SYSTEMMEMORY) && !(caps2 & (DDSCAPS2_TEXTUREMANAGE | DDSCAPS2_D3DTEXTUREMANAGE))) {
+        if (!(caps & DDSCAPS_SYSTEMMEMORY) &&
+            !(caps2 & (DDSCAPS2_TEXTUREMANAGE | DDSCAPS2_D3DTEXTUREMANAGE))) {
             caps |= DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
         }
     }
     if (caps & DDSCAPS_VIDEOMEMORY) {
-        uint64_t bytes = static_cast<uint64_t>(width) * height * std::max<DWORD>(format.dwRGBBitCount, 8) / 8;
+        uint64_t bytes = static_cast<uint64_t>(width) * height *
+                         std::max<DWORD>(format.dwRGBBitCount, 8) / 8;
         if (primary && (caps & DDSCAPS_FLIP)) {
             bytes *= 2;
         }
@@ -209,16 +202,17 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out,
     }
     auto* surface = new DirectDrawSurface(width, height, format, caps, caps2, kind, budget_);
     if (primary && (caps & DDSCAPS_FLIP)) {
-        DWORD backCaps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER;
+        DWORD backCaps =
+                (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER;
         surface->AttachBackBuffer(new DirectDrawSurface(width, height, format, backCaps, caps2,
-                                                        DirectDrawSurface::PrimaryKind::None, budget_));
+                                                        DirectDrawSurface::PrimaryKind::None,
+                                                        budget_));
     }
     *out = surface;
     return DD_OK;
 }
 
-HRESULT DirectDraw::CreateSurface(DDSURFACEDESC* desc, DirectDrawSurface** out, void* outer)
-{
+HRESULT DirectDraw::CreateSurface(DDSURFACEDESC* desc, DirectDrawSurface** out, void* outer) {
     if (!desc) {
         return DDERR_INVALIDPARAMS;
     }
@@ -237,8 +231,7 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC* desc, DirectDrawSurface** out, 
     return CreateSurface(&full, out, outer);
 }
 
-HRESULT DirectDraw::CreateClipper(DWORD, DirectDrawClipper** out, void* outer)
-{
+HRESULT DirectDraw::CreateClipper(DWORD, DirectDrawClipper** out, void* outer) {
     if (!out || outer) {
         return DDERR_INVALIDPARAMS;
     }
@@ -250,8 +243,8 @@ HRESULT DirectDraw::CreateClipper(DWORD, DirectDrawClipper** out, void* outer)
     return DD_OK;
 }
 
-HRESULT DirectDraw::CreatePalette(DWORD flags, PALETTEENTRY* entries, DirectDrawPalette** out, void* outer)
-{
+HRESULT DirectDraw::CreatePalette(DWORD flags, PALETTEENTRY* entries, DirectDrawPalette** out,
+                                  void* outer) {
     if (!out || outer || !entries) {
         return DDERR_INVALIDPARAMS;
     }
@@ -266,13 +259,11 @@ HRESULT DirectDraw::CreatePalette(DWORD flags, PALETTEENTRY* entries, DirectDraw
     return DD_OK;
 }
 
-HRESULT DirectDraw::FlipToGDISurface()
-{
+HRESULT DirectDraw::FlipToGDISurface() {
     return Injected("FlipToGDISurface") ? DDERR_NOTFOUND : DD_OK;
 }
 
-HRESULT DirectDraw::GetMonitorFrequency(DWORD* hz)
-{
+HRESULT DirectDraw::GetMonitorFrequency(DWORD* hz) {
     if (!hz) {
         return DDERR_INVALIDPARAMS;
     }
@@ -284,8 +275,7 @@ HRESULT DirectDraw::GetMonitorFrequency(DWORD* hz)
     return DD_OK;
 }
 
-HRESULT DirectDraw::GetScanLine(DWORD* line)
-{
+HRESULT DirectDraw::GetScanLine(DWORD* line) {
     if (!line) {
         return DDERR_INVALIDPARAMS;
     }
@@ -305,8 +295,7 @@ HRESULT DirectDraw::GetScanLine(DWORD* line)
     return DD_OK;
 }
 
-HRESULT DirectDraw::WaitForVerticalBlank(DWORD, void*)
-{
+HRESULT DirectDraw::WaitForVerticalBlank(DWORD, void*) {
     if (Injected("WaitForVerticalBlank")) {
         return DDERR_UNSUPPORTED;
     }
@@ -331,8 +320,7 @@ HRESULT DirectDraw::WaitForVerticalBlank(DWORD, void*)
     return DD_OK;
 }
 
-HRESULT DirectDraw::GetDeviceIdentifier(DDDEVICEIDENTIFIER2* identifier, DWORD)
-{
+HRESULT DirectDraw::GetDeviceIdentifier(DDDEVICEIDENTIFIER2* identifier, DWORD) {
     if (!identifier) {
         return DDERR_INVALIDPARAMS;
     }
@@ -343,12 +331,12 @@ HRESULT DirectDraw::GetDeviceIdentifier(DDDEVICEIDENTIFIER2* identifier, DWORD)
     std::strncpy(identifier->szDriver, kDriverName, sizeof(identifier->szDriver) - 1);
     std::strncpy(identifier->szDescription, kDescription, sizeof(identifier->szDescription) - 1);
     identifier->liDriverVersion = 0x0001000000000000ull;
-    identifier->guidDeviceIdentifier = GUID{0x7E1A5C0D, 0x2F4B, 0x4C6A, {0x9D, 0x31, 0x54, 0x6F, 0x76, 0x69, 0x6E, 0x61}};
+    identifier->guidDeviceIdentifier =
+            GUID{0x7E1A5C0D, 0x2F4B, 0x4C6A, {0x9D, 0x31, 0x54, 0x6F, 0x76, 0x69, 0x6E, 0x61}};
     return DD_OK;
 }
 
-HRESULT DirectDraw::GetAvailableVidMem(DDSCAPS2*, DWORD* total, DWORD* free)
-{
+HRESULT DirectDraw::GetAvailableVidMem(DDSCAPS2*, DWORD* total, DWORD* free) {
     if (!total && !free) {
         return DDERR_INVALIDPARAMS;
     }
@@ -365,8 +353,7 @@ HRESULT DirectDraw::GetAvailableVidMem(DDSCAPS2*, DWORD* total, DWORD* free)
     return DD_OK;
 }
 
-HRESULT DirectDrawCreate(GUID* device, DirectDraw** out, void* outer)
-{
+HRESULT DirectDrawCreate(GUID* device, DirectDraw** out, void* outer) {
     if (!out || device || outer) {
         return DDERR_INVALIDPARAMS;
     }
@@ -378,8 +365,7 @@ HRESULT DirectDrawCreate(GUID* device, DirectDraw** out, void* outer)
     return DD_OK;
 }
 
-HRESULT DirectDrawCreateEx(GUID* device, void** out, REFIID iid, void* outer)
-{
+HRESULT DirectDrawCreateEx(GUID* device, void** out, REFIID iid, void* outer) {
     if (!out || device || outer) {
         return DDERR_INVALIDPARAMS;
     }
@@ -394,8 +380,7 @@ HRESULT DirectDrawCreateEx(GUID* device, void** out, REFIID iid, void* outer)
     return DD_OK;
 }
 
-void* GetDirectDrawProcAddress(const std::string& name)
-{
+void* GetDirectDrawProcAddress(const std::string& name) {
     if (Injected("GetProcAddress " + name)) {
         return nullptr;
     }

@@ -9,21 +9,18 @@ DirectDrawClipper::WindowAreaProvider gProvider;
 
 } // namespace
 
-void DirectDrawClipper::SetWindowAreaProvider(WindowAreaProvider provider)
-{
+void DirectDrawClipper::SetWindowAreaProvider(WindowAreaProvider provider) {
     std::lock_guard<std::mutex> lock(gProviderMutex);
     gProvider = std::move(provider);
 }
 
-HRESULT DirectDrawClipper::SetHWnd(DWORD, HWND window)
-{
+HRESULT DirectDrawClipper::SetHWnd(DWORD, HWND window) {
     std::lock_guard<std::mutex> lock(mutex_);
     window_ = window;
     return DD_OK;
 }
 
-HRESULT DirectDrawClipper::GetHWnd(HWND* window)
-{
+HRESULT DirectDrawClipper::GetHWnd(HWND* window) {
     if (!window) {
         return DDERR_INVALIDPARAMS;
     }
@@ -32,8 +29,7 @@ HRESULT DirectDrawClipper::GetHWnd(HWND* window)
     return window_ ? DD_OK : DDERR_NOHWND;
 }
 
-bool DirectDrawClipper::ClientArea(RECT& area)
-{
+bool DirectDrawClipper::ClientArea(RECT& area) {
     HWND window;
     {
         std::lock_guard<std::mutex> lock(mutex_);

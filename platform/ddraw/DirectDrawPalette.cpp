@@ -2,15 +2,13 @@
 
 namespace ddraw {
 
-DirectDrawPalette::DirectDrawPalette(DWORD caps, const PALETTEENTRY* entries) : caps_(caps)
-{
+DirectDrawPalette::DirectDrawPalette(DWORD caps, const PALETTEENTRY* entries) : caps_(caps) {
     for (int i = 0; i < 256; ++i) {
         entries_[i] = entries ? entries[i] : PALETTEENTRY{};
     }
 }
 
-HRESULT DirectDrawPalette::GetCaps(DWORD* caps)
-{
+HRESULT DirectDrawPalette::GetCaps(DWORD* caps) {
     if (!caps) {
         return DDERR_INVALIDPARAMS;
     }
@@ -18,8 +16,7 @@ HRESULT DirectDrawPalette::GetCaps(DWORD* caps)
     return DD_OK;
 }
 
-HRESULT DirectDrawPalette::GetEntries(DWORD, DWORD base, DWORD count, PALETTEENTRY* entries)
-{
+HRESULT DirectDrawPalette::GetEntries(DWORD, DWORD base, DWORD count, PALETTEENTRY* entries) {
     if (!entries || base > 256 || count > 256 - base) {
         return DDERR_INVALIDPARAMS;
     }
@@ -30,8 +27,7 @@ HRESULT DirectDrawPalette::GetEntries(DWORD, DWORD base, DWORD count, PALETTEENT
     return DD_OK;
 }
 
-HRESULT DirectDrawPalette::SetEntries(DWORD, DWORD base, DWORD count, const PALETTEENTRY* entries)
-{
+HRESULT DirectDrawPalette::SetEntries(DWORD, DWORD base, DWORD count, const PALETTEENTRY* entries) {
     if (!entries || base > 256 || count > 256 - base) {
         return DDERR_INVALIDPARAMS;
     }

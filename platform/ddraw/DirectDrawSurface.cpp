@@ -16,40 +16,38 @@ namespace {
 // shows its mistake on every surface.
 constexpr int kRowPadding = 8;
 
-int PitchFor(int width, int bytesPerPixel)
-{
+int PitchFor(int width, int bytesPerPixel) {
     int row = width * bytesPerPixel;
     return ((row + 3) & ~3) + kRowPadding;
 }
 
 bool WellFormed(const RECT& r) { return r.left < r.right && r.top < r.bottom; }
 
-bool Inside(const RECT& r, int width, int height)
-{
+bool Inside(const RECT& r, int width, int height) {
     return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
 }
 
-RECT Intersect(const RECT& a, const RECT& b)
-{
+RECT Intersect(const RECT& a, const RECT& b) {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
            std::min(a.bottom, b.bottom)};
     return r;
 }
 
-bool SameLayout(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b)
-{
+bool SameLayout(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
     // X8R8G8B8 and A8R8G8B8 differ only in what the top byte means.
     return a.dwRGBBitCount == b.dwRGBBitCount && a.dwRBitMask == b.dwRBitMask &&
            a.dwGBitMask == b.dwGBitMask && a.dwBBitMask == b.dwBBitMask &&
            (a.dwFlags & DDPF_PALETTEINDEXED8) == (b.dwFlags & DDPF_PALETTEINDEXED8);
 }
 
-inline uint32_t ReadPixel(const uint8_t* p, int bytes)
-{
+inline uint32_t ReadPixel(const uint8_t* p, int bytes) {
     switch (bytes) {
-    case 1: return p[0];
-    case 2: return static_cast<uint32_t>(p[0] | (p[1] << 8));
-    case 3: return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    case 1:
+        return p[0];
+    case 2:
+        return static_cast<uint32_t>(p[0] | (p[1] << 8));
+    case 3:
+        return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
     default: {
         uint32_t v;
         std::memcpy(&v, p, 4);
@@ -58,23 +56,28 @@ inline uint32_t ReadPixel(const uint8_t* p, int bytes)
     }
 }
 
-inline void WritePixel(uint8_t* p, int bytes, uint32_t v)
-{
+inline void WritePixel(uint8_t* p, int bytes, uint32_t v) {
     switch (bytes) {
-    case 1: p[0] = static_cast<uint8_t>(v); break;
-    case 2: p[0] = static_cast<uint8_t>(v); p[1] = static_cast<uint8_t>(v >> 8); break;
+    case 1:
+        p[0] = static_cast<uint8_t>(v);
+        break;
+    case 2:
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        break;
     case 3:
         p[0] = static_cast<uint8_t>(v);
         p[1] = static_cast<uint8_t>(v >> 8);
         p[2] = static_cast<uint8_t>(v >> 16);
         break;
-    default: std::memcpy(p, &v, 4); break;
+    default:
+        std::memcpy(p, &v, 4);
+        break;
     }
 }
 
 // One channel of a pixel widened to 8 bits by repeating its top bits.
-inline uint32_t Expand(uint32_t pixel, uint32_t mask)
-{
+inline uint32_t Expand(uint32_t pixel, uint32_t mask) {
     if (!mask) {
         return 0;
     }
@@ -98,11 +101,11 @@ inline uint32_t Expand(uint32_t pixel, uint32_t mask)
 DirectDrawSurface::DirectDrawSurface(int width, int height, const DDPIXELFORMAT& format, DWORD caps,
                                      DWORD caps2, PrimaryKind primary,
                                      std::shared_ptr<DeviceShared> budget)
-    : width_(width), height_(height), format_(format), caps_(caps), caps2_(caps2), primary_(primary),
+    : width_(width), height_(height), format_(format), caps_(caps), caps2_(caps2),
+      primary_(primary),
       bytesPerPixel_(static_cast<int>(std::max<DWORD>(format.dwRGBBitCount, 8) / 8)),
       pitch_(PitchFor(width, static_cast<int>(std::max<DWORD>(format.dwRGBBitCount, 8) / 8))),
-      budget_(std::move(budget))
-{
+      budget_(std::move(budget)) {
     pixels_.assign(static_cast<size_t>(pitch_) * static_cast<size_t>(height_), 0);
     if (budget_ && (caps_ & DDSCAPS_VIDEOMEMORY)) {
         budgetBytes_ = pixels_.size();
@@ -110,8 +113,7 @@ DirectDrawSurface::DirectDrawSurface(int width, int height, const DDPIXELFORMAT&
     }
 }
 
-DirectDrawSurface::~DirectDrawSurface()
-{
+DirectDrawSurface::~DirectDrawSurface() {
     if (budget_ && budgetBytes_) {
         budget_->used.fetch_sub(budgetBytes_);
     }
@@ -126,8 +128,7 @@ DirectDrawSurface::~DirectDrawSurface()
     }
 }
 
-HRESULT DirectDrawSurface::QueryInterface(REFIID iid, void** out)
-{
+HRESULT DirectDrawSurface::QueryInterface(REFIID iid, void** out) {
     if (!out) {
         return DDERR_INVALIDPARAMS;
     }
@@ -140,8 +141,7 @@ HRESULT DirectDrawSurface::QueryInterface(REFIID iid, void** out)
     return E_NOINTERFACE;
 }
 
-HRESULT DirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, void*)
-{
+HRESULT DirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, void*) {
     if (!desc) {
         return DDERR_INVALIDPARAMS;
     }
@@ -166,8 +166,7 @@ HRESULT DirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, v
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event)
-{
+HRESULT DirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event) {
     if (!desc) {
         return DDERR_INVALIDPARAMS;
     }
@@ -185,8 +184,7 @@ HRESULT DirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, vo
     return hr;
 }
 
-HRESULT DirectDrawSurface::Unlock(RECT*)
-{
+HRESULT DirectDrawSurface::Unlock(RECT*) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!locked_.exchange(false)) {
         return DDERR_NOTLOCKED;
@@ -198,8 +196,7 @@ HRESULT DirectDrawSurface::Unlock(RECT*)
 }
 
 HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* srcRect, DWORD flags,
-                               DDBLTFX* fx)
-{
+                               DDBLTFX* fx) {
     if (lost_.load() || (source && source->lost_.load()) || Injected("Blt")) {
         return DDERR_SURFACELOST;
     }
@@ -245,7 +242,7 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
         return DDERR_INVALIDPIXELFORMAT;
     }
     if (!WellFormed(visible)) {
-        return DD_OK;   // clipped away entirely
+        return DD_OK; // clipped away entirely
     }
 
     std::scoped_lock lock(mutex_, source->mutex_);
@@ -261,8 +258,7 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
 }
 
 HRESULT DirectDrawSurface::BltLocked(const RECT& dst, DirectDrawSurface* source, const RECT& src,
-                                     DWORD flags)
-{
+                                     DWORD flags) {
     RECT clip{0, 0, width_, height_};
     RECT area;
     if (clipper_ && clipper_->ClientArea(area)) {
@@ -284,7 +280,8 @@ HRESULT DirectDrawSurface::BltLocked(const RECT& dst, DirectDrawSurface* source,
         srcBase = copy.data();
     }
     auto srcPixel = [&](int x, int y) {
-        return srcBase + static_cast<size_t>(y) * static_cast<size_t>(srcPitch) + static_cast<size_t>(x) * bytes;
+        return srcBase + static_cast<size_t>(y) * static_cast<size_t>(srcPitch) +
+               static_cast<size_t>(x) * bytes;
     };
 
     bool keyed = (flags & DDBLT_KEYSRC) != 0;
@@ -323,8 +320,7 @@ HRESULT DirectDrawSurface::BltLocked(const RECT& dst, DirectDrawSurface* source,
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::FillLocked(const RECT& dst, DWORD color)
-{
+HRESULT DirectDrawSurface::FillLocked(const RECT& dst, DWORD color) {
     for (int y = dst.top; y < dst.bottom; ++y) {
         uint8_t* out = Row(y);
         for (int x = dst.left; x < dst.right; ++x) {
@@ -334,8 +330,7 @@ HRESULT DirectDrawSurface::FillLocked(const RECT& dst, DWORD color)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD)
-{
+HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD) {
     if (lost_.load() || Injected("Flip")) {
         return DDERR_SURFACELOST;
     }
@@ -352,8 +347,7 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD)
     return DD_OK;
 }
 
-void DirectDrawSurface::AttachBackBuffer(DirectDrawSurface* back)
-{
+void DirectDrawSurface::AttachBackBuffer(DirectDrawSurface* back) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (backBuffer_) {
         backBuffer_->Release();
@@ -361,8 +355,7 @@ void DirectDrawSurface::AttachBackBuffer(DirectDrawSurface* back)
     backBuffer_ = back;
 }
 
-HRESULT DirectDrawSurface::GetAttachedSurface(DDSCAPS2* caps, DirectDrawSurface** out)
-{
+HRESULT DirectDrawSurface::GetAttachedSurface(DDSCAPS2* caps, DirectDrawSurface** out) {
     if (!caps || !out) {
         return DDERR_INVALIDPARAMS;
     }
@@ -379,8 +372,7 @@ HRESULT DirectDrawSurface::GetAttachedSurface(DDSCAPS2* caps, DirectDrawSurface*
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc)
-{
+HRESULT DirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc) {
     if (!desc) {
         return DDERR_INVALIDPARAMS;
     }
@@ -404,8 +396,7 @@ HRESULT DirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC* desc)
-{
+HRESULT DirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC* desc) {
     if (!desc) {
         return DDERR_INVALIDPARAMS;
     }
@@ -422,8 +413,7 @@ HRESULT DirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC* desc)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::GetPixelFormat(DDPIXELFORMAT* format)
-{
+HRESULT DirectDrawSurface::GetPixelFormat(DDPIXELFORMAT* format) {
     if (!format) {
         return DDERR_INVALIDPARAMS;
     }
@@ -431,8 +421,7 @@ HRESULT DirectDrawSurface::GetPixelFormat(DDPIXELFORMAT* format)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::SetClipper(DirectDrawClipper* clipper)
-{
+HRESULT DirectDrawSurface::SetClipper(DirectDrawClipper* clipper) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (clipper) {
         clipper->AddRef();
@@ -444,8 +433,7 @@ HRESULT DirectDrawSurface::SetClipper(DirectDrawClipper* clipper)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::GetClipper(DirectDrawClipper** clipper)
-{
+HRESULT DirectDrawSurface::GetClipper(DirectDrawClipper** clipper) {
     if (!clipper) {
         return DDERR_INVALIDPARAMS;
     }
@@ -458,8 +446,7 @@ HRESULT DirectDrawSurface::GetClipper(DirectDrawClipper** clipper)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::SetColorKey(DWORD flags, DDCOLORKEY* key)
-{
+HRESULT DirectDrawSurface::SetColorKey(DWORD flags, DDCOLORKEY* key) {
     if (!(flags & DDCKEY_SRCBLT)) {
         return DDERR_UNSUPPORTED;
     }
@@ -471,8 +458,7 @@ HRESULT DirectDrawSurface::SetColorKey(DWORD flags, DDCOLORKEY* key)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::GetColorKey(DWORD flags, DDCOLORKEY* key)
-{
+HRESULT DirectDrawSurface::GetColorKey(DWORD flags, DDCOLORKEY* key) {
     if (!key || !(flags & DDCKEY_SRCBLT)) {
         return DDERR_INVALIDPARAMS;
     }
@@ -484,8 +470,7 @@ HRESULT DirectDrawSurface::GetColorKey(DWORD flags, DDCOLORKEY* key)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette)
-{
+HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!(format_.dwFlags & DDPF_PALETTEINDEXED8)) {
         return DDERR_NOTPALETTIZED;
@@ -500,8 +485,7 @@ HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::GetPalette(DirectDrawPalette** palette)
-{
+HRESULT DirectDrawSurface::GetPalette(DirectDrawPalette** palette) {
     if (!palette) {
         return DDERR_INVALIDPARAMS;
     }
@@ -514,34 +498,26 @@ HRESULT DirectDrawSurface::GetPalette(DirectDrawPalette** palette)
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::GetDC(HDC* dc)
-{
+HRESULT DirectDrawSurface::GetDC(HDC* dc) {
     if (dc) {
         *dc = nullptr;
     }
     return DDERR_CANTCREATEDC;
 }
 
-HRESULT DirectDrawSurface::ReleaseDC(HDC)
-{
-    return DDERR_NODC;
-}
+HRESULT DirectDrawSurface::ReleaseDC(HDC) { return DDERR_NODC; }
 
-HRESULT DirectDrawSurface::IsLost()
-{
-    return lost_.load() ? DDERR_SURFACELOST : DD_OK;
-}
+HRESULT DirectDrawSurface::IsLost() { return lost_.load() ? DDERR_SURFACELOST : DD_OK; }
 
-HRESULT DirectDrawSurface::Restore()
-{
+HRESULT DirectDrawSurface::Restore() {
     lost_.store(false);
     return DD_OK;
 }
 
-void DirectDrawSurface::PresentToHost()
-{
+void DirectDrawSurface::PresentToHost() {
     // Called with mutex_ held. The host copies the frame before returning.
-    if (budget_ && std::this_thread::get_id() != budget_->ownerThread && !host::TheHost().IsHeadless()) {
+    if (budget_ && std::this_thread::get_id() != budget_->ownerThread &&
+        !host::TheHost().IsHeadless()) {
         presentPending_ = true;
         return;
     }
@@ -558,7 +534,8 @@ void DirectDrawSurface::PresentToHost()
     const int h = area.bottom - area.top;
     const bool direct = bytesPerPixel_ == 4 && Inside(area, width_, height_);
     if (direct) {
-        host::TheHost().Present(reinterpret_cast<const uint32_t*>(Row(area.top) + area.left * 4), w, h, pitch_);
+        host::TheHost().Present(reinterpret_cast<const uint32_t*>(Row(area.top) + area.left * 4), w,
+                                h, pitch_);
         return;
     }
     converted_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
@@ -576,7 +553,8 @@ void DirectDrawSurface::PresentToHost()
             uint32_t rgb;
             if (paletted) {
                 const PALETTEENTRY& e = entries[p & 0xFF];
-                rgb = palette_ ? (uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue) : 0;
+                rgb = palette_ ? (uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue)
+                               : 0;
             } else {
                 rgb = Expand(p, format_.dwRBitMask) << 16 | Expand(p, format_.dwGBitMask) << 8 |
                       Expand(p, format_.dwBBitMask);

@@ -70,7 +70,9 @@ private:
     HRESULT BltLocked(const RECT& dst, DirectDrawSurface* source, const RECT& src, DWORD flags);
     HRESULT FillLocked(const RECT& dst, DWORD color);
     void PresentToHost();
-    uint8_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    uint8_t* Row(int y) {
+        return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+    }
 
     const int width_;
     const int height_;
@@ -96,7 +98,7 @@ private:
     DirectDrawPalette* palette_ = nullptr;
     DirectDrawSurface* backBuffer_ = nullptr;
     std::vector<uint32_t> converted_;
-    bool presentPending_ = false;   // 16-bit primaries shown through a 32-bit frame
+    bool presentPending_ = false; // 16-bit primaries shown through a 32-bit frame
 };
 
 using IDirectDrawSurface = DirectDrawSurface;

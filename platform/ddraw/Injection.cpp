@@ -4,13 +4,9 @@
 
 namespace ddraw {
 
-bool Injected(const std::string& operation)
-{
-    return host::ShouldFail(operation);
-}
+bool Injected(const std::string& operation) { return host::ShouldFail(operation); }
 
-bool Injected(const std::string& operation, const std::string& kind)
-{
+bool Injected(const std::string& operation, const std::string& kind) {
     return host::ShouldFail(operation + " " + kind) || host::ShouldFail(operation);
 }
 

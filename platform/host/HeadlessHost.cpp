@@ -15,8 +15,7 @@ namespace host {
 HeadlessHost::HeadlessHost() = default;
 HeadlessHost::~HeadlessHost() = default;
 
-bool HeadlessHost::OnMainThread() const
-{
+bool HeadlessHost::OnMainThread() const {
     {
         std::lock_guard<std::mutex> g(lock_);
         if (mainThreadSet_) {
@@ -27,8 +26,7 @@ bool HeadlessHost::OnMainThread() const
     return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
 }
 
-void HeadlessHost::SetMainThreadToCurrent()
-{
+void HeadlessHost::SetMainThreadToCurrent() {
     std::lock_guard<std::mutex> g(lock_);
     mainThreadSet_ = true;
     mainThread_ = std::this_thread::get_id();
@@ -36,20 +34,17 @@ void HeadlessHost::SetMainThreadToCurrent()
 
 // ---- time ----
 
-uint64_t HeadlessHost::NowMs()
-{
+uint64_t HeadlessHost::NowMs() {
     std::lock_guard<std::mutex> g(lock_);
     return micros_ / 1000;
 }
 
-uint64_t HeadlessHost::NowMicros()
-{
+uint64_t HeadlessHost::NowMicros() {
     std::lock_guard<std::mutex> g(lock_);
     return micros_;
 }
 
-void HeadlessHost::SleepMs(uint32_t ms)
-{
+void HeadlessHost::SleepMs(uint32_t ms) {
     if (OnMainThread()) {
         AdvanceMs(ms);
         return;
@@ -63,32 +58,26 @@ void HeadlessHost::SleepMs(uint32_t ms)
     }
 }
 
-void HeadlessHost::AdvanceMs(uint64_t ms)
-{
-    AdvanceMicros(ms * 1000);
-}
+void HeadlessHost::AdvanceMs(uint64_t ms) { AdvanceMicros(ms * 1000); }
 
-void HeadlessHost::AdvanceMicros(uint64_t micros)
-{
+void HeadlessHost::AdvanceMicros(uint64_t micros) {
     std::lock_guard<std::mutex> g(lock_);
     micros_ += micros;
 }
 
 // ---- desktop and window ----
 
-DesktopMode HeadlessHost::Desktop()
-{
+DesktopMode HeadlessHost::Desktop() {
     std::lock_guard<std::mutex> g(lock_);
     return desktop_;
 }
 
-void HeadlessHost::SetDesktop(const DesktopMode& mode, bool announce)
-{
+void HeadlessHost::SetDesktop(const DesktopMode& mode, bool announce) {
     {
         std::lock_guard<std::mutex> g(lock_);
         desktop_ = mode;
         if (desktop_.bitsPerPixel == 24) {
-            desktop_.bitsPerPixel = 32;   // reported as 32, as the real host does
+            desktop_.bitsPerPixel = 32; // reported as 32, as the real host does
         }
     }
     if (announce) {
@@ -96,8 +85,7 @@ void HeadlessHost::SetDesktop(const DesktopMode& mode, bool announce)
     }
 }
 
-bool HeadlessHost::OpenWindow(const std::u16string& title, int width, int height, bool fullScreen)
-{
+bool HeadlessHost::OpenWindow(const std::u16string& title, int width, int height, bool fullScreen) {
     if (width <= 0 || height <= 0 || ShouldFail("OpenWindow")) {
         return false;
     }
@@ -110,8 +98,7 @@ bool HeadlessHost::OpenWindow(const std::u16string& title, int width, int height
     return true;
 }
 
-void HeadlessHost::CloseWindow()
-{
+void HeadlessHost::CloseWindow() {
     std::lock_guard<std::mutex> g(lock_);
     windowOpen_ = false;
     visible_ = false;
@@ -120,40 +107,34 @@ void HeadlessHost::CloseWindow()
     minimized_ = false;
 }
 
-bool HeadlessHost::IsWindowOpen() const
-{
+bool HeadlessHost::IsWindowOpen() const {
     std::lock_guard<std::mutex> g(lock_);
     return windowOpen_;
 }
 
-void HeadlessHost::SetWindowTitle(const std::u16string& title)
-{
+void HeadlessHost::SetWindowTitle(const std::u16string& title) {
     std::lock_guard<std::mutex> g(lock_);
     title_ = title;
 }
 
-void HeadlessHost::ShowWindow(bool visible)
-{
+void HeadlessHost::ShowWindow(bool visible) {
     std::lock_guard<std::mutex> g(lock_);
     visible_ = windowOpen_ && visible;
 }
 
-void HeadlessHost::SetWindowPosition(int x, int y)
-{
+void HeadlessHost::SetWindowPosition(int x, int y) {
     std::lock_guard<std::mutex> g(lock_);
     winX_ = x;
     winY_ = y;
 }
 
-void HeadlessHost::GetWindowPosition(int& x, int& y)
-{
+void HeadlessHost::GetWindowPosition(int& x, int& y) {
     std::lock_guard<std::mutex> g(lock_);
     x = winX_;
     y = winY_;
 }
 
-bool HeadlessHost::SetFullScreen(bool fullScreen)
-{
+bool HeadlessHost::SetFullScreen(bool fullScreen) {
     if (ShouldFail("SetFullScreen")) {
         return false;
     }
@@ -165,40 +146,34 @@ bool HeadlessHost::SetFullScreen(bool fullScreen)
     return true;
 }
 
-bool HeadlessHost::IsFullScreen() const
-{
+bool HeadlessHost::IsFullScreen() const {
     std::lock_guard<std::mutex> g(lock_);
     return fullScreen_;
 }
 
-std::u16string HeadlessHost::WindowTitle() const
-{
+std::u16string HeadlessHost::WindowTitle() const {
     std::lock_guard<std::mutex> g(lock_);
     return title_;
 }
 
-bool HeadlessHost::WindowVisible() const
-{
+bool HeadlessHost::WindowVisible() const {
     std::lock_guard<std::mutex> g(lock_);
     return visible_;
 }
 
-int HeadlessHost::WindowWidth() const
-{
+int HeadlessHost::WindowWidth() const {
     std::lock_guard<std::mutex> g(lock_);
     return windowOpen_ ? winW_ : 0;
 }
 
-int HeadlessHost::WindowHeight() const
-{
+int HeadlessHost::WindowHeight() const {
     std::lock_guard<std::mutex> g(lock_);
     return windowOpen_ ? winH_ : 0;
 }
 
 // ---- frames ----
 
-void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes)
-{
+void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
     if (pixels == nullptr || width <= 0 || height <= 0 ||
         pitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
         return;
@@ -209,7 +184,8 @@ void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pi
     frame.pixels.resize(static_cast<size_t>(width) * height);
     const auto* row = reinterpret_cast<const unsigned char*>(pixels);
     for (int y = 0; y < height; ++y) {
-        const auto* src = reinterpret_cast<const uint32_t*>(row + static_cast<size_t>(y) * pitchBytes);
+        const auto* src =
+                reinterpret_cast<const uint32_t*>(row + static_cast<size_t>(y) * pitchBytes);
         uint32_t* dst = frame.pixels.data() + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
             dst[x] = src[x] & 0x00FFFFFFu;
@@ -220,25 +196,19 @@ void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pi
     ++frameCount_;
 }
 
-uint64_t HeadlessHost::FrameCount() const
-{
+uint64_t HeadlessHost::FrameCount() const {
     std::lock_guard<std::mutex> g(lock_);
     return frameCount_;
 }
 
-Frame HeadlessHost::LastFrame() const
-{
+Frame HeadlessHost::LastFrame() const {
     std::lock_guard<std::mutex> g(lock_);
     return lastFrame_;
 }
 
-bool HeadlessHost::WritePng(const std::string& path) const
-{
-    return WritePng(LastFrame(), path);
-}
+bool HeadlessHost::WritePng(const std::string& path) const { return WritePng(LastFrame(), path); }
 
-bool HeadlessHost::WritePng(const Frame& frame, const std::string& path)
-{
+bool HeadlessHost::WritePng(const Frame& frame, const std::string& path) {
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
         return false;
@@ -282,8 +252,7 @@ bool HeadlessHost::WritePng(const Frame& frame, const std::string& path)
 
 // ---- input ----
 
-bool HeadlessHost::PollEvent(Event& event)
-{
+bool HeadlessHost::PollEvent(Event& event) {
     std::lock_guard<std::mutex> g(lock_);
     if (events_.empty()) {
         return false;
@@ -293,8 +262,7 @@ bool HeadlessHost::PollEvent(Event& event)
     return true;
 }
 
-void HeadlessHost::PushEvent(const Event& event)
-{
+void HeadlessHost::PushEvent(const Event& event) {
     std::lock_guard<std::mutex> g(lock_);
     switch (event.type) {
     case EventType::MouseMove:
@@ -316,8 +284,7 @@ void HeadlessHost::PushEvent(const Event& event)
     events_.push_back(event);
 }
 
-void HeadlessHost::PushMouseMove(int x, int y)
-{
+void HeadlessHost::PushMouseMove(int x, int y) {
     Event e;
     e.type = EventType::MouseMove;
     e.x = x;
@@ -325,8 +292,7 @@ void HeadlessHost::PushMouseMove(int x, int y)
     PushEvent(e);
 }
 
-void HeadlessHost::PushMouseDown(int x, int y, int button, int clicks)
-{
+void HeadlessHost::PushMouseDown(int x, int y, int button, int clicks) {
     Event e;
     e.type = EventType::MouseDown;
     e.x = x;
@@ -336,8 +302,7 @@ void HeadlessHost::PushMouseDown(int x, int y, int button, int clicks)
     PushEvent(e);
 }
 
-void HeadlessHost::PushMouseUp(int x, int y, int button)
-{
+void HeadlessHost::PushMouseUp(int x, int y, int button) {
     Event e;
     e.type = EventType::MouseUp;
     e.x = x;
@@ -346,14 +311,12 @@ void HeadlessHost::PushMouseUp(int x, int y, int button)
     PushEvent(e);
 }
 
-void HeadlessHost::PushClick(int x, int y, int button)
-{
+void HeadlessHost::PushClick(int x, int y, int button) {
     PushMouseDown(x, y, button, 1);
     PushMouseUp(x, y, button);
 }
 
-void HeadlessHost::PushWheel(int x, int y, int wheelDelta)
-{
+void HeadlessHost::PushWheel(int x, int y, int wheelDelta) {
     Event e;
     e.type = EventType::MouseWheel;
     e.x = x;
@@ -362,8 +325,7 @@ void HeadlessHost::PushWheel(int x, int y, int wheelDelta)
     PushEvent(e);
 }
 
-void HeadlessHost::PushKeyDown(uint32_t vk, bool shift, bool ctrl, bool alt)
-{
+void HeadlessHost::PushKeyDown(uint32_t vk, bool shift, bool ctrl, bool alt) {
     Event e;
     e.type = EventType::KeyDown;
     e.vk = vk;
@@ -373,8 +335,7 @@ void HeadlessHost::PushKeyDown(uint32_t vk, bool shift, bool ctrl, bool alt)
     PushEvent(e);
 }
 
-void HeadlessHost::PushKeyUp(uint32_t vk, bool shift, bool ctrl, bool alt)
-{
+void HeadlessHost::PushKeyUp(uint32_t vk, bool shift, bool ctrl, bool alt) {
     Event e;
     e.type = EventType::KeyUp;
     e.vk = vk;
@@ -384,106 +345,90 @@ void HeadlessHost::PushKeyUp(uint32_t vk, bool shift, bool ctrl, bool alt)
     PushEvent(e);
 }
 
-void HeadlessHost::PushChar(char16_t ch)
-{
+void HeadlessHost::PushChar(char16_t ch) {
     Event e;
     e.type = EventType::Char;
     e.ch = ch;
     PushEvent(e);
 }
 
-void HeadlessHost::PushText(const std::u16string& text)
-{
+void HeadlessHost::PushText(const std::u16string& text) {
     for (char16_t ch : text) {
         PushChar(ch);
     }
 }
 
-void HeadlessHost::PushSimple(EventType type)
-{
+void HeadlessHost::PushSimple(EventType type) {
     Event e;
     e.type = type;
     PushEvent(e);
 }
 
-size_t HeadlessHost::PendingEvents() const
-{
+size_t HeadlessHost::PendingEvents() const {
     std::lock_guard<std::mutex> g(lock_);
     return events_.size();
 }
 
-void HeadlessHost::ShowSystemCursor(bool show)
-{
+void HeadlessHost::ShowSystemCursor(bool show) {
     std::lock_guard<std::mutex> g(lock_);
     cursorShown_ = show;
 }
 
-void HeadlessHost::GetCursorPosition(int& x, int& y)
-{
+void HeadlessHost::GetCursorPosition(int& x, int& y) {
     std::lock_guard<std::mutex> g(lock_);
     x = cursorX_;
     y = cursorY_;
 }
 
-void HeadlessHost::SetCursorPosition(int x, int y)
-{
+void HeadlessHost::SetCursorPosition(int x, int y) {
     std::lock_guard<std::mutex> g(lock_);
     cursorX_ = x;
     cursorY_ = y;
 }
 
-void HeadlessHost::CaptureMouse(bool capture)
-{
+void HeadlessHost::CaptureMouse(bool capture) {
     std::lock_guard<std::mutex> g(lock_);
     captured_ = capture;
 }
 
-bool HeadlessHost::CursorShown() const
-{
+bool HeadlessHost::CursorShown() const {
     std::lock_guard<std::mutex> g(lock_);
     return cursorShown_;
 }
 
-bool HeadlessHost::MouseCaptured() const
-{
+bool HeadlessHost::MouseCaptured() const {
     std::lock_guard<std::mutex> g(lock_);
     return captured_;
 }
 
-PointerShape HeadlessHost::CurrentPointerShape() const
-{
+PointerShape HeadlessHost::CurrentPointerShape() const {
     std::lock_guard<std::mutex> g(lock_);
     return cursorShape_;
 }
 
-bool HeadlessHost::CustomCursor() const
-{
+bool HeadlessHost::CustomCursor() const {
     std::lock_guard<std::mutex> g(lock_);
     return customCursor_;
 }
 
-PointerImage HeadlessHost::LastPointerImage() const
-{
+PointerImage HeadlessHost::LastPointerImage() const {
     std::lock_guard<std::mutex> g(lock_);
     return cursorImage_;
 }
 
-void HeadlessHost::SetPointerShape(PointerShape shape)
-{
+void HeadlessHost::SetPointerShape(PointerShape shape) {
     std::lock_guard<std::mutex> g(lock_);
     cursorShape_ = shape;
     customCursor_ = false;
 }
 
-void HeadlessHost::SetPointerImage(const PointerImage& image)
-{
+void HeadlessHost::SetPointerImage(const PointerImage& image) {
     std::lock_guard<std::mutex> g(lock_);
     cursorImage_ = image;
     customCursor_ = true;
 }
 
-void HeadlessHost::MinimizeWindow()
-{
+void HeadlessHost::MinimizeWindow() {
     {
         std::lock_guard<std::mutex> g(lock_);
         if (!windowOpen_ || minimized_) {
@@ -494,8 +439,7 @@ void HeadlessHost::MinimizeWindow()
     PushSimple(EventType::Minimize);
 }
 
-void HeadlessHost::RestoreWindow()
-{
+void HeadlessHost::RestoreWindow() {
     {
         std::lock_guard<std::mutex> g(lock_);
         if (!windowOpen_ || !minimized_) {
@@ -506,14 +450,12 @@ void HeadlessHost::RestoreWindow()
     PushSimple(EventType::Restore);
 }
 
-bool HeadlessHost::WindowMinimized() const
-{
+bool HeadlessHost::WindowMinimized() const {
     std::lock_guard<std::mutex> g(lock_);
     return minimized_;
 }
 
-bool HeadlessHost::ReadScreen(Frame& frame)
-{
+bool HeadlessHost::ReadScreen(Frame& frame) {
     std::lock_guard<std::mutex> g(lock_);
     if (frameCount_ == 0) {
         return false;
@@ -524,8 +466,7 @@ bool HeadlessHost::ReadScreen(Frame& frame)
 
 // ---- audio ----
 
-bool HeadlessHost::OpenAudio(int sampleRate, MixCallback mix)
-{
+bool HeadlessHost::OpenAudio(int sampleRate, MixCallback mix) {
     if (sampleRate <= 0 || !mix || ShouldFail("OpenAudio")) {
         return false;
     }
@@ -536,8 +477,7 @@ bool HeadlessHost::OpenAudio(int sampleRate, MixCallback mix)
     return true;
 }
 
-void HeadlessHost::CloseAudio()
-{
+void HeadlessHost::CloseAudio() {
     // Waits for a pull in progress, so the callback's owner may go away after this returns.
     std::lock_guard<std::mutex> m(mixLock_);
     std::lock_guard<std::mutex> g(lock_);
@@ -545,20 +485,17 @@ void HeadlessHost::CloseAudio()
     audioRate_ = 0;
 }
 
-bool HeadlessHost::AudioOpen() const
-{
+bool HeadlessHost::AudioOpen() const {
     std::lock_guard<std::mutex> g(lock_);
     return static_cast<bool>(mix_);
 }
 
-int HeadlessHost::AudioRate() const
-{
+int HeadlessHost::AudioRate() const {
     std::lock_guard<std::mutex> g(lock_);
     return audioRate_;
 }
 
-std::vector<int16_t> HeadlessHost::PullAudio(int frames)
-{
+std::vector<int16_t> HeadlessHost::PullAudio(int frames) {
     std::lock_guard<std::mutex> m(mixLock_);
     MixCallback mix;
     {
@@ -575,22 +512,19 @@ std::vector<int16_t> HeadlessHost::PullAudio(int frames)
 
 // ---- clipboard ----
 
-void HeadlessHost::SetClipboardText(const std::u16string& text)
-{
+void HeadlessHost::SetClipboardText(const std::u16string& text) {
     std::lock_guard<std::mutex> g(lock_);
     clipboard_ = text;
 }
 
-std::u16string HeadlessHost::GetClipboardText()
-{
+std::u16string HeadlessHost::GetClipboardText() {
     std::lock_guard<std::mutex> g(lock_);
     return clipboard_;
 }
 
 // ---- message boxes ----
 
-int HeadlessHost::ShowMessageBox(const MessageBoxRequest& request)
-{
+int HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
     int answer = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -604,8 +538,8 @@ int HeadlessHost::ShowMessageBox(const MessageBoxRequest& request)
     if (answer < 0 || answer >= buttons) {
         answer = 0;
     }
-    std::string line = "message box \"" + TextCodec::ToUtf8(request.caption) + "\": " +
-                       TextCodec::ToUtf8(request.text);
+    std::string line = "message box \"" + TextCodec::ToUtf8(request.caption) +
+                       "\": " + TextCodec::ToUtf8(request.text);
     if (buttons > 0) {
         line += " -> " + TextCodec::ToUtf8(request.buttons[answer]);
     }
@@ -614,22 +548,19 @@ int HeadlessHost::ShowMessageBox(const MessageBoxRequest& request)
     return answer;
 }
 
-std::vector<MessageBoxRequest> HeadlessHost::MessageBoxes() const
-{
+std::vector<MessageBoxRequest> HeadlessHost::MessageBoxes() const {
     std::lock_guard<std::mutex> g(lock_);
     return boxes_;
 }
 
-void HeadlessHost::QueueMessageBoxAnswer(int buttonIndex)
-{
+void HeadlessHost::QueueMessageBoxAnswer(int buttonIndex) {
     std::lock_guard<std::mutex> g(lock_);
     answers_.push_back(buttonIndex);
 }
 
 // ---- failure injection ----
 
-bool HeadlessHost::ShouldFail(const std::string& operation)
-{
+bool HeadlessHost::ShouldFail(const std::string& operation) {
     std::lock_guard<std::mutex> g(lock_);
     auto it = failures_.find(operation);
     if (it == failures_.end() || it->second.remaining == 0) {
@@ -642,15 +573,13 @@ bool HeadlessHost::ShouldFail(const std::string& operation)
     return true;
 }
 
-void HeadlessHost::FailOperation(const std::string& operation, int times)
-{
+void HeadlessHost::FailOperation(const std::string& operation, int times) {
     std::lock_guard<std::mutex> g(lock_);
     Failure& f = failures_[operation];
     f.remaining = times < 0 ? -1 : times;
 }
 
-void HeadlessHost::ClearFailure(const std::string& operation)
-{
+void HeadlessHost::ClearFailure(const std::string& operation) {
     std::lock_guard<std::mutex> g(lock_);
     auto it = failures_.find(operation);
     if (it != failures_.end()) {
@@ -658,14 +587,12 @@ void HeadlessHost::ClearFailure(const std::string& operation)
     }
 }
 
-void HeadlessHost::ClearFailures()
-{
+void HeadlessHost::ClearFailures() {
     std::lock_guard<std::mutex> g(lock_);
     failures_.clear();
 }
 
-int HeadlessHost::FailureCount(const std::string& operation) const
-{
+int HeadlessHost::FailureCount(const std::string& operation) const {
     std::lock_guard<std::mutex> g(lock_);
     auto it = failures_.find(operation);
     return it == failures_.end() ? 0 : it->second.handedOut;
@@ -673,8 +600,7 @@ int HeadlessHost::FailureCount(const std::string& operation) const
 
 // ---- reset ----
 
-void HeadlessHost::Reset()
-{
+void HeadlessHost::Reset() {
     std::lock_guard<std::mutex> m(mixLock_);
     std::lock_guard<std::mutex> g(lock_);
     events_.clear();

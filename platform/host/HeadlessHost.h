@@ -77,13 +77,13 @@ public:
     void PushMouseMove(int x, int y);
     void PushMouseDown(int x, int y, int button = ButtonLeft, int clicks = 1);
     void PushMouseUp(int x, int y, int button = ButtonLeft);
-    void PushClick(int x, int y, int button = ButtonLeft);          // down then up
+    void PushClick(int x, int y, int button = ButtonLeft); // down then up
     void PushWheel(int x, int y, int wheelDelta);
     void PushKeyDown(uint32_t vk, bool shift = false, bool ctrl = false, bool alt = false);
     void PushKeyUp(uint32_t vk, bool shift = false, bool ctrl = false, bool alt = false);
     void PushChar(char16_t ch);
-    void PushText(const std::u16string& text);                        // one Char per unit
-    void PushSimple(EventType type);                                  // Activate, Close, ...
+    void PushText(const std::u16string& text); // one Char per unit
+    void PushSimple(EventType type);           // Activate, Close, ...
     size_t PendingEvents() const;
 
     // Window state as the program left it.
@@ -101,8 +101,8 @@ public:
 
     // Frames.
     uint64_t FrameCount() const;
-    Frame LastFrame() const;                         // empty (0 × 0) before the first Present
-    bool WritePng(const std::string& path) const;    // the last frame; false without one or on error
+    Frame LastFrame() const;                      // empty (0 × 0) before the first Present
+    bool WritePng(const std::string& path) const; // the last frame; false without one or on error
     static bool WritePng(const Frame& frame, const std::string& path);
 
     // Audio: calls the mix callback for that many stereo frames and returns the samples
@@ -115,7 +115,7 @@ public:
     void QueueMessageBoxAnswer(int buttonIndex);
 
     // Desktop.
-    void SetDesktop(const DesktopMode& mode, bool announce = true);   // announce: push DisplayChange
+    void SetDesktop(const DesktopMode& mode, bool announce = true); // announce: push DisplayChange
 
     // Failure injection: the next `times` asks for `operation` answer true (times < 0: every ask
     // until cleared). FailureCount tells how often a failure was handed out.
@@ -150,11 +150,14 @@ private:
     Frame lastFrame_;
     int audioRate_ = 0;
     MixCallback mix_;
-    std::mutex mixLock_;   // held while the mix callback runs, never together with lock_
+    std::mutex mixLock_; // held while the mix callback runs, never together with lock_
     std::u16string clipboard_;
     std::vector<MessageBoxRequest> boxes_;
     std::deque<int> answers_;
-    struct Failure { int remaining = -1; int handedOut = 0; };
+    struct Failure {
+        int remaining = -1;
+        int handedOut = 0;
+    };
     std::map<std::string, Failure> failures_;
     bool mainThreadSet_ = false;
     std::thread::id mainThread_;

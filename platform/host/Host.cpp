@@ -22,14 +22,12 @@ struct HostLog {
 
 constexpr size_t kMaxLines = 1000;
 
-HostLog& TheLog()
-{
-    static HostLog* log = new HostLog;   // outlives every static that might log while exiting
+HostLog& TheLog() {
+    static HostLog* log = new HostLog; // outlives every static that might log while exiting
     return *log;
 }
 
-bool WantHeadless()
-{
+bool WantHeadless() {
     const char* choice = std::getenv("TOVINA_HOST");
     if (choice != nullptr && std::strcmp(choice, "headless") == 0) {
         return true;
@@ -39,8 +37,7 @@ bool WantHeadless()
     return (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
 }
 
-std::unique_ptr<Host> MakeHost()
-{
+std::unique_ptr<Host> MakeHost() {
     if (!WantHeadless()) {
         if (std::unique_ptr<SdlHost> sdl = SdlHost::Create()) {
             return sdl;
@@ -50,8 +47,7 @@ std::unique_ptr<Host> MakeHost()
     return std::make_unique<HeadlessHost>();
 }
 
-Host& Instance()
-{
+Host& Instance() {
     // Thread-safe first use; never destroyed, so threads still running at exit can ask it.
     static Host* instance = MakeHost().release();
     return *instance;
@@ -59,24 +55,16 @@ Host& Instance()
 
 } // namespace
 
-Host& TheHost()
-{
-    return Instance();
-}
+Host& TheHost() { return Instance(); }
 
-HeadlessHost* Headless()
-{
+HeadlessHost* Headless() {
     Host& h = Instance();
     return h.IsHeadless() ? static_cast<HeadlessHost*>(&h) : nullptr;
 }
 
-bool ShouldFail(const std::string& operation)
-{
-    return Instance().ShouldFail(operation);
-}
+bool ShouldFail(const std::string& operation) { return Instance().ShouldFail(operation); }
 
-void SetLogSink(LogSink sink)
-{
+void SetLogSink(LogSink sink) {
     HostLog& log = TheLog();
     std::deque<std::string> pending;
     {
@@ -91,8 +79,7 @@ void SetLogSink(LogSink sink)
     }
 }
 
-void Log(const std::string& line)
-{
+void Log(const std::string& line) {
     HostLog& log = TheLog();
     LogSink sink;
     {
@@ -115,8 +102,7 @@ void Log(const std::string& line)
     }
 }
 
-std::vector<std::string> LogLines()
-{
+std::vector<std::string> LogLines() {
     HostLog& log = TheLog();
     std::lock_guard<std::mutex> g(log.lock);
     return {log.lines.begin(), log.lines.end()};

@@ -21,23 +21,23 @@
 namespace host {
 
 enum class EventType {
-    MouseMove,      // x, y
-    MouseDown,      // x, y, button, clicks (2 = double click)
-    MouseUp,        // x, y, button
-    MouseWheel,     // x, y, wheelDelta in units of 120 per notch (Windows' WHEEL_DELTA)
-    KeyDown,        // vk, repeat
-    KeyUp,          // vk
-    Char,           // ch (one UTF-16 code unit)
-    Activate,       // the window gained the input focus
-    Deactivate,     // the window lost the input focus
+    MouseMove,  // x, y
+    MouseDown,  // x, y, button, clicks (2 = double click)
+    MouseUp,    // x, y, button
+    MouseWheel, // x, y, wheelDelta in units of 120 per notch (Windows' WHEEL_DELTA)
+    KeyDown,    // vk, repeat
+    KeyUp,      // vk
+    Char,       // ch (one UTF-16 code unit)
+    Activate,   // the window gained the input focus
+    Deactivate, // the window lost the input focus
     Minimize,
     Restore,
-    Close,          // the user asked to close the window
+    Close, // the user asked to close the window
     MouseEnter,
     MouseLeave,
-    DisplayChange,  // the desktop's mode changed
-    Move,           // x, y: the window's client area now starts there on the desktop
-    Maximize,       // the user maximised the window
+    DisplayChange, // the desktop's mode changed
+    Move,          // x, y: the window's client area now starts there on the desktop
+    Maximize,      // the user maximised the window
 };
 
 enum MouseButton { ButtonLeft = 0, ButtonRight = 1, ButtonMiddle = 2 };
@@ -58,8 +58,21 @@ struct Event {
 };
 
 // The system's own pointer shapes.
-enum class PointerShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll,
-                         No, Hand, AppStarting };
+enum class PointerShape {
+    Arrow,
+    IBeam,
+    Wait,
+    Cross,
+    UpArrow,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    No,
+    Hand,
+    AppStarting
+};
 
 // A pointer of the program's own: 0xAARRGGBB pixels, top row first.
 struct PointerImage {
@@ -73,7 +86,7 @@ struct PointerImage {
 struct DesktopMode {
     int width = 1024;
     int height = 768;
-    int bitsPerPixel = 32;   // never 24
+    int bitsPerPixel = 32; // never 24
     int refreshRate = 60;
 };
 
@@ -109,7 +122,8 @@ public:
 
     // The window. One window at a time; OpenWindow on an open window changes its mode. A window
     // opens hidden; ShowWindow(true) shows it.
-    virtual bool OpenWindow(const std::u16string& title, int width, int height, bool fullScreen) = 0;
+    virtual bool OpenWindow(const std::u16string& title, int width, int height,
+                            bool fullScreen) = 0;
     virtual void CloseWindow() = 0;
     virtual bool IsWindowOpen() const = 0;
     virtual void SetWindowTitle(const std::u16string& title) = 0;
@@ -123,7 +137,7 @@ public:
     // Input.
     virtual bool PollEvent(Event& event) = 0;
     virtual void ShowSystemCursor(bool show) = 0;
-    virtual void GetCursorPosition(int& x, int& y) = 0;   // client coordinates
+    virtual void GetCursorPosition(int& x, int& y) = 0; // client coordinates
     virtual void SetCursorPosition(int x, int y) = 0;
     virtual void CaptureMouse(bool capture) = 0;
 
@@ -142,7 +156,10 @@ public:
 
     // Failure injection: true when the operation of that name should fail this time. Only the
     // headless host ever answers true (tests arm it); layers above ask before risky operations.
-    virtual bool ShouldFail(const std::string& operation) { (void)operation; return false; }
+    virtual bool ShouldFail(const std::string& operation) {
+        (void)operation;
+        return false;
+    }
 
     // The pointer's look over the window (shown or not is ShowSystemCursor's business).
     virtual void SetPointerShape(PointerShape shape) { (void)shape; }
@@ -155,7 +172,10 @@ public:
 
     // What the window shows now, as far as the backend can read it back (the headless host: the
     // last presented frame). False when there is nothing to read.
-    virtual bool ReadScreen(Frame& frame) { (void)frame; return false; }
+    virtual bool ReadScreen(Frame& frame) {
+        (void)frame;
+        return false;
+    }
 };
 
 // The process's host: the headless host when TOVINA_HOST=headless or when there is no display,

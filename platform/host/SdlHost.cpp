@@ -12,15 +12,13 @@ namespace host {
 
 namespace {
 
-uint64_t SteadyNs()
-{
+uint64_t SteadyNs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
 }
 
-void FillModifiers(Event& e)
-{
+void FillModifiers(Event& e) {
     const SDL_Keymod mod = SDL_GetModState();
     e.shift = (mod & KMOD_SHIFT) != 0;
     e.ctrl = (mod & KMOD_CTRL) != 0;
@@ -29,8 +27,7 @@ void FillModifiers(Event& e)
 
 } // namespace
 
-std::unique_ptr<SdlHost> SdlHost::Create()
-{
+std::unique_ptr<SdlHost> SdlHost::Create() {
     // Ctrl+C in a terminal ends the program as any other would, not as a window close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -42,8 +39,7 @@ std::unique_ptr<SdlHost> SdlHost::Create()
 
 SdlHost::SdlHost() : startNs_(SteadyNs()) {}
 
-SdlHost::~SdlHost()
-{
+SdlHost::~SdlHost() {
     CloseAudio();
     CloseWindow();
     for (SDL_Cursor*& c : systemCursors_) {
@@ -60,18 +56,11 @@ SdlHost::~SdlHost()
 
 // ---- time ----
 
-uint64_t SdlHost::NowMs()
-{
-    return (SteadyNs() - startNs_) / 1000000u;
-}
+uint64_t SdlHost::NowMs() { return (SteadyNs() - startNs_) / 1000000u; }
 
-uint64_t SdlHost::NowMicros()
-{
-    return (SteadyNs() - startNs_) / 1000u;
-}
+uint64_t SdlHost::NowMicros() { return (SteadyNs() - startNs_) / 1000u; }
 
-void SdlHost::SleepMs(uint32_t ms)
-{
+void SdlHost::SleepMs(uint32_t ms) {
     if (ms == 0) {
         std::this_thread::yield();
     } else {
@@ -81,8 +70,7 @@ void SdlHost::SleepMs(uint32_t ms)
 
 // ---- desktop and window ----
 
-DesktopMode SdlHost::Desktop()
-{
+DesktopMode SdlHost::Desktop() {
     DesktopMode mode;
     SDL_DisplayMode dm;
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -97,8 +85,7 @@ DesktopMode SdlHost::Desktop()
     return mode;
 }
 
-bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, bool fullScreen)
-{
+bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, bool fullScreen) {
     if (width <= 0 || height <= 0) {
         return false;
     }
@@ -142,8 +129,7 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
     return true;
 }
 
-void SdlHost::CloseWindow()
-{
+void SdlHost::CloseWindow() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
@@ -163,22 +149,19 @@ void SdlHost::CloseWindow()
     pending_.clear();
 }
 
-bool SdlHost::IsWindowOpen() const
-{
+bool SdlHost::IsWindowOpen() const {
     std::lock_guard<std::recursive_mutex> g(lock_);
     return window_ != nullptr;
 }
 
-void SdlHost::SetWindowTitle(const std::u16string& title)
-{
+void SdlHost::SetWindowTitle(const std::u16string& title) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ != nullptr) {
         SDL_SetWindowTitle(window_, TextCodec::ToUtf8(title).c_str());
     }
 }
 
-void SdlHost::ShowWindow(bool visible)
-{
+void SdlHost::ShowWindow(bool visible) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ == nullptr) {
         return;
@@ -191,16 +174,14 @@ void SdlHost::ShowWindow(bool visible)
     }
 }
 
-void SdlHost::SetWindowPosition(int x, int y)
-{
+void SdlHost::SetWindowPosition(int x, int y) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ != nullptr) {
         SDL_SetWindowPosition(window_, x, y);
     }
 }
 
-void SdlHost::GetWindowPosition(int& x, int& y)
-{
+void SdlHost::GetWindowPosition(int& x, int& y) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     x = y = 0;
     if (window_ != nullptr) {
@@ -208,8 +189,7 @@ void SdlHost::GetWindowPosition(int& x, int& y)
     }
 }
 
-bool SdlHost::SetFullScreen(bool fullScreen)
-{
+bool SdlHost::SetFullScreen(bool fullScreen) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ == nullptr) {
         return false;
@@ -225,16 +205,14 @@ bool SdlHost::SetFullScreen(bool fullScreen)
     return true;
 }
 
-bool SdlHost::IsFullScreen() const
-{
+bool SdlHost::IsFullScreen() const {
     std::lock_guard<std::recursive_mutex> g(lock_);
     return fullScreen_;
 }
 
 // ---- frames ----
 
-bool SdlHost::EnsureTexture(int width, int height)
-{
+bool SdlHost::EnsureTexture(int width, int height) {
     if (texture_ != nullptr && texW_ == width && texH_ == height) {
         return true;
     }
@@ -249,8 +227,7 @@ bool SdlHost::EnsureTexture(int width, int height)
     return texture_ != nullptr;
 }
 
-void SdlHost::RenderLast()
-{
+void SdlHost::RenderLast() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_ != nullptr) {
@@ -258,8 +235,7 @@ void SdlHost::RenderLast()
     }
 }
 
-void SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes)
-{
+void SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
     if (pixels == nullptr || width <= 0 || height <= 0 ||
         pitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
         return;
@@ -274,8 +250,7 @@ void SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBy
     presented_ = true;
 }
 
-bool SdlHost::ReadScreen(Frame& frame)
-{
+bool SdlHost::ReadScreen(Frame& frame) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (renderer_ == nullptr || !presented_) {
         return false;
@@ -312,8 +287,7 @@ bool SdlHost::ReadScreen(Frame& frame)
 
 // ---- input ----
 
-void SdlHost::WindowToLogical(int wx, int wy, int& x, int& y)
-{
+void SdlHost::WindowToLogical(int wx, int wy, int& x, int& y) {
     if (renderer_ == nullptr) {
         x = wx;
         y = wy;
@@ -325,8 +299,7 @@ void SdlHost::WindowToLogical(int wx, int wy, int& x, int& y)
     y = static_cast<int>(std::floor(ly));
 }
 
-void SdlHost::LogicalToWindow(int x, int y, int& wx, int& wy)
-{
+void SdlHost::LogicalToWindow(int x, int y, int& wx, int& wy) {
     if (renderer_ == nullptr) {
         wx = x;
         wy = y;
@@ -335,8 +308,7 @@ void SdlHost::LogicalToWindow(int x, int y, int& wx, int& wy)
     SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
 }
 
-bool SdlHost::PollEvent(Event& event)
-{
+bool SdlHost::PollEvent(Event& event) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (!pending_.empty()) {
         event = pending_.front();
@@ -352,8 +324,7 @@ bool SdlHost::PollEvent(Event& event)
     return false;
 }
 
-bool SdlHost::Translate(const SDL_Event& in, Event& out)
-{
+bool SdlHost::Translate(const SDL_Event& in, Event& out) {
     out = Event{};
     switch (in.type) {
     case SDL_MOUSEMOTION:
@@ -369,10 +340,17 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out)
     case SDL_MOUSEBUTTONUP: {
         int button = -1;
         switch (in.button.button) {
-        case SDL_BUTTON_LEFT: button = ButtonLeft; break;
-        case SDL_BUTTON_RIGHT: button = ButtonRight; break;
-        case SDL_BUTTON_MIDDLE: button = ButtonMiddle; break;
-        default: return false;
+        case SDL_BUTTON_LEFT:
+            button = ButtonLeft;
+            break;
+        case SDL_BUTTON_RIGHT:
+            button = ButtonRight;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            button = ButtonMiddle;
+            break;
+        default:
+            return false;
         }
         out.type = in.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
         out.x = in.button.x;
@@ -390,7 +368,7 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out)
         }
         const int delta = static_cast<int>(std::lround(dy * 120.0f));
         if (delta == 0) {
-            return false;   // a horizontal wheel, which the program does not take
+            return false; // a horizontal wheel, which the program does not take
         }
         int wx = 0, wy = 0;
         SDL_GetMouseState(&wx, &wy);
@@ -443,14 +421,30 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out)
     }
     case SDL_WINDOWEVENT:
         switch (in.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::Activate; return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out.type = EventType::Deactivate; return true;
-        case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimize; return true;
-        case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restore; return true;
-        case SDL_WINDOWEVENT_ENTER: out.type = EventType::MouseEnter; return true;
-        case SDL_WINDOWEVENT_LEAVE: out.type = EventType::MouseLeave; return true;
-        case SDL_WINDOWEVENT_CLOSE: out.type = EventType::Close; return true;
-        case SDL_WINDOWEVENT_MAXIMIZED: out.type = EventType::Maximize; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.type = EventType::Activate;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out.type = EventType::Deactivate;
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            out.type = EventType::Minimize;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            out.type = EventType::Restore;
+            return true;
+        case SDL_WINDOWEVENT_ENTER:
+            out.type = EventType::MouseEnter;
+            return true;
+        case SDL_WINDOWEVENT_LEAVE:
+            out.type = EventType::MouseLeave;
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            out.type = EventType::Close;
+            return true;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            out.type = EventType::Maximize;
+            return true;
         case SDL_WINDOWEVENT_MOVED:
             out.type = EventType::Move;
             out.x = in.window.data1;
@@ -463,7 +457,8 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out)
                 SDL_RenderPresent(renderer_);
             }
             return false;
-        default: return false;
+        default:
+            return false;
         }
     case SDL_DISPLAYEVENT:
         out.type = EventType::DisplayChange;
@@ -480,21 +475,16 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out)
     }
 }
 
-void SdlHost::ShowSystemCursor(bool show)
-{
-    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-}
+void SdlHost::ShowSystemCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
-void SdlHost::GetCursorPosition(int& x, int& y)
-{
+void SdlHost::GetCursorPosition(int& x, int& y) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     int wx = 0, wy = 0;
     SDL_GetMouseState(&wx, &wy);
     WindowToLogical(wx, wy, x, y);
 }
 
-void SdlHost::SetCursorPosition(int x, int y)
-{
+void SdlHost::SetCursorPosition(int x, int y) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ == nullptr) {
         return;
@@ -504,14 +494,13 @@ void SdlHost::SetCursorPosition(int x, int y)
     SDL_WarpMouseInWindow(window_, wx, wy);
 }
 
-void SdlHost::SetPointerShape(PointerShape shape)
-{
+void SdlHost::SetPointerShape(PointerShape shape) {
     static constexpr SDL_SystemCursor kShapes[13] = {
-        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_WAIT,
-        SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_SIZENWSE,
-        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENS,
-        SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_NO,       SDL_SYSTEM_CURSOR_HAND,
-        SDL_SYSTEM_CURSOR_WAITARROW,
+            SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_IBEAM,  SDL_SYSTEM_CURSOR_WAIT,
+            SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_SIZENWSE,
+            SDL_SYSTEM_CURSOR_SIZENESW,  SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS,
+            SDL_SYSTEM_CURSOR_SIZEALL,   SDL_SYSTEM_CURSOR_NO,     SDL_SYSTEM_CURSOR_HAND,
+            SDL_SYSTEM_CURSOR_WAITARROW,
     };
     const int index = static_cast<int>(shape);
     if (index < 0 || index >= 13) {
@@ -526,16 +515,15 @@ void SdlHost::SetPointerShape(PointerShape shape)
     }
 }
 
-void SdlHost::SetPointerImage(const PointerImage& image)
-{
+void SdlHost::SetPointerImage(const PointerImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.argb.size() != static_cast<size_t>(image.width) * image.height) {
         return;
     }
     std::lock_guard<std::recursive_mutex> g(lock_);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(image.argb.data()), image.width, image.height, 32, image.width * 4,
-        SDL_PIXELFORMAT_ARGB8888);
+            const_cast<uint32_t*>(image.argb.data()), image.width, image.height, 32,
+            image.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr) {
         return;
     }
@@ -551,31 +539,25 @@ void SdlHost::SetPointerImage(const PointerImage& image)
     imageCursor_ = cursor;
 }
 
-void SdlHost::MinimizeWindow()
-{
+void SdlHost::MinimizeWindow() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ != nullptr) {
         SDL_MinimizeWindow(window_);
     }
 }
 
-void SdlHost::RestoreWindow()
-{
+void SdlHost::RestoreWindow() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ != nullptr) {
         SDL_RestoreWindow(window_);
     }
 }
 
-void SdlHost::CaptureMouse(bool capture)
-{
-    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
-}
+void SdlHost::CaptureMouse(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
 
 // ---- audio ----
 
-void SdlHost::AudioThunk(void* self, Uint8* stream, int len)
-{
+void SdlHost::AudioThunk(void* self, Uint8* stream, int len) {
     auto* host = static_cast<SdlHost*>(self);
     const int frames = len / 4;
     auto* out = reinterpret_cast<int16_t*>(stream);
@@ -585,8 +567,7 @@ void SdlHost::AudioThunk(void* self, Uint8* stream, int len)
     }
 }
 
-void SdlHost::SilentLoop(int sampleRate)
-{
+void SdlHost::SilentLoop(int sampleRate) {
     constexpr int kChunk = 1024;
     std::vector<int16_t> buffer(kChunk * 2);
     const auto period = std::chrono::nanoseconds(1000000000LL * kChunk / sampleRate);
@@ -599,8 +580,7 @@ void SdlHost::SilentLoop(int sampleRate)
     }
 }
 
-bool SdlHost::OpenAudio(int sampleRate, MixCallback mix)
-{
+bool SdlHost::OpenAudio(int sampleRate, MixCallback mix) {
     if (sampleRate <= 0 || !mix) {
         return false;
     }
@@ -637,11 +617,10 @@ bool SdlHost::OpenAudio(int sampleRate, MixCallback mix)
     return true;
 }
 
-void SdlHost::CloseAudio()
-{
+void SdlHost::CloseAudio() {
     std::lock_guard<std::mutex> g(audioLock_);
     if (audioDevice_ != 0) {
-        SDL_CloseAudioDevice(audioDevice_);   // waits for the callback to finish
+        SDL_CloseAudioDevice(audioDevice_); // waits for the callback to finish
         audioDevice_ = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -653,20 +632,15 @@ void SdlHost::CloseAudio()
     mix_ = nullptr;
 }
 
-bool SdlHost::AudioOpen() const
-{
-    return audioDevice_ != 0 || silentRunning_.load();
-}
+bool SdlHost::AudioOpen() const { return audioDevice_ != 0 || silentRunning_.load(); }
 
 // ---- clipboard and message boxes ----
 
-void SdlHost::SetClipboardText(const std::u16string& text)
-{
+void SdlHost::SetClipboardText(const std::u16string& text) {
     SDL_SetClipboardText(TextCodec::ToUtf8(text).c_str());
 }
 
-std::u16string SdlHost::GetClipboardText()
-{
+std::u16string SdlHost::GetClipboardText() {
     char* text = SDL_GetClipboardText();
     if (text == nullptr) {
         return {};
@@ -676,8 +650,7 @@ std::u16string SdlHost::GetClipboardText()
     return result;
 }
 
-int SdlHost::ShowMessageBox(const MessageBoxRequest& request)
-{
+int SdlHost::ShowMessageBox(const MessageBoxRequest& request) {
     std::vector<std::string> labels;
     for (const std::u16string& b : request.buttons) {
         labels.push_back(TextCodec::ToUtf8(b));
@@ -702,8 +675,8 @@ int SdlHost::ShowMessageBox(const MessageBoxRequest& request)
         std::lock_guard<std::recursive_mutex> g(lock_);
         data.window = (window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) &&
                        !fullScreen_)
-                          ? window_
-                          : nullptr;
+                              ? window_
+                              : nullptr;
     }
     data.title = caption.c_str();
     data.message = text.c_str();
@@ -717,7 +690,7 @@ int SdlHost::ShowMessageBox(const MessageBoxRequest& request)
         return 0;
     }
     if (chosen < 0 || chosen >= static_cast<int>(buttons.size())) {
-        chosen = static_cast<int>(buttons.size()) - 1;   // closed: as the escape button
+        chosen = static_cast<int>(buttons.size()) - 1; // closed: as the escape button
     }
     return request.buttons.empty() ? 0 : chosen;
 }

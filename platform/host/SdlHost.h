@@ -88,7 +88,7 @@ private:
     bool presented_ = false;
     std::deque<Event> pending_;
     SDL_Cursor* systemCursors_[13] = {};
-    SDL_Cursor* imageCursor_ = nullptr;   // extra events one SDL event turned into
+    SDL_Cursor* imageCursor_ = nullptr; // extra events one SDL event turned into
 
     std::mutex audioLock_;
     MixCallback mix_;

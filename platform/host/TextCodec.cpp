@@ -4,8 +4,7 @@ namespace host {
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
+void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -25,8 +24,7 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 } // namespace
 
-std::string TextCodec::ToUtf8(const std::u16string& text)
-{
+std::string TextCodec::ToUtf8(const std::u16string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -36,15 +34,14 @@ std::string TextCodec::ToUtf8(const std::u16string& text)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;   // a lone surrogate
+            cp = 0xFFFD; // a lone surrogate
         }
         AppendUtf8(out, cp);
     }
     return out;
 }
 
-std::u16string TextCodec::FromUtf8(const std::string& text)
-{
+std::u16string TextCodec::FromUtf8(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -59,17 +56,26 @@ std::u16string TextCodec::FromUtf8(const std::string& text)
         if (c < 0x80) {
             cp = c;
         } else if ((c & 0xE0) == 0xC0) {
-            need = 1; cp = c & 0x1F; min = 0x80;
+            need = 1;
+            cp = c & 0x1F;
+            min = 0x80;
         } else if ((c & 0xF0) == 0xE0) {
-            need = 2; cp = c & 0x0F; min = 0x800;
+            need = 2;
+            cp = c & 0x0F;
+            min = 0x800;
         } else if ((c & 0xF8) == 0xF0) {
-            need = 3; cp = c & 0x07; min = 0x10000;
+            need = 3;
+            cp = c & 0x07;
+            min = 0x10000;
         }
         if (need > 0) {
             bool ok = i + need < n;
             if (ok) {
                 for (size_t k = 1; k <= need; ++k) {
-                    if ((s[i + k] & 0xC0) != 0x80) { ok = false; break; }
+                    if ((s[i + k] & 0xC0) != 0x80) {
+                        ok = false;
+                        break;
+                    }
                     cp = (cp << 6) | (s[i + k] & 0x3F);
                 }
             }

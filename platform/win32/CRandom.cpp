@@ -6,15 +6,11 @@ namespace {
 thread_local unsigned state = 1;
 }
 
-int rand()
-{
+int rand() {
     state = state * 214013u + 2531011u;
     return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
-void srand(unsigned seed)
-{
-    state = seed;
-}
+void srand(unsigned seed) { state = seed; }
 
 } // namespace win32

@@ -21,42 +21,35 @@ struct GlobalBlock : KernelObject {
 
 struct ClipboardState {
     std::mutex mu;
-    std::set<const void*> live;           // every block GlobalAlloc made and nobody freed, by handle
+    std::set<const void*> live; // every block GlobalAlloc made and nobody freed, by handle
     bool open = false;
     DWORD opener = 0;
-    std::vector<GlobalBlock*> owned;      // blocks handed to or made by the clipboard
+    std::vector<GlobalBlock*> owned; // blocks handed to or made by the clipboard
 };
 
-ClipboardState& State()
-{
+ClipboardState& State() {
     static ClipboardState* state = new ClipboardState();
     return *state;
 }
 
 // Handles are checked by value before they are taken as blocks: a stray value is never touched.
-GlobalBlock* Live(ClipboardState& s, HGLOBAL block)
-{
+GlobalBlock* Live(ClipboardState& s, HGLOBAL block) {
     if (block == nullptr || s.live.count(block) == 0) {
         return nullptr;
     }
     return static_cast<GlobalBlock*>(static_cast<KernelObject*>(block));
 }
 
-const void* HandleOf(GlobalBlock* b)
-{
-    return MakeHandle(b);
-}
+const void* HandleOf(GlobalBlock* b) { return MakeHandle(b); }
 
-GlobalBlock* NewBlockLocked(ClipboardState& s, size_t bytes)
-{
+GlobalBlock* NewBlockLocked(ClipboardState& s, size_t bytes) {
     auto* b = new GlobalBlock();
     b->bytes.assign(bytes == 0 ? 1 : bytes, 0);
     s.live.insert(HandleOf(b));
     return b;
 }
 
-void FreeOwnedLocked(ClipboardState& s)
-{
+void FreeOwnedLocked(ClipboardState& s) {
     for (GlobalBlock* b : s.owned) {
         s.live.erase(HandleOf(b));
         delete b;
@@ -64,23 +57,18 @@ void FreeOwnedLocked(ClipboardState& s)
     s.owned.clear();
 }
 
-bool OpenedByCaller(ClipboardState& s)
-{
-    return s.open && s.opener == GetCurrentThreadId();
-}
+bool OpenedByCaller(ClipboardState& s) { return s.open && s.opener == GetCurrentThreadId(); }
 
 } // namespace
 
-HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
-{
-    (void)flags;   // every block is zero-filled and may be locked any number of times
+HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
+    (void)flags; // every block is zero-filled and may be locked any number of times
     ClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.mu);
     return MakeHandle(NewBlockLocked(s, bytes));
 }
 
-LPVOID GlobalLock(HGLOBAL block)
-{
+LPVOID GlobalLock(HGLOBAL block) {
     ClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.mu);
     GlobalBlock* b = Live(s, block);
@@ -91,8 +79,7 @@ LPVOID GlobalLock(HGLOBAL block)
     return b->bytes.data();
 }
 
-BOOL GlobalUnlock(HGLOBAL block)
-{
+BOOL GlobalUnlock(HGLOBAL block) {
     ClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.mu);
     GlobalBlock* b = Live(s, block);
@@ -103,25 +90,23 @@ BOOL GlobalUnlock(HGLOBAL block)
     return b->locks > 0 ? TRUE : FALSE;
 }
 
-size_t GlobalSize(HGLOBAL block)
-{
+size_t GlobalSize(HGLOBAL block) {
     ClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.mu);
     GlobalBlock* b = Live(s, block);
     return b != nullptr ? b->bytes.size() : 0;
 }
 
-HGLOBAL GlobalFree(HGLOBAL block)
-{
+HGLOBAL GlobalFree(HGLOBAL block) {
     ClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.mu);
     GlobalBlock* b = Live(s, block);
     if (b == nullptr) {
-        return block;   // failure: the handle comes back
+        return block; // failure: the handle comes back
     }
     for (GlobalBlock* o : s.owned) {
         if (o == b) {
-            return block;   // the clipboard's own block is not the caller's to free
+            return block; // the clipboard's own block is not the caller's to free
         }
     }
     s.live.erase(HandleOf(b));
@@ -129,8 +114,7 @@ HGLOBAL GlobalFree(HGLOBAL block)
     return nullptr;
 }
 
-BOOL OpenClipboard(HWND)
-{
+BOOL OpenClipboard(HWND) {
     ClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.mu);
     if (s.open && s.opener != GetCurrentThreadId()) {
@@ -141,8 +125,7 @@ BOOL OpenClipboard(HWND)
     return TRUE;
 }
 
-BOOL CloseClipboard()
-{
+BOOL CloseClipboard() {
     ClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.mu);
     if (!OpenedByCaller(s)) {
@@ -153,8 +136,7 @@ BOOL CloseClipboard()
     return TRUE;
 }
 
-BOOL EmptyClipboard()
-{
+BOOL EmptyClipboard() {
     ClipboardState& s = State();
     {
         std::lock_guard<std::mutex> g(s.mu);
@@ -167,8 +149,7 @@ BOOL EmptyClipboard()
     return TRUE;
 }
 
-HANDLE SetClipboardData(UINT format, HANDLE block)
-{
+HANDLE SetClipboardData(UINT format, HANDLE block) {
     ClipboardState& s = State();
     std::u16string text;
     {
@@ -199,8 +180,7 @@ HANDLE SetClipboardData(UINT format, HANDLE block)
     return block;
 }
 
-HANDLE GetClipboardData(UINT format)
-{
+HANDLE GetClipboardData(UINT format) {
     ClipboardState& s = State();
     {
         std::lock_guard<std::mutex> g(s.mu);
@@ -217,7 +197,8 @@ HANDLE GetClipboardData(UINT format)
     if (format == CF_TEXT) {
         b = NewBlockLocked(s, text.size() + 1);
         for (size_t i = 0; i < text.size(); ++i) {
-            b->bytes[i] = text[i] <= 0xFF ? static_cast<uint8_t>(text[i]) : static_cast<uint8_t>('?');
+            b->bytes[i] =
+                    text[i] <= 0xFF ? static_cast<uint8_t>(text[i]) : static_cast<uint8_t>('?');
         }
     } else {
         b = NewBlockLocked(s, (text.size() + 1) * 2);
@@ -230,8 +211,7 @@ HANDLE GetClipboardData(UINT format)
     return MakeHandle(b);
 }
 
-BOOL IsClipboardFormatAvailable(UINT format)
-{
+BOOL IsClipboardFormatAvailable(UINT format) {
     if (format != CF_TEXT && format != CF_UNICODETEXT) {
         return FALSE;
     }

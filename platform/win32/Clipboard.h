@@ -23,7 +23,7 @@ HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
 LPVOID GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);
 size_t GlobalSize(HGLOBAL block);
-HGLOBAL GlobalFree(HGLOBAL block);   // null on success, as on Windows
+HGLOBAL GlobalFree(HGLOBAL block); // null on success, as on Windows
 
 // One opener at a time (per process): OpenClipboard fails while another has it open.
 BOOL OpenClipboard(HWND owner);

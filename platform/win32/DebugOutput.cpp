@@ -13,20 +13,17 @@ namespace {
 
 constexpr size_t logLimit = 4u << 20;
 
-std::mutex& LogMutex()
-{
+std::mutex& LogMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::string& Log()
-{
+std::string& Log() {
     static std::string log;
     return log;
 }
 
-bool ToStderr()
-{
+bool ToStderr() {
     static const bool wanted = [] {
         const char* value = std::getenv("TOVINA_LOG_STDERR");
         return value != nullptr && value[0] != '\0';
@@ -34,8 +31,7 @@ bool ToStderr()
     return wanted;
 }
 
-void Append(const std::string& text)
-{
+void Append(const std::string& text) {
     std::lock_guard<std::mutex> lock(LogMutex());
     std::string& log = Log();
     log += text;
@@ -50,39 +46,35 @@ void Append(const std::string& text)
 
 // The host's own notes (no audio device, message boxes answered headless, ...) join this log from
 // the first use of the debugger output on; the host keeps earlier notes until then.
-void ConnectHostLog()
-{
+void ConnectHostLog() {
     static std::once_flag once;
-    std::call_once(once, [] { host::SetLogSink([](const std::string& line) { Append(line + "\n"); }); });
+    std::call_once(once,
+                   [] { host::SetLogSink([](const std::string& line) { Append(line + "\n"); }); });
 }
 
 } // namespace
 
-void OutputDebugStringA(LPCSTR text)
-{
+void OutputDebugStringA(LPCSTR text) {
     ConnectHostLog();
     if (text != nullptr) {
         Append(text);
     }
 }
 
-void OutputDebugStringW(LPCWSTR text)
-{
+void OutputDebugStringW(LPCWSTR text) {
     ConnectHostLog();
     if (text != nullptr) {
         Append(Utf16ToUtf8(text));
     }
 }
 
-std::string DebugOutputLog()
-{
+std::string DebugOutputLog() {
     ConnectHostLog();
     std::lock_guard<std::mutex> lock(LogMutex());
     return Log();
 }
 
-void ClearDebugOutputLog()
-{
+void ClearDebugOutputLog() {
     ConnectHostLog();
     std::lock_guard<std::mutex> lock(LogMutex());
     Log().clear();

@@ -6,14 +6,12 @@
 namespace win32 {
 namespace {
 
-bool Exists(const std::string& path)
-{
+bool Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
+bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -30,8 +28,7 @@ bool EqualNoCase(std::string_view a, std::string_view b)
 }
 
 // The entry of `folder` whose name equals `component` without regard to case; empty when none.
-std::string FindNoCase(const std::string& folder, std::string_view component)
-{
+std::string FindNoCase(const std::string& folder, std::string_view component) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) {
         return {};
@@ -49,8 +46,7 @@ std::string FindNoCase(const std::string& folder, std::string_view component)
 
 } // namespace
 
-std::string MapDiskPath(std::string_view name)
-{
+std::string MapDiskPath(std::string_view name) {
     std::string path(name);
     for (char& c : path) {
         if (c == '\\') {
@@ -80,7 +76,7 @@ std::string MapDiskPath(std::string_view name)
             !Exists(candidate)) {
             std::string found = FindNoCase(folder, component);
             if (found.empty()) {
-                matching = false;  // nothing below a missing folder can match either
+                matching = false; // nothing below a missing folder can match either
             } else {
                 candidate = result + found;
             }
@@ -94,8 +90,7 @@ std::string MapDiskPath(std::string_view name)
     return result;
 }
 
-FILE* OpenDiskFile(const char* name, const char* mode)
-{
+FILE* OpenDiskFile(const char* name, const char* mode) {
     if (!name || !mode) {
         return nullptr;
     }

@@ -19,8 +19,7 @@ namespace {
 
 struct FileObject final : KernelObject {
     int fd = -1;
-    ~FileObject() override
-    {
+    ~FileObject() override {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -28,10 +27,9 @@ struct FileObject final : KernelObject {
 };
 
 struct MappingObject final : KernelObject {
-    int fd = -1;  // its own duplicate, so the mapping outlives a closed file handle
+    int fd = -1; // its own duplicate, so the mapping outlives a closed file handle
     uint64_t size = 0;
-    ~MappingObject() override
-    {
+    ~MappingObject() override {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -45,14 +43,12 @@ struct SearchObject final : KernelObject {
 
 // Views by base address, so UnmapViewOfFile knows the length to release.
 std::mutex gViewLock;
-std::map<const void*, size_t>& Views()
-{
+std::map<const void*, size_t>& Views() {
     static std::map<const void*, size_t> views;
     return views;
 }
 
-FILETIME ToFileTime(const timespec& ts)
-{
+FILETIME ToFileTime(const timespec& ts) {
     // Seconds between 1601-01-01 and 1970-01-01.
     constexpr int64_t kEpochDelta = 11644473600LL;
     uint64_t ticks = static_cast<uint64_t>(ts.tv_sec + kEpochDelta) * 10000000ULL +
@@ -63,14 +59,10 @@ FILETIME ToFileTime(const timespec& ts)
     return ft;
 }
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // '*' any run, '?' any one character; ASCII letters match either case.
-bool MatchPattern(const char* pattern, const char* name)
-{
+bool MatchPattern(const char* pattern, const char* name) {
     const char* starPattern = nullptr;
     const char* starName = nullptr;
     while (*name) {
@@ -95,9 +87,9 @@ bool MatchPattern(const char* pattern, const char* name)
 
 } // namespace
 
-HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*/, void* /*security*/,
-                   DWORD creationDisposition, DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/)
-{
+HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*/,
+                   void* /*security*/, DWORD creationDisposition, DWORD /*flagsAndAttributes*/,
+                   HANDLE /*templateFile*/) {
     if (!fileName || desiredAccess != GENERIC_READ || creationDisposition != OPEN_EXISTING) {
         return INVALID_HANDLE_VALUE;
     }
@@ -115,8 +107,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
     return MakeHandle(file);
 }
 
-DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh)
-{
+DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
     auto* file = dynamic_cast<FileObject*>(HandleObject(handle));
     struct stat st;
     if (!file || ::fstat(file->fd, &st) != 0) {
@@ -130,8 +121,7 @@ DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh)
 }
 
 HANDLE CreateFileMappingA(HANDLE handle, void* /*security*/, DWORD protect, DWORD maximumSizeHigh,
-                          DWORD maximumSizeLow, const char* /*name*/)
-{
+                          DWORD maximumSizeLow, const char* /*name*/) {
     if (handle == INVALID_HANDLE_VALUE || !handle || protect != PAGE_READONLY) {
         return nullptr;
     }
@@ -160,8 +150,7 @@ HANDLE CreateFileMappingA(HANDLE handle, void* /*security*/, DWORD protect, DWOR
 }
 
 LPVOID MapViewOfFile(HANDLE handle, DWORD desiredAccess, DWORD fileOffsetHigh, DWORD fileOffsetLow,
-                     uint64_t numberOfBytesToMap)
-{
+                     uint64_t numberOfBytesToMap) {
     auto* mapping = dynamic_cast<MappingObject*>(HandleObject(handle));
     if (!mapping || desiredAccess != FILE_MAP_READ) {
         return nullptr;
@@ -174,8 +163,8 @@ LPVOID MapViewOfFile(HANDLE handle, DWORD desiredAccess, DWORD fileOffsetHigh, D
     if (length > mapping->size - offset) {
         return nullptr;
     }
-    void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, mapping->fd,
-                        static_cast<off_t>(offset));
+    void* view =
+            ::mmap(nullptr, length, PROT_READ, MAP_SHARED, mapping->fd, static_cast<off_t>(offset));
     if (view == MAP_FAILED) {
         return nullptr;
     }
@@ -184,8 +173,7 @@ LPVOID MapViewOfFile(HANDLE handle, DWORD desiredAccess, DWORD fileOffsetHigh, D
     return view;
 }
 
-BOOL UnmapViewOfFile(LPCVOID baseAddress)
-{
+BOOL UnmapViewOfFile(LPCVOID baseAddress) {
     size_t length = 0;
     {
         std::lock_guard<std::mutex> lock(gViewLock);
@@ -199,8 +187,7 @@ BOOL UnmapViewOfFile(LPCVOID baseAddress)
     return ::munmap(const_cast<void*>(baseAddress), length) == 0;
 }
 
-HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found)
-{
+HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found) {
     if (!pattern || !found) {
         return INVALID_HANDLE_VALUE;
     }
@@ -232,7 +219,8 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found)
             continue;
         }
         WIN32_FIND_DATAA data;
-        data.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+        data.dwFileAttributes =
+                S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
         data.ftCreationTime = ToFileTime(st.st_ctim);
         data.ftLastAccessTime = ToFileTime(st.st_atim);
         data.ftLastWriteTime = ToFileTime(st.st_mtim);
@@ -252,8 +240,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found)
     return MakeHandle(search);
 }
 
-BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* found)
-{
+BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* found) {
     auto* search = dynamic_cast<SearchObject*>(HandleObject(handle));
     if (!search || !found || search->next >= search->results.size()) {
         return 0;
@@ -262,8 +249,7 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* found)
     return 1;
 }
 
-BOOL FindClose(HANDLE handle)
-{
+BOOL FindClose(HANDLE handle) {
     if (!dynamic_cast<SearchObject*>(HandleObject(handle))) {
         return 0;
     }

@@ -58,8 +58,8 @@ HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD maxi
                           DWORD maximumSizeLow, const char* name);
 
 // A read-only view (FILE_MAP_READ) of a mapping from the given offset; 0 bytes means to the end.
-LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh,
-                     DWORD fileOffsetLow, uint64_t numberOfBytesToMap);
+LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh, DWORD fileOffsetLow,
+                     uint64_t numberOfBytesToMap);
 BOOL UnmapViewOfFile(LPCVOID baseAddress);
 
 // The search: a folder part (mapped like any path) and a name pattern with '*' and '?'.

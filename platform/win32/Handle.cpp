@@ -2,8 +2,7 @@
 
 namespace win32 {
 
-BOOL CloseHandle(HANDLE handle)
-{
+BOOL CloseHandle(HANDLE handle) {
     KernelObject* object = HandleObject(handle);
     if (object == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);

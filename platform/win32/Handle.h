@@ -9,14 +9,10 @@ struct KernelObject {
     virtual ~KernelObject() = default;
 };
 
-inline HANDLE MakeHandle(KernelObject* object)
-{
-    return static_cast<HANDLE>(object);
-}
+inline HANDLE MakeHandle(KernelObject* object) { return static_cast<HANDLE>(object); }
 
 // The object behind a handle, or null for a null or invalid handle.
-inline KernelObject* HandleObject(HANDLE handle)
-{
+inline KernelObject* HandleObject(HANDLE handle) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return nullptr;
     }

@@ -6,14 +6,8 @@ namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
 }
 
-DWORD GetLastError()
-{
-    return lastError;
-}
+DWORD GetLastError() { return lastError; }
 
-void SetLastError(DWORD error)
-{
-    lastError = error;
-}
+void SetLastError(DWORD error) { lastError = error; }
 
 } // namespace win32

@@ -20,18 +20,16 @@ struct Library {
 
 struct Libraries {
     std::mutex lock;
-    std::map<std::string, Library*> byKey;   // never freed: handles stay valid for the process
+    std::map<std::string, Library*> byKey; // never freed: handles stay valid for the process
     Library executable;
 };
 
 template <typename F>
-FARPROC Proc(F function)
-{
+FARPROC Proc(F function) {
     return reinterpret_cast<FARPROC>(function);
 }
 
-Libraries& All()
-{
+Libraries& All() {
     static Libraries* all = [] {
         auto* libs = new Libraries;
         auto add = [libs](const std::string& name, std::map<std::string, FARPROC> procs) {
@@ -57,14 +55,12 @@ Libraries& All()
     return *all;
 }
 
-Library* Find(Libraries& all, const std::string& key)
-{
+Library* Find(Libraries& all, const std::string& key) {
     auto it = all.byKey.find(key);
     return it == all.byKey.end() ? nullptr : it->second;
 }
 
-Library* FindOrMake(Libraries& all, const std::string& key)
-{
+Library* FindOrMake(Libraries& all, const std::string& key) {
     Library* lib = Find(all, key);
     if (lib == nullptr) {
         lib = new Library;
@@ -74,8 +70,7 @@ Library* FindOrMake(Libraries& all, const std::string& key)
     return lib;
 }
 
-bool IsHandle(Libraries& all, HMODULE module, Library*& lib)
-{
+bool IsHandle(Libraries& all, HMODULE module, Library*& lib) {
     lib = reinterpret_cast<Library*>(module);
     if (lib == &all.executable) {
         return true;
@@ -90,8 +85,7 @@ bool IsHandle(Libraries& all, HMODULE module, Library*& lib)
 
 } // namespace
 
-std::string LibraryKey(const std::string& name)
-{
+std::string LibraryKey(const std::string& name) {
     size_t sep = name.find_last_of("\\/");
     std::string key = sep == std::string::npos ? name : name.substr(sep + 1);
     for (char& c : key) {
@@ -102,8 +96,7 @@ std::string LibraryKey(const std::string& name)
     return key;
 }
 
-HMODULE LoadLibraryA(LPCSTR name)
-{
+HMODULE LoadLibraryA(LPCSTR name) {
     if (name == nullptr || name[0] == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -124,20 +117,18 @@ HMODULE LoadLibraryA(LPCSTR name)
     return reinterpret_cast<HMODULE>(lib);
 }
 
-HMODULE LoadLibraryW(LPCWSTR name)
-{
+HMODULE LoadLibraryW(LPCWSTR name) {
     if (name == nullptr) {
         return LoadLibraryA(nullptr);
     }
     std::string narrow;
     for (const char16_t* p = name; *p != 0; ++p) {
-        narrow += *p < 0x80 ? static_cast<char>(*p) : '?';   // library names are ASCII
+        narrow += *p < 0x80 ? static_cast<char>(*p) : '?'; // library names are ASCII
     }
     return LoadLibraryA(narrow.c_str());
 }
 
-HMODULE GetModuleHandleA(LPCSTR name)
-{
+HMODULE GetModuleHandleA(LPCSTR name) {
     Libraries& all = All();
     std::lock_guard<std::mutex> guard(all.lock);
     if (name == nullptr) {
@@ -146,7 +137,8 @@ HMODULE GetModuleHandleA(LPCSTR name)
     Library* lib = Find(all, LibraryKey(name));
     if (lib == nullptr || !lib->present || lib->loadCount <= 0) {
         // user32 and kernel32 are always mapped into a Windows process.
-        if (lib != nullptr && lib->present && (lib->name == "user32.dll" || lib->name == "kernel32.dll")) {
+        if (lib != nullptr && lib->present &&
+            (lib->name == "user32.dll" || lib->name == "kernel32.dll")) {
             return reinterpret_cast<HMODULE>(lib);
         }
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -155,8 +147,7 @@ HMODULE GetModuleHandleA(LPCSTR name)
     return reinterpret_cast<HMODULE>(lib);
 }
 
-FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
-{
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     Libraries& all = All();
     std::lock_guard<std::mutex> guard(all.lock);
     Library* lib = nullptr;
@@ -176,8 +167,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
     return it->second;
 }
 
-BOOL FreeLibrary(HMODULE module)
-{
+BOOL FreeLibrary(HMODULE module) {
     Libraries& all = All();
     std::lock_guard<std::mutex> guard(all.lock);
     Library* lib = nullptr;
@@ -191,15 +181,13 @@ BOOL FreeLibrary(HMODULE module)
     return TRUE;
 }
 
-void RegisterLibrary(const std::string& name)
-{
+void RegisterLibrary(const std::string& name) {
     Libraries& all = All();
     std::lock_guard<std::mutex> guard(all.lock);
     FindOrMake(all, LibraryKey(name))->present = true;
 }
 
-void RegisterLibraryProc(const std::string& name, const std::string& procName, FARPROC proc)
-{
+void RegisterLibraryProc(const std::string& name, const std::string& procName, FARPROC proc) {
     Libraries& all = All();
     std::lock_guard<std::mutex> guard(all.lock);
     Library* lib = FindOrMake(all, LibraryKey(name));
@@ -207,8 +195,7 @@ void RegisterLibraryProc(const std::string& name, const std::string& procName, F
     lib->procs[procName] = proc;
 }
 
-void UnregisterLibrary(const std::string& name)
-{
+void UnregisterLibrary(const std::string& name) {
     Libraries& all = All();
     std::lock_guard<std::mutex> guard(all.lock);
     if (Library* lib = Find(all, LibraryKey(name))) {
@@ -216,8 +203,7 @@ void UnregisterLibrary(const std::string& name)
     }
 }
 
-void RegisterExport(const std::string& procName, FARPROC proc)
-{
+void RegisterExport(const std::string& procName, FARPROC proc) {
     Libraries& all = All();
     std::lock_guard<std::mutex> guard(all.lock);
     all.executable.procs[procName] = proc;

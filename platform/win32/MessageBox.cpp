@@ -13,8 +13,7 @@ struct Button {
     int id;
 };
 
-std::vector<Button> ButtonsOf(UINT type)
-{
+std::vector<Button> ButtonsOf(UINT type) {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
         return {{u"OK", IDOK}, {u"Cancel", IDCANCEL}};
@@ -31,8 +30,7 @@ std::vector<Button> ButtonsOf(UINT type)
     }
 }
 
-std::u16string FromBytes(LPCSTR text)
-{
+std::u16string FromBytes(LPCSTR text) {
     std::u16string out;
     for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
         out += static_cast<char16_t>(static_cast<unsigned char>(*p));
@@ -42,11 +40,11 @@ std::u16string FromBytes(LPCSTR text)
 
 } // namespace
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
-{
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     std::vector<Button> buttons = ButtonsOf(type);
     host::MessageBoxRequest request;
-    request.caption = caption != nullptr ? caption : u"Error";   // Windows' caption when none is given
+    request.caption =
+            caption != nullptr ? caption : u"Error"; // Windows' caption when none is given
     request.text = text != nullptr ? text : u"";
     for (const Button& button : buttons) {
         request.buttons.push_back(button.label);
@@ -65,11 +63,11 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
     return buttons[static_cast<size_t>(answer)].id;
 }
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::u16string wideText = FromBytes(text);
     std::u16string wideCaption = FromBytes(caption);
-    return MessageBoxW(owner, wideText.c_str(), caption != nullptr ? wideCaption.c_str() : nullptr, type);
+    return MessageBoxW(owner, wideText.c_str(), caption != nullptr ? wideCaption.c_str() : nullptr,
+                       type);
 }
 
 } // namespace win32

@@ -10,27 +10,21 @@ namespace win32 {
 
 namespace {
 
-WindowSystem& Sys()
-{
-    return WindowSystem::Get();
-}
+WindowSystem& Sys() { return WindowSystem::Get(); }
 
-bool BadFilter(HWND hwnd)
-{
+bool BadFilter(HWND hwnd) {
     return hwnd != nullptr && hwnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) &&
            !Sys().Exists(hwnd);
 }
 
-BOOL Peek(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove)
-{
+BOOL Peek(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove) {
     if (msg == nullptr) {
         return FALSE;
     }
     return Sys().Peek(*msg, hwnd, min, max, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
-BOOL Get(LPMSG msg, HWND hwnd, UINT min, UINT max)
-{
+BOOL Get(LPMSG msg, HWND hwnd, UINT min, UINT max) {
     if (msg == nullptr || BadFilter(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
@@ -43,8 +37,7 @@ BOOL Get(LPMSG msg, HWND hwnd, UINT min, UINT max)
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-std::u16string Widen(LPCSTR s)
-{
+std::u16string Widen(LPCSTR s) {
     std::u16string out;
     for (; s != nullptr && *s != '\0'; ++s) {
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s)));
@@ -54,28 +47,19 @@ std::u16string Widen(LPCSTR s)
 
 } // namespace
 
-BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove)
-{
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove) {
     return Peek(msg, hwnd, min, max, remove);
 }
 
-BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove)
-{
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove) {
     return Peek(msg, hwnd, min, max, remove);
 }
 
-BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max)
-{
-    return Get(msg, hwnd, min, max);
-}
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max) { return Get(msg, hwnd, min, max); }
 
-BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT min, UINT max)
-{
-    return Get(msg, hwnd, min, max);
-}
+BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT min, UINT max) { return Get(msg, hwnd, min, max); }
 
-BOOL TranslateMessage(const MSG* msg)
-{
+BOOL TranslateMessage(const MSG* msg) {
     if (msg == nullptr) {
         return FALSE;
     }
@@ -83,8 +67,7 @@ BOOL TranslateMessage(const MSG* msg)
     return (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) ? TRUE : FALSE;
 }
 
-static LRESULT Dispatch(const MSG* msg)
-{
+static LRESULT Dispatch(const MSG* msg) {
     if (msg == nullptr || msg->hwnd == nullptr) {
         return 0;
     }
@@ -96,33 +79,23 @@ static LRESULT Dispatch(const MSG* msg)
     return Sys().CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT DispatchMessageA(const MSG* msg)
-{
-    return Dispatch(msg);
-}
+LRESULT DispatchMessageA(const MSG* msg) { return Dispatch(msg); }
 
-LRESULT DispatchMessageW(const MSG* msg)
-{
-    return Dispatch(msg);
-}
+LRESULT DispatchMessageW(const MSG* msg) { return Dispatch(msg); }
 
-BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return Sys().Post(hwnd, message, wParam, lParam) ? TRUE : FALSE;
 }
 
-BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return Sys().Post(hwnd, message, wParam, lParam) ? TRUE : FALSE;
 }
 
-BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
     return Sys().PostToThread(threadId, message, wParam, lParam) ? TRUE : FALSE;
 }
 
-static LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+static LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
         for (HWND top : Sys().TopLevelWindows()) {
             Sys().CallProc(top, message, wParam, lParam);
@@ -132,28 +105,19 @@ static LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return Sys().CallProc(hwnd, message, wParam, lParam);
 }
 
-LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return Send(hwnd, message, wParam, lParam);
 }
 
-LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return Send(hwnd, message, wParam, lParam);
 }
 
-void PostQuitMessage(int exitCode)
-{
-    Sys().PostQuit(exitCode);
-}
+void PostQuitMessage(int exitCode) { Sys().PostQuit(exitCode); }
 
-DWORD GetMessageTime()
-{
-    return Sys().LastMessageTime();
-}
+DWORD GetMessageTime() { return Sys().LastMessageTime(); }
 
-UINT RegisterWindowMessageW(LPCWSTR name)
-{
+UINT RegisterWindowMessageW(LPCWSTR name) {
     const std::u16string text = name != nullptr ? std::u16string(name) : std::u16string();
     const UINT id = Sys().RegisterMessage(text);
     if (id != 0) {
@@ -163,42 +127,27 @@ UINT RegisterWindowMessageW(LPCWSTR name)
     return id;
 }
 
-UINT RegisterWindowMessageA(LPCSTR name)
-{
+UINT RegisterWindowMessageA(LPCSTR name) {
     const std::u16string text = Widen(name);
     return RegisterWindowMessageW(text.c_str());
 }
 
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
-{
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     return Sys().SetTimer(hwnd, id, elapseMs, proc);
 }
 
-BOOL KillTimer(HWND hwnd, UINT_PTR id)
-{
-    return Sys().KillTimer(hwnd, id) ? TRUE : FALSE;
-}
+BOOL KillTimer(HWND hwnd, UINT_PTR id) { return Sys().KillTimer(hwnd, id) ? TRUE : FALSE; }
 
-void SetBroadcastHandler(BroadcastHandler handler)
-{
-    Sys().SetBroadcastHandler(handler);
-}
+void SetBroadcastHandler(BroadcastHandler handler) { Sys().SetBroadcastHandler(handler); }
 
-void DeliverBroadcast(UINT message, WPARAM wParam, LPARAM lParam)
-{
+void DeliverBroadcast(UINT message, WPARAM wParam, LPARAM lParam) {
     for (HWND top : Sys().TopLevelWindows()) {
         Sys().Post(top, message, wParam, lParam);
     }
 }
 
-SHORT GetKeyState(int vk)
-{
-    return Sys().KeyState(vk);
-}
+SHORT GetKeyState(int vk) { return Sys().KeyState(vk); }
 
-SHORT GetAsyncKeyState(int vk)
-{
-    return Sys().KeyState(vk);
-}
+SHORT GetAsyncKeyState(int vk) { return Sys().KeyState(vk); }
 
 } // namespace win32

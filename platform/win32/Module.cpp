@@ -16,8 +16,7 @@ namespace {
 
 constexpr size_t kMaxResource = 64 * 1024;
 
-uint64_t Read64(const uint8_t* p)
-{
+uint64_t Read64(const uint8_t* p) {
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i) {
         v = (v << 8) | p[i];
@@ -25,20 +24,16 @@ uint64_t Read64(const uint8_t* p)
     return v;
 }
 
-uint32_t Read32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+uint32_t Read32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint16_t Read16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-bool ReadAt(FILE* file, uint64_t offset, void* out, size_t size)
-{
-    if (offset > static_cast<uint64_t>(INT64_MAX) || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+bool ReadAt(FILE* file, uint64_t offset, void* out, size_t size) {
+    if (offset > static_cast<uint64_t>(INT64_MAX) ||
+        std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
         return false;
     }
     return std::fread(out, 1, size, file) == size;
@@ -46,8 +41,7 @@ bool ReadAt(FILE* file, uint64_t offset, void* out, size_t size)
 
 // The bytes of the version section of a 64-bit little-endian ELF file; every offset is checked
 // against the file, so a damaged file simply has no resource.
-bool ReadVersionSection(const char* path, std::vector<uint8_t>& section, DWORD& error)
-{
+bool ReadVersionSection(const char* path, std::vector<uint8_t>& section, DWORD& error) {
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         error = ERROR_FILE_NOT_FOUND;
@@ -59,8 +53,12 @@ bool ReadVersionSection(const char* path, std::vector<uint8_t>& section, DWORD& 
     std::fseek(file, 0, SEEK_END);
     long fileSizeLong = std::ftell(file);
     uint64_t fileSize = fileSizeLong > 0 ? static_cast<uint64_t>(fileSizeLong) : 0;
-    if (ReadAt(file, 0, header, sizeof(header)) && std::memcmp(header, "\x7F" "ELF", 4) == 0 && header[4] == 2 &&
-        header[5] == 1) {
+    if (ReadAt(file, 0, header, sizeof(header)) &&
+        std::memcmp(header,
+                    "\x7F"
+                    "ELF",
+                    4) == 0 &&
+        header[4] == 2 && header[5] == 1) {
         uint64_t shoff = Read64(header + 0x28);
         uint16_t shentsize = Read16(header + 0x3A);
         uint16_t shnum = Read16(header + 0x3C);
@@ -74,7 +72,8 @@ bool ReadVersionSection(const char* path, std::vector<uint8_t>& section, DWORD& 
                 uint64_t strOffset = Read64(strings + 24);
                 uint64_t strSize = Read64(strings + 32);
                 std::vector<uint8_t> names;
-                if (strOffset <= fileSize && strSize <= fileSize - strOffset && strSize <= (1u << 24)) {
+                if (strOffset <= fileSize && strSize <= fileSize - strOffset &&
+                    strSize <= (1u << 24)) {
                     names.resize(static_cast<size_t>(strSize));
                     if (!ReadAt(file, strOffset, names.data(), names.size())) {
                         names.clear();
@@ -90,7 +89,8 @@ bool ReadVersionSection(const char* path, std::vector<uint8_t>& section, DWORD& 
                     }
                     uint64_t offset = Read64(entry + 24);
                     uint64_t size = Read64(entry + 32);
-                    if (offset <= fileSize && size <= fileSize - offset && size > 0 && size <= kMaxResource) {
+                    if (offset <= fileSize && size <= fileSize - offset && size > 0 &&
+                        size <= kMaxResource) {
                         section.resize(static_cast<size_t>(size));
                         found = ReadAt(file, offset, section.data(), section.size());
                     }
@@ -102,8 +102,7 @@ bool ReadVersionSection(const char* path, std::vector<uint8_t>& section, DWORD& 
     return found;
 }
 
-bool SameNoCase(const char* a, const char* b)
-{
+bool SameNoCase(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
         char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
         char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
@@ -116,8 +115,7 @@ bool SameNoCase(const char* a, const char* b)
 
 } // namespace
 
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
-{
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     if (module != nullptr && module != GetModuleHandleA(nullptr)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
@@ -146,8 +144,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
 }
 
 // The block is the section's bytes behind a 32-bit length, so that VerQueryValueA stays inside it.
-DWORD GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle)
-{
+DWORD GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
     if (handle != nullptr) {
         *handle = 0;
     }
@@ -160,8 +157,7 @@ DWORD GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle)
     return static_cast<DWORD>(4 + section.size());
 }
 
-BOOL GetFileVersionInfoA(LPCSTR path, DWORD, DWORD length, LPVOID data)
-{
+BOOL GetFileVersionInfoA(LPCSTR path, DWORD, DWORD length, LPVOID data) {
     std::vector<uint8_t> section;
     DWORD error = ERROR_SUCCESS;
     if (path == nullptr || data == nullptr || length < 4) {
@@ -179,8 +175,7 @@ BOOL GetFileVersionInfoA(LPCSTR path, DWORD, DWORD length, LPVOID data)
     return TRUE;
 }
 
-BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length)
-{
+BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length) {
     if (block == nullptr || subBlock == nullptr || buffer == nullptr) {
         return FALSE;
     }
@@ -192,7 +187,8 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
     while (p < end) {
         // Alignment padding between objects shows up as empty keys.
         const char* key = p;
-        const char* keyEnd = static_cast<const char*>(std::memchr(key, '\0', static_cast<size_t>(end - key)));
+        const char* keyEnd =
+                static_cast<const char*>(std::memchr(key, '\0', static_cast<size_t>(end - key)));
         if (keyEnd == nullptr) {
             break;
         }
@@ -204,7 +200,8 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
         if (value >= end) {
             break;
         }
-        const char* valueEnd = static_cast<const char*>(std::memchr(value, '\0', static_cast<size_t>(end - value)));
+        const char* valueEnd = static_cast<const char*>(
+                std::memchr(value, '\0', static_cast<size_t>(end - value)));
         if (valueEnd == nullptr) {
             break;
         }

@@ -12,10 +12,10 @@
 
 #define TOVINA_VR_JOIN2(a, b) a##b
 #define TOVINA_VR_JOIN(a, b) TOVINA_VR_JOIN2(a, b)
-#define TOVINA_VERSION_RESOURCE(key, value)                                                                \
-    __attribute__((used, section(".tovina.version"), aligned(1))) static const char TOVINA_VR_JOIN(        \
-        tovinaVersionResource, __COUNTER__)[] = key "\0" value
-#define TOVINA_PRODUCT_VERSION(value)                                                                      \
+#define TOVINA_VERSION_RESOURCE(key, value)                                                        \
+    __attribute__((used, section(".tovina.version"), aligned(1))) static const char                \
+    TOVINA_VR_JOIN(tovinaVersionResource, __COUNTER__)[] = key "\0" value
+#define TOVINA_PRODUCT_VERSION(value)                                                              \
     TOVINA_VERSION_RESOURCE("\\StringFileInfo\\040904B0\\ProductVersion", value)
 
 namespace win32 {

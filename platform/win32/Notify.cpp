@@ -44,22 +44,21 @@ struct Listener {
 
 struct NotifyState {
     std::mutex lock;
-    std::map<std::u16string, UINT> ids;        // folded name -> id
-    std::map<UINT, std::u16string> names;      // id -> name as registered
+    std::map<std::u16string, UINT> ids;   // folded name -> id
+    std::map<UINT, std::u16string> names; // id -> name as registered
     std::map<std::u16string, Listener> listeners;
     std::deque<NotifyMessage> queue;
     NotifyReceiver receiver;
     bool exitHookSet = false;
 };
 
-NotifyState& State()
-{
-    static NotifyState* state = new NotifyState;   // never destroyed: the listener threads outlive main
+NotifyState& State() {
+    static NotifyState* state =
+            new NotifyState; // never destroyed: the listener threads outlive main
     return *state;
 }
 
-std::u16string Fold(const std::u16string& name)
-{
+std::u16string Fold(const std::u16string& name) {
     std::u16string out = name;
     for (char16_t& c : out) {
         if (c >= u'A' && c <= u'Z') {
@@ -69,8 +68,7 @@ std::u16string Fold(const std::u16string& name)
     return out;
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un& address)
-{
+bool MakeAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path)) {
@@ -80,8 +78,7 @@ bool MakeAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-void UnlinkOwnSockets()
-{
+void UnlinkOwnSockets() {
     NotifyState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     for (auto& entry : state.listeners) {
@@ -89,8 +86,7 @@ void UnlinkOwnSockets()
     }
 }
 
-bool ReadAll(int fd, void* out, size_t size)
-{
+bool ReadAll(int fd, void* out, size_t size) {
     auto* p = static_cast<char*>(out);
     size_t done = 0;
     while (done < size) {
@@ -107,8 +103,7 @@ bool ReadAll(int fd, void* out, size_t size)
 }
 
 // Accepts, checks and queues messages for one name until the socket is closed.
-void ListenLoop(int fd, std::u16string folded)
-{
+void ListenLoop(int fd, std::u16string folded) {
     for (;;) {
         int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (peer < 0) {
@@ -124,11 +119,11 @@ void ListenLoop(int fd, std::u16string folded)
         Packet packet{};
         bool ok = false;
         if (sameUser) {
-            timeval timeout{1, 0};   // a peer that sends nothing cannot hold the listener
+            timeval timeout{1, 0}; // a peer that sends nothing cannot hold the listener
             ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
             ok = ReadAll(peer, &packet, sizeof(packet));
             char extra = 0;
-            ok = ok && ::recv(peer, &extra, 1, MSG_DONTWAIT) <= 0;   // nothing after the packet
+            ok = ok && ::recv(peer, &extra, 1, MSG_DONTWAIT) <= 0; // nothing after the packet
         }
         ::close(peer);
         if (!ok || std::memcmp(packet.magic, kMagic, 4) != 0 || packet.nameLength == 0 ||
@@ -148,7 +143,8 @@ void ListenLoop(int fd, std::u16string folded)
             if (id == state.ids.end()) {
                 continue;
             }
-            message = {id->second, static_cast<WPARAM>(packet.wParam), static_cast<LPARAM>(packet.lParam)};
+            message = {id->second, static_cast<WPARAM>(packet.wParam),
+                       static_cast<LPARAM>(packet.lParam)};
             receiver = state.receiver;
             if (!receiver) {
                 if (state.queue.size() < kQueueLimit) {
@@ -162,8 +158,7 @@ void ListenLoop(int fd, std::u16string folded)
 }
 
 // Becomes the listener for the name unless another live process is. Called with the lock held.
-void StartListening(NotifyState& state, const std::u16string& name, const std::u16string& folded)
-{
+void StartListening(NotifyState& state, const std::u16string& name, const std::u16string& folded) {
     std::string path = NotifySocketPath(name);
     sockaddr_un address{};
     if (!MakeAddress(path, address)) {
@@ -176,7 +171,8 @@ void StartListening(NotifyState& state, const std::u16string& name, const std::u
     bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     if (!bound && errno == EADDRINUSE) {
         int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool alive = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        bool alive = probe >= 0 &&
+                     ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         if (probe >= 0) {
             ::close(probe);
         }
@@ -200,13 +196,11 @@ void StartListening(NotifyState& state, const std::u16string& name, const std::u
 
 } // namespace
 
-std::string NotifySocketPath(const std::u16string& name)
-{
+std::string NotifySocketPath(const std::u16string& name) {
     return RuntimeFolder() + "/" + SafeFileName(name) + ".msg";
 }
 
-void ListenForNotify(const std::u16string& name, UINT id)
-{
+void ListenForNotify(const std::u16string& name, UINT id) {
     if (name.empty() || name.size() > 200 || id == 0) {
         return;
     }
@@ -221,8 +215,7 @@ void ListenForNotify(const std::u16string& name, UINT id)
 }
 
 // Weak: the message layer's RegisterWindowMessage, when linked in, takes the place of these.
-__attribute__((weak)) UINT RegisterWindowMessageW(LPCWSTR name)
-{
+__attribute__((weak)) UINT RegisterWindowMessageW(LPCWSTR name) {
     if (name == nullptr || name[0] == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -248,8 +241,7 @@ __attribute__((weak)) UINT RegisterWindowMessageW(LPCWSTR name)
     return id;
 }
 
-__attribute__((weak)) UINT RegisterWindowMessageA(LPCSTR name)
-{
+__attribute__((weak)) UINT RegisterWindowMessageA(LPCSTR name) {
     if (name == nullptr) {
         return RegisterWindowMessageW(nullptr);
     }
@@ -260,16 +252,14 @@ __attribute__((weak)) UINT RegisterWindowMessageA(LPCSTR name)
     return RegisterWindowMessageW(wide.c_str());
 }
 
-std::u16string RegisteredMessageName(UINT message)
-{
+std::u16string RegisteredMessageName(UINT message) {
     NotifyState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     auto it = state.names.find(message);
     return it == state.names.end() ? std::u16string() : it->second;
 }
 
-BOOL SendNotify(const std::u16string& name, WPARAM wParam, LPARAM lParam)
-{
+BOOL SendNotify(const std::u16string& name, WPARAM wParam, LPARAM lParam) {
     std::string utf8 = Utf16ToUtf8(name);
     if (name.empty() || utf8.size() > kNameLimit) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -293,7 +283,8 @@ BOOL SendNotify(const std::u16string& name, WPARAM wParam, LPARAM lParam)
     bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     size_t done = 0;
     while (sent && done < sizeof(packet)) {
-        ssize_t n = ::send(fd, reinterpret_cast<const char*>(&packet) + done, sizeof(packet) - done, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd, reinterpret_cast<const char*>(&packet) + done, sizeof(packet) - done,
+                           MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -304,8 +295,7 @@ BOOL SendNotify(const std::u16string& name, WPARAM wParam, LPARAM lParam)
     return sent ? TRUE : FALSE;
 }
 
-void BroadcastNotify(UINT message, WPARAM wParam, LPARAM lParam)
-{
+void BroadcastNotify(UINT message, WPARAM wParam, LPARAM lParam) {
     std::u16string name = RegisteredMessageName(message);
     if (name.empty() || IsNotifyListener(name)) {
         return;
@@ -313,8 +303,7 @@ void BroadcastNotify(UINT message, WPARAM wParam, LPARAM lParam)
     SendNotify(name, wParam, lParam);
 }
 
-bool TakeNotifyMessage(NotifyMessage& out)
-{
+bool TakeNotifyMessage(NotifyMessage& out) {
     NotifyState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.queue.empty()) {
@@ -325,15 +314,13 @@ bool TakeNotifyMessage(NotifyMessage& out)
     return true;
 }
 
-void SetNotifyReceiver(NotifyReceiver receiver)
-{
+void SetNotifyReceiver(NotifyReceiver receiver) {
     NotifyState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     state.receiver = std::move(receiver);
 }
 
-bool IsNotifyListener(const std::u16string& name)
-{
+bool IsNotifyListener(const std::u16string& name) {
     NotifyState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     return state.listeners.count(Fold(name)) > 0;

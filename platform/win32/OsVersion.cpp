@@ -4,11 +4,9 @@
 
 namespace win32 {
 
-BOOL GetVersionExA(OSVERSIONINFOA* info)
-{
-    if (info == nullptr ||
-        (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) &&
-         info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXA))) {
+BOOL GetVersionExA(OSVERSIONINFOA* info) {
+    if (info == nullptr || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) &&
+                            info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXA))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

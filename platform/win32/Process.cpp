@@ -10,8 +10,7 @@ namespace win32 {
 
 namespace {
 
-std::string Quote(const std::string& arg, bool always)
-{
+std::string Quote(const std::string& arg, bool always) {
     if (!always && !arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
         return arg;
     }
@@ -37,8 +36,7 @@ std::string Quote(const std::string& arg, bool always)
 
 } // namespace
 
-std::string JoinCommandLine(const std::vector<std::string>& args)
-{
+std::string JoinCommandLine(const std::vector<std::string>& args) {
     std::string line;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i > 0) {
@@ -49,8 +47,7 @@ std::string JoinCommandLine(const std::vector<std::string>& args)
     return line;
 }
 
-LPSTR GetCommandLineA()
-{
+LPSTR GetCommandLineA() {
     static std::once_flag once;
     static std::string* line = new std::string;
     std::call_once(once, [] {
@@ -73,8 +70,7 @@ LPSTR GetCommandLineA()
     return line->data();
 }
 
-BOOL SetCurrentDirectoryA(LPCSTR path)
-{
+BOOL SetCurrentDirectoryA(LPCSTR path) {
     if (path == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -92,8 +88,7 @@ BOOL SetCurrentDirectoryA(LPCSTR path)
     return TRUE;
 }
 
-DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer)
-{
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
     char path[4096];
     if (::getcwd(path, sizeof(path)) == nullptr) {
         return 0;

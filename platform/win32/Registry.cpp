@@ -25,20 +25,17 @@ struct RegKey {
     std::string folder;
 };
 
-std::mutex& KeysMutex()
-{
+std::mutex& KeysMutex() {
     static std::mutex* mutex = new std::mutex;
     return *mutex;
 }
 
-std::set<RegKey*>& LiveKeys()
-{
+std::set<RegKey*>& LiveKeys() {
     static std::set<RegKey*>* keys = new std::set<RegKey*>;
     return *keys;
 }
 
-const char* RootName(HKEY key)
-{
+const char* RootName(HKEY key) {
     if (key == HKEY_CURRENT_USER) {
         return "HKEY_CURRENT_USER";
     }
@@ -55,8 +52,7 @@ const char* RootName(HKEY key)
 }
 
 // The folder of an open or predefined key; false for a handle that is neither.
-bool KeyFolder(HKEY key, std::string& folder)
-{
+bool KeyFolder(HKEY key, std::string& folder) {
     if (const char* root = RootName(key)) {
         folder = RegistryFolder() + "/" + root;
         return true;
@@ -70,21 +66,18 @@ bool KeyFolder(HKEY key, std::string& folder)
     return true;
 }
 
-HKEY NewKey(const std::string& folder)
-{
+HKEY NewKey(const std::string& folder) {
     auto* key = new RegKey{folder};
     std::lock_guard<std::mutex> lock(KeysMutex());
     LiveKeys().insert(key);
     return reinterpret_cast<HKEY>(key);
 }
 
-unsigned char Lower(unsigned char c)
-{
+unsigned char Lower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-bool SameNoCase(const std::string& a, const std::string& b)
-{
+bool SameNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -98,13 +91,12 @@ bool SameNoCase(const std::string& a, const std::string& b)
 
 // Names become file-system-safe text: ASCII letters, digits, '-', '_' and (not leading) '.' stay,
 // every other byte is %XX. So no name can climb out of its folder or collide with "@values".
-std::string Encode(const std::string& name)
-{
+std::string Encode(const std::string& name) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : name) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '_' || (c == '.' && !out.empty());
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '_' || (c == '.' && !out.empty());
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -116,8 +108,7 @@ std::string Encode(const std::string& name)
     return out;
 }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -130,8 +121,7 @@ int HexDigit(char c)
     return -1;
 }
 
-bool Decode(const std::string& text, std::string& name)
-{
+bool Decode(const std::string& text, std::string& name) {
     name.clear();
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%') {
@@ -152,8 +142,7 @@ bool Decode(const std::string& text, std::string& name)
     return true;
 }
 
-std::vector<std::string> SplitKeyPath(const char* subKey)
-{
+std::vector<std::string> SplitKeyPath(const char* subKey) {
     std::vector<std::string> parts;
     if (subKey == nullptr) {
         return parts;
@@ -175,22 +164,20 @@ std::vector<std::string> SplitKeyPath(const char* subKey)
     return parts;
 }
 
-bool IsDirectory(const std::string& path)
-{
+bool IsDirectory(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The folder of a key component below parent: an existing folder whose decoded name matches without
 // regard to case, else the encoded name.
-std::string ChildFolder(const std::string& parent, const std::string& component)
-{
+std::string ChildFolder(const std::string& parent, const std::string& component) {
     if (DIR* dir = ::opendir(parent.c_str())) {
         while (dirent* entry = ::readdir(dir)) {
             std::string decoded;
             std::string raw = entry->d_name;
-            if (raw != "." && raw != ".." && raw[0] != '@' && Decode(entry->d_name, decoded) && SameNoCase(decoded, component) &&
-                IsDirectory(parent + "/" + entry->d_name)) {
+            if (raw != "." && raw != ".." && raw[0] != '@' && Decode(entry->d_name, decoded) &&
+                SameNoCase(decoded, component) && IsDirectory(parent + "/" + entry->d_name)) {
                 std::string found = parent + "/" + entry->d_name;
                 ::closedir(dir);
                 return found;
@@ -201,8 +188,7 @@ std::string ChildFolder(const std::string& parent, const std::string& component)
     return parent + "/" + Encode(component);
 }
 
-void MakeFolders(const std::string& path)
-{
+void MakeFolders(const std::string& path) {
     for (size_t i = 1; i < path.size(); ++i) {
         if (path[i] == '/') {
             ::mkdir(path.substr(0, i).c_str(), 0700);
@@ -217,13 +203,12 @@ struct Value {
     std::string name;
     DWORD type = REG_NONE;
     std::vector<uint8_t> data;
-    std::string raw;   // a line that could not be read: kept as it is when the file is rewritten
+    std::string raw; // a line that could not be read: kept as it is when the file is rewritten
 };
 
 const char* const header = "# registry key values: name, type, bytes in hex";
 
-std::vector<Value> ReadValues(const std::string& folder)
-{
+std::vector<Value> ReadValues(const std::string& folder) {
     std::vector<Value> values;
     FILE* file = std::fopen((folder + "/@values").c_str(), "rb");
     if (file == nullptr) {
@@ -276,14 +261,15 @@ std::vector<Value> ReadValues(const std::string& folder)
     return values;
 }
 
-LONG WriteValues(const std::string& folder, const std::vector<Value>& values)
-{
+LONG WriteValues(const std::string& folder, const std::vector<Value>& values) {
     static std::atomic<unsigned> counter{0};
     std::string target = folder + "/@values";
-    std::string temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    std::string temp =
+            target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return errno == EACCES ? static_cast<LONG>(ERROR_ACCESS_DENIED) : static_cast<LONG>(ERROR_CANTWRITE);
+        return errno == EACCES ? static_cast<LONG>(ERROR_ACCESS_DENIED)
+                               : static_cast<LONG>(ERROR_CANTWRITE);
     }
     static const char hex[] = "0123456789ABCDEF";
     std::string text = std::string(header) + "\n";
@@ -320,24 +306,21 @@ LONG WriteValues(const std::string& folder, const std::vector<Value>& values)
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
-bool NameMatches(const Value& value, const std::string& name)
-{
+bool NameMatches(const Value& value, const std::string& name) {
     return value.raw.empty() && SameNoCase(value.name, name);
 }
 
 // Holds the key's lock file for one read-modify-write of its values.
 class KeyLock {
 public:
-    explicit KeyLock(const std::string& folder)
-    {
+    explicit KeyLock(const std::string& folder) {
         fd = ::open((folder + "/@lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) {
             while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
             }
         }
     }
-    ~KeyLock()
-    {
+    ~KeyLock() {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -348,15 +331,11 @@ private:
     int fd = -1;
 };
 
-std::string ValueName(LPCSTR name)
-{
-    return name == nullptr ? std::string() : std::string(name);
-}
+std::string ValueName(LPCSTR name) { return name == nullptr ? std::string() : std::string(name); }
 
 } // namespace
 
-std::string RegistryFolder()
-{
+std::string RegistryFolder() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
     if (config != nullptr && config[0] == '/') {
@@ -368,8 +347,7 @@ std::string RegistryFolder()
     return base + "/tovina-registry";
 }
 
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
-{
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
     if (result == nullptr) {
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     }
@@ -388,9 +366,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECURITY_ATTRIBUTES*, PHKEY result,
-                     LPDWORD disposition)
-{
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECURITY_ATTRIBUTES*,
+                     PHKEY result, LPDWORD disposition) {
     if (result == nullptr) {
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     }
@@ -416,8 +393,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECUR
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
-LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
-{
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
     std::string folder;
     if (!KeyFolder(key, folder)) {
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
@@ -454,8 +430,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     return WriteValues(folder, values);
 }
 
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
-{
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                      LPDWORD size) {
     std::string folder;
     if (!KeyFolder(key, folder)) {
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
@@ -487,8 +463,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
     return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 }
 
-LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
-{
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
     std::string folder;
     if (!KeyFolder(key, folder)) {
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
@@ -508,8 +483,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
     return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 }
 
-LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
-{
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     std::string folder;
     if (!KeyFolder(key, folder)) {
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
@@ -548,11 +522,11 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
     for (const std::string& name : files) {
         ::unlink((folder + "/" + name).c_str());
     }
-    return ::rmdir(folder.c_str()) == 0 ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_ACCESS_DENIED);
+    return ::rmdir(folder.c_str()) == 0 ? static_cast<LONG>(ERROR_SUCCESS)
+                                        : static_cast<LONG>(ERROR_ACCESS_DENIED);
 }
 
-LONG RegCloseKey(HKEY key)
-{
+LONG RegCloseKey(HKEY key) {
     if (RootName(key) != nullptr) {
         return static_cast<LONG>(ERROR_SUCCESS);
     }

@@ -45,12 +45,15 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 constexpr DWORD REG_MAX_VALUE_SIZE = 1u << 20;
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
-                     SECURITY_ATTRIBUTES* security, PHKEY result, LPDWORD disposition);
-LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                     REGSAM access, SECURITY_ATTRIBUTES* security, PHKEY result,
+                     LPDWORD disposition);
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD size);
 // With data null, only the type and the size are reported. A buffer too small gives ERROR_MORE_DATA
 // and the size needed.
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                      LPDWORD size);
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 // Deletes a key that has no sub-keys (with its values).
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);

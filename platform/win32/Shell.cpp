@@ -24,14 +24,12 @@ struct ShellState {
     std::vector<std::string> launched;
 };
 
-ShellState& State()
-{
+ShellState& State() {
     static ShellState* state = new ShellState;
     return *state;
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
     size_t n = std::strlen(prefix);
     if (text.size() < n) {
         return false;
@@ -48,21 +46,17 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
     return true;
 }
 
-HINSTANCE Result(int code)
-{
-    return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(code));
-}
+HINSTANCE Result(int code) { return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(code)); }
 
 } // namespace
 
-bool IsLaunchableUrl(const std::string& url)
-{
+bool IsLaunchableUrl(const std::string& url) {
     if (url.empty() || url.size() > 2048) {
         return false;
     }
     for (unsigned char c : url) {
         if (c <= 0x20 || c == 0x7F) {
-            return false;   // no spaces or control characters: one plain address
+            return false; // no spaces or control characters: one plain address
         }
     }
     for (const char* scheme : {"http://", "https://", "mailto:"}) {
@@ -73,20 +67,17 @@ bool IsLaunchableUrl(const std::string& url)
     return false;
 }
 
-void SetUrlOpener(const std::string& program)
-{
+void SetUrlOpener(const std::string& program) {
     std::lock_guard<std::mutex> guard(State().lock);
     State().opener = program;
 }
 
-std::vector<std::string> LaunchedUrls()
-{
+std::vector<std::string> LaunchedUrls() {
     std::lock_guard<std::mutex> guard(State().lock);
     return State().launched;
 }
 
-HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int)
-{
+HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int) {
     if (operation != nullptr && std::strcmp(operation, "open") != 0) {
         return Result(SE_ERR_NOASSOC);
     }
@@ -108,8 +99,9 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int
     // The address is one argument of its own; nothing is interpreted by a shell.
     char* argv[] = {program.data(), url.data(), nullptr};
     pid_t pid = 0;
-    int error = opener.empty() ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ)
-                               : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    int error = opener.empty()
+                        ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ)
+                        : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (error != 0) {
         return Result(SE_ERR_FNF);
     }
@@ -126,8 +118,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int
     return Result(42);
 }
 
-std::string DataHomeFolder()
-{
+std::string DataHomeFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data != nullptr && data[0] == '/') {
         std::string folder = data;
@@ -140,8 +131,7 @@ std::string DataHomeFolder()
     return std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.local/share";
 }
 
-HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
-{
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (path == nullptr) {
         return E_INVALIDARG;
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/win32/Types.h"
-#include "platform/win32/Window.h"   // the SW_ show commands
+#include "platform/win32/Window.h" // the SW_ show commands
 
 namespace win32 {
 
@@ -22,7 +22,8 @@ constexpr int SE_ERR_FNF = 2;
 constexpr int SE_ERR_ACCESSDENIED = 5;
 constexpr int SE_ERR_NOASSOC = 31;
 
-HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show);
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters,
+                        LPCSTR directory, int show);
 
 // Whether ShellExecuteA would open this address (scheme and characters).
 bool IsLaunchableUrl(const std::string& url);

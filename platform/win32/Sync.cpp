@@ -11,27 +11,17 @@
 
 namespace win32 {
 
-void InitializeCriticalSection(CRITICAL_SECTION*)
-{
+void InitializeCriticalSection(CRITICAL_SECTION*) {
     // The recursive mutex inside the record is ready from its construction.
 }
 
-void DeleteCriticalSection(CRITICAL_SECTION*)
-{
-}
+void DeleteCriticalSection(CRITICAL_SECTION*) {}
 
-void EnterCriticalSection(CRITICAL_SECTION* section)
-{
-    section->mutex.lock();
-}
+void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
 
-void LeaveCriticalSection(CRITICAL_SECTION* section)
-{
-    section->mutex.unlock();
-}
+void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
 
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* section)
-{
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
     return section->mutex.try_lock() ? TRUE : FALSE;
 }
 
@@ -39,18 +29,16 @@ namespace {
 
 struct NamedMutex : KernelObject {
     int fd = -1;
-    ~NamedMutex() override
-    {
+    ~NamedMutex() override {
         if (fd >= 0) {
-            ::close(fd);   // drops the lock if this handle held it
+            ::close(fd); // drops the lock if this handle held it
         }
     }
 };
 
 } // namespace
 
-std::string RuntimeFolder()
-{
+std::string RuntimeFolder() {
     for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
         const char* value = std::getenv(var);
         if (value != nullptr && value[0] != '\0') {
@@ -60,8 +48,7 @@ std::string RuntimeFolder()
     return "/tmp";
 }
 
-std::string SafeFileName(const std::u16string& name)
-{
+std::string SafeFileName(const std::u16string& name) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : Utf16ToUtf8(name)) {
@@ -78,13 +65,11 @@ std::string SafeFileName(const std::u16string& name)
     return out;
 }
 
-std::string NamedMutexPath(const std::u16string& name)
-{
+std::string NamedMutexPath(const std::u16string& name) {
     return RuntimeFolder() + "/" + SafeFileName(name) + ".lock";
 }
 
-HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name)
-{
+HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name) {
     if (name == nullptr || name[0] == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -111,8 +96,7 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name)
     return nullptr;
 }
 
-HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name)
-{
+HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name) {
     if (name == nullptr) {
         return CreateMutexW(attributes, initialOwner, nullptr);
     }
@@ -123,8 +107,7 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR n
     return CreateMutexW(attributes, initialOwner, wide.c_str());
 }
 
-BOOL ReleaseMutex(HANDLE mutex)
-{
+BOOL ReleaseMutex(HANDLE mutex) {
     if (dynamic_cast<NamedMutex*>(HandleObject(mutex)) == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

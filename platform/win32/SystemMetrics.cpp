@@ -4,8 +4,7 @@
 
 namespace win32 {
 
-int GetSystemMetrics(int index)
-{
+int GetSystemMetrics(int index) {
     host::DesktopMode desktop = host::TheHost().Desktop();
     switch (index) {
     case SM_CXSCREEN:
@@ -40,8 +39,7 @@ int GetSystemMetrics(int index)
     }
 }
 
-BOOL SystemParametersInfoA(UINT action, UINT, void* pvParam, UINT)
-{
+BOOL SystemParametersInfoA(UINT action, UINT, void* pvParam, UINT) {
     switch (action) {
     case SPI_GETWORKAREA: {
         if (pvParam == nullptr) {
@@ -70,7 +68,7 @@ BOOL SystemParametersInfoA(UINT action, UINT, void* pvParam, UINT)
         return TRUE;
     case SPI_SETSCREENSAVERRUNNING:
         if (pvParam != nullptr) {
-            *static_cast<BOOL*>(pvParam) = FALSE;   // the previous state
+            *static_cast<BOOL*>(pvParam) = FALSE; // the previous state
         }
         return TRUE;
     default:

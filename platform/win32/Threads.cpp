@@ -16,8 +16,7 @@ HANDLE const currentThreadPseudo = reinterpret_cast<HANDLE>(static_cast<intptr_t
 
 } // namespace
 
-uintptr_t _beginthread(void (*start)(void*), unsigned /*stackSize*/, void* arg)
-{
+uintptr_t _beginthread(void (*start)(void*), unsigned /*stackSize*/, void* arg) {
     if (start == nullptr) {
         return static_cast<uintptr_t>(-1);
     }
@@ -32,19 +31,14 @@ uintptr_t _beginthread(void (*start)(void*), unsigned /*stackSize*/, void* arg)
     }
 }
 
-DWORD GetCurrentThreadId()
-{
+DWORD GetCurrentThreadId() {
     thread_local const DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
     return id;
 }
 
-HANDLE GetCurrentThread()
-{
-    return currentThreadPseudo;
-}
+HANDLE GetCurrentThread() { return currentThreadPseudo; }
 
-BOOL SetThreadPriority(HANDLE thread, int priority)
-{
+BOOL SetThreadPriority(HANDLE thread, int priority) {
     if (thread != currentThreadPseudo || priority < THREAD_PRIORITY_LOWEST ||
         priority > THREAD_PRIORITY_HIGHEST) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -54,8 +48,7 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
     return TRUE;
 }
 
-int GetThreadPriority(HANDLE thread)
-{
+int GetThreadPriority(HANDLE thread) {
     if (thread != currentThreadPseudo) {
         SetLastError(ERROR_INVALID_HANDLE);
         return THREAD_PRIORITY_ERROR_RETURN;
@@ -63,13 +56,9 @@ int GetThreadPriority(HANDLE thread)
     return currentPriority;
 }
 
-HRESULT CoInitialize(void*)
-{
-    return comInitCount++ == 0 ? S_OK : S_FALSE;
-}
+HRESULT CoInitialize(void*) { return comInitCount++ == 0 ? S_OK : S_FALSE; }
 
-void CoUninitialize()
-{
+void CoUninitialize() {
     if (comInitCount > 0) {
         --comInitCount;
     }

@@ -4,18 +4,11 @@
 
 namespace win32 {
 
-DWORD GetTickCount()
-{
-    return static_cast<DWORD>(host::TheHost().NowMs());
-}
+DWORD GetTickCount() { return static_cast<DWORD>(host::TheHost().NowMs()); }
 
-DWORD timeGetTime()
-{
-    return static_cast<DWORD>(host::TheHost().NowMs());
-}
+DWORD timeGetTime() { return static_cast<DWORD>(host::TheHost().NowMs()); }
 
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
-{
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) {
         return FALSE;
     }
@@ -23,8 +16,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
     return TRUE;
 }
 
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
-{
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (frequency == nullptr) {
         return FALSE;
     }
@@ -32,18 +24,13 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
     return TRUE;
 }
 
-void Sleep(DWORD ms)
-{
-    host::TheHost().SleepMs(ms);
-}
+void Sleep(DWORD ms) { host::TheHost().SleepMs(ms); }
 
-UINT timeBeginPeriod(UINT periodMs)
-{
+UINT timeBeginPeriod(UINT periodMs) {
     return (periodMs >= 1 && periodMs <= 1000) ? TIMERR_NOERROR : TIMERR_NOCANDO;
 }
 
-UINT timeEndPeriod(UINT periodMs)
-{
+UINT timeEndPeriod(UINT periodMs) {
     return (periodMs >= 1 && periodMs <= 1000) ? TIMERR_NOERROR : TIMERR_NOCANDO;
 }
 

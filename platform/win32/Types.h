@@ -59,18 +59,23 @@ struct SIZE {
 
 constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr DWORD MAKELONG(WORD lo, WORD hi) { return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16); }
-constexpr LPARAM MAKELPARAM(int lo, int hi)
-{
-    return static_cast<LPARAM>(static_cast<LONG>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))));
+constexpr DWORD MAKELONG(WORD lo, WORD hi) {
+    return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16);
 }
-constexpr WPARAM MAKEWPARAM(int lo, int hi)
-{
+constexpr LPARAM MAKELPARAM(int lo, int hi) {
+    return static_cast<LPARAM>(
+            static_cast<LONG>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))));
+}
+constexpr WPARAM MAKEWPARAM(int lo, int hi) {
     return static_cast<WPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi)));
 }
 // Mouse positions: the signed halves of lParam.
-constexpr int GET_X_LPARAM(LPARAM lp) { return static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lp))); }
-constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(lp))); }
+constexpr int GET_X_LPARAM(LPARAM lp) {
+    return static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lp)));
+}
+constexpr int GET_Y_LPARAM(LPARAM lp) {
+    return static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(lp)));
+}
 // Wheel: the signed high word of wParam, in units of WHEEL_DELTA per notch.
 constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return static_cast<SHORT>(HIWORD(wp)); }
 constexpr int GET_KEYSTATE_WPARAM(WPARAM wp) { return LOWORD(wp); }
@@ -90,7 +95,7 @@ using LPDWORD = DWORD*;
 using UINT_PTR = uintptr_t;
 using LONG_PTR = intptr_t;
 using HRESULT = int32_t;
-using LARGE_INTEGER = int64_t;   // only QuadPart is ever used: the plain 64-bit value
+using LARGE_INTEGER = int64_t; // only QuadPart is ever used: the plain 64-bit value
 struct HKEY__;
 using HKEY = HKEY__*;
 using FARPROC = void (*)();

@@ -6,8 +6,7 @@ namespace win32 {
 
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t cp)
-{
+void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -25,8 +24,7 @@ void AppendUtf8(std::string& out, uint32_t cp)
     }
 }
 
-void AppendUtf16(std::u16string& out, uint32_t cp)
-{
+void AppendUtf16(std::u16string& out, uint32_t cp) {
     if (cp < 0x10000) {
         out += static_cast<char16_t>(cp);
     } else {
@@ -38,8 +36,7 @@ void AppendUtf16(std::u16string& out, uint32_t cp)
 
 } // namespace
 
-std::string Utf16ToUtf8(const std::u16string& text)
-{
+std::string Utf16ToUtf8(const std::u16string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -56,8 +53,7 @@ std::string Utf16ToUtf8(const std::u16string& text)
     return out;
 }
 
-std::u16string Utf8ToUtf16(const std::string& text)
-{
+std::u16string Utf8ToUtf16(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -85,7 +81,7 @@ std::u16string Utf8ToUtf16(const std::string& text)
             AppendUtf16(out, cp);
             i += extra + 1;
         } else {
-            out += static_cast<char16_t>(b);   // a stray byte: Latin-1
+            out += static_cast<char16_t>(b); // a stray byte: Latin-1
             ++i;
         }
     }

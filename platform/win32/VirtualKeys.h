@@ -14,13 +14,13 @@ constexpr UINT VK_CLEAR = 0x0C;
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_SHIFT = 0x10;
 constexpr UINT VK_CONTROL = 0x11;
-constexpr UINT VK_MENU = 0x12;   // Alt
+constexpr UINT VK_MENU = 0x12; // Alt
 constexpr UINT VK_PAUSE = 0x13;
 constexpr UINT VK_CAPITAL = 0x14;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
-constexpr UINT VK_PRIOR = 0x21;   // Page Up
-constexpr UINT VK_NEXT = 0x22;    // Page Down
+constexpr UINT VK_PRIOR = 0x21; // Page Up
+constexpr UINT VK_NEXT = 0x22;  // Page Down
 constexpr UINT VK_END = 0x23;
 constexpr UINT VK_HOME = 0x24;
 constexpr UINT VK_LEFT = 0x25;
@@ -90,17 +90,17 @@ constexpr UINT VK_RMENU = 0xA5;
 constexpr UINT VK_VOLUME_MUTE = 0xAD;
 constexpr UINT VK_VOLUME_DOWN = 0xAE;
 constexpr UINT VK_VOLUME_UP = 0xAF;
-constexpr UINT VK_OEM_1 = 0xBA;        // ;:
-constexpr UINT VK_OEM_PLUS = 0xBB;     // =+
+constexpr UINT VK_OEM_1 = 0xBA;    // ;:
+constexpr UINT VK_OEM_PLUS = 0xBB; // =+
 constexpr UINT VK_OEM_COMMA = 0xBC;
 constexpr UINT VK_OEM_MINUS = 0xBD;
 constexpr UINT VK_OEM_PERIOD = 0xBE;
-constexpr UINT VK_OEM_2 = 0xBF;        // /?
-constexpr UINT VK_OEM_3 = 0xC0;        // `~
-constexpr UINT VK_OEM_4 = 0xDB;        // [{
-constexpr UINT VK_OEM_5 = 0xDC;        // \|
-constexpr UINT VK_OEM_6 = 0xDD;        // ]}
-constexpr UINT VK_OEM_7 = 0xDE;        // '"
+constexpr UINT VK_OEM_2 = 0xBF; // /?
+constexpr UINT VK_OEM_3 = 0xC0; // `~
+constexpr UINT VK_OEM_4 = 0xDB; // [{
+constexpr UINT VK_OEM_5 = 0xDC; // \|
+constexpr UINT VK_OEM_6 = 0xDD; // ]}
+constexpr UINT VK_OEM_7 = 0xDE; // '"
 constexpr UINT VK_OEM_102 = 0xE2;
 
 // The held state of a key or mouse button, as the key messages seen so far leave it: the high bit

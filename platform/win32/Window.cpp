@@ -12,14 +12,10 @@ namespace win32 {
 
 namespace {
 
-WindowSystem& Sys()
-{
-    return WindowSystem::Get();
-}
+WindowSystem& Sys() { return WindowSystem::Get(); }
 
 // Narrow window text is Latin-1: one byte per character, both ways.
-std::u16string FromNarrow(LPCSTR s)
-{
+std::u16string FromNarrow(LPCSTR s) {
     std::u16string out;
     if (s != nullptr) {
         for (; *s != '\0'; ++s) {
@@ -29,13 +25,9 @@ std::u16string FromNarrow(LPCSTR s)
     return out;
 }
 
-std::u16string FromWide(LPCWSTR s)
-{
-    return s != nullptr ? std::u16string(s) : std::u16string();
-}
+std::u16string FromWide(LPCWSTR s) { return s != nullptr ? std::u16string(s) : std::u16string(); }
 
-std::string ToNarrow(const std::u16string& s)
-{
+std::string ToNarrow(const std::u16string& s) {
     std::string out;
     out.reserve(s.size());
     for (char16_t c : s) {
@@ -45,13 +37,9 @@ std::string ToNarrow(const std::u16string& s)
 }
 
 // Class names may be atoms (small integers) on Windows; only real names are kept here.
-bool IsAtom(const void* name)
-{
-    return reinterpret_cast<uintptr_t>(name) < 0x10000;
-}
+bool IsAtom(const void* name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
 
-LRESULT DefWindowProcCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool unicode)
-{
+LRESULT DefWindowProcCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool unicode) {
     switch (message) {
     case WM_NCCREATE:
         return TRUE;
@@ -60,11 +48,20 @@ LRESULT DefWindowProcCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
-        default: return 0;
+        case SC_CLOSE:
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        case SC_MINIMIZE:
+            ShowWindow(hwnd, SW_MINIMIZE);
+            return 0;
+        case SC_MAXIMIZE:
+            ShowWindow(hwnd, SW_MAXIMIZE);
+            return 0;
+        case SC_RESTORE:
+            ShowWindow(hwnd, SW_RESTORE);
+            return 0;
+        default:
+            return 0;
         }
     case WM_SYSKEYDOWN:
         // Alt+F4 asks the top-level window to close.
@@ -108,11 +105,13 @@ LRESULT DefWindowProcCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_SETTEXT:
         return Sys().SetText(hwnd, unicode ? FromWide(reinterpret_cast<LPCWSTR>(lParam))
                                            : FromNarrow(reinterpret_cast<LPCSTR>(lParam)))
-                   ? TRUE
-                   : FALSE;
+                       ? TRUE
+                       : FALSE;
     case WM_GETTEXT:
-        return unicode ? GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam))
-                       : GetWindowTextA(hwnd, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
+        return unicode ? GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam),
+                                        static_cast<int>(wParam))
+                       : GetWindowTextA(hwnd, reinterpret_cast<LPSTR>(lParam),
+                                        static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
         return GetWindowTextLengthW(hwnd);
     default:
@@ -122,15 +121,13 @@ LRESULT DefWindowProcCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-HINSTANCE GetModuleInstance()
-{
+HINSTANCE GetModuleInstance() {
     return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
 }
 
 // ---- classes ----
 
-ATOM RegisterClassA(const WNDCLASSA* wc)
-{
+ATOM RegisterClassA(const WNDCLASSA* wc) {
     if (wc == nullptr || wc->lpszClassName == nullptr || IsAtom(wc->lpszClassName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -145,8 +142,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc)
     return Sys().RegisterClass(info);
 }
 
-ATOM RegisterClassW(const WNDCLASSW* wc)
-{
+ATOM RegisterClassW(const WNDCLASSW* wc) {
     if (wc == nullptr || wc->lpszClassName == nullptr || IsAtom(wc->lpszClassName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -161,16 +157,14 @@ ATOM RegisterClassW(const WNDCLASSW* wc)
     return Sys().RegisterClass(info);
 }
 
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
-{
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     if (className == nullptr || IsAtom(className)) {
         return FALSE;
     }
     return Sys().UnregisterClass(FromNarrow(className)) ? TRUE : FALSE;
 }
 
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
-{
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
     if (className == nullptr || IsAtom(className)) {
         return FALSE;
     }
@@ -180,74 +174,61 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
 // ---- windows ----
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
-{
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param) {
     if (className == nullptr || IsAtom(className)) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    return Sys().CreateWindow(exStyle, FromNarrow(className), FromNarrow(windowName), style, x, y, width,
-                              height, parent, menu, instance, param, false);
+    return Sys().CreateWindow(exStyle, FromNarrow(className), FromNarrow(windowName), style, x, y,
+                              width, height, parent, menu, instance, param, false);
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
-{
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param) {
     if (className == nullptr || IsAtom(className)) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    return Sys().CreateWindow(exStyle, FromWide(className), FromWide(windowName), style, x, y, width,
-                              height, parent, menu, instance, param, true);
+    return Sys().CreateWindow(exStyle, FromWide(className), FromWide(windowName), style, x, y,
+                              width, height, parent, menu, instance, param, true);
 }
 
-BOOL DestroyWindow(HWND hwnd)
-{
-    return Sys().DestroyWindow(hwnd) ? TRUE : FALSE;
-}
+BOOL DestroyWindow(HWND hwnd) { return Sys().DestroyWindow(hwnd) ? TRUE : FALSE; }
 
-BOOL IsWindow(HWND hwnd)
-{
-    return Sys().Exists(hwnd) ? TRUE : FALSE;
-}
+BOOL IsWindow(HWND hwnd) { return Sys().Exists(hwnd) ? TRUE : FALSE; }
 
-BOOL IsWindowVisible(HWND hwnd)
-{
+BOOL IsWindowVisible(HWND hwnd) {
     WindowSystem::WindowInfo w;
     return Sys().Snapshot(hwnd, w) && w.visible ? TRUE : FALSE;
 }
 
-BOOL IsIconic(HWND hwnd)
-{
+BOOL IsIconic(HWND hwnd) {
     WindowSystem::WindowInfo w;
     return Sys().Snapshot(hwnd, w) && w.iconic ? TRUE : FALSE;
 }
 
-BOOL IsZoomed(HWND hwnd)
-{
+BOOL IsZoomed(HWND hwnd) {
     WindowSystem::WindowInfo w;
     return Sys().Snapshot(hwnd, w) && w.zoomed ? TRUE : FALSE;
 }
 
-BOOL IsWindowEnabled(HWND hwnd)
-{
+BOOL IsWindowEnabled(HWND hwnd) {
     WindowSystem::WindowInfo w;
     return Sys().Snapshot(hwnd, w) && w.enabled ? TRUE : FALSE;
 }
 
-BOOL EnableWindow(HWND hwnd, BOOL enable)
-{
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
     return Sys().EnableWindow(hwnd, enable != FALSE) ? TRUE : FALSE;
 }
 
-HWND GetParent(HWND hwnd)
-{
+HWND GetParent(HWND hwnd) {
     WindowSystem::WindowInfo w;
     return Sys().Snapshot(hwnd, w) ? w.parent : nullptr;
 }
 
-DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
-{
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
     WindowSystem::WindowInfo w;
     if (!Sys().Snapshot(hwnd, w)) {
         return 0;
@@ -258,78 +239,55 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
     return w.owner;
 }
 
-LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcCommon(hwnd, message, wParam, lParam, false);
 }
 
-LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcCommon(hwnd, message, wParam, lParam, true);
 }
 
-LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc != nullptr ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
-LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc != nullptr ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
-LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
-{
-    return Sys().GetLong(hwnd, index);
-}
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) { return Sys().GetLong(hwnd, index); }
 
-LONG_PTR GetWindowLongPtrW(HWND hwnd, int index)
-{
-    return Sys().GetLong(hwnd, index);
-}
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) { return Sys().GetLong(hwnd, index); }
 
-LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
-{
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     return Sys().SetLong(hwnd, index, value);
 }
 
-LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value)
-{
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     return Sys().SetLong(hwnd, index, value);
 }
 
-LONG GetWindowLongA(HWND hwnd, int index)
-{
-    return static_cast<LONG>(Sys().GetLong(hwnd, index));
-}
+LONG GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(Sys().GetLong(hwnd, index)); }
 
-LONG GetWindowLongW(HWND hwnd, int index)
-{
-    return static_cast<LONG>(Sys().GetLong(hwnd, index));
-}
+LONG GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(Sys().GetLong(hwnd, index)); }
 
-LONG SetWindowLongA(HWND hwnd, int index, LONG value)
-{
+LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
     return static_cast<LONG>(Sys().SetLong(hwnd, index, value));
 }
 
-LONG SetWindowLongW(HWND hwnd, int index, LONG value)
-{
+LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
     return static_cast<LONG>(Sys().SetLong(hwnd, index, value));
 }
 
-BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
-{
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
     return Sys().SetText(hwnd, FromNarrow(text)) ? TRUE : FALSE;
 }
 
-BOOL SetWindowTextW(HWND hwnd, LPCWSTR text)
-{
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     return Sys().SetText(hwnd, FromWide(text)) ? TRUE : FALSE;
 }
 
-int GetWindowTextA(HWND hwnd, LPSTR buffer, int size)
-{
+int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
     WindowSystem::WindowInfo w;
     if (buffer == nullptr || size <= 0 || !Sys().Snapshot(hwnd, w)) {
         return 0;
@@ -341,8 +299,7 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size)
     return n;
 }
 
-int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size)
-{
+int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
     WindowSystem::WindowInfo w;
     if (buffer == nullptr || size <= 0 || !Sys().Snapshot(hwnd, w)) {
         return 0;
@@ -353,21 +310,16 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size)
     return n;
 }
 
-int GetWindowTextLengthW(HWND hwnd)
-{
+int GetWindowTextLengthW(HWND hwnd) {
     WindowSystem::WindowInfo w;
     return Sys().Snapshot(hwnd, w) ? static_cast<int>(w.text.size()) : 0;
 }
 
 // ---- showing, placing, activating ----
 
-BOOL ShowWindow(HWND hwnd, int command)
-{
-    return Sys().ShowWindow(hwnd, command) ? TRUE : FALSE;
-}
+BOOL ShowWindow(HWND hwnd, int command) { return Sys().ShowWindow(hwnd, command) ? TRUE : FALSE; }
 
-BOOL UpdateWindow(HWND hwnd)
-{
+BOOL UpdateWindow(HWND hwnd) {
     WindowSystem::WindowInfo w;
     if (!Sys().Snapshot(hwnd, w)) {
         return FALSE;
@@ -379,21 +331,18 @@ BOOL UpdateWindow(HWND hwnd)
     return TRUE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
-{
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     return Sys().SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags) ? TRUE : FALSE;
 }
 
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
-{
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     return Sys().SetWindowPos(hwnd, nullptr, x, y, width, height,
                               SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW))
-               ? TRUE
-               : FALSE;
+                   ? TRUE
+                   : FALSE;
 }
 
-BOOL GetWindowRect(HWND hwnd, RECT* rect)
-{
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     WindowSystem::WindowInfo w;
     if (rect == nullptr || !Sys().Snapshot(hwnd, w)) {
         return FALSE;
@@ -410,8 +359,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hwnd, RECT* rect)
-{
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
     int w = 0, h = 0;
     if (rect == nullptr || !Sys().ClientSize(hwnd, w, h)) {
         return FALSE;
@@ -420,8 +368,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point)
-{
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
     POINT origin;
     if (point == nullptr || !Sys().ClientOrigin(hwnd, origin)) {
         return FALSE;
@@ -431,8 +378,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* point)
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND hwnd, POINT* point)
-{
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
     POINT origin;
     if (point == nullptr || !Sys().ClientOrigin(hwnd, origin)) {
         return FALSE;
@@ -442,13 +388,11 @@ BOOL ScreenToClient(HWND hwnd, POINT* point)
     return TRUE;
 }
 
-BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu)
-{
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) {
     return AdjustWindowRectEx(rect, style, menu, 0);
 }
 
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
-{
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     if (rect == nullptr) {
         return FALSE;
     }
@@ -460,23 +404,22 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
     return TRUE;
 }
 
-BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
-{
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
     WindowSystem::WindowInfo w;
     if (placement == nullptr || !Sys().Snapshot(hwnd, w)) {
         return FALSE;
     }
     placement->flags = 0;
-    placement->showCmd = w.iconic ? SW_SHOWMINIMIZED
-                                  : (w.zoomed ? SW_SHOWMAXIMIZED : (w.visible ? SW_SHOWNORMAL : SW_HIDE));
+    placement->showCmd =
+            w.iconic ? SW_SHOWMINIMIZED
+                     : (w.zoomed ? SW_SHOWMAXIMIZED : (w.visible ? SW_SHOWNORMAL : SW_HIDE));
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
     placement->rcNormalPosition = w.normal;
     return TRUE;
 }
 
-BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
-{
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
     if (placement == nullptr || !IsWindow(hwnd)) {
         return FALSE;
     }
@@ -487,13 +430,9 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
     return TRUE;
 }
 
-HWND WindowFromPoint(POINT point)
-{
-    return Sys().WindowFromPoint(point);
-}
+HWND WindowFromPoint(POINT point) { return Sys().WindowFromPoint(point); }
 
-BOOL SetForegroundWindow(HWND hwnd)
-{
+BOOL SetForegroundWindow(HWND hwnd) {
     if (!IsWindow(hwnd)) {
         return FALSE;
     }
@@ -501,37 +440,23 @@ BOOL SetForegroundWindow(HWND hwnd)
     return TRUE;
 }
 
-HWND GetForegroundWindow()
-{
-    return Sys().ActiveWindow();
-}
+HWND GetForegroundWindow() { return Sys().ActiveWindow(); }
 
-HWND GetActiveWindow()
-{
-    return Sys().ActiveWindow();
-}
+HWND GetActiveWindow() { return Sys().ActiveWindow(); }
 
-HWND SetActiveWindow(HWND hwnd)
-{
+HWND SetActiveWindow(HWND hwnd) {
     HWND previous = Sys().ActiveWindow();
     Sys().Activate(hwnd);
     return previous;
 }
 
-HWND SetFocus(HWND hwnd)
-{
-    return Sys().SetFocus(hwnd);
-}
+HWND SetFocus(HWND hwnd) { return Sys().SetFocus(hwnd); }
 
-HWND GetFocus()
-{
-    return Sys().GetFocus();
-}
+HWND GetFocus() { return Sys().GetFocus(); }
 
 // ---- painting ----
 
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
-{
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     int w = 0, h = 0;
     if (paint == nullptr || !Sys().ClientSize(hwnd, w, h)) {
         return nullptr;
@@ -544,13 +469,11 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
     return paint->hdc;
 }
 
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
-{
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     return paint != nullptr && IsWindow(hwnd) ? TRUE : FALSE;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
-{
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
     if (hwnd != nullptr && !IsWindow(hwnd)) {
         return FALSE;
     }
@@ -558,8 +481,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
     return TRUE;
 }
 
-BOOL ValidateRect(HWND hwnd, const RECT*)
-{
+BOOL ValidateRect(HWND hwnd, const RECT*) {
     if (hwnd != nullptr && !IsWindow(hwnd)) {
         return FALSE;
     }
@@ -567,14 +489,8 @@ BOOL ValidateRect(HWND hwnd, const RECT*)
     return TRUE;
 }
 
-void ResetWindowsForTesting()
-{
-    Sys().ResetForTesting();
-}
+void ResetWindowsForTesting() { Sys().ResetForTesting(); }
 
-HWND HostWindow()
-{
-    return Sys().HostWindow();
-}
+HWND HostWindow() { return Sys().HostWindow(); }
 
 } // namespace win32

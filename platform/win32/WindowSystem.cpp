@@ -9,8 +9,7 @@ namespace win32 {
 
 namespace {
 
-std::u16string Upper(const std::u16string& s)
-{
+std::u16string Upper(const std::u16string& s) {
     std::u16string out = s;
     for (char16_t& c : out) {
         if (c >= u'a' && c <= u'z') {
@@ -20,39 +19,28 @@ std::u16string Upper(const std::u16string& s)
     return out;
 }
 
-HWND ToHwnd(uintptr_t id)
-{
-    return reinterpret_cast<HWND>(id);
-}
+HWND ToHwnd(uintptr_t id) { return reinterpret_cast<HWND>(id); }
 
-int Width(const RECT& r)
-{
-    return r.right - r.left;
-}
+int Width(const RECT& r) { return r.right - r.left; }
 
-int Height(const RECT& r)
-{
-    return r.bottom - r.top;
-}
+int Height(const RECT& r) { return r.bottom - r.top; }
 
 } // namespace
 
-WindowSystem& WindowSystem::Get()
-{
-    static WindowSystem* system = new WindowSystem();   // never destroyed: threads may outlive statics
+WindowSystem& WindowSystem::Get() {
+    static WindowSystem* system =
+            new WindowSystem(); // never destroyed: threads may outlive statics
     return *system;
 }
 
-WindowSystem::WindowInfo* WindowSystem::Find(HWND hwnd)
-{
+WindowSystem::WindowInfo* WindowSystem::Find(HWND hwnd) {
     auto it = windows_.find(reinterpret_cast<uintptr_t>(hwnd));
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
 // ---- classes ----
 
-ATOM WindowSystem::RegisterClass(const ClassInfo& info)
-{
+ATOM WindowSystem::RegisterClass(const ClassInfo& info) {
     if (info.name.empty() || info.proc == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -67,8 +55,7 @@ ATOM WindowSystem::RegisterClass(const ClassInfo& info)
     return static_cast<ATOM>(0xC000 + classes_.size());
 }
 
-bool WindowSystem::UnregisterClass(const std::u16string& name)
-{
+bool WindowSystem::UnregisterClass(const std::u16string& name) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     const std::u16string key = Upper(name);
     auto it = classes_.find(key);
@@ -88,8 +75,7 @@ bool WindowSystem::UnregisterClass(const std::u16string& name)
 
 // ---- geometry ----
 
-RECT WindowSystem::FrameInsets(DWORD style, DWORD exStyle, bool menu)
-{
+RECT WindowSystem::FrameInsets(DWORD style, DWORD exStyle, bool menu) {
     (void)exStyle;
     RECT r;
     int frame = 0;
@@ -111,13 +97,12 @@ RECT WindowSystem::FrameInsets(DWORD style, DWORD exStyle, bool menu)
     return r;
 }
 
-bool WindowSystem::IsFullScreenStyle(DWORD style, DWORD exStyle)
-{
-    return (style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION && (exStyle & WS_EX_TOPMOST) != 0;
+bool WindowSystem::IsFullScreenStyle(DWORD style, DWORD exStyle) {
+    return (style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION &&
+           (exStyle & WS_EX_TOPMOST) != 0;
 }
 
-bool WindowSystem::ClientOrigin(HWND hwnd, POINT& origin)
-{
+bool WindowSystem::ClientOrigin(HWND hwnd, POINT& origin) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     WindowInfo* w = Find(hwnd);
     if (w == nullptr) {
@@ -136,8 +121,7 @@ bool WindowSystem::ClientOrigin(HWND hwnd, POINT& origin)
     return true;
 }
 
-bool WindowSystem::ClientSize(HWND hwnd, int& width, int& height)
-{
+bool WindowSystem::ClientSize(HWND hwnd, int& width, int& height) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     WindowInfo* w = Find(hwnd);
     if (w == nullptr) {
@@ -149,8 +133,7 @@ bool WindowSystem::ClientSize(HWND hwnd, int& width, int& height)
     return true;
 }
 
-HWND WindowSystem::WindowFromPoint(POINT p)
-{
+HWND WindowSystem::WindowFromPoint(POINT p) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     WindowInfo* w = Find(hostWindow_);
     if (w == nullptr || !w->visible || w->iconic || !pointerInside_) {
@@ -166,8 +149,7 @@ HWND WindowSystem::WindowFromPoint(POINT p)
     return nullptr;
 }
 
-std::vector<HWND> WindowSystem::TopLevelWindows()
-{
+std::vector<HWND> WindowSystem::TopLevelWindows() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     std::vector<HWND> out;
     for (const auto& [id, w] : windows_) {
@@ -180,8 +162,7 @@ std::vector<HWND> WindowSystem::TopLevelWindows()
 
 // ---- the host window ----
 
-bool WindowSystem::BindToHost(WindowInfo& w)
-{
+bool WindowSystem::BindToHost(WindowInfo& w) {
     int cw = 0, ch = 0;
     const RECT f = FrameInsets(w.style, w.exStyle, false);
     cw = Width(w.outer) - f.left - f.right;
@@ -202,8 +183,7 @@ bool WindowSystem::BindToHost(WindowInfo& w)
     return true;
 }
 
-void WindowSystem::SyncHostMode(WindowInfo& w)
-{
+void WindowSystem::SyncHostMode(WindowInfo& w) {
     if (!w.onHost) {
         return;
     }
@@ -219,8 +199,7 @@ void WindowSystem::SyncHostMode(WindowInfo& w)
     }
 }
 
-void WindowSystem::ClosePacked()
-{
+void WindowSystem::ClosePacked() {
     bool close = false;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
@@ -234,8 +213,7 @@ void WindowSystem::ClosePacked()
     }
 }
 
-HWND WindowSystem::HostWindow()
-{
+HWND WindowSystem::HostWindow() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return hostWindow_;
 }
@@ -244,9 +222,8 @@ HWND WindowSystem::HostWindow()
 
 HWND WindowSystem::CreateWindow(DWORD exStyle, const std::u16string& className,
                                 const std::u16string& title, DWORD style, int x, int y, int width,
-                                int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
-                                bool unicode)
-{
+                                int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                LPVOID param, bool unicode) {
     static const char16_t* const kBuiltIn[] = {u"EDIT", u"BUTTON", u"STATIC"};
     HWND hwnd = nullptr;
     {
@@ -257,7 +234,8 @@ HWND WindowSystem::CreateWindow(DWORD exStyle, const std::u16string& className,
         if (it != classes_.end()) {
             cls = it->second;
         } else if (std::find_if(std::begin(kBuiltIn), std::end(kBuiltIn),
-                                [&key](const char16_t* n) { return key == n; }) != std::end(kBuiltIn)) {
+                                [&key](const char16_t* n) { return key == n; }) !=
+                   std::end(kBuiltIn)) {
             cls.name = key;
             cls.proc = unicode ? &DefWindowProcW : &DefWindowProcA;
             cls.builtIn = true;
@@ -345,14 +323,12 @@ HWND WindowSystem::CreateWindow(DWORD exStyle, const std::u16string& className,
     return hwnd;
 }
 
-bool WindowSystem::Exists(HWND hwnd)
-{
+bool WindowSystem::Exists(HWND hwnd) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return Find(hwnd) != nullptr;
 }
 
-bool WindowSystem::Snapshot(HWND hwnd, WindowInfo& out)
-{
+bool WindowSystem::Snapshot(HWND hwnd, WindowInfo& out) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     WindowInfo* w = Find(hwnd);
     if (w == nullptr) {
@@ -362,8 +338,7 @@ bool WindowSystem::Snapshot(HWND hwnd, WindowInfo& out)
     return true;
 }
 
-bool WindowSystem::DestroyWindow(HWND hwnd)
-{
+bool WindowSystem::DestroyWindow(HWND hwnd) {
     std::vector<HWND> children;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
@@ -384,7 +359,10 @@ bool WindowSystem::DestroyWindow(HWND hwnd)
     }
     {
         bool hide = false;
-        With(hwnd, [&](WindowInfo& w) { hide = w.visible; w.visible = false; });
+        With(hwnd, [&](WindowInfo& w) {
+            hide = w.visible;
+            w.visible = false;
+        });
         if (hide) {
             CallProc(hwnd, WM_SHOWWINDOW, FALSE, 0);
         }
@@ -398,8 +376,7 @@ bool WindowSystem::DestroyWindow(HWND hwnd)
     return true;
 }
 
-void WindowSystem::DestroyTree(HWND hwnd)
-{
+void WindowSystem::DestroyTree(HWND hwnd) {
     bool park = false;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
@@ -437,8 +414,7 @@ void WindowSystem::DestroyTree(HWND hwnd)
     }
 }
 
-LONG_PTR WindowSystem::GetLong(HWND hwnd, int index)
-{
+LONG_PTR WindowSystem::GetLong(HWND hwnd, int index) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     WindowInfo* w = Find(hwnd);
     if (w == nullptr) {
@@ -446,21 +422,27 @@ LONG_PTR WindowSystem::GetLong(HWND hwnd, int index)
         return 0;
     }
     switch (index) {
-    case GWL_USERDATA: return w->userData;
-    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) |
-                                                 (w->iconic ? WS_MINIMIZE : 0) |
-                                                 (w->zoomed ? WS_MAXIMIZE : 0) |
-                                                 (w->enabled ? 0 : WS_DISABLED));
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-    case GWL_ID: return w->controlId;
-    case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    case GWL_USERDATA:
+        return w->userData;
+    case GWL_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) |
+                                     (w->iconic ? WS_MINIMIZE : 0) | (w->zoomed ? WS_MAXIMIZE : 0) |
+                                     (w->enabled ? 0 : WS_DISABLED));
+    case GWL_EXSTYLE:
+        return static_cast<LONG_PTR>(w->exStyle);
+    case GWL_ID:
+        return w->controlId;
+    case GWL_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(w->instance);
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
 }
 
-LONG_PTR WindowSystem::SetLong(HWND hwnd, int index, LONG_PTR value)
-{
+LONG_PTR WindowSystem::SetLong(HWND hwnd, int index, LONG_PTR value) {
     LONG_PTR previous = 0;
     bool modeChanged = false;
     {
@@ -472,11 +454,16 @@ LONG_PTR WindowSystem::SetLong(HWND hwnd, int index, LONG_PTR value)
         }
         previous = GetLong(hwnd, index);
         switch (index) {
-        case GWL_USERDATA: w->userData = value; break;
-        case GWL_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
+        case GWL_USERDATA:
+            w->userData = value;
+            break;
+        case GWL_WNDPROC:
+            w->proc = reinterpret_cast<WNDPROC>(value);
+            break;
         case GWL_STYLE: {
             const DWORD s = static_cast<DWORD>(value);
-            modeChanged = IsFullScreenStyle(s, w->exStyle) != IsFullScreenStyle(w->style, w->exStyle);
+            modeChanged =
+                    IsFullScreenStyle(s, w->exStyle) != IsFullScreenStyle(w->style, w->exStyle);
             w->style = s & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE | WS_DISABLED);
             w->enabled = (s & WS_DISABLED) == 0;
             break;
@@ -487,9 +474,15 @@ LONG_PTR WindowSystem::SetLong(HWND hwnd, int index, LONG_PTR value)
             w->exStyle = e;
             break;
         }
-        case GWL_ID: w->controlId = value; break;
-        case GWL_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        case GWL_ID:
+            w->controlId = value;
+            break;
+        case GWL_HINSTANCE:
+            w->instance = reinterpret_cast<HINSTANCE>(value);
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
         }
         if (modeChanged) {
             SyncHostMode(*w);
@@ -498,10 +491,12 @@ LONG_PTR WindowSystem::SetLong(HWND hwnd, int index, LONG_PTR value)
     return previous;
 }
 
-bool WindowSystem::SetText(HWND hwnd, const std::u16string& text)
-{
+bool WindowSystem::SetText(HWND hwnd, const std::u16string& text) {
     bool onHost = false;
-    if (!With(hwnd, [&](WindowInfo& w) { w.text = text; onHost = w.onHost; })) {
+    if (!With(hwnd, [&](WindowInfo& w) {
+            w.text = text;
+            onHost = w.onHost;
+        })) {
         return false;
     }
     if (onHost) {
@@ -510,8 +505,7 @@ bool WindowSystem::SetText(HWND hwnd, const std::u16string& text)
     return true;
 }
 
-void WindowSystem::SetIconic(HWND hwnd, bool iconic, bool zoomed, bool tellHost)
-{
+void WindowSystem::SetIconic(HWND hwnd, bool iconic, bool zoomed, bool tellHost) {
     bool changed = false;
     bool onHost = false;
     int cw = 0, ch = 0;
@@ -539,8 +533,7 @@ void WindowSystem::SetIconic(HWND hwnd, bool iconic, bool zoomed, bool tellHost)
     CallProc(hwnd, WM_SIZE, kind, iconic ? 0 : MAKELPARAM(cw, ch));
 }
 
-bool WindowSystem::ShowWindow(HWND hwnd, int command)
-{
+bool WindowSystem::ShowWindow(HWND hwnd, int command) {
     WindowInfo before;
     if (!Snapshot(hwnd, before)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -570,7 +563,7 @@ bool WindowSystem::ShowWindow(HWND hwnd, int command)
     case SW_SHOWNOACTIVATE:
     case SW_SHOWNA:
         break;
-    default:   // SW_SHOW, SW_SHOWDEFAULT
+    default: // SW_SHOW, SW_SHOWDEFAULT
         activate = true;
         break;
     }
@@ -594,8 +587,8 @@ bool WindowSystem::ShowWindow(HWND hwnd, int command)
     return before.visible;
 }
 
-bool WindowSystem::SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
-{
+bool WindowSystem::SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
+                                UINT flags) {
     bool moved = false;
     bool sized = false;
     bool modeChanged = false;
@@ -614,10 +607,12 @@ bool WindowSystem::SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int c
             if (!w.iconic && !w.zoomed) {
                 w.normal = r;
             }
-            if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
+            if (!(flags & SWP_NOZORDER) &&
+                (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
                 const DWORD e = insertAfter == HWND_TOPMOST ? (w.exStyle | WS_EX_TOPMOST)
                                                             : (w.exStyle & ~WS_EX_TOPMOST);
-                modeChanged = IsFullScreenStyle(w.style, e) != IsFullScreenStyle(w.style, w.exStyle);
+                modeChanged =
+                        IsFullScreenStyle(w.style, e) != IsFullScreenStyle(w.style, w.exStyle);
                 w.exStyle = e;
             }
             if (w.onHost && (moved || sized || modeChanged)) {
@@ -648,8 +643,7 @@ bool WindowSystem::SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int c
     return true;
 }
 
-bool WindowSystem::EnableWindow(HWND hwnd, bool enable)
-{
+bool WindowSystem::EnableWindow(HWND hwnd, bool enable) {
     bool wasDisabled = false;
     bool changed = false;
     if (!With(hwnd, [&](WindowInfo& w) {
@@ -665,8 +659,7 @@ bool WindowSystem::EnableWindow(HWND hwnd, bool enable)
     return wasDisabled;
 }
 
-void WindowSystem::Invalidate(HWND hwnd, bool needsPaint)
-{
+void WindowSystem::Invalidate(HWND hwnd, bool needsPaint) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     if (hwnd == nullptr) {
         for (auto& [id, w] : windows_) {
@@ -683,8 +676,7 @@ void WindowSystem::Invalidate(HWND hwnd, bool needsPaint)
 
 // ---- activation, focus, capture ----
 
-void WindowSystem::Activate(HWND hwnd)
-{
+void WindowSystem::Activate(HWND hwnd) {
     bool appChanged = false;
     HWND previous = nullptr;
     {
@@ -712,8 +704,7 @@ void WindowSystem::Activate(HWND hwnd)
     CallProc(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
 }
 
-void WindowSystem::DeactivateApp()
-{
+void WindowSystem::DeactivateApp() {
     HWND previous = nullptr;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
@@ -737,20 +728,17 @@ void WindowSystem::DeactivateApp()
     }
 }
 
-HWND WindowSystem::ActiveWindow()
-{
+HWND WindowSystem::ActiveWindow() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return appActive_ ? activeWindow_ : nullptr;
 }
 
-bool WindowSystem::AppActive()
-{
+bool WindowSystem::AppActive() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return appActive_;
 }
 
-HWND WindowSystem::SetFocus(HWND hwnd)
-{
+HWND WindowSystem::SetFocus(HWND hwnd) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     HWND previous = focus_;
     if (hwnd == nullptr || Find(hwnd) != nullptr) {
@@ -759,14 +747,12 @@ HWND WindowSystem::SetFocus(HWND hwnd)
     return previous;
 }
 
-HWND WindowSystem::GetFocus()
-{
+HWND WindowSystem::GetFocus() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return focus_;
 }
 
-HWND WindowSystem::SetCapture(HWND hwnd)
-{
+HWND WindowSystem::SetCapture(HWND hwnd) {
     HWND previous = nullptr;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
@@ -783,8 +769,7 @@ HWND WindowSystem::SetCapture(HWND hwnd)
     return previous;
 }
 
-bool WindowSystem::ReleaseCapture()
-{
+bool WindowSystem::ReleaseCapture() {
     HWND previous = nullptr;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
@@ -798,16 +783,14 @@ bool WindowSystem::ReleaseCapture()
     return true;
 }
 
-HWND WindowSystem::GetCapture()
-{
+HWND WindowSystem::GetCapture() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return capture_;
 }
 
 // ---- reset ----
 
-void WindowSystem::ResetForTesting()
-{
+void WindowSystem::ResetForTesting() {
     bool hadHost = false;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);

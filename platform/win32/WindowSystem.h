@@ -48,8 +48,8 @@ public:
         LONG_PTR userData = 0;
         LONG_PTR controlId = 0;
         std::u16string text;
-        RECT outer;       // screen coordinates (top level) or the parent's client coordinates
-        RECT normal;      // the restored position, for placements
+        RECT outer;  // screen coordinates (top level) or the parent's client coordinates
+        RECT normal; // the restored position, for placements
         bool visible = false;
         bool iconic = false;
         bool zoomed = false;
@@ -75,8 +75,7 @@ public:
     bool Snapshot(HWND hwnd, WindowInfo& out);
     // Runs f on the live record under the lock; false for an unknown window.
     template <typename F>
-    bool With(HWND hwnd, F&& f)
-    {
+    bool With(HWND hwnd, F&& f) {
         std::lock_guard<std::recursive_mutex> g(mu_);
         WindowInfo* w = Find(hwnd);
         if (w == nullptr) {
@@ -96,8 +95,8 @@ public:
     bool EnableWindow(HWND hwnd, bool enable);
 
     // Geometry.
-    static RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);   // left, top, right, bottom
-    bool ClientOrigin(HWND hwnd, POINT& origin);   // screen position of the client area's (0, 0)
+    static RECT FrameInsets(DWORD style, DWORD exStyle, bool menu); // left, top, right, bottom
+    bool ClientOrigin(HWND hwnd, POINT& origin); // screen position of the client area's (0, 0)
     bool ClientSize(HWND hwnd, int& width, int& height);
     HWND WindowFromPoint(POINT p);
 
@@ -189,7 +188,7 @@ private:
 
     std::recursive_mutex mu_;
     std::condition_variable_any sentDone_;
-    std::map<std::u16string, ClassInfo> classes_;   // by upper-cased name
+    std::map<std::u16string, ClassInfo> classes_; // by upper-cased name
     std::map<uintptr_t, std::unique_ptr<WindowInfo>> windows_;
     uintptr_t nextHandle_ = 0x10010;
     std::map<DWORD, ThreadQueue> queues_;
@@ -200,13 +199,13 @@ private:
     BroadcastHandler broadcast_ = &BroadcastNotify;
 
     HWND hostWindow_ = nullptr;
-    bool hostParked_ = false;      // the host window stays open for a moment after its window went
+    bool hostParked_ = false; // the host window stays open for a moment after its window went
     bool pointerInside_ = false;
     bool appActive_ = false;
     HWND activeWindow_ = nullptr;
     HWND focus_ = nullptr;
     HWND capture_ = nullptr;
-    uint8_t keys_[256] = {};       // 0x80 held, 0x01 toggled
+    uint8_t keys_[256] = {}; // 0x80 held, 0x01 toggled
 };
 
 } // namespace win32

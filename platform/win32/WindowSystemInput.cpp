@@ -10,12 +10,24 @@ namespace win32 {
 
 namespace {
 
-bool IsExtendedKey(uint32_t vk)
-{
+bool IsExtendedKey(uint32_t vk) {
     switch (vk) {
-    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT: case VK_UP:
-    case VK_RIGHT: case VK_DOWN: case VK_INSERT: case VK_DELETE: case VK_DIVIDE: case VK_NUMLOCK:
-    case VK_LWIN: case VK_RWIN: case VK_APPS: case VK_SNAPSHOT:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_DIVIDE:
+    case VK_NUMLOCK:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS:
+    case VK_SNAPSHOT:
         return true;
     default:
         return false;
@@ -24,8 +36,7 @@ bool IsExtendedKey(uint32_t vk)
 
 } // namespace
 
-WPARAM WindowSystem::MouseKeyFlags()
-{
+WPARAM WindowSystem::MouseKeyFlags() {
     WPARAM f = 0;
     if (keys_[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
     if (keys_[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
@@ -35,9 +46,8 @@ WPARAM WindowSystem::MouseKeyFlags()
     return f;
 }
 
-LPARAM WindowSystem::KeyLParam(uint32_t vk, bool up, bool alt, bool repeat)
-{
-    uint32_t lp = 1;   // repeat count
+LPARAM WindowSystem::KeyLParam(uint32_t vk, bool up, bool alt, bool repeat) {
+    uint32_t lp = 1; // repeat count
     if (IsExtendedKey(vk)) lp |= static_cast<uint32_t>(KF_EXTENDED_BIT);
     if (alt) lp |= static_cast<uint32_t>(KF_ALTDOWN_BIT);
     if (repeat || up) lp |= static_cast<uint32_t>(KF_REPEAT_BIT);
@@ -46,8 +56,7 @@ LPARAM WindowSystem::KeyLParam(uint32_t vk, bool up, bool alt, bool repeat)
     return static_cast<LPARAM>(static_cast<int32_t>(lp));
 }
 
-SHORT WindowSystem::KeyState(int vk)
-{
+SHORT WindowSystem::KeyState(int vk) {
     if (vk < 0 || vk > 255) {
         return 0;
     }
@@ -56,8 +65,7 @@ SHORT WindowSystem::KeyState(int vk)
     return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }
 
-bool WindowSystem::CursorPos(POINT& p)
-{
+bool WindowSystem::CursorPos(POINT& p) {
     int x = 0, y = 0;
     host::TheHost().GetCursorPosition(x, y);
     POINT origin;
@@ -71,8 +79,7 @@ bool WindowSystem::CursorPos(POINT& p)
     return true;
 }
 
-bool WindowSystem::SetCursorPos(int x, int y)
-{
+bool WindowSystem::SetCursorPos(int x, int y) {
     POINT origin;
     HWND hw = HostWindow();
     if (hw != nullptr && ClientOrigin(hw, origin)) {
@@ -83,8 +90,7 @@ bool WindowSystem::SetCursorPos(int x, int y)
     return true;
 }
 
-bool WindowSystem::PumpHostEvent(DWORD thread)
-{
+bool WindowSystem::PumpHostEvent(DWORD thread) {
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         WindowInfo* w = Find(hostWindow_);
@@ -101,8 +107,7 @@ bool WindowSystem::PumpHostEvent(DWORD thread)
     return true;
 }
 
-void WindowSystem::MouseMessage(HWND bound, const host::Event& e, UINT message, WPARAM extra)
-{
+void WindowSystem::MouseMessage(HWND bound, const host::Event& e, UINT message, WPARAM extra) {
     HWND target = bound;
     bool captured = false;
     POINT screen;
@@ -139,15 +144,14 @@ void WindowSystem::MouseMessage(HWND bound, const host::Event& e, UINT message, 
     }
     if (message == WM_MOUSEWHEEL) {
         wParam = MAKEWPARAM(static_cast<int>(wParam & 0xFFFF), e.wheelDelta);
-        lParam = MAKELPARAM(screen.x, screen.y);   // the wheel's position is in screen coordinates
+        lParam = MAKELPARAM(screen.x, screen.y); // the wheel's position is in screen coordinates
     } else {
         lParam = MAKELPARAM(cx, cy);
     }
     Post(target, message, wParam, lParam);
 }
 
-void WindowSystem::Translate(const host::Event& e)
-{
+void WindowSystem::Translate(const host::Event& e) {
     const HWND bound = HostWindow();
     if (bound == nullptr) {
         return;
@@ -195,9 +199,11 @@ void WindowSystem::Translate(const host::Event& e)
             std::lock_guard<std::recursive_mutex> g(mu_);
             uint8_t& k = keys_[vk];
             const bool wasDown = (k & 0x80) != 0;
-            k = up ? static_cast<uint8_t>(k & 0x01) : static_cast<uint8_t>((wasDown ? k : (k ^ 0x01)) | 0x80);
+            k = up ? static_cast<uint8_t>(k & 0x01)
+                   : static_cast<uint8_t>((wasDown ? k : (k ^ 0x01)) | 0x80);
             auto set = [this](int v, bool held) {
-                keys_[v] = held ? static_cast<uint8_t>(keys_[v] | 0x80) : static_cast<uint8_t>(keys_[v] & 0x01);
+                keys_[v] = held ? static_cast<uint8_t>(keys_[v] | 0x80)
+                                : static_cast<uint8_t>(keys_[v] & 0x01);
             };
             if (vk != VK_SHIFT) set(VK_SHIFT, e.shift);
             if (vk != VK_CONTROL) set(VK_CONTROL, e.ctrl);
@@ -209,7 +215,8 @@ void WindowSystem::Translate(const host::Event& e)
         // Alt (without Ctrl, which makes AltGr) turns key messages into system ones; the Alt key's
         // own release is a system key-up too.
         const bool system = (alt && !e.ctrl) || vk == VK_F10 || (up && vk == VK_MENU && !e.ctrl);
-        const UINT message = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
+        const UINT message =
+                up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
         Post(bound, message, vk, KeyLParam(vk, up, alt && !e.ctrl, e.repeat));
         break;
     }
@@ -269,10 +276,12 @@ void WindowSystem::Translate(const host::Event& e)
             const RECT f = FrameInsets(w.style, w.exStyle, false);
             const int left = e.x - f.left;
             const int top = e.y - f.top;
-            if (IsFullScreenStyle(w.style, w.exStyle) || (left == w.outer.left && top == w.outer.top)) {
+            if (IsFullScreenStyle(w.style, w.exStyle) ||
+                (left == w.outer.left && top == w.outer.top)) {
                 return;
             }
-            w.outer = RECT{left, top, left + (w.outer.right - w.outer.left), top + (w.outer.bottom - w.outer.top)};
+            w.outer = RECT{left, top, left + (w.outer.right - w.outer.left),
+                           top + (w.outer.bottom - w.outer.top)};
             if (!w.iconic && !w.zoomed) {
                 w.normal = w.outer;
             }

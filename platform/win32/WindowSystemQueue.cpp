@@ -7,13 +7,9 @@
 
 namespace win32 {
 
-WindowSystem::ThreadQueue& WindowSystem::QueueFor(DWORD thread)
-{
-    return queues_[thread];
-}
+WindowSystem::ThreadQueue& WindowSystem::QueueFor(DWORD thread) { return queues_[thread]; }
 
-MSG WindowSystem::MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+MSG WindowSystem::MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG m;
     m.hwnd = hwnd;
     m.message = message;
@@ -24,8 +20,7 @@ MSG WindowSystem::MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return m;
 }
 
-bool WindowSystem::MatchesFilter(const MSG& m, HWND filter, UINT min, UINT max)
-{
+bool WindowSystem::MatchesFilter(const MSG& m, HWND filter, UINT min, UINT max) {
     const HWND threadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
     if (filter == threadOnly) {
         if (m.hwnd != nullptr) {
@@ -40,8 +35,7 @@ bool WindowSystem::MatchesFilter(const MSG& m, HWND filter, UINT min, UINT max)
     return m.message >= min && m.message <= max;
 }
 
-LRESULT WindowSystem::CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT WindowSystem::CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC proc = nullptr;
     DWORD owner = 0;
     {
@@ -72,8 +66,7 @@ LRESULT WindowSystem::CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return sent->result;
 }
 
-void WindowSystem::RunSentMessages(DWORD thread)
-{
+void WindowSystem::RunSentMessages(DWORD thread) {
     for (;;) {
         std::shared_ptr<SentMessage> sent;
         {
@@ -92,7 +85,8 @@ void WindowSystem::RunSentMessages(DWORD thread)
                 proc = w->proc;
             }
         }
-        const LRESULT result = proc ? proc(sent->hwnd, sent->message, sent->wParam, sent->lParam) : 0;
+        const LRESULT result =
+                proc ? proc(sent->hwnd, sent->message, sent->wParam, sent->lParam) : 0;
         {
             std::lock_guard<std::recursive_mutex> g(mu_);
             sent->result = result;
@@ -102,8 +96,7 @@ void WindowSystem::RunSentMessages(DWORD thread)
     }
 }
 
-bool WindowSystem::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+bool WindowSystem::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
         for (HWND top : TopLevelWindows()) {
             Post(top, message, wParam, lParam);
@@ -127,24 +120,21 @@ bool WindowSystem::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return true;
 }
 
-bool WindowSystem::PostToThread(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam)
-{
+bool WindowSystem::PostToThread(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG m = MakeMsg(nullptr, message, wParam, lParam);
     std::lock_guard<std::recursive_mutex> g(mu_);
     QueueFor(thread).posted.push_back(m);
     return true;
 }
 
-void WindowSystem::PostQuit(int code)
-{
+void WindowSystem::PostQuit(int code) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     ThreadQueue& q = QueueFor(GetCurrentThreadId());
     q.quit = true;
     q.quitCode = code;
 }
 
-bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove)
-{
+bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove) {
     const DWORD thread = GetCurrentThreadId();
     RunSentMessages(thread);
     ClosePacked();
@@ -184,7 +174,7 @@ bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove)
     ThreadQueue& q = QueueFor(thread);
     if (q.quit) {
         MSG m = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0);
-        if (MatchesFilter(m, filter, min, max)) {   // as on Windows: not for a window filter
+        if (MatchesFilter(m, filter, min, max)) { // as on Windows: not for a window filter
             out = m;
             if (remove) {
                 q.quit = false;
@@ -200,7 +190,7 @@ bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove)
         if (MatchesFilter(m, filter, min, max)) {
             out = m;
             if (remove) {
-                w->needsPaint = false;   // painted or not, one WM_PAINT per invalidation
+                w->needsPaint = false; // painted or not, one WM_PAINT per invalidation
             }
             return true;
         }
@@ -219,7 +209,7 @@ bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove)
     if (due != nullptr) {
         out = MakeMsg(due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
         if (remove) {
-            due->due = now + due->elapse;   // no catching up: one WM_TIMER however late
+            due->due = now + due->elapse; // no catching up: one WM_TIMER however late
         }
         q.lastTime = out.time;
         return true;
@@ -227,14 +217,12 @@ bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove)
     return false;
 }
 
-DWORD WindowSystem::LastMessageTime()
-{
+DWORD WindowSystem::LastMessageTime() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return QueueFor(GetCurrentThreadId()).lastTime;
 }
 
-UINT_PTR WindowSystem::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
-{
+UINT_PTR WindowSystem::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     DWORD owner = GetCurrentThreadId();
     if (hwnd != nullptr) {
@@ -247,7 +235,7 @@ UINT_PTR WindowSystem::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
     } else {
         id = ++nextThreadTimer_;
     }
-    elapse = std::clamp<UINT>(elapse, 10, 0x7FFFFFFF);   // Windows' smallest period is 10 ms
+    elapse = std::clamp<UINT>(elapse, 10, 0x7FFFFFFF); // Windows' smallest period is 10 ms
     const uint64_t due = host::TheHost().NowMs() + elapse;
     for (Timer& t : timers_) {
         if (t.hwnd == hwnd && t.id == id) {
@@ -261,8 +249,7 @@ UINT_PTR WindowSystem::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
     return hwnd != nullptr && id == 0 ? 1 : id;
 }
 
-bool WindowSystem::KillTimer(HWND hwnd, UINT_PTR id)
-{
+bool WindowSystem::KillTimer(HWND hwnd, UINT_PTR id) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     auto it = std::find_if(timers_.begin(), timers_.end(),
                            [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
@@ -273,8 +260,7 @@ bool WindowSystem::KillTimer(HWND hwnd, UINT_PTR id)
     return true;
 }
 
-UINT WindowSystem::RegisterMessage(const std::u16string& name)
-{
+UINT WindowSystem::RegisterMessage(const std::u16string& name) {
     if (name.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -297,14 +283,12 @@ UINT WindowSystem::RegisterMessage(const std::u16string& name)
     return nextRegistered_++;
 }
 
-void WindowSystem::SetBroadcastHandler(BroadcastHandler handler)
-{
+void WindowSystem::SetBroadcastHandler(BroadcastHandler handler) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     broadcast_ = handler;
 }
 
-BroadcastHandler WindowSystem::GetBroadcastHandler()
-{
+BroadcastHandler WindowSystem::GetBroadcastHandler() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     return broadcast_;
 }

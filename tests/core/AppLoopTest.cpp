@@ -23,15 +23,14 @@ using Dovra::DovraAppBase;
 // An application that records what the loop does and lets a test act on each update.
 class LoopApp : public DovraAppBase {
 public:
-    LoopApp()
-    {
+    LoopApp() {
         productName = "LoopTestApp";
         windowedMode = true;
     }
 
     std::function<void(LoopApp&)> onUpdate;
     std::vector<uint32_t> updateTimes;
-    std::vector<int> wholePerFraction;   // updates run since the previous fractional update
+    std::vector<int> wholePerFraction; // updates run since the previous fractional update
     std::vector<float> fractions;
     std::vector<std::string> hooks;
     int loadingFinishedCount = 0;
@@ -45,8 +44,7 @@ public:
     uint32_t timeAtQuit = 0;
     int sleepsAtQuit = -1;
 
-    void RunUpdate() override
-    {
+    void RunUpdate() override {
         DovraAppBase::RunUpdate();
         updateTimes.push_back(win32::timeGetTime());
         if (keepDrawing) {
@@ -56,15 +54,13 @@ public:
             onUpdate(*this);
         }
     }
-    void RunFractionalUpdate(float fraction) override
-    {
+    void RunFractionalUpdate(float fraction) override {
         DovraAppBase::RunFractionalUpdate(fraction);
         fractions.push_back(fraction);
         wholePerFraction.push_back(updatesRun - updatesAtLastFraction);
         updatesAtLastFraction = updatesRun;
     }
-    void PresentFrame(const Dovra::IntRect* dirty) override
-    {
+    void PresentFrame(const Dovra::IntRect* dirty) override {
         // A display that waits for the vertical blank takes time to present.
         if (presentCostMs != 0) {
             win32::Sleep(presentCostMs);
@@ -77,16 +73,14 @@ public:
         DovraAppBase::PresentFrame(dirty);
     }
     void LoadInBackground() override { loadingThread = std::this_thread::get_id(); }
-    void OnLoadingFinished() override
-    {
+    void OnLoadingFinished() override {
         ++loadingFinishedCount;
         loadingFinishedThread = std::this_thread::get_id();
         hooks.push_back("OnLoadingFinished");
     }
     void OnInitStart() override { hooks.push_back("OnInitStart"); }
     void OnInitDone() override { hooks.push_back("OnInitDone"); }
-    void OnQuitStart() override
-    {
+    void OnQuitStart() override {
         hooks.push_back("OnQuitStart");
         timeAtQuit = win32::timeGetTime();
         sleepsAtQuit = sleepCount;
@@ -94,8 +88,7 @@ public:
     void OnMainLoopEnd() override { hooks.push_back("OnMainLoopEnd"); }
 
     // Quits once `count` updates ran after loading was handled.
-    void QuitAfter(int count)
-    {
+    void QuitAfter(int count) {
         auto previous = onUpdate;
         onUpdate = [previous, count, seen = 0](LoopApp& app) mutable {
             if (previous) {
@@ -108,8 +101,7 @@ public:
     }
 
     // Updates that ran at exactly this virtual time.
-    int UpdatesAt(uint32_t time) const
-    {
+    int UpdatesAt(uint32_t time) const {
         int n = 0;
         for (uint32_t t : updateTimes) {
             n += t == time ? 1 : 0;
@@ -123,8 +115,7 @@ protected:
     void SetUp() override { win32::ClearDebugOutputLog(); }
 };
 
-TEST_F(AppLoop, LifecycleRunsHooksInOrderAndClearsTheGlobal)
-{
+TEST_F(AppLoop, LifecycleRunsHooksInOrderAndClearsTheGlobal) {
     auto* app = new LoopApp();
     EXPECT_EQ(Dovra::AppInstance, app);
     EXPECT_EQ(Dovra::CrashCatcherApp, app);
@@ -149,8 +140,7 @@ TEST_F(AppLoop, LifecycleRunsHooksInOrderAndClearsTheGlobal)
     EXPECT_EQ(Dovra::CrashCatcherApp, nullptr);
 }
 
-TEST_F(AppLoop, AStallOfFiveSecondsCatchesUpWithExactlyTwentyUpdates)
-{
+TEST_F(AppLoop, AStallOfFiveSecondsCatchesUpWithExactlyTwentyUpdates) {
     LoopApp app;
     app.Initialize();
     app.keepDrawing = true;
@@ -171,8 +161,7 @@ TEST_F(AppLoop, AStallOfFiveSecondsCatchesUpWithExactlyTwentyUpdates)
     EXPECT_EQ(app.UpdatesAt(app.stallEnd + 10), 1);
 }
 
-TEST_F(AppLoop, UpdateIntervalFollowsUpdateSpeed)
-{
+TEST_F(AppLoop, UpdateIntervalFollowsUpdateSpeed) {
     struct Case {
         double speed;
         uint32_t expectedGap;
@@ -193,8 +182,7 @@ TEST_F(AppLoop, UpdateIntervalFollowsUpdateSpeed)
     }
 }
 
-TEST_F(AppLoop, PausedRunsNoUpdateAndNeverSleeps)
-{
+TEST_F(AppLoop, PausedRunsNoUpdateAndNeverSleeps) {
     LoopApp app;
     app.Initialize();
     int pausedAt = -1;
@@ -223,8 +211,7 @@ TEST_F(AppLoop, PausedRunsNoUpdateAndNeverSleeps)
     EXPECT_EQ(app.timeAtQuit, timeAtPause);
 }
 
-TEST_F(AppLoop, SpeedZeroRunsNoUpdate)
-{
+TEST_F(AppLoop, SpeedZeroRunsNoUpdate) {
     LoopApp app;
     app.Initialize();
     int stoppedAt = -1;
@@ -244,8 +231,7 @@ TEST_F(AppLoop, SpeedZeroRunsNoUpdate)
     EXPECT_EQ(app.updatesRun, stoppedAt);
 }
 
-TEST_F(AppLoop, QuitFromAnotherThreadOnlyRequestsIt)
-{
+TEST_F(AppLoop, QuitFromAnotherThreadOnlyRequestsIt) {
     LoopApp app;
     app.Initialize();
     std::thread other([&app]() { app.Quit(); });
@@ -253,7 +239,7 @@ TEST_F(AppLoop, QuitFromAnotherThreadOnlyRequestsIt)
     EXPECT_TRUE(app.quitRequested);
     EXPECT_FALSE(app.quitting);
     EXPECT_FALSE(app.loopBreak);
-    EXPECT_TRUE(app.hooks.size() == 2);   // OnQuitStart did not run
+    EXPECT_TRUE(app.hooks.size() == 2); // OnQuitStart did not run
     // The loop honours the request at its first timing step, on the main thread.
     app.Run();
     EXPECT_TRUE(app.quitting);
@@ -261,8 +247,7 @@ TEST_F(AppLoop, QuitFromAnotherThreadOnlyRequestsIt)
     EXPECT_LE(app.updatesRun, 1);
 }
 
-TEST_F(AppLoop, RefreshPacedUpdatesFollowTheFloatStep)
-{
+TEST_F(AppLoop, RefreshPacedUpdatesFollowTheFloatStep) {
     LoopApp app;
     app.Initialize();
     app.refreshPacedUpdates = true;
@@ -281,8 +266,7 @@ TEST_F(AppLoop, RefreshPacedUpdatesFollowTheFloatStep)
     EXPECT_EQ(firstSix, (std::vector<int>{1, 2, 1, 2, 2, 1}));
 }
 
-TEST_F(AppLoop, UpdatesFasterThanRealTimeMarkRefreshTimingUnusable)
-{
+TEST_F(AppLoop, UpdatesFasterThanRealTimeMarkRefreshTimingUnusable) {
     struct Case {
         uint32_t presentCostMs;
         bool unusable;
@@ -316,8 +300,7 @@ bool InNestedLoop = false;
 class NotingWidget : public Dovra::Widget {
 public:
     NotingWidget(DovraAppBase& app, DeletionLog& log) : app_(app), log_(log) {}
-    ~NotingWidget() override
-    {
+    ~NotingWidget() override {
         log_.depth = app_.loopDepth;
         log_.duringNestedLoop = InNestedLoop;
     }
@@ -327,8 +310,7 @@ private:
     DeletionLog& log_;
 };
 
-TEST_F(AppLoop, QueuedWidgetsAreDeletedAtTheirOwnLoopDepth)
-{
+TEST_F(AppLoop, QueuedWidgetsAreDeletedAtTheirOwnLoopDepth) {
     LoopApp app;
     app.Initialize();
     DeletionLog outer;
@@ -369,8 +351,7 @@ TEST_F(AppLoop, QueuedWidgetsAreDeletedAtTheirOwnLoopDepth)
     EXPECT_TRUE(app.widgetsToDelete.empty());
 }
 
-TEST_F(AppLoop, LoadingFinishesOnceOnTheMainThread)
-{
+TEST_F(AppLoop, LoadingFinishesOnceOnTheMainThread) {
     LoopApp app;
     app.Initialize();
     app.QuitAfter(50);
@@ -384,8 +365,7 @@ TEST_F(AppLoop, LoadingFinishesOnceOnTheMainThread)
     EXPECT_NE(win32::DebugOutputLog().find("Resource Loading Time: "), std::string::npos);
 }
 
-TEST_F(AppLoop, RunWritesItsStatistics)
-{
+TEST_F(AppLoop, RunWritesItsStatistics) {
     LoopApp app;
     app.Initialize();
     app.keepDrawing = true;

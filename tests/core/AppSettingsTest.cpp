@@ -13,25 +13,23 @@ using Dovra::DovraAppBase;
 
 class SettingsApp : public DovraAppBase {
 public:
-    explicit SettingsApp(const char* key)
-    {
+    explicit SettingsApp(const char* key) {
         productName = "SettingsProbe";
         registryKey = key;
     }
 };
 
-TEST(AppSettings, SavedLevelsModeAndMuteComeBackInTheNextRun)
-{
+TEST(AppSettings, SavedLevelsModeAndMuteComeBackInTheNextRun) {
     {
         SettingsApp first("Tests\\SettingsRoundTrip");
         first.LoadSettings();
-        first.musicLevel = 0.999;   // saved truncated to 99
+        first.musicLevel = 0.999; // saved truncated to 99
         first.effectsLevel = 0.4;
         first.windowedMode = true;
         first.preferredX = -1;
         first.preferredY = 37;
-        first.MuteSound(false);     // the user's mute is kept
-        first.MuteSound(true);      // a focus-loss mute is not
+        first.MuteSound(false); // the user's mute is kept
+        first.MuteSound(true);  // a focus-loss mute is not
         first.SaveSettings();
     }
     SettingsApp next("Tests\\SettingsRoundTrip");
@@ -46,11 +44,10 @@ TEST(AppSettings, SavedLevelsModeAndMuteComeBackInTheNextRun)
 
     int inProgress = -1;
     ASSERT_TRUE(next.RegistryReadInteger("InProgress", inProgress));
-    EXPECT_EQ(inProgress, 1);   // a run in progress until it saves
+    EXPECT_EQ(inProgress, 1); // a run in progress until it saves
 }
 
-TEST(AppSettings, ARunThatNeverSavedIsNoticedByTheNext)
-{
+TEST(AppSettings, ARunThatNeverSavedIsNoticedByTheNext) {
     // The first run is still going (it would have saved on its way out); a start now sees it as
     // a run that did not end cleanly.
     SettingsApp running("Tests\\SettingsUnclean");
@@ -60,8 +57,7 @@ TEST(AppSettings, ARunThatNeverSavedIsNoticedByTheNext)
     EXPECT_FALSE(next.lastRunEndedCleanly);
 }
 
-TEST(AppSettings, AnEmptyKeyTouchesNothingAndKeepsTheDefaults)
-{
+TEST(AppSettings, AnEmptyKeyTouchesNothingAndKeepsTheDefaults) {
     namespace fs = std::filesystem;
     std::string config = tovina::test::ScratchDir() + "/config";
     auto countFiles = [&config]() {
@@ -78,7 +74,8 @@ TEST(AppSettings, AnEmptyKeyTouchesNothingAndKeepsTheDefaults)
     app.LoadSettings();
     app.musicLevel = 0.1;
     app.SaveSettings();
-    EXPECT_FALSE(app.RegistryWrite("MusicVolume", 4, reinterpret_cast<const uint8_t*>("\1\0\0\0"), 4));
+    EXPECT_FALSE(
+            app.RegistryWrite("MusicVolume", 4, reinterpret_cast<const uint8_t*>("\1\0\0\0"), 4));
     int value = 0;
     EXPECT_FALSE(app.RegistryReadInteger("MusicVolume", value));
     EXPECT_EQ(countFiles(), before);
@@ -89,8 +86,7 @@ TEST(AppSettings, AnEmptyKeyTouchesNothingAndKeepsTheDefaults)
     EXPECT_FALSE(fresh.windowedMode);
 }
 
-TEST(AppSettings, ASubKeyValueLandsBesideTheMainValues)
-{
+TEST(AppSettings, ASubKeyValueLandsBesideTheMainValues) {
     SettingsApp app("Tests\\SettingsSubKey");
     app.StoreRegistryString("Test3D\\RuntimeError", "lost device");
     uint32_t type = 0;
@@ -99,7 +95,7 @@ TEST(AppSettings, ASubKeyValueLandsBesideTheMainValues)
     ASSERT_TRUE(app.RegistryReadValue("Test3D\\RuntimeError", &type, data, &size));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "lost device");
     int number = 0;
-    EXPECT_FALSE(app.RegistryReadInteger("RuntimeError", number));   // not in the main key
+    EXPECT_FALSE(app.RegistryReadInteger("RuntimeError", number)); // not in the main key
 }
 
 } // namespace

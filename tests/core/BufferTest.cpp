@@ -8,13 +8,11 @@ using Dovra::Buffer;
 
 namespace {
 
-std::vector<uint8_t> BytesOf(const Buffer& buffer)
-{
+std::vector<uint8_t> BytesOf(const Buffer& buffer) {
     return std::vector<uint8_t>(buffer.Bytes(), buffer.Bytes() + buffer.ByteCount());
 }
 
-TEST(Buffer, BitsGoInLeastSignificantFirst)
-{
+TEST(Buffer, BitsGoInLeastSignificantFirst) {
     Buffer b;
     b.PutBits(5, 3);
     b.PutBits(1, 1);
@@ -25,8 +23,7 @@ TEST(Buffer, BitsGoInLeastSignificantFirst)
     EXPECT_TRUE(b.Exhausted());
 }
 
-TEST(Buffer, SignExtensionFollowsTheLastBitTaken)
-{
+TEST(Buffer, SignExtensionFollowsTheLastBitTaken) {
     Buffer b;
     b.PutBits(6, 3);
     b.PutBits(2, 3);
@@ -34,8 +31,7 @@ TEST(Buffer, SignExtensionFollowsTheLastBitTaken)
     EXPECT_EQ(b.TakeBits(3, true), 2u) << "top bit clear: no extension";
 }
 
-TEST(Buffer, UnalignedByteCarriesIntoTheNextByte)
-{
+TEST(Buffer, UnalignedByteCarriesIntoTheNextByte) {
     Buffer b;
     b.PutBits(1, 1);
     b.PutByte(0xAB);
@@ -45,8 +41,7 @@ TEST(Buffer, UnalignedByteCarriesIntoTheNextByte)
     EXPECT_EQ(b.TakeByte(), 0xAB);
 }
 
-TEST(Buffer, IntegersAndStringsAreLittleEndian)
-{
+TEST(Buffer, IntegersAndStringsAreLittleEndian) {
     Buffer b;
     b.PutString("abc");
     EXPECT_EQ(BytesOf(b), (std::vector<uint8_t>{0x03, 0x00, 0x61, 0x62, 0x63}));
@@ -58,8 +53,7 @@ TEST(Buffer, IntegersAndStringsAreLittleEndian)
 }
 
 // A mixed stream at every bit alignment comes back value for value.
-TEST(Buffer, MixedStreamRoundTripsAtEveryAlignment)
-{
+TEST(Buffer, MixedStreamRoundTripsAtEveryAlignment) {
     for (int lead = 0; lead < 8; ++lead) {
         Buffer b;
         b.PutBits(0x5A, lead);
@@ -86,8 +80,7 @@ TEST(Buffer, MixedStreamRoundTripsAtEveryAlignment)
     }
 }
 
-TEST(Buffer, ReadingPastTheEndGivesZerosAndStays)
-{
+TEST(Buffer, ReadingPastTheEndGivesZerosAndStays) {
     Buffer b;
     EXPECT_EQ(b.TakeByte(), 0);
     EXPECT_EQ(b.readPos, 0);
@@ -103,8 +96,7 @@ TEST(Buffer, ReadingPastTheEndGivesZerosAndStays)
 }
 
 // A truncated stream announcing a long string yields zeros for the missing bytes, never a crash.
-TEST(Buffer, DamagedStringLengthIsBounded)
-{
+TEST(Buffer, DamagedStringLengthIsBounded) {
     const uint8_t damaged[] = {0xFF, 0xFF, 'h', 'i'};
     Buffer b;
     b.Assign(damaged, 4);
@@ -115,11 +107,10 @@ TEST(Buffer, DamagedStringLengthIsBounded)
     EXPECT_TRUE(b.Exhausted());
 }
 
-TEST(Buffer, LongStringsStayInStep)
-{
+TEST(Buffer, LongStringsStayInStep) {
     Buffer b;
-    std::string long40k(40000, 'L');   // read back whole: the length is unsigned
-    std::string long70k(70000, 'M');   // cut to 65535 when written
+    std::string long40k(40000, 'L'); // read back whole: the length is unsigned
+    std::string long70k(70000, 'M'); // cut to 65535 when written
     b.PutString(long40k);
     b.PutString(long70k);
     b.PutUInt16(0xBEEF);
@@ -128,8 +119,7 @@ TEST(Buffer, LongStringsStayInStep)
     EXPECT_EQ(b.TakeUInt16(), 0xBEEF) << "the stream stays in step after a cut string";
 }
 
-TEST(Buffer, AssignRewindAndReset)
-{
+TEST(Buffer, AssignRewindAndReset) {
     const uint8_t bytes[10] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     Buffer b;
     b.Assign(bytes, 10);

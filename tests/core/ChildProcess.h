@@ -22,8 +22,7 @@ namespace childtest {
 
 // Starts the child; its stdout and stderr go to `outputPath` when that is not empty.
 inline pid_t Spawn(const std::string& filter, const std::vector<std::string>& extraEnv,
-                   const std::string& outputPath = std::string())
-{
+                   const std::string& outputPath = std::string()) {
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {exe, "--gtest_filter=" + filter};
     std::vector<std::string> env;
@@ -55,8 +54,7 @@ inline pid_t Spawn(const std::string& filter, const std::vector<std::string>& ex
 }
 
 // Waits up to `seconds` for the child; its exit code, or -1 when it did not end by itself.
-inline int WaitFor(pid_t pid, int seconds)
-{
+inline int WaitFor(pid_t pid, int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (std::chrono::steady_clock::now() < until) {
@@ -70,14 +68,12 @@ inline int WaitFor(pid_t pid, int seconds)
     return -1;
 }
 
-inline void Kill(pid_t pid)
-{
+inline void Kill(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
-inline bool WaitForFile(const std::string& path, int seconds)
-{
+inline bool WaitForFile(const std::string& path, int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
         if (std::filesystem::exists(path)) {
@@ -88,14 +84,12 @@ inline bool WaitForFile(const std::string& path, int seconds)
     return false;
 }
 
-inline void WriteFile(const std::string& path, const std::string& text)
-{
+inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::trunc);
     out << text;
 }
 
-inline std::string ReadFile(const std::string& path)
-{
+inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -7,19 +7,17 @@
 
 namespace {
 
-TEST(CriticalSection, OwnerMayEnterAgain)
-{
+TEST(CriticalSection, OwnerMayEnterAgain) {
     Dovra::CriticalSection section;
     Dovra::CriticalSectionLock outer(section);
-    Dovra::CriticalSectionLock inner(section);   // would deadlock on a plain mutex
+    Dovra::CriticalSectionLock inner(section); // would deadlock on a plain mutex
     bool otherGotIn = true;
     std::thread other([&] { otherGotIn = section.TryEnter(); });
     other.join();
     EXPECT_FALSE(otherGotIn);
 }
 
-TEST(CriticalSection, KeepsThreadsApart)
-{
+TEST(CriticalSection, KeepsThreadsApart) {
     Dovra::CriticalSection section;
     long counter = 0;
     std::vector<std::thread> threads;

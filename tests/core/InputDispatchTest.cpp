@@ -146,8 +146,8 @@ using Step = std::function<void(host::HeadlessHost&)>;
 
 struct ScriptCase {
     const char* what;
-    std::vector<Step> steps;  // each step's events are handled before the next step's are pushed
-    std::vector<std::string> watch;  // log prefixes to compare
+    std::vector<Step> steps; // each step's events are handled before the next step's are pushed
+    std::vector<std::string> watch; // log prefixes to compare
     Log expected;
 };
 
@@ -156,74 +156,117 @@ TEST_F(InputDispatch, ScriptedHostInputGivesTheManagerCalls) {
     using host::ButtonMiddle;
     using host::ButtonRight;
     std::vector<ScriptCase> cases = {
-        {"losing and regaining the focus",
-         {[](auto& h) { h.PushSimple(host::EventType::Deactivate); },
-          {[](auto& h) { h.PushSimple(host::EventType::Activate); }}},
-         {"app.", "w.Focus"},
-         {"app.Mute(auto)", "w.FocusLost", "app.FocusLost", "app.Unmute(auto)", "w.FocusGained",
-          "app.FocusGained"}},
-        {"keys and characters reach the focus widget",
-         {[](auto& h) { h.PushKeyDown('A'); h.PushChar(u'a'); h.PushKeyUp('A'); }},
-         {"w.Key", "w.Char"}, {"w.KeyDown(65)", "w.Char(97)", "w.KeyUp(65)"}},
-        {"left click is code 1",
-         {[](auto& h) { h.PushMouseDown(100, 50, ButtonLeft, 1); h.PushMouseUp(100, 50, ButtonLeft); }},
-         {"w.Down", "w.Up"}, {"w.Down(100,50,1)", "w.Up(100,50,1)"}},
-        {"left double click is code 2",
-         {[](auto& h) { h.PushMouseDown(100, 50, ButtonLeft, 2); h.PushMouseUp(100, 50, ButtonLeft); }},
-         {"w.Down"}, {"w.Down(100,50,2)"}},
-        {"right click is code -1",
-         {[](auto& h) { h.PushMouseDown(10, 20, ButtonRight, 1); h.PushMouseUp(10, 20, ButtonRight); }},
-         {"w.Down", "w.Up"}, {"w.Down(10,20,-1)", "w.Up(10,20,-1)"}},
-        {"right double click is code -2",
-         {[](auto& h) { h.PushMouseDown(10, 20, ButtonRight, 2); h.PushMouseUp(10, 20, ButtonRight); }},
-         {"w.Down"}, {"w.Down(10,20,-2)"}},
-        {"middle click is code 3",
-         {[](auto& h) { h.PushMouseDown(10, 20, ButtonMiddle, 1); h.PushMouseUp(10, 20, ButtonMiddle); }},
-         {"w.Down", "w.Up"}, {"w.Down(10,20,3)", "w.Up(10,20,3)"}},
-        {"a middle double click is not handled",
-         {[](auto& h) { h.PushMouseDown(10, 20, ButtonMiddle, 2); }},
-         {"w.Down"}, {}},
-        {"a wheel notch up is +1", {[](auto& h) { h.PushWheel(5, 5, 120); }}, {"w.Wheel"}, {"w.Wheel(1)"}},
-        {"a wheel notch down is -1", {[](auto& h) { h.PushWheel(5, 5, -120); }}, {"w.Wheel"}, {"w.Wheel(-1)"}},
-        {"a fine wheel step of 60 is 0", {[](auto& h) { h.PushWheel(5, 5, 60); }}, {"w.Wheel"}, {"w.Wheel(0)"}},
-        {"plain Enter is an ordinary key",
-         {[](auto& h) { h.PushKeyDown(win32::VK_RETURN); h.PushKeyUp(win32::VK_RETURN); }},
-         {"w.KeyDown", "app.ScreenMode"}, {"w.KeyDown(13)"}},
-        {"Alt+Enter switches the screen mode and is not delivered",
-         {[](auto& h) {
-             h.PushKeyDown(win32::VK_MENU, false, false, true);
-             h.PushKeyDown(win32::VK_RETURN, false, false, true);
-         }},
-         {"w.KeyDown", "app.ScreenMode"}, {"w.KeyDown(18)", "app.ScreenMode(full)"}},
-        {"Ctrl+Alt+D switches the developer keys on and still delivers D",
-         {[](auto& h) {
-             h.PushKeyDown(win32::VK_CONTROL, false, true, false);
-             h.PushKeyDown(win32::VK_MENU, false, true, true);
-             h.PushKeyDown('D', false, true, true);
-         }},
-         {"w.KeyDown", "app.DeveloperKey"},
-         {"w.KeyDown(17)", "w.KeyDown(18)", "app.DeveloperKey(68)", "w.KeyDown(68)"}},
-        {"Alt+F4 closes through the queued close",
-         {[](auto& h) {
-             h.PushKeyDown(win32::VK_MENU, false, false, true);
-             h.PushKeyDown(win32::VK_F4, false, false, true);
-         }},
-         {"app.Close", "app.Quit"}, {"app.CloseMessage", "app.Quit"}},
-        {"Alt with another key closes nothing",
-         {[](auto& h) {
-             h.PushKeyDown(win32::VK_MENU, false, false, true);
-             h.PushKeyDown('X', false, false, true);
-         }},
-         {"app.Close", "app.Quit", "w.KeyDown"}, {"w.KeyDown(18)", "w.KeyDown(88)"}},
-        {"the window's close button ends the application",
-         {[](auto& h) { h.PushSimple(host::EventType::Close); }},
-         {"app.Close", "app.Quit"}, {"app.CloseMessage", "app.Quit"}},
-        {"minimising mutes automatically and drops the focus; restoring undoes both",
-         {[](auto& h) { h.PushSimple(host::EventType::Minimize); },
-          {[](auto& h) { h.PushSimple(host::EventType::Restore); }}},
-         {"app.", "w.Focus"},
-         {"app.Mute(auto)", "app.Mute(auto)", "w.FocusLost", "app.FocusLost", "app.Unmute(auto)",
-          "app.Unmute(auto)", "w.FocusGained", "app.FocusGained"}},
+            {"losing and regaining the focus",
+             {[](auto& h) { h.PushSimple(host::EventType::Deactivate); },
+              {[](auto& h) { h.PushSimple(host::EventType::Activate); }}},
+             {"app.", "w.Focus"},
+             {"app.Mute(auto)", "w.FocusLost", "app.FocusLost", "app.Unmute(auto)", "w.FocusGained",
+              "app.FocusGained"}},
+            {"keys and characters reach the focus widget",
+             {[](auto& h) {
+                 h.PushKeyDown('A');
+                 h.PushChar(u'a');
+                 h.PushKeyUp('A');
+             }},
+             {"w.Key", "w.Char"},
+             {"w.KeyDown(65)", "w.Char(97)", "w.KeyUp(65)"}},
+            {"left click is code 1",
+             {[](auto& h) {
+                 h.PushMouseDown(100, 50, ButtonLeft, 1);
+                 h.PushMouseUp(100, 50, ButtonLeft);
+             }},
+             {"w.Down", "w.Up"},
+             {"w.Down(100,50,1)", "w.Up(100,50,1)"}},
+            {"left double click is code 2",
+             {[](auto& h) {
+                 h.PushMouseDown(100, 50, ButtonLeft, 2);
+                 h.PushMouseUp(100, 50, ButtonLeft);
+             }},
+             {"w.Down"},
+             {"w.Down(100,50,2)"}},
+            {"right click is code -1",
+             {[](auto& h) {
+                 h.PushMouseDown(10, 20, ButtonRight, 1);
+                 h.PushMouseUp(10, 20, ButtonRight);
+             }},
+             {"w.Down", "w.Up"},
+             {"w.Down(10,20,-1)", "w.Up(10,20,-1)"}},
+            {"right double click is code -2",
+             {[](auto& h) {
+                 h.PushMouseDown(10, 20, ButtonRight, 2);
+                 h.PushMouseUp(10, 20, ButtonRight);
+             }},
+             {"w.Down"},
+             {"w.Down(10,20,-2)"}},
+            {"middle click is code 3",
+             {[](auto& h) {
+                 h.PushMouseDown(10, 20, ButtonMiddle, 1);
+                 h.PushMouseUp(10, 20, ButtonMiddle);
+             }},
+             {"w.Down", "w.Up"},
+             {"w.Down(10,20,3)", "w.Up(10,20,3)"}},
+            {"a middle double click is not handled",
+             {[](auto& h) { h.PushMouseDown(10, 20, ButtonMiddle, 2); }},
+             {"w.Down"},
+             {}},
+            {"a wheel notch up is +1",
+             {[](auto& h) { h.PushWheel(5, 5, 120); }},
+             {"w.Wheel"},
+             {"w.Wheel(1)"}},
+            {"a wheel notch down is -1",
+             {[](auto& h) { h.PushWheel(5, 5, -120); }},
+             {"w.Wheel"},
+             {"w.Wheel(-1)"}},
+            {"a fine wheel step of 60 is 0",
+             {[](auto& h) { h.PushWheel(5, 5, 60); }},
+             {"w.Wheel"},
+             {"w.Wheel(0)"}},
+            {"plain Enter is an ordinary key",
+             {[](auto& h) {
+                 h.PushKeyDown(win32::VK_RETURN);
+                 h.PushKeyUp(win32::VK_RETURN);
+             }},
+             {"w.KeyDown", "app.ScreenMode"},
+             {"w.KeyDown(13)"}},
+            {"Alt+Enter switches the screen mode and is not delivered",
+             {[](auto& h) {
+                 h.PushKeyDown(win32::VK_MENU, false, false, true);
+                 h.PushKeyDown(win32::VK_RETURN, false, false, true);
+             }},
+             {"w.KeyDown", "app.ScreenMode"},
+             {"w.KeyDown(18)", "app.ScreenMode(full)"}},
+            {"Ctrl+Alt+D switches the developer keys on and still delivers D",
+             {[](auto& h) {
+                 h.PushKeyDown(win32::VK_CONTROL, false, true, false);
+                 h.PushKeyDown(win32::VK_MENU, false, true, true);
+                 h.PushKeyDown('D', false, true, true);
+             }},
+             {"w.KeyDown", "app.DeveloperKey"},
+             {"w.KeyDown(17)", "w.KeyDown(18)", "app.DeveloperKey(68)", "w.KeyDown(68)"}},
+            {"Alt+F4 closes through the queued close",
+             {[](auto& h) {
+                 h.PushKeyDown(win32::VK_MENU, false, false, true);
+                 h.PushKeyDown(win32::VK_F4, false, false, true);
+             }},
+             {"app.Close", "app.Quit"},
+             {"app.CloseMessage", "app.Quit"}},
+            {"Alt with another key closes nothing",
+             {[](auto& h) {
+                 h.PushKeyDown(win32::VK_MENU, false, false, true);
+                 h.PushKeyDown('X', false, false, true);
+             }},
+             {"app.Close", "app.Quit", "w.KeyDown"},
+             {"w.KeyDown(18)", "w.KeyDown(88)"}},
+            {"the window's close button ends the application",
+             {[](auto& h) { h.PushSimple(host::EventType::Close); }},
+             {"app.Close", "app.Quit"},
+             {"app.CloseMessage", "app.Quit"}},
+            {"minimising mutes automatically and drops the focus; restoring undoes both",
+             {[](auto& h) { h.PushSimple(host::EventType::Minimize); },
+              {[](auto& h) { h.PushSimple(host::EventType::Restore); }}},
+             {"app.", "w.Focus"},
+             {"app.Mute(auto)", "app.Mute(auto)", "w.FocusLost", "app.FocusLost",
+              "app.Unmute(auto)", "app.Unmute(auto)", "w.FocusGained", "app.FocusGained"}},
     };
     bool first = true;
     for (const ScriptCase& c : cases) {
@@ -254,7 +297,8 @@ TEST_F(InputDispatch, AltEnterClearsHeldKeysAndDoesNothingAfterAForcedMode) {
         h.PushKeyDown(win32::VK_MENU, false, false, true);
         h.PushKeyDown(win32::VK_RETURN, false, false, true);
     });
-    EXPECT_EQ(Filter(got, {"app.ScreenMode", "w.KeyDown"}), (Log{"w.KeyDown(18)", "w.KeyDown(13)"}));
+    EXPECT_EQ(Filter(got, {"app.ScreenMode", "w.KeyDown"}),
+              (Log{"w.KeyDown(18)", "w.KeyDown(13)"}));
 }
 
 TEST_F(InputDispatch, CaptureIsReleasedOnlyWhenNoOtherButtonIsHeld) {
@@ -276,7 +320,8 @@ TEST_F(InputDispatch, FocusLossReleasesHeldButtonsAndKeys) {
         h.PushMouseDown(30, 40, host::ButtonLeft);
         h.PushSimple(host::EventType::Deactivate);
     });
-    EXPECT_EQ(Filter(got, {"w.KeyUp", "w.Up", "w.FocusLost"}), (Log{"w.KeyUp(81)", "w.FocusLost", "w.Up(30,40,1)"}));
+    EXPECT_EQ(Filter(got, {"w.KeyUp", "w.Up", "w.FocusLost"}),
+              (Log{"w.KeyUp(81)", "w.FocusLost", "w.Up(30,40,1)"}));
     EXPECT_FALSE(host->MouseCaptured());
     EXPECT_FALSE(app->focusActive);
     EXPECT_FALSE(app->widgetManager->appHasFocus);
@@ -291,14 +336,20 @@ TEST_F(InputDispatch, QueueDropsRepeatedTimersDisplayChangesAndAnythingAfterAClo
         std::vector<UINT> sent;
         std::vector<uint32_t> queued;
     } cases[] = {
-        {"two timers in a row queue one", {WM_TIMER, WM_TIMER}, {WM_TIMER}},
-        {"a timer after another message is queued again", {WM_TIMER, WM_KEYDOWN, WM_TIMER},
-         {WM_TIMER, WM_KEYDOWN, WM_TIMER}},
-        {"a display change while a colour change is queued is dropped",
-         {WM_SYSCOLORCHANGE, WM_KEYDOWN, WM_DISPLAYCHANGE}, {WM_SYSCOLORCHANGE, WM_KEYDOWN}},
-        {"a second display change is dropped", {WM_DISPLAYCHANGE, WM_DISPLAYCHANGE}, {WM_DISPLAYCHANGE}},
-        {"nothing is queued after a close", {WM_CLOSE, WM_CLOSE, WM_KEYDOWN, WM_TIMER}, {WM_CLOSE}},
-        {"messages the queue does not take", {WM_PAINT + 0x1000, WM_SETCURSOR}, {}},
+            {"two timers in a row queue one", {WM_TIMER, WM_TIMER}, {WM_TIMER}},
+            {"a timer after another message is queued again",
+             {WM_TIMER, WM_KEYDOWN, WM_TIMER},
+             {WM_TIMER, WM_KEYDOWN, WM_TIMER}},
+            {"a display change while a colour change is queued is dropped",
+             {WM_SYSCOLORCHANGE, WM_KEYDOWN, WM_DISPLAYCHANGE},
+             {WM_SYSCOLORCHANGE, WM_KEYDOWN}},
+            {"a second display change is dropped",
+             {WM_DISPLAYCHANGE, WM_DISPLAYCHANGE},
+             {WM_DISPLAYCHANGE}},
+            {"nothing is queued after a close",
+             {WM_CLOSE, WM_CLOSE, WM_KEYDOWN, WM_TIMER},
+             {WM_CLOSE}},
+            {"messages the queue does not take", {WM_PAINT + 0x1000, WM_SETCURSOR}, {}},
     };
     for (const auto& c : cases) {
         app->deferredMessages.clear();
@@ -324,7 +375,9 @@ TEST_F(InputDispatch, DisplayChangeReachesEveryWidgetAndRedrawsTheTree) {
 }
 
 TEST_F(InputDispatch, MaximisingSwitchesToFullScreen) {
-    Log got = Run([&](auto&) { Send(win32::WM_SIZE, win32::SIZE_MAXIMIZED, win32::MAKELPARAM(800, 600)); });
+    Log got = Run([&](auto&) {
+        Send(win32::WM_SIZE, win32::SIZE_MAXIMIZED, win32::MAKELPARAM(800, 600));
+    });
     EXPECT_EQ(Filter(got, {"app.ScreenMode"}), (Log{"app.ScreenMode(full)"}));
 }
 
@@ -332,7 +385,7 @@ TEST_F(InputDispatch, MousePositionsAreMappedToTheLogicalScreen) {
     app->widgetManager->SetScreenMapping(IntRect(0, 0, 800, 600), IntRect(0, 0, 1600, 1200));
     Log got = Run([&](auto&) {
         Send(win32::WM_LBUTTONDOWN, win32::MK_LBUTTON, win32::MAKELPARAM(401, 201));
-        Send(win32::WM_LBUTTONUP, 0, win32::MAKELPARAM(-3, 201));  // captured, left of the window
+        Send(win32::WM_LBUTTONUP, 0, win32::MAKELPARAM(-3, 201)); // captured, left of the window
     });
     EXPECT_EQ(Filter(got, {"w.Down", "w.Up"}), (Log{"w.Down(200,100,1)", "w.Up(-1,100,1)"}));
 }
@@ -350,7 +403,10 @@ TEST_F(InputDispatch, KeyPreviewCanSwallowAKeyBeforeItIsQueued) {
     app->widgetManager->AddChild(probe.get());
     app->widgetManager->MoveFocusTo(probe.get());
     Settle();
-    Log got = Run([](auto& h) { h.PushKeyDown('S'); h.PushKeyDown('T'); });
+    Log got = Run([](auto& h) {
+        h.PushKeyDown('S');
+        h.PushKeyDown('T');
+    });
     EXPECT_EQ(Filter(got, {"w.KeyDown"}), (Log{"w.KeyDown(84)"}));
 }
 
@@ -365,10 +421,10 @@ struct UrlCase {
 
 TEST_F(InputDispatch, UrlOutcomeIsJudgedByTheTimerSteps) {
     std::vector<UrlCase> cases = {
-        {"inactive for over 8 s: opened", false, 9, {"app.UrlLaunched(http://example.org/)"}},
-        {"inactive for only 7 s: undecided", false, 7, {}},
-        {"still active after 12 s: failed", true, 13, {"app.UrlFailed(http://example.org/)"}},
-        {"active for 11 s: undecided", true, 11, {}},
+            {"inactive for over 8 s: opened", false, 9, {"app.UrlLaunched(http://example.org/)"}},
+            {"inactive for only 7 s: undecided", false, 7, {}},
+            {"still active after 12 s: failed", true, 13, {"app.UrlFailed(http://example.org/)"}},
+            {"active for 11 s: undecided", true, 11, {}},
     };
     bool first = true;
     for (const auto& c : cases) {
@@ -400,7 +456,7 @@ TEST_F(InputDispatch, PlaybackKeysChangeTheSpeedAndInputIsNotDispatched) {
         Send(win32::WM_CHAR, '+');
     });
     EXPECT_DOUBLE_EQ(app->updateSpeed, 2.25);
-    EXPECT_EQ(Filter(got, {"w."}), Log{});  // the queue does not dispatch during playback
+    EXPECT_EQ(Filter(got, {"w."}), Log{}); // the queue does not dispatch during playback
     Run([&](auto&) { Send(win32::WM_CHAR, '='); });
     EXPECT_DOUBLE_EQ(app->updateSpeed, 1.0);
     app->playingDemo = false;

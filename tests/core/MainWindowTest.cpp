@@ -17,8 +17,7 @@ using namespace Dovra;
 
 namespace {
 
-host::DesktopMode Desktop(int w, int h, int bits)
-{
+host::DesktopMode Desktop(int w, int h, int bits) {
     host::DesktopMode mode;
     mode.width = w;
     mode.height = h;
@@ -26,8 +25,7 @@ host::DesktopMode Desktop(int w, int h, int bits)
     return mode;
 }
 
-void RegisterClasses()
-{
+void RegisterClasses() {
     static bool done = false;
     if (done) return;
     done = true;
@@ -42,20 +40,18 @@ void RegisterClasses()
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RegisterClasses();
         h = host::Headless();
         h->Reset();
-        h->SetDesktop(Desktop(1024, 778, 32), false);   // a work area of 1024 × 738
+        h->SetDesktop(Desktop(1024, 778, 32), false); // a work area of 1024 × 738
         app = std::make_unique<DovraAppBase>();
         app->adopt3DWhenAdvised = true;
         // What Initialize has done by the time windows are made: the helper window exists.
-        app->invisibleWindow = win32::CreateWindowExW(0, u"InvisWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                                      nullptr, nullptr);
+        app->invisibleWindow = win32::CreateWindowExW(0, u"InvisWindow", u"", 0, 0, 0, 0, 0,
+                                                      nullptr, nullptr, nullptr, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (app->mainWindow) win32::DestroyWindow(app->mainWindow);
         if (app->invisibleWindow) win32::DestroyWindow(app->invisibleWindow);
         delete app->display;
@@ -65,14 +61,12 @@ protected:
     }
 
     // Makes the window in the wanted mode, as Initialize does.
-    void Start(bool windowed)
-    {
+    void Start(bool windowed) {
         app->windowedMode = windowed;
         app->CreateMainWindow();
     }
 
-    win32::RECT WindowRect()
-    {
+    win32::RECT WindowRect() {
         win32::RECT r;
         win32::GetWindowRect(app->mainWindow, &r);
         return r;
@@ -82,13 +76,15 @@ protected:
     std::unique_ptr<DovraAppBase> app;
 };
 
-TEST_F(MainWindowTest, WindowedPlacement)
-{
-    struct Case { int preferredX, preferredY; int x, y; } cases[] = {
-        {-1, -1, 109, 40},          // centred across, 0.382 of the room down (40.49 truncated)
-        {-500, -500, 4, 4},         // kept 4 pixels inside the work area
-        {900, 500, 214, 102},       // would pass the right and bottom edges: ends 4 pixels inside
-        {100, 50, 100, 50},
+TEST_F(MainWindowTest, WindowedPlacement) {
+    struct Case {
+        int preferredX, preferredY;
+        int x, y;
+    } cases[] = {
+            {-1, -1, 109, 40},    // centred across, 0.382 of the room down (40.49 truncated)
+            {-500, -500, 4, 4},   // kept 4 pixels inside the work area
+            {900, 500, 214, 102}, // would pass the right and bottom edges: ends 4 pixels inside
+            {100, 50, 100, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.preferredX << "," << c.preferredY);
@@ -104,8 +100,7 @@ TEST_F(MainWindowTest, WindowedPlacement)
     }
 }
 
-TEST_F(MainWindowTest, FullScreenWindowCoversTheScreenSize)
-{
+TEST_F(MainWindowTest, FullScreenWindowCoversTheScreenSize) {
     Start(false);
     EXPECT_FALSE(app->windowedNow);
     ASSERT_TRUE(app->display->initialised);
@@ -115,23 +110,24 @@ TEST_F(MainWindowTest, FullScreenWindowCoversTheScreenSize)
     EXPECT_EQ(r.bottom - r.top, 600);
 }
 
-TEST_F(MainWindowTest, ScriptedDisplayResults)
-{
+TEST_F(MainWindowTest, ScriptedDisplayResults) {
     struct Case {
         const char* name;
         bool windowed;
         int desktopBits;
-        const char* fail;    // failing every time it is asked
-        bool run3D;          // Direct3D wanted (the test cannot advise it, so it stays on)
+        const char* fail; // failing every time it is asked
+        bool run3D;       // Direct3D wanted (the test cannot advise it, so it stays on)
         bool windowedNow, fullScreenForced, fellBack, is3D, changed3D;
     } cases[] = {
-        {"full screen works", false, 32, nullptr, false, false, false, false, false, false},
-        {"windowed works", true, 32, nullptr, false, true, false, false, false, false},
-        {"exclusive refused", false, 32, "SetCooperativeLevel FullScreen", false, true, false, true, false, false},
-        {"mode refused", false, 32, "SetDisplayMode", false, true, false, true, false, false},
-        {"colour depth", true, 8, nullptr, false, false, true, false, false, false},
-        {"3D cannot start", true, 32, nullptr, true, true, false, false, false, true},
-        {"3D surface fails", true, 32, "CreateSurface Offscreen", true, true, false, false, false, true},
+            {"full screen works", false, 32, nullptr, false, false, false, false, false, false},
+            {"windowed works", true, 32, nullptr, false, true, false, false, false, false},
+            {"exclusive refused", false, 32, "SetCooperativeLevel FullScreen", false, true, false,
+             true, false, false},
+            {"mode refused", false, 32, "SetDisplayMode", false, true, false, true, false, false},
+            {"colour depth", true, 8, nullptr, false, false, true, false, false, false},
+            {"3D cannot start", true, 32, nullptr, true, true, false, false, false, true},
+            {"3D surface fails", true, 32, "CreateSurface Offscreen", true, true, false, false,
+             false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +135,7 @@ TEST_F(MainWindowTest, ScriptedDisplayResults)
         SetUp();
         h->SetDesktop(Desktop(1024, 778, c.desktopBits), false);
         if (c.run3D) {
-            app->adopt3DWhenAdvised = false;   // no test verdict: the display starts with Direct3D on
+            app->adopt3DWhenAdvised = false; // no test verdict: the display starts with Direct3D on
             app->run3DTest = false;
         }
         if (c.fail) h->FailOperation(c.fail, c.run3D ? 1 : -1);
@@ -152,7 +148,8 @@ TEST_F(MainWindowTest, ScriptedDisplayResults)
         EXPECT_EQ(app->fellBackToWindowed, c.fellBack);
         EXPECT_EQ(app->display->is3D, c.is3D);
         EXPECT_EQ(app->hardware3DChanged, c.changed3D);
-        EXPECT_EQ(app->widgetManager->screenImage, reinterpret_cast<Image*>(app->display->ScreenImage()));
+        EXPECT_EQ(app->widgetManager->screenImage,
+                  reinterpret_cast<Image*>(app->display->ScreenImage()));
         // A forced full screen stays forced: a later windowed request gives full screen again.
         if (c.fullScreenForced) {
             h->SetDesktop(Desktop(1024, 778, 32), false);
@@ -164,29 +161,27 @@ TEST_F(MainWindowTest, ScriptedDisplayResults)
 
 using MainWindowDeathTest = MainWindowTest;
 
-TEST_F(MainWindowDeathTest, FatalResultsExitWithCodeOne)
-{
+TEST_F(MainWindowDeathTest, FatalResultsExitWithCodeOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Full screen fails, windowed then meets an unusable colour depth.
     EXPECT_EXIT(
-        {
-            h->SetDesktop(Desktop(1024, 778, 8), false);
-            h->FailOperation("SetCooperativeLevel FullScreen");
-            Start(false);
-        },
-        ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit\\.");
+            {
+                h->SetDesktop(Desktop(1024, 778, 8), false);
+                h->FailOperation("SetCooperativeLevel FullScreen");
+                Start(false);
+            },
+            ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit\\.");
     // Anything else without Direct3D is fatal, with the result name and the failing step.
     EXPECT_EXIT(
-        {
-            h->FailOperation("CreateClipper");
-            Start(true);
-        },
-        ::testing::ExitedWithCode(1),
-        "Failed to initialize DirectDraw: RESULT_FAIL CreateClipper Windowed: E_OUTOFMEMORY");
+            {
+                h->FailOperation("CreateClipper");
+                Start(true);
+            },
+            ::testing::ExitedWithCode(1),
+            "Failed to initialize DirectDraw: RESULT_FAIL CreateClipper Windowed: E_OUTOFMEMORY");
 }
 
-TEST_F(MainWindowTest, ModeRequests)
-{
+TEST_F(MainWindowTest, ModeRequests) {
     // Before Initialize has made its windows only the wish is kept.
     win32::DestroyWindow(app->invisibleWindow);
     app->invisibleWindow = nullptr;
@@ -194,13 +189,14 @@ TEST_F(MainWindowTest, ModeRequests)
     EXPECT_TRUE(app->windowedMode);
     EXPECT_EQ(app->mainWindow, nullptr);
     EXPECT_EQ(app->display, nullptr);
-    app->invisibleWindow = win32::CreateWindowExW(0, u"InvisWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    app->invisibleWindow = win32::CreateWindowExW(0, u"InvisWindow", u"", 0, 0, 0, 0, 0, nullptr,
+                                                  nullptr, nullptr, nullptr);
 
     Start(true);
     win32::HWND first = app->mainWindow;
-    app->ApplyScreenMode(true);            // the mode in force: no new window
+    app->ApplyScreenMode(true); // the mode in force: no new window
     EXPECT_EQ(app->mainWindow, first);
-    app->ApplyScreenMode();                // always rebuilds
+    app->ApplyScreenMode(); // always rebuilds
     EXPECT_NE(app->mainWindow, first);
     EXPECT_FALSE(win32::IsWindow(first));
     app->ApplyScreenMode(false);
@@ -208,17 +204,20 @@ TEST_F(MainWindowTest, ModeRequests)
     EXPECT_TRUE(app->display->initialised);
 }
 
-TEST_F(MainWindowTest, CursorChoice)
-{
+TEST_F(MainWindowTest, CursorChoice) {
     Start(true);
     app->mouseInside = true;
     MemoryImage image;
     image.CreateEmpty(4, 4);
     const win32::HCURSOR arrow = win32::LoadCursorA(nullptr, win32::IDC_ARROW);
-    struct Case { int id; win32::LPCSTR system; } table[] = {
-        {0, win32::IDC_ARROW}, {3, win32::IDC_IBEAM}, {4, win32::IDC_NO}, {5, win32::IDC_SIZEALL},
-        {6, win32::IDC_SIZENESW}, {7, win32::IDC_SIZENS}, {8, win32::IDC_SIZENWSE}, {9, win32::IDC_SIZEWE},
-        {10, win32::IDC_WAIT}, {13, win32::IDC_ARROW}, {-1, win32::IDC_ARROW},
+    struct Case {
+        int id;
+        win32::LPCSTR system;
+    } table[] = {
+            {0, win32::IDC_ARROW},    {3, win32::IDC_IBEAM},    {4, win32::IDC_NO},
+            {5, win32::IDC_SIZEALL},  {6, win32::IDC_SIZENESW}, {7, win32::IDC_SIZENS},
+            {8, win32::IDC_SIZENWSE}, {9, win32::IDC_SIZEWE},   {10, win32::IDC_WAIT},
+            {13, win32::IDC_ARROW},   {-1, win32::IDC_ARROW},
     };
     for (const auto& c : table) {
         app->SelectCursor(c.id);
@@ -237,7 +236,7 @@ TEST_F(MainWindowTest, CursorChoice)
     // Images: custom cursors off shows only id 12's image.
     app->AssignCursorImage(0, &image);
     app->AssignCursorImage(12, &image);
-    app->AssignCursorImage(13, &image);   // ignored
+    app->AssignCursorImage(13, &image); // ignored
     app->SelectCursor(0);
     EXPECT_EQ(app->display->cursorImage, nullptr);
     EXPECT_EQ(win32::GetCursor(), arrow);

@@ -10,8 +10,7 @@ using Dovra::MersenneTwister;
 namespace {
 
 // The published MT19937 outputs for seed 5489, cut to 31 bits.
-TEST(MersenneTwister, MatchesPublishedOutputsForSeed5489)
-{
+TEST(MersenneTwister, MatchesPublishedOutputsForSeed5489) {
     MersenneTwister mt(5489);
     const uint32_t published[] = {3499211612u, 581869302u, 3890346734u, 3586334585u, 545404204u};
     for (uint32_t value : published) {
@@ -20,13 +19,13 @@ TEST(MersenneTwister, MatchesPublishedOutputsForSeed5489)
 }
 
 // Across several 624-word blocks the sequence equals the standard library's MT19937, masked.
-TEST(MersenneTwister, FollowsReferenceSequenceAcrossBlocks)
-{
+TEST(MersenneTwister, FollowsReferenceSequenceAcrossBlocks) {
     for (uint32_t seed : {4357u, 5489u, 1u, 0xFFFFFFFFu}) {
         MersenneTwister mt(seed);
         std::mt19937 reference(seed);
         for (int i = 0; i < 2000; ++i) {
-            ASSERT_EQ(static_cast<uint32_t>(mt.Next()), reference() & 0x7FFFFFFFu) << "seed " << seed << " i " << i;
+            ASSERT_EQ(static_cast<uint32_t>(mt.Next()), reference() & 0x7FFFFFFFu)
+                    << "seed " << seed << " i " << i;
         }
     }
     // The 10000th output for 5489 is the standard's own check value.
@@ -37,8 +36,7 @@ TEST(MersenneTwister, FollowsReferenceSequenceAcrossBlocks)
     EXPECT_EQ(static_cast<uint32_t>(mt.Next()), 4123659995u & 0x7FFFFFFFu);
 }
 
-TEST(MersenneTwister, ZeroSeedAndDefaultMean4357)
-{
+TEST(MersenneTwister, ZeroSeedAndDefaultMean4357) {
     MersenneTwister zero(0);
     MersenneTwister fresh;
     std::mt19937 reference(4357);
@@ -49,8 +47,7 @@ TEST(MersenneTwister, ZeroSeedAndDefaultMean4357)
     }
 }
 
-TEST(MersenneTwister, GlobalGeneratorReseeds)
-{
+TEST(MersenneTwister, GlobalGeneratorReseeds) {
     Dovra::SeedRandom(1234);
     float a = Dovra::RandomUpTo(800.0f);
     float b = Dovra::RandomUpTo(600.0f);
@@ -61,8 +58,7 @@ TEST(MersenneTwister, GlobalGeneratorReseeds)
     EXPECT_EQ(a, static_cast<float>(800.0 * ((reference() & 0x7FFFFFFFu) / 2147483647.0)));
 }
 
-TEST(MersenneTwister, NextFloatStaysWithinLimit)
-{
+TEST(MersenneTwister, NextFloatStaysWithinLimit) {
     MersenneTwister mt(99);
     for (int i = 0; i < 5000; ++i) {
         float f = mt.NextFloat(1.0f);
@@ -75,10 +71,10 @@ struct FractionCase {
     int a, b, numerator, denominator;
 };
 
-TEST(Fraction, SetReducedTable)
-{
+TEST(Fraction, SetReducedTable) {
     const FractionCase cases[] = {
-        {4, 3, 4, 3}, {1920, 1080, 16, 9}, {8, 0, 1, 0}, {800, 600, 4, 3}, {7, 7, 1, 1}, {0, 5, 0, 1},
+            {4, 3, 4, 3},     {1920, 1080, 16, 9}, {8, 0, 1, 0},
+            {800, 600, 4, 3}, {7, 7, 1, 1},        {0, 5, 0, 1},
     };
     for (const auto& c : cases) {
         Dovra::Fraction f;
@@ -87,10 +83,10 @@ TEST(Fraction, SetReducedTable)
         EXPECT_EQ(f.denominator, c.denominator) << c.a << "/" << c.b;
     }
     Dovra::Fraction kept(16, 10);
-    kept.SetReduced(0, 0);   // both zero: unchanged
+    kept.SetReduced(0, 0); // both zero: unchanged
     EXPECT_EQ(kept.numerator, 8);
     EXPECT_EQ(kept.denominator, 5);
-    kept.SetReduced(INT32_MIN, -1);   // would trap on a plain C remainder
+    kept.SetReduced(INT32_MIN, -1); // would trap on a plain C remainder
     EXPECT_EQ(kept.denominator, 1);
 }
 

@@ -16,24 +16,19 @@ using namespace paktest;
 
 namespace {
 
-std::vector<uint8_t> Scrambled(std::vector<uint8_t> plain)
-{
+std::vector<uint8_t> Scrambled(std::vector<uint8_t> plain) {
     for (uint8_t& b : plain) {
         b ^= kPakScrambleByte;
     }
     return plain;
 }
 
-std::vector<uint8_t> Plain(std::vector<uint8_t> stored)
-{
-    return Scrambled(std::move(stored));  // the scramble is its own inverse
+std::vector<uint8_t> Plain(std::vector<uint8_t> stored) {
+    return Scrambled(std::move(stored)); // the scramble is its own inverse
 }
 
 // A good archive: "a.txt" (5 bytes) then "b.txt" (3 bytes).
-std::vector<uint8_t> GoodArchive()
-{
-    return BuildArchive({{"a.txt", "hello"}, {"b.txt", "abc"}});
-}
+std::vector<uint8_t> GoodArchive() { return BuildArchive({{"a.txt", "hello"}, {"b.txt", "abc"}}); }
 
 struct DamageCase {
     const char* what;
@@ -41,42 +36,76 @@ struct DamageCase {
 };
 
 const DamageCase kDamage[] = {
-    {"bad magic", [] { auto p = Plain(GoodArchive()); p[0] ^= 1; return Scrambled(p); }},
-    {"magic not scrambled", [] { return Plain(GoodArchive()); }},
-    {"version 1", [] { auto p = Plain(GoodArchive()); p[4] = 1; return Scrambled(p); }},
-    {"header only", [] { auto s = GoodArchive(); s.resize(8); return s; }},
-    {"shorter than the magic", [] { auto s = GoodArchive(); s.resize(3); return s; }},
-    {"cut inside the first name", [] { auto s = GoodArchive(); s.resize(8 + 2 + 3); return s; }},
-    {"cut before the end marker", [] { auto s = GoodArchive(); s.resize(8 + 2 * 19); return s; }},
-    {"last member cut short", [] { auto s = GoodArchive(); s.pop_back(); return s; }},
-    {"member size beyond the file", [] {
-         auto p = Plain(GoodArchive());
-         p[8 + 2 + 5 + 3] = 0x7F;  // high byte of a.txt's size
-         return Scrambled(p);
-     }},
-    {"member size near 4 GB", [] {
-         auto p = Plain(GoodArchive());
-         for (int i = 0; i < 4; ++i) p[8 + 2 + 5 + i] = 0xFF;
-         return Scrambled(p);
-     }},
-    {"name length past the end", [] {
-         auto p = Plain(GoodArchive());
-         p[9] = 255;  // a.txt claims a 255-byte name
-         return Scrambled(p);
-     }},
+        {"bad magic",
+         [] {
+             auto p = Plain(GoodArchive());
+             p[0] ^= 1;
+             return Scrambled(p);
+         }},
+        {"magic not scrambled", [] { return Plain(GoodArchive()); }},
+        {"version 1",
+         [] {
+             auto p = Plain(GoodArchive());
+             p[4] = 1;
+             return Scrambled(p);
+         }},
+        {"header only",
+         [] {
+             auto s = GoodArchive();
+             s.resize(8);
+             return s;
+         }},
+        {"shorter than the magic",
+         [] {
+             auto s = GoodArchive();
+             s.resize(3);
+             return s;
+         }},
+        {"cut inside the first name",
+         [] {
+             auto s = GoodArchive();
+             s.resize(8 + 2 + 3);
+             return s;
+         }},
+        {"cut before the end marker",
+         [] {
+             auto s = GoodArchive();
+             s.resize(8 + 2 * 19);
+             return s;
+         }},
+        {"last member cut short",
+         [] {
+             auto s = GoodArchive();
+             s.pop_back();
+             return s;
+         }},
+        {"member size beyond the file",
+         [] {
+             auto p = Plain(GoodArchive());
+             p[8 + 2 + 5 + 3] = 0x7F; // high byte of a.txt's size
+             return Scrambled(p);
+         }},
+        {"member size near 4 GB",
+         [] {
+             auto p = Plain(GoodArchive());
+             for (int i = 0; i < 4; ++i) p[8 + 2 + 5 + i] = 0xFF;
+             return Scrambled(p);
+         }},
+        {"name length past the end",
+         [] {
+             auto p = Plain(GoodArchive());
+             p[9] = 255; // a.txt claims a 255-byte name
+             return Scrambled(p);
+         }},
 };
 
-void PrintTo(const DamageCase& c, std::ostream* out)
-{
-    *out << c.what;
-}
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.what; }
 
 class PakDamagedTest : public WorkFolderTest, public ::testing::WithParamInterface<DamageCase> {};
 
 } // namespace
 
-TEST_P(PakDamagedTest, DoesNotMountAndAddsNoMember)
-{
+TEST_P(PakDamagedTest, DoesNotMountAndAddsNoMember) {
     const std::vector<uint8_t> bytes = GetParam().make();
 
     std::vector<PakDirectoryEntry> entries;
@@ -112,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, PakDamagedTest, ::testing::ValuesIn(kDamage),
                              return name;
                          });
 
-TEST_F(WorkFolderTest, ZeroLengthAndMissingFilesDoNotMount)
-{
+TEST_F(WorkFolderTest, ZeroLengthAndMissingFilesDoNotMount) {
     WriteFile("zero.pak", std::string());
     PakInterface reader;
     EXPECT_FALSE(reader.MountArchive("zero.pak"));
@@ -123,8 +151,7 @@ TEST_F(WorkFolderTest, ZeroLengthAndMissingFilesDoNotMount)
     EXPECT_FALSE(reader.MountArchive("folder.pak"));
 }
 
-TEST(PakWriter, RefusesNamesLongerThan255Bytes)
-{
+TEST(PakWriter, RefusesNamesLongerThan255Bytes) {
     PakArchiveWriter writer;
     EXPECT_TRUE(writer.AddData(std::string(255, 'n'), std::string("x")));
     EXPECT_FALSE(writer.AddData(std::string(256, 'n'), std::string("x")));
@@ -132,9 +159,8 @@ TEST(PakWriter, RefusesNamesLongerThan255Bytes)
     EXPECT_EQ(writer.MemberCount(), 1u);
 }
 
-TEST_F(WorkFolderTest, LongestNameMountsAndIsFound)
-{
-    const std::string name = std::string(250, 'd') + "\\f.tx";  // 255 bytes
+TEST_F(WorkFolderTest, LongestNameMountsAndIsFound) {
+    const std::string name = std::string(250, 'd') + "\\f.tx"; // 255 bytes
     WriteFile("a.pak", BuildArchive({{name, "long"}}));
     PakInterface reader;
     ASSERT_TRUE(reader.MountArchive("a.pak"));
@@ -147,10 +173,11 @@ TEST_F(WorkFolderTest, LongestNameMountsAndIsFound)
 
 // Random damage to a good archive: the directory reader either refuses it or reports members
 // that lie inside the bytes it was given, and the reader reads every member it mounted to its end.
-TEST_F(WorkFolderTest, RandomlyDamagedArchivesNeverReadOutsideTheFile)
-{
-    const std::vector<uint8_t> good = BuildArchive(
-        {{"cfg\\a.xml", "<a/>"}, {"images\\b.png", std::string(300, 'b')}, {"c", ""}, {"d.txt", "dd"}});
+TEST_F(WorkFolderTest, RandomlyDamagedArchivesNeverReadOutsideTheFile) {
+    const std::vector<uint8_t> good = BuildArchive({{"cfg\\a.xml", "<a/>"},
+                                                    {"images\\b.png", std::string(300, 'b')},
+                                                    {"c", ""},
+                                                    {"d.txt", "dd"}});
     std::mt19937 random(20261214);
     int mounted = 0;
     for (int round = 0; round < 400; ++round) {
@@ -158,9 +185,16 @@ TEST_F(WorkFolderTest, RandomlyDamagedArchivesNeverReadOutsideTheFile)
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits; ++e) {
             switch (random() % 3) {
-            case 0: bytes[random() % bytes.size()] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
-            case 1: bytes[random() % std::min<size_t>(bytes.size(), 80)] = static_cast<uint8_t>(random()); break;
-            default: bytes.resize(random() % (bytes.size() + 1)); break;
+            case 0:
+                bytes[random() % bytes.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+                break;
+            case 1:
+                bytes[random() % std::min<size_t>(bytes.size(), 80)] =
+                        static_cast<uint8_t>(random());
+                break;
+            default:
+                bytes.resize(random() % (bytes.size() + 1));
+                break;
             }
             if (bytes.empty()) {
                 break;
@@ -172,7 +206,8 @@ TEST_F(WorkFolderTest, RandomlyDamagedArchivesNeverReadOutsideTheFile)
         std::vector<PakDirectoryEntry> entries;
         uint64_t headerLength = 0;
         std::string error;
-        const bool parsed = PakDirectory::Parse(copy.get(), bytes.size(), entries, headerLength, error);
+        const bool parsed =
+                PakDirectory::Parse(copy.get(), bytes.size(), entries, headerLength, error);
         for (const PakDirectoryEntry& entry : entries) {
             ASSERT_LE(entry.start + entry.size, bytes.size());
             ASSERT_GE(entry.start, headerLength);
@@ -187,7 +222,7 @@ TEST_F(WorkFolderTest, RandomlyDamagedArchivesNeverReadOutsideTheFile)
         ++mounted;
         for (const PakDirectoryEntry& entry : entries) {
             PakFile* file = reader.Open(entry.name.c_str(), "rb");
-            if (!file || !file->entry) {  // a name the normalisation changes (e.g. with "..")
+            if (!file || !file->entry) { // a name the normalisation changes (e.g. with "..")
                 if (file) reader.Close(file);
                 continue;
             }
@@ -199,5 +234,5 @@ TEST_F(WorkFolderTest, RandomlyDamagedArchivesNeverReadOutsideTheFile)
             reader.Close(file);
         }
     }
-    EXPECT_GT(mounted, 0);  // some damage (to member bytes) leaves a valid archive
+    EXPECT_GT(mounted, 0); // some damage (to member bytes) leaves a valid archive
 }

@@ -17,8 +17,7 @@ class PakHelpersTest : public WorkFolderTest {};
 
 } // namespace
 
-TEST_F(PakHelpersTest, WithoutReaderHandlesBehaveLikeTheCLibrary)
-{
+TEST_F(PakHelpersTest, WithoutReaderHandlesBehaveLikeTheCLibrary) {
     ASSERT_EQ(FindPakInterface(), nullptr);
     const std::string bytes = "line one\r\nline two\n";
     WriteFile("f.txt", bytes);
@@ -47,8 +46,7 @@ TEST_F(PakHelpersTest, WithoutReaderHandlesBehaveLikeTheCLibrary)
     EXPECT_EQ(PakClose(file), std::fclose(plain));
 }
 
-TEST_F(PakHelpersTest, WithoutReaderMissingFileGivesNull)
-{
+TEST_F(PakHelpersTest, WithoutReaderMissingFileGivesNull) {
     EXPECT_EQ(PakOpen("missing.txt", "rb"), nullptr);
     EXPECT_EQ(PakOpen(nullptr, "rb"), nullptr);
     // Null handles give failure results, not crashes.
@@ -59,8 +57,7 @@ TEST_F(PakHelpersTest, WithoutReaderMissingFileGivesNull)
     EXPECT_EQ(PakClose(nullptr), EOF);
 }
 
-TEST_F(PakHelpersTest, WithoutReaderBackslashesAndCaseFindDiskFiles)
-{
+TEST_F(PakHelpersTest, WithoutReaderBackslashesAndCaseFindDiskFiles) {
     WriteFile(Folder() / "Cfg" / "Loc.xml", "x");
     PakFile* file = PakOpen("cfg\\LOC.XML", "r");
     ASSERT_NE(file, nullptr);
@@ -68,8 +65,7 @@ TEST_F(PakHelpersTest, WithoutReaderBackslashesAndCaseFindDiskFiles)
     PakClose(file);
 }
 
-TEST_F(PakHelpersTest, WideCharsFromDiskAreLittleEndianUnits)
-{
+TEST_F(PakHelpersTest, WideCharsFromDiskAreLittleEndianUnits) {
     WriteFile("w.txt", std::string("a\0\xAC\x20\x01", 5));
     PakFile* file = PakOpen("w.txt", "rb");
     ASSERT_NE(file, nullptr);
@@ -80,8 +76,7 @@ TEST_F(PakHelpersTest, WideCharsFromDiskAreLittleEndianUnits)
     PakClose(file);
 }
 
-TEST_F(PakHelpersTest, HandleOpenedBeforeTheReaderStaysADiskFile)
-{
+TEST_F(PakHelpersTest, HandleOpenedBeforeTheReaderStaysADiskFile) {
     WriteFile("name.txt", "disk");
     PakFile* early = PakOpen("name.txt", "rb");
     ASSERT_NE(early, nullptr);

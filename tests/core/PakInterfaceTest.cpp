@@ -19,10 +19,9 @@ using namespace paktest;
 
 namespace {
 
-std::string ReadAll(PakFile* file)
-{
+std::string ReadAll(PakFile* file) {
     std::string bytes;
-    char chunk[7];  // odd size so reads end mid-member
+    char chunk[7]; // odd size so reads end mid-member
     size_t n = 0;
     while ((n = PakRead(chunk, 1, sizeof(chunk), file)) > 0) {
         bytes.append(chunk, n);
@@ -30,8 +29,7 @@ std::string ReadAll(PakFile* file)
     return bytes;
 }
 
-std::string ReadMember(const char* name)
-{
+std::string ReadMember(const char* name) {
     PakFile* file = PakOpen(name, "rb");
     if (!file) {
         return "<missing>";
@@ -41,8 +39,7 @@ std::string ReadMember(const char* name)
     return bytes;
 }
 
-std::string AllBytes()
-{
+std::string AllBytes() {
     std::string bytes;
     for (int i = 0; i < 256; ++i) {
         bytes += static_cast<char>(i);
@@ -52,13 +49,11 @@ std::string AllBytes()
 
 class PakMountTest : public WorkFolderTest {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         reader_.reset();
         WorkFolderTest::TearDown();
     }
-    PakInterface& Reader()
-    {
+    PakInterface& Reader() {
         if (!reader_) {
             reader_ = std::make_unique<PakInterface>();
         }
@@ -71,13 +66,12 @@ protected:
 
 // ---- Packing and reading back ----
 
-TEST_F(PakMountTest, PackedFolderReadsBackByteForByteThroughEveryHelper)
-{
+TEST_F(PakMountTest, PackedFolderReadsBackByteForByteThroughEveryHelper) {
     const std::map<std::string, std::string> files = {
-        {"cfg/loc.xml", "<loc>\n  <s id=\"a\">x</s>\n</loc>\n"},
-        {"images/Sub/All.bin", AllBytes() + AllBytes()},
-        {"images/empty.png", ""},
-        {"Readme.TXT", std::string(5000, 'z')},
+            {"cfg/loc.xml", "<loc>\n  <s id=\"a\">x</s>\n</loc>\n"},
+            {"images/Sub/All.bin", AllBytes() + AllBytes()},
+            {"images/empty.png", ""},
+            {"Readme.TXT", std::string(5000, 'z')},
     };
     for (const auto& [name, bytes] : files) {
         WriteFile(Folder() / "src" / name, bytes);
@@ -85,7 +79,7 @@ TEST_F(PakMountTest, PackedFolderReadsBackByteForByteThroughEveryHelper)
     PakArchiveWriter writer;
     ASSERT_TRUE(writer.AddFolder("src"));
     ASSERT_TRUE(writer.Write("data.pak"));
-    fs::remove_all("src");  // from here on only the archive can serve the names
+    fs::remove_all("src"); // from here on only the archive can serve the names
 
     ASSERT_TRUE(Reader().MountArchive("data.pak"));
     for (const auto& [name, bytes] : files) {
@@ -103,7 +97,7 @@ TEST_F(PakMountTest, PackedFolderReadsBackByteForByteThroughEveryHelper)
         for (int c = PakGetChar(file); c != EOF; c = PakGetChar(file)) {
             viaChars += static_cast<char>(c);
         }
-        std::string withoutReturns = bytes;  // GetChar skips carriage returns
+        std::string withoutReturns = bytes; // GetChar skips carriage returns
         std::erase(withoutReturns, '\r');
         EXPECT_EQ(viaChars, withoutReturns);
         EXPECT_NE(PakAtEnd(file), 0);
@@ -115,8 +109,7 @@ TEST_F(PakMountTest, PackedFolderReadsBackByteForByteThroughEveryHelper)
     }
 }
 
-TEST_F(PakMountTest, MemberTimeAndSizeComeFromTheDirectory)
-{
+TEST_F(PakMountTest, MemberTimeAndSizeComeFromTheDirectory) {
     Dovra::PakArchiveWriter writer;
     ASSERT_TRUE(writer.AddData("a\\b.txt", std::string("12345"), 0x0123456789ABCDEFull));
     std::vector<uint8_t> bytes;
@@ -131,8 +124,7 @@ TEST_F(PakMountTest, MemberTimeAndSizeComeFromTheDirectory)
     EXPECT_EQ(entry->start, 8 + 14 + 7 + 1);
 }
 
-TEST_F(PakMountTest, DirectoryWithOnlyTheEndMarkerMounts)
-{
+TEST_F(PakMountTest, DirectoryWithOnlyTheEndMarkerMounts) {
     std::vector<uint8_t> bytes = BuildArchive({});
     ASSERT_EQ(bytes.size(), 9u);
     std::vector<PakDirectoryEntry> entries;
@@ -146,8 +138,7 @@ TEST_F(PakMountTest, DirectoryWithOnlyTheEndMarkerMounts)
     EXPECT_TRUE(Reader().MountArchive("empty.pak"));
 }
 
-TEST_F(PakMountTest, LaterArchiveServesTheSharedName)
-{
+TEST_F(PakMountTest, LaterArchiveServesTheSharedName) {
     WriteFile("loc.pak", BuildArchive({{"CFG\\LOC.XML", "first"}, {"only-loc.txt", "L"}}));
     WriteFile("mod.pak", BuildArchive({{"cfg\\loc.xml", "second"}}));
     ASSERT_TRUE(Reader().MountArchive("loc.pak"));
@@ -157,16 +148,14 @@ TEST_F(PakMountTest, LaterArchiveServesTheSharedName)
     EXPECT_EQ(Reader().FindEntry("CFG\\LOC.XML")->name, "cfg\\loc.xml");
 }
 
-TEST_F(PakMountTest, LaterRecordOfOneArchiveWins)
-{
+TEST_F(PakMountTest, LaterRecordOfOneArchiveWins) {
     WriteFile("a.pak", BuildArchive({{"x.txt", "old"}, {"X.TXT", "newer"}, {"y.txt", "why"}}));
     ASSERT_TRUE(Reader().MountArchive("a.pak"));
     EXPECT_EQ(ReadMember("x.txt"), "newer");
-    EXPECT_EQ(ReadMember("y.txt"), "why");  // the earlier duplicate still occupies its bytes
+    EXPECT_EQ(ReadMember("y.txt"), "why"); // the earlier duplicate still occupies its bytes
 }
 
-TEST_F(PakMountTest, ArchiveFileItselfReadsUnscrambledUnderItsOwnPath)
-{
+TEST_F(PakMountTest, ArchiveFileItselfReadsUnscrambledUnderItsOwnPath) {
     WriteFile("a.pak", BuildArchive({{"x.txt", "x"}}));
     ASSERT_TRUE(Reader().MountArchive("a.pak"));
     std::string header = ReadMember("a.pak").substr(0, 8);
@@ -175,26 +164,24 @@ TEST_F(PakMountTest, ArchiveFileItselfReadsUnscrambledUnderItsOwnPath)
 
 // ---- Lookup ----
 
-TEST(PakNormalize, KeysOfRequestedNames)
-{
+TEST(PakNormalize, KeysOfRequestedNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"cfg/loc.xml", "CFG\\LOC.XML"},
-        {"images//x.png", "IMAGES\\X.PNG"},
-        {"a\\b\\..\\c.txt", "A\\C.TXT"},
-        {"a\\..\\c.txt", "C.TXT"},
-        {"..\\x.png", "..\\X.PNG"},
-        {".hidden/./f", ".HIDDEN\\.\\F"},
-        {"a\\\\/..\\b", "B"},
-        {"caf\xE9.txt", "CAF\xE9.TXT"},  // only a-z change
-        {"", ""},
+            {"cfg/loc.xml", "CFG\\LOC.XML"},
+            {"images//x.png", "IMAGES\\X.PNG"},
+            {"a\\b\\..\\c.txt", "A\\C.TXT"},
+            {"a\\..\\c.txt", "C.TXT"},
+            {"..\\x.png", "..\\X.PNG"},
+            {".hidden/./f", ".HIDDEN\\.\\F"},
+            {"a\\\\/..\\b", "B"},
+            {"caf\xE9.txt", "CAF\xE9.TXT"}, // only a-z change
+            {"", ""},
     };
     for (const auto& [name, key] : cases) {
         EXPECT_EQ(PakInterface::NormalizeArchivePath(name), key) << name;
     }
 }
 
-TEST_F(PakMountTest, AbsolutePathInsideTheCurrentFolderFindsTheMember)
-{
+TEST_F(PakMountTest, AbsolutePathInsideTheCurrentFolderFindsTheMember) {
     WriteFile("a.pak", BuildArchive({{"Data\\X.PNG", "png"}}));
     ASSERT_TRUE(Reader().MountArchive("a.pak"));
     const std::string inside = fs::current_path().string() + "/Data/X.PNG";
@@ -204,8 +191,7 @@ TEST_F(PakMountTest, AbsolutePathInsideTheCurrentFolderFindsTheMember)
     EXPECT_EQ(ReadMember(outside.c_str()), "<missing>");
 }
 
-TEST_F(PakMountTest, ReadModesFindTheMemberOtherModesGoToDisk)
-{
+TEST_F(PakMountTest, ReadModesFindTheMemberOtherModesGoToDisk) {
     WriteFile("a.pak", BuildArchive({{"cfg\\loc.xml", "member"}}));
     ASSERT_TRUE(Reader().MountArchive("a.pak"));
     for (const char* mode : {"r", "rb", "rt", "RB"}) {
@@ -231,8 +217,7 @@ TEST_F(PakMountTest, ReadModesFindTheMemberOtherModesGoToDisk)
     EXPECT_EQ(ReadMember("cfg\\loc.xml"), "member");
 }
 
-TEST_F(PakMountTest, NameNoArchiveHoldsComesFromDiskWithBackslashesAndAnyCase)
-{
+TEST_F(PakMountTest, NameNoArchiveHoldsComesFromDiskWithBackslashesAndAnyCase) {
     WriteFile("a.pak", BuildArchive({{"other.txt", "o"}}));
     ASSERT_TRUE(Reader().MountArchive("a.pak"));
     WriteFile(Folder() / "Properties" / "Resources.xml", "disk");
@@ -246,8 +231,7 @@ TEST_F(PakMountTest, NameNoArchiveHoldsComesFromDiskWithBackslashesAndAnyCase)
 class PakMemberReadTest : public PakMountTest {
 protected:
     // Opens `name` both as a member and as a disk file with the same bytes.
-    void Prepare(const std::string& bytes)
-    {
+    void Prepare(const std::string& bytes) {
         WriteFile("a.pak", BuildArchive({{"m.bin", bytes}}));
         WriteFile("disk.bin", bytes);
         ASSERT_TRUE(Reader().MountArchive("a.pak"));
@@ -258,8 +242,7 @@ protected:
         ASSERT_NE(member_->entry, nullptr);
         ASSERT_NE(disk_->stream, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (member_) PakClose(member_);
         if (disk_) PakClose(disk_);
         PakMountTest::TearDown();
@@ -268,8 +251,7 @@ protected:
     PakFile* disk_ = nullptr;
 };
 
-TEST_F(PakMemberReadTest, SeekVectorsAgreeWithDiskWhereTheyShould)
-{
+TEST_F(PakMemberReadTest, SeekVectorsAgreeWithDiskWhereTheyShould) {
     Prepare(std::string(100, 'x'));
     struct Case {
         long offset;
@@ -278,14 +260,14 @@ TEST_F(PakMemberReadTest, SeekVectorsAgreeWithDiskWhereTheyShould)
         bool diskAgrees;
     };
     const Case cases[] = {
-        {0, SEEK_END, 100, true},
-        {-10, SEEK_END, 90, true},   // counts back from the end, as on disk
-        {40, SEEK_SET, 40, true},
-        {-5, SEEK_SET, 0, false},    // clamped; fseek refuses instead
-        {500, SEEK_SET, 100, false}, // clamped; a disk file may seek past its end
-        {10, SEEK_END, 100, false},
-        {LONG_MAX, SEEK_CUR, 100, false},
-        {LONG_MIN, SEEK_END, 0, false},
+            {0, SEEK_END, 100, true},
+            {-10, SEEK_END, 90, true}, // counts back from the end, as on disk
+            {40, SEEK_SET, 40, true},
+            {-5, SEEK_SET, 0, false},    // clamped; fseek refuses instead
+            {500, SEEK_SET, 100, false}, // clamped; a disk file may seek past its end
+            {10, SEEK_END, 100, false},
+            {LONG_MAX, SEEK_CUR, 100, false},
+            {LONG_MIN, SEEK_END, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.offset << "," << c.origin);
@@ -301,12 +283,11 @@ TEST_F(PakMemberReadTest, SeekVectorsAgreeWithDiskWhereTheyShould)
     PakSeek(member_, 30, SEEK_SET);
     PakSeek(member_, 5, SEEK_CUR);
     EXPECT_EQ(PakTell(member_), 35);
-    PakSeek(member_, 5, 7);  // an unknown origin leaves the position
+    PakSeek(member_, 5, 7); // an unknown origin leaves the position
     EXPECT_EQ(PakTell(member_), 35);
 }
 
-TEST_F(PakMemberReadTest, ReadCountsWholeElementsButConsumesTheRest)
-{
+TEST_F(PakMemberReadTest, ReadCountsWholeElementsButConsumesTheRest) {
     Prepare(AllBytes().substr(0, 100));
     for (PakFile* file : {member_, disk_}) {
         PakSeek(file, 90, SEEK_SET);
@@ -322,8 +303,7 @@ TEST_F(PakMemberReadTest, ReadCountsWholeElementsButConsumesTheRest)
     EXPECT_EQ(PakRead(one, 0, 4, member_), 0u);
 }
 
-TEST_F(PakMemberReadTest, CarriageReturnsAreSkippedByGetCharAndLinesButNotByRead)
-{
+TEST_F(PakMemberReadTest, CarriageReturnsAreSkippedByGetCharAndLinesButNotByRead) {
     Prepare("A\r\nB");
     EXPECT_EQ(PakGetChar(member_), 65);
     EXPECT_EQ(PakGetChar(member_), 10);
@@ -348,8 +328,7 @@ TEST_F(PakMemberReadTest, CarriageReturnsAreSkippedByGetCharAndLinesButNotByRead
     EXPECT_EQ(std::string(raw, 4), "A\r\nB");
 }
 
-TEST_F(PakMemberReadTest, GetLineStopsOneShortOfTheBufferLikeFgets)
-{
+TEST_F(PakMemberReadTest, GetLineStopsOneShortOfTheBufferLikeFgets) {
     Prepare("ABCD");
     PakInterface* reader = FindPakInterface();
     for (PakFile* file : {member_, disk_}) {
@@ -362,8 +341,7 @@ TEST_F(PakMemberReadTest, GetLineStopsOneShortOfTheBufferLikeFgets)
     }
 }
 
-TEST_F(PakMemberReadTest, EmptyMemberIsAtEndAndUngetStopsAtTheStart)
-{
+TEST_F(PakMemberReadTest, EmptyMemberIsAtEndAndUngetStopsAtTheStart) {
     Prepare("");
     EXPECT_NE(PakAtEnd(member_), 0);
     EXPECT_EQ(PakUngetChar(member_, 'x'), 'x');
@@ -372,8 +350,7 @@ TEST_F(PakMemberReadTest, EmptyMemberIsAtEndAndUngetStopsAtTheStart)
     EXPECT_EQ(PakGetWideChar(member_), 0xFFFF);
 }
 
-TEST_F(PakMemberReadTest, UngetMovesBackWithoutChangingTheData)
-{
+TEST_F(PakMemberReadTest, UngetMovesBackWithoutChangingTheData) {
     Prepare("xyz");
     EXPECT_EQ(PakGetChar(member_), 'x');
     EXPECT_EQ(PakGetChar(member_), 'y');
@@ -385,14 +362,13 @@ TEST_F(PakMemberReadTest, UngetMovesBackWithoutChangingTheData)
     EXPECT_NE(PakAtEnd(member_), 0);
 }
 
-TEST_F(PakMemberReadTest, WideCharactersAreLittleEndianUnitsWithCarriageReturnsSkipped)
-{
+TEST_F(PakMemberReadTest, WideCharactersAreLittleEndianUnitsWithCarriageReturnsSkipped) {
     // A, CR, LF, U+20AC, then one odd byte.
     Prepare(std::string("A\0\r\0\n\0\xAC\x20\x7F", 9));
     EXPECT_EQ(PakGetWideChar(member_), u'A');
     EXPECT_EQ(PakGetWideChar(member_), 10);
     EXPECT_EQ(PakGetWideChar(member_), 0x20AC);
-    EXPECT_EQ(PakGetWideChar(member_), 0xFFFF);  // the lone last byte is the end
+    EXPECT_EQ(PakGetWideChar(member_), 0xFFFF); // the lone last byte is the end
     EXPECT_NE(PakAtEnd(member_), 0);
     // On disk every unit is delivered, then 0xFFFF.
     for (int expected : {0x41, 13, 10, 0x20AC, 0xFFFF, 0xFFFF}) {
@@ -410,9 +386,9 @@ TEST_F(PakMemberReadTest, WideCharactersAreLittleEndianUnitsWithCarriageReturnsS
 
 // ---- Search ----
 
-TEST_F(PakMountTest, SearchListsArchiveMembersBeforeDiskFiles)
-{
-    WriteFile("a.pak", BuildArchive({{"images\\a.png", "1"}, {"images\\sub\\b.png", "22"},
+TEST_F(PakMountTest, SearchListsArchiveMembersBeforeDiskFiles) {
+    WriteFile("a.pak", BuildArchive({{"images\\a.png", "1"},
+                                     {"images\\sub\\b.png", "22"},
                                      {"sounds\\c.ogg", "3"}}));
     WriteFile(Folder() / "IMAGES" / "disk.png", "d");
     ASSERT_TRUE(Reader().MountArchive("a.pak"));
@@ -431,7 +407,7 @@ TEST_F(PakMountTest, SearchListsArchiveMembersBeforeDiskFiles)
     EXPECT_NE(std::find(names.begin() + 2, names.end(), "disk.png"), names.end());
 
     search = Reader().FindFirst("images\\a.png", &found);
-    EXPECT_EQ(search, -1);  // no '*': only disk files, and the disk has no such file
+    EXPECT_EQ(search, -1); // no '*': only disk files, and the disk has no such file
     search = Reader().FindFirst("images\\disk.png", &found);
     ASSERT_NE(search, -1);
     EXPECT_STREQ(found.cFileName, "disk.png");
@@ -446,8 +422,7 @@ TEST_F(PakMountTest, SearchListsArchiveMembersBeforeDiskFiles)
 
 // ---- Registration ----
 
-TEST(PakRegistration, FirstReaderRegistersUntilDeleted)
-{
+TEST(PakRegistration, FirstReaderRegistersUntilDeleted) {
     EXPECT_EQ(FindPakInterface(), nullptr);
     auto first = std::make_unique<PakInterface>();
     EXPECT_EQ(FindPakInterface(), first.get());

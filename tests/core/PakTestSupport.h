@@ -19,8 +19,7 @@ namespace paktest {
 
 namespace fs = std::filesystem;
 
-inline void WriteFile(const fs::path& path, const std::string& bytes)
-{
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path());
     }
@@ -28,20 +27,18 @@ inline void WriteFile(const fs::path& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
+inline void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-inline std::string ReadFile(const fs::path& path)
-{
+inline std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Builds an archive from (name, bytes) pairs in the given order and returns its stored bytes.
-inline std::vector<uint8_t> BuildArchive(const std::vector<std::pair<std::string, std::string>>& members)
-{
+inline std::vector<uint8_t>
+BuildArchive(const std::vector<std::pair<std::string, std::string>>& members) {
     Dovra::PakArchiveWriter writer;
     for (const auto& [name, bytes] : members) {
         EXPECT_TRUE(writer.AddData(name, bytes, 0x01D0000000000000ull)) << name;
@@ -55,8 +52,7 @@ inline std::vector<uint8_t> BuildArchive(const std::vector<std::pair<std::string
 // archive names and disk fallbacks are relative to it.
 class WorkFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static std::atomic<int> counter{0};
         previous_ = fs::current_path();
         folder_ = fs::path(tovina::test::ScratchDir()) / "work" /

@@ -18,8 +18,7 @@ using namespace paktest;
 namespace {
 
 // Runs a command line and returns its exit status and standard output.
-std::pair<int, std::string> RunCommand(const std::string& command)
-{
+std::pair<int, std::string> RunCommand(const std::string& command) {
     std::string output;
     std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe) {
@@ -39,8 +38,7 @@ const std::string kList = tovina::test::BuildPath("bin/paklist");
 
 } // namespace
 
-TEST_F(WorkFolderTest, PackerOutputMountsAndListerShowsEveryMember)
-{
+TEST_F(WorkFolderTest, PackerOutputMountsAndListerShowsEveryMember) {
     WriteFile(Folder() / "data" / "cfg" / "ui.xml", "<ui/>");
     WriteFile(Folder() / "data" / "images" / "a.png", std::string(1000, 'p'));
     auto [packStatus, packOutput] = RunCommand(kPack + " data data.pak");
@@ -60,8 +58,7 @@ TEST_F(WorkFolderTest, PackerOutputMountsAndListerShowsEveryMember)
     PakClose(file);
 }
 
-TEST_F(WorkFolderTest, ToolsFailCleanlyOnBadInput)
-{
+TEST_F(WorkFolderTest, ToolsFailCleanlyOnBadInput) {
     EXPECT_EQ(RunCommand(kPack + " missing-folder out.pak").first, 1);
     EXPECT_FALSE(fs::exists("out.pak"));
     EXPECT_FALSE(fs::exists("out.pak.part"));
@@ -73,11 +70,11 @@ TEST_F(WorkFolderTest, ToolsFailCleanlyOnBadInput)
 }
 
 // Mounted archives are only read, so several threads read members at once, each with its own file.
-TEST_F(WorkFolderTest, ThreadsReadMembersAtOnce)
-{
+TEST_F(WorkFolderTest, ThreadsReadMembersAtOnce) {
     std::vector<std::pair<std::string, std::string>> members;
     for (int i = 0; i < 16; ++i) {
-        members.emplace_back("m" + std::to_string(i), std::string(4096 + i, static_cast<char>('a' + i)));
+        members.emplace_back("m" + std::to_string(i),
+                             std::string(4096 + i, static_cast<char>('a' + i)));
     }
     WriteFile("a.pak", BuildArchive(members));
     PakInterface reader;

@@ -28,19 +28,16 @@ const char* const ProbeProduct = "SingleInstanceProbe";
 // The first instance: runs its loop until the notify message arrives (or a safety limit passes).
 class FirstInstance : public DovraAppBase {
 public:
-    explicit FirstInstance(std::string dir) : dir_(std::move(dir))
-    {
+    explicit FirstInstance(std::string dir) : dir_(std::move(dir)) {
         productName = ProbeProduct;
         windowedMode = true;
     }
-    void OnInstanceNotify(uint32_t wparam, int32_t lparam) override
-    {
+    void OnInstanceNotify(uint32_t wparam, int32_t lparam) override {
         DovraAppBase::OnInstanceNotify(wparam, lparam);
         WriteFile(dir_ + "/notified", std::to_string(wparam));
         Quit();
     }
-    void RunUpdate() override
-    {
+    void RunUpdate() override {
         DovraAppBase::RunUpdate();
         if (!readyWritten_ && loadingHandled) {
             readyWritten_ = true;
@@ -59,16 +56,14 @@ private:
 
 std::string ChildDir;
 
-void NoteWindowAtExit()
-{
+void NoteWindowAtExit() {
     bool window = Dovra::AppInstance && Dovra::AppInstance->mainWindow != nullptr;
     host::HeadlessHost* h = host::Headless();
     window = window || (h && h->IsWindowOpen());
     WriteFile(ChildDir + "/second-window", window ? "1" : "0");
 }
 
-pid_t Spawn(const std::string& role, const std::string& dir, const std::string& runtime)
-{
+pid_t Spawn(const std::string& role, const std::string& dir, const std::string& runtime) {
     return childtest::Spawn("ChildProcess.SingleInstanceRole",
                             {"TOVINA_CHILD_ROLE=" + role, "TOVINA_CHILD_DIR=" + dir,
                              "TOVINA_CHILD_RUNTIME=" + runtime});
@@ -77,8 +72,7 @@ pid_t Spawn(const std::string& role, const std::string& dir, const std::string& 
 } // namespace
 
 // Runs only as a child of the test below (the role comes in the environment).
-TEST(ChildProcess, SingleInstanceRole)
-{
+TEST(ChildProcess, SingleInstanceRole) {
     const char* role = std::getenv("TOVINA_CHILD_ROLE");
     if (!role) {
         GTEST_SKIP() << "runs only as a child process of SingleInstance tests";
@@ -93,7 +87,7 @@ TEST(ChildProcess, SingleInstanceRole)
         delete app;
         return;
     }
-    host::Headless();   // made before the exit handler, so it is still there when that runs
+    host::Headless(); // made before the exit handler, so it is still there when that runs
     std::atexit(NoteWindowAtExit);
     auto* app = new FirstInstance(ChildDir);
     app->Initialize();
@@ -103,8 +97,7 @@ TEST(ChildProcess, SingleInstanceRole)
 }
 
 // Starts the first instance and waits until its loop runs.
-static pid_t StartFirst(const std::string& dir, const std::string& runtime)
-{
+static pid_t StartFirst(const std::string& dir, const std::string& runtime) {
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     pid_t first = Spawn("first", dir, runtime);
@@ -115,8 +108,7 @@ static pid_t StartFirst(const std::string& dir, const std::string& runtime)
     return first;
 }
 
-TEST(SingleInstance, SecondStartExitsWithZeroBeforeAnyWindow)
-{
+TEST(SingleInstance, SecondStartExitsWithZeroBeforeAnyWindow) {
     std::string dir = tovina::test::ScratchDir() + "/single-instance";
     pid_t first = StartFirst(dir, dir + "/runtime");
     ASSERT_GT(first, 0) << "the first instance did not start its loop";
@@ -130,8 +122,7 @@ TEST(SingleInstance, SecondStartExitsWithZeroBeforeAnyWindow)
     childtest::Kill(first);
 }
 
-TEST(SingleInstance, FirstInstanceReceivesTheNotifyMessage)
-{
+TEST(SingleInstance, FirstInstanceReceivesTheNotifyMessage) {
     std::string dir = tovina::test::ScratchDir() + "/single-instance-notify";
     pid_t first = StartFirst(dir, dir + "/runtime");
     ASSERT_GT(first, 0) << "the first instance did not start its loop";
@@ -144,8 +135,7 @@ TEST(SingleInstance, FirstInstanceReceivesTheNotifyMessage)
     EXPECT_EQ(ReadFile(dir + "/notified"), "0");
 }
 
-TEST(SingleInstance, AStartAfterTheFirstEndedRunsNormally)
-{
+TEST(SingleInstance, AStartAfterTheFirstEndedRunsNormally) {
     // The lock goes with the first process, so a later start is a first instance again.
     std::string dir = tovina::test::ScratchDir() + "/single-instance-later";
     pid_t first = StartFirst(dir, dir + "/runtime");

@@ -20,13 +20,12 @@ public:
 
 struct FatalCase {
     const char* role;
-    const char* boxText;   // part of the logged message box
+    const char* boxText; // part of the logged message box
 };
 
 } // namespace
 
-TEST(ChildProcess, StartupExitRole)
-{
+TEST(ChildProcess, StartupExitRole) {
     const char* role = std::getenv("TOVINA_EXIT_ROLE");
     if (!role) {
         GTEST_SKIP() << "runs only as a child process of StartupExit tests";
@@ -50,20 +49,18 @@ TEST(ChildProcess, StartupExitRole)
     std::_Exit(3);
 }
 
-TEST(StartupExit, FatalFailuresShowTheirBoxAndExitWithOne)
-{
+TEST(StartupExit, FatalFailuresShowTheirBoxAndExitWithOne) {
     const FatalCase cases[] = {
-        {"no-directx", "You need DirectX"},
-        {"bad-demo", "Demo file not found: "},
-        {"bad-manifest", "Resource file not found: properties\\resources.xml"},
+            {"no-directx", "You need DirectX"},
+            {"bad-demo", "Demo file not found: "},
+            {"bad-manifest", "Resource file not found: properties\\resources.xml"},
     };
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.role);
         std::string output = tovina::test::ScratchDir() + "/exit-" + c.role + ".txt";
-        pid_t child = childtest::Spawn("ChildProcess.StartupExitRole",
-                                       {std::string("TOVINA_EXIT_ROLE=") + c.role,
-                                        "TOVINA_LOG_STDERR=1"},
-                                       output);
+        pid_t child = childtest::Spawn(
+                "ChildProcess.StartupExitRole",
+                {std::string("TOVINA_EXIT_ROLE=") + c.role, "TOVINA_LOG_STDERR=1"}, output);
         ASSERT_GT(child, 0);
         EXPECT_EQ(childtest::WaitFor(child, 30), 1);
         std::string text = childtest::ReadFile(output);

@@ -20,14 +20,25 @@ struct IntCase {
     int value;
 };
 
-TEST(StringHelpersNumbers, ParseIntTable)
-{
+TEST(StringHelpersNumbers, ParseIntTable) {
     const IntCase cases[] = {
-        {"123", true, 123},       {"-42", true, -42},     {"0x10", true, 16},   {"0X10", true, 16},
-        {"0x1F", true, 31},       {"-x1F", true, -31},    {"0x", true, 0},      {"12a", false, 0},
-        {"", false, 0},           {"5x1", false, 0},      {"-", true, 0},       {"-0x1F", false, 0},
-        {" 1", false, 0},         {"+1", false, 0},       {"0xfF", true, 255},  {"4294967297", true, 1},
-        {"2147483648", true, INT_MIN},
+            {"123", true, 123},
+            {"-42", true, -42},
+            {"0x10", true, 16},
+            {"0X10", true, 16},
+            {"0x1F", true, 31},
+            {"-x1F", true, -31},
+            {"0x", true, 0},
+            {"12a", false, 0},
+            {"", false, 0},
+            {"5x1", false, 0},
+            {"-", true, 0},
+            {"-0x1F", false, 0},
+            {" 1", false, 0},
+            {"+1", false, 0},
+            {"0xfF", true, 255},
+            {"4294967297", true, 1},
+            {"2147483648", true, INT_MIN},
     };
     for (const auto& c : cases) {
         int value = 77;
@@ -41,16 +52,15 @@ TEST(StringHelpersNumbers, ParseIntTable)
     EXPECT_FALSE(ParseWideInt(u"1\u0661", value)) << "only ASCII digits count";
 }
 
-TEST(StringHelpersNumbers, ParseWideDoubleTable)
-{
+TEST(StringHelpersNumbers, ParseWideDoubleTable) {
     const struct {
         const char16_t* text;
         bool ok;
         double value;
     } cases[] = {
-        {u"3.25", true, 3.25}, {u"-0.5", true, -0.5}, {u"1e3", false, 0.0}, {u"5.", true, 5.0},
-        {u".", true, 0.0},     {u"", false, 0.0},     {u"+1", false, 0.0},  {u"1.2.3", false, 0.0},
-        {u"12", true, 12.0},
+            {u"3.25", true, 3.25}, {u"-0.5", true, -0.5},  {u"1e3", false, 0.0},
+            {u"5.", true, 5.0},    {u".", true, 0.0},      {u"", false, 0.0},
+            {u"+1", false, 0.0},   {u"1.2.3", false, 0.0}, {u"12", true, 12.0},
     };
     for (const auto& c : cases) {
         double value = 9.0;
@@ -59,15 +69,17 @@ TEST(StringHelpersNumbers, ParseWideDoubleTable)
     }
 }
 
-TEST(StringHelpersNumbers, ParseHexTable)
-{
+TEST(StringHelpersNumbers, ParseHexTable) {
     const struct {
         const char* text;
         bool ok;
         unsigned value;
     } cases[] = {
-        {"FF", true, 255}, {"fF", true, 255}, {"", true, 0}, {"DEADBEEF", true, 0xDEADBEEFu},
-        {"123456789", true, 0x23456789u},   // more than 8 digits keep the low 32 bits
+            {"FF", true, 255},
+            {"fF", true, 255},
+            {"", true, 0},
+            {"DEADBEEF", true, 0xDEADBEEFu},
+            {"123456789", true, 0x23456789u}, // more than 8 digits keep the low 32 bits
     };
     for (const auto& c : cases) {
         unsigned value = 5;
@@ -80,8 +92,7 @@ TEST(StringHelpersNumbers, ParseHexTable)
     EXPECT_EQ(value, 0x10u) << "the digits before the bad one stay added";
 }
 
-TEST(StringHelpersText, WidenAndNarrow)
-{
+TEST(StringHelpersText, WidenAndNarrow) {
     std::string bytes;
     for (int i = 0; i < 256; ++i) {
         bytes += static_cast<char>(i);
@@ -95,8 +106,7 @@ TEST(StringHelpersText, WidenAndNarrow)
     EXPECT_EQ(Narrow(u"\U0001F600"), "??");
 }
 
-TEST(StringHelpersText, CaseAndTrimFollowTheCLocale)
-{
+TEST(StringHelpersText, CaseAndTrimFollowTheCLocale) {
     EXPECT_EQ(UpperCased("abc\xE9z1"), "ABC\xE9Z1");
     EXPECT_EQ(UpperCasedWide(u"abc\u00E9\u0436"), u"ABC\u00E9\u0436");
     EXPECT_EQ(TrimSpaces(" \t\r\n\v\fx y \n"), "x y");
@@ -104,21 +114,23 @@ TEST(StringHelpersText, CaseAndTrimFollowTheCLocale)
     EXPECT_EQ(TrimSpaces("\xA0x\xA0"), "\xA0x\xA0") << "no-break space is not C-locale white space";
 }
 
-TEST(StringHelpersText, GroupDigits)
-{
+TEST(StringHelpersText, GroupDigits) {
     const struct {
         int number;
         const char16_t* text;
-    } cases[] = {{0, u"0"},          {999, u"999"},         {1000, u"1,000"},
-                 {12345, u"12,345"}, {1234567, u"1,234,567"}, {-1234, u"-1,234"},
+    } cases[] = {{0, u"0"},
+                 {999, u"999"},
+                 {1000, u"1,000"},
+                 {12345, u"12,345"},
+                 {1234567, u"1,234,567"},
+                 {-1234, u"-1,234"},
                  {INT_MIN, u"-2,147,483,648"}};
     for (const auto& c : cases) {
         EXPECT_EQ(GroupDigits(c.number), c.text) << c.number;
     }
 }
 
-TEST(StringHelpersText, FindNoCaseAndLessNoCase)
-{
+TEST(StringHelpersText, FindNoCaseAndLessNoCase) {
     EXPECT_EQ(FindNoCase("Hello World", "WORLD"), 6);
     EXPECT_EQ(FindNoCase("Hello", "xyz"), -1);
     EXPECT_EQ(FindNoCase("Hello", ""), 0);
@@ -137,8 +149,7 @@ struct PathCase {
     const char* result;
 };
 
-TEST(StringHelpersPaths, SplittingAndSeparators)
-{
+TEST(StringHelpersPaths, SplittingAndSeparators) {
     EXPECT_EQ(FileNamePart("a\\b/c.png"), "c.png");
     EXPECT_EQ(FileNamePart("plain"), "plain");
     EXPECT_EQ(FileNameOf("images/a.b/c", true), "c");
@@ -155,26 +166,24 @@ TEST(StringHelpersPaths, SplittingAndSeparators)
     EXPECT_EQ(EnsureTrailingSeparator("", true), "");
 }
 
-TEST(StringHelpersPaths, ResolveRelativePathTable)
-{
+TEST(StringHelpersPaths, ResolveRelativePathTable) {
     const PathCase cases[] = {
-        {"x.png", "C:\\game\\fonts", "C:\\game\\fonts\\x.png"},
-        {"..\\..\\..\\x.png", "a\\", "..\\..\\x.png"},
-        {"/x.png", "C:/game/", "C:/x.png"},
-        {"../images/f.png", "data\\fonts\\", "data\\images\\f.png"},
-        {"./f.png", "data/", "data/f.png"},
-        {"D:\\abs.png", "data/", "D:\\abs.png"},
-        {"sub/../x.png", "data/", "data/sub/../x.png"},
-        {"x.png", "", "x.png"},
-        {"../x.png", "../", "../../x.png"},
+            {"x.png", "C:\\game\\fonts", "C:\\game\\fonts\\x.png"},
+            {"..\\..\\..\\x.png", "a\\", "..\\..\\x.png"},
+            {"/x.png", "C:/game/", "C:/x.png"},
+            {"../images/f.png", "data\\fonts\\", "data\\images\\f.png"},
+            {"./f.png", "data/", "data/f.png"},
+            {"D:\\abs.png", "data/", "D:\\abs.png"},
+            {"sub/../x.png", "data/", "data/sub/../x.png"},
+            {"x.png", "", "x.png"},
+            {"../x.png", "../", "../../x.png"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ResolveRelativePath(c.path, c.base), c.result) << c.path << " on " << c.base;
     }
 }
 
-TEST(StringHelpersPaths, MakeAndRemoveDirectoryTree)
-{
+TEST(StringHelpersPaths, MakeAndRemoveDirectoryTree) {
     namespace fs = std::filesystem;
     std::string root = tovina::test::ScratchDir() + "/tree";
     MakeDirectories(root + "\\a\\b/c");
@@ -196,8 +205,7 @@ TEST(StringHelpersPaths, MakeAndRemoveDirectoryTree)
     EXPECT_FALSE(RemoveDirectoryTree(""));
 }
 
-TEST(StringHelpersFormat, NarrowFormatsAtAnyLength)
-{
+TEST(StringHelpersFormat, NarrowFormatsAtAnyLength) {
     EXPECT_EQ(FormatText("%d-%s-%05.1f", 42, "ab", 3.14159), "42-ab-003.1");
     std::string big(5000, 'q');
     EXPECT_EQ(FormatText("<%s>", big.c_str()), "<" + big + ">");
@@ -205,29 +213,28 @@ TEST(StringHelpersFormat, NarrowFormatsAtAnyLength)
     EXPECT_EQ(FormatText("%s", std::string(161, 'a').c_str()).size(), 161u);
 }
 
-TEST(StringHelpersFormat, WideFormatsWithWindowsMeanings)
-{
+TEST(StringHelpersFormat, WideFormatsWithWindowsMeanings) {
     EXPECT_EQ(FormatWideText(u"%s=%d", u"count", 7), u"count=7");
     EXPECT_EQ(FormatWideText(u"%S|%hs|%ls", "nar", "row", u"wide\u4E00"), u"nar|row|wide\u4E00");
     EXPECT_EQ(FormatWideText(u"[%5s][%-4s][%.2s]", u"ab", u"c", u"xyz"), u"[   ab][c   ][xy]");
-    EXPECT_EQ(FormatWideText(u"%04X %x %u %c%%", 0xBEEFu, 255u, 3000000000u, u'\u00E9'), u"BEEF ff 3000000000 \u00E9%");
+    EXPECT_EQ(FormatWideText(u"%04X %x %u %c%%", 0xBEEFu, 255u, 3000000000u, u'\u00E9'),
+              u"BEEF ff 3000000000 \u00E9%");
     EXPECT_EQ(FormatWideText(u"%.2f %g %*d", 2.5, 0.125, 4, 9), u"2.50 0.125    9");
-    EXPECT_EQ(FormatWideText(u"%I64d %lld", static_cast<long long>(-5000000000LL), 7LL), u"-5000000000 7");
+    EXPECT_EQ(FormatWideText(u"%I64d %lld", static_cast<long long>(-5000000000LL), 7LL),
+              u"-5000000000 7");
     EXPECT_EQ(FormatWideText(u"%s", static_cast<const char16_t*>(nullptr)), u"(null)");
     EXPECT_EQ(FormatWideText(u"100%"), u"100%") << "an unfinished conversion is kept";
     std::u16string big(3000, u'w');
     EXPECT_EQ(FormatWideText(u"%s!", big.c_str()), big + u"!");
 }
 
-TEST(StringHelpersFormat, DebugLogNarrowsIntoDebuggerOutput)
-{
+TEST(StringHelpersFormat, DebugLogNarrowsIntoDebuggerOutput) {
     win32::ClearDebugOutputLog();
     DebugLog(u"Loaded %d of %s\r\n", 3, u"caf\u00E9\u4E00");
     EXPECT_EQ(win32::DebugOutputLog(), "Loaded 3 of caf\xE9?\r\n");
 }
 
-TEST(StringHelpersPaths, DataFolderGetsOneTrailingSeparator)
-{
+TEST(StringHelpersPaths, DataFolderGetsOneTrailingSeparator) {
     // The data folder is only taken on a system that reports major version 6 or later: this one does.
     ASSERT_TRUE(IsWindowsMajor6OrLater());
     EXPECT_FALSE(IsWindows9x());

@@ -18,7 +18,8 @@ struct Screen {
     Screen() { mgr.SetScreenMapping(IntRect(0, 0, 800, 600), IntRect(0, 0, 800, 600)); }
     ~Screen() { mgr.RemoveAllChildren(false, true); }
 
-    Probe* Add(const std::string& name, int x, int y, int w, int h, WidgetContainer* parent = nullptr) {
+    Probe* Add(const std::string& name, int x, int y, int w, int h,
+               WidgetContainer* parent = nullptr) {
         owned.push_back(std::make_unique<Probe>(&log, name, x, y, w, h));
         (parent ? parent : &mgr)->AddChild(owned.back().get());
         return owned.back().get();
@@ -36,22 +37,26 @@ TEST(WidgetManagerHitTest, ChildrenBeforeParentsWithLocalCoordinates) {
     Screen s;
     Probe* panel = s.Add("panel", 100, 100, 200, 200);
     Probe* button = s.Add("button", 10, 10, 50, 20, panel);
-    Probe* outside = s.Add("outside", 190, 190, 50, 50, panel);  // sticks out of the panel
+    Probe* outside = s.Add("outside", 190, 190, 50, 50, panel); // sticks out of the panel
     Probe* padded = s.Add("padded", 100, 100, 40, 40, panel);
     padded->insets = Insets{10, 10, 10, 10};
     Probe* ghost = s.Add("ghost", 10, 100, 40, 40, panel);
     ghost->mouseVisible = false;
     Probe* ghostChild = s.Add("ghostChild", 5, 5, 10, 10, ghost);
 
-    struct Case { int x, y; Widget* want; int lx, ly; } cases[] = {
-        {115, 115, button, 5, 5},
-        {150, 150, panel, 50, 50},
-        {330, 330, outside, 40, 40},     // outside the parent, still the child's
-        {205, 205, panel, 105, 105},     // in padded's bounds but inside its insets
-        {215, 215, padded, 15, 15},
-        {112, 202, panel, 12, 102},      // ghost's own area does not count...
-        {116, 206, ghostChild, 1, 1},    // ...its children's does
-        {50, 50, nullptr, 0, 0},
+    struct Case {
+        int x, y;
+        Widget* want;
+        int lx, ly;
+    } cases[] = {
+            {115, 115, button, 5, 5},
+            {150, 150, panel, 50, 50},
+            {330, 330, outside, 40, 40}, // outside the parent, still the child's
+            {205, 205, panel, 105, 105}, // in padded's bounds but inside its insets
+            {215, 215, padded, 15, 15},
+            {112, 202, panel, 12, 102},   // ghost's own area does not count...
+            {116, 206, ghostChild, 1, 1}, // ...its children's does
+            {50, 50, nullptr, 0, 0},
     };
     for (const auto& c : cases) {
         int lx = -1, ly = -1;
@@ -111,7 +116,7 @@ TEST(WidgetManagerMouse, HoverFollowsTheMouse) {
     s.Add("b", 200, 0, 100, 100);
     s.mgr.HandleMouseMove(10, 10);
     s.mgr.HandleMouseMove(12, 10);
-    s.mgr.HandleMouseMove(12, 10);   // no move, no event
+    s.mgr.HandleMouseMove(12, 10); // no move, no event
     s.mgr.HandleMouseMove(210, 10);
     s.mgr.HandleMouseExit(210, 10);
     EXPECT_EQ(s.Take(), (Log{"a.Enter", "a.Move(10,10)", "a.Move(12,10)", "a.Leave", "b.Enter",
@@ -121,17 +126,17 @@ TEST(WidgetManagerMouse, HoverFollowsTheMouse) {
 TEST(WidgetManagerMouse, SecondButtonGoesToThePressedWidgetWhichIsReleasedWhenBothAreUp) {
     Screen s;
     Probe* panel = s.Add("panel", 100, 100, 300, 300);
-    Probe* a = s.Add("a", 10, 10, 50, 50, panel);  // screen position (110, 110)
+    Probe* a = s.Add("a", 10, 10, 50, 50, panel); // screen position (110, 110)
     s.Add("b", 200, 10, 50, 50, panel);
     s.mgr.HandleMouseMove(120, 120);
     s.mgr.HandleMouseDown(120, 120, 1);
-    s.mgr.HandleMouseMove(320, 120);             // drag onto b
+    s.mgr.HandleMouseMove(320, 120); // drag onto b
     s.Take();
     s.mgr.HandleMouseDown(320, 120, -1);
     EXPECT_EQ(s.mgr.pressedWidget, a);
     EXPECT_EQ(s.mgr.downButtons, 3);
     s.mgr.HandleMouseUp(320, 120, 1);
-    EXPECT_EQ(s.mgr.pressedWidget, a);           // the right button still holds it
+    EXPECT_EQ(s.mgr.pressedWidget, a); // the right button still holds it
     s.mgr.HandleMouseUp(320, 120, -1);
     EXPECT_EQ(s.mgr.pressedWidget, nullptr);
     EXPECT_FALSE(a->isDown);
@@ -174,10 +179,10 @@ TEST(WidgetManagerMouse, DuringADragOnlyThePressedWidgetHoversAndOnlyWhileOverIt
     s.mgr.HandleMouseMove(10, 10);
     s.mgr.HandleMouseDown(10, 10, 1);
     s.Take();
-    s.mgr.HandleMouseMove(210, 10);   // over b: a loses the hover, b gets none
+    s.mgr.HandleMouseMove(210, 10); // over b: a loses the hover, b gets none
     EXPECT_EQ(s.Take(), (Log{"a.Drag(210,10)", "a.Leave"}));
     EXPECT_FALSE(b->isOver);
-    s.mgr.HandleMouseMove(20, 10);    // back over a
+    s.mgr.HandleMouseMove(20, 10); // back over a
     EXPECT_EQ(s.Take(), (Log{"a.Drag(20,10)", "a.Enter"}));
     EXPECT_TRUE(a->isOver);
     EXPECT_EQ(s.mgr.overWidget, a);
@@ -192,7 +197,7 @@ TEST(WidgetManagerMouse, ClickMovesFocusToWidgetsThatWantIt) {
     s.mgr.HandleMouseUp(10, 10, 1);
     EXPECT_EQ(s.mgr.focusWidget, edit);
     s.mgr.HandleMouseDown(210, 10, 1);
-    EXPECT_EQ(s.mgr.focusWidget, edit);  // label does not take it
+    EXPECT_EQ(s.mgr.focusWidget, edit); // label does not take it
     (void)label;
 }
 
@@ -223,7 +228,7 @@ TEST(WidgetManagerDrop, DisablingThePressedHoveredFocusedWidgetDropsEveryReferen
     EXPECT_EQ(s.mgr.overWidget, nullptr);
     EXPECT_EQ(s.mgr.focusWidget, nullptr);
     EXPECT_EQ(s.mgr.downButtons, 0);
-    s.mgr.HandleMouseUp(10, 10, 1);   // the late button-up reaches nobody
+    s.mgr.HandleMouseUp(10, 10, 1); // the late button-up reaches nobody
     EXPECT_EQ(s.Take(), Log{});
 }
 
@@ -241,10 +246,10 @@ TEST(WidgetManagerDrop, RemovingASubtreeDropsReferencesToItsChildren) {
     EXPECT_EQ(s.mgr.focusWidget, nullptr);
     EXPECT_EQ(child->manager, nullptr);
     EXPECT_EQ(panel->parent, nullptr);
-    EXPECT_EQ(child->parent, panel);  // the subtree stays together
+    EXPECT_EQ(child->parent, panel); // the subtree stays together
     Log log = s.Take();
     EXPECT_NE(std::find(log.begin(), log.end(), "child.Up(10,10,1)"), log.end());
-    s.mgr.MoveFocusTo(child);          // a widget outside the tree cannot take the focus
+    s.mgr.MoveFocusTo(child); // a widget outside the tree cannot take the focus
     EXPECT_EQ(s.mgr.focusWidget, nullptr);
 }
 
@@ -257,11 +262,11 @@ TEST(WidgetManagerKeys, KeyUpsReachTheFocusWidgetBeforeItLosesTheFocus) {
     s.mgr.HandleKeyDown(65);
     s.mgr.HandleKeyDown(66);
     s.mgr.HandleKeyUp(65);
-    s.mgr.HandleKeyDown(300);  // above the table: delivered, not recorded
+    s.mgr.HandleKeyDown(300); // above the table: delivered, not recorded
     s.Take();
     s.mgr.OnAppFocusLost();
     EXPECT_EQ(s.Take(), (Log{"a.KeyUp(66)", "a.FocusLost"}));
-    EXPECT_EQ(s.mgr.focusWidget, a);  // the focus widget survives
+    EXPECT_EQ(s.mgr.focusWidget, a); // the focus widget survives
     s.mgr.OnAppFocusLost();
     EXPECT_EQ(s.Take(), Log{});
     s.mgr.OnAppFocusGained();
@@ -305,7 +310,7 @@ TEST(WidgetManagerKeys, TabAndShiftTabFollowTheNeighbours) {
     s.mgr.MoveFocusTo(c);
     s.mgr.HandleKeyUp(16);
     s.mgr.HandleKeyDown(9);
-    EXPECT_EQ(s.mgr.focusWidget, c);  // no neighbour: stays
+    EXPECT_EQ(s.mgr.focusWidget, c); // no neighbour: stays
 }
 
 // ---- Modal layers ------------------------------------------------------------------------------
@@ -322,11 +327,11 @@ TEST(WidgetManagerModal, PushEndsHoverPressAndFocusBelowAndPopGivesTheFocusBack)
     s.Take();
     s.mgr.PushModalLayer(dialog);
     EXPECT_EQ(s.Take(), (Log{"under.Leave", "under.Up(50,50,1)", "field.FocusLost"}));
-    EXPECT_EQ(s.mgr.TopWidgetAt(50, 50, nullptr, nullptr), nullptr);       // below: no input
-    EXPECT_EQ(s.mgr.TopWidgetAt(115, 115, nullptr, nullptr), ok);          // the dialog's still works
+    EXPECT_EQ(s.mgr.TopWidgetAt(50, 50, nullptr, nullptr), nullptr); // below: no input
+    EXPECT_EQ(s.mgr.TopWidgetAt(115, 115, nullptr, nullptr), ok);    // the dialog's still works
     EXPECT_EQ(s.mgr.TopWidgetAt(150, 150, nullptr, nullptr), dialog);
     s.mgr.MoveFocusTo(field);
-    EXPECT_EQ(s.mgr.focusWidget, field);  // MoveFocusTo itself is not filtered
+    EXPECT_EQ(s.mgr.focusWidget, field); // MoveFocusTo itself is not filtered
     s.mgr.MoveFocusTo(nullptr);
     s.Take();
     s.mgr.PopModalLayer(dialog);
@@ -393,13 +398,16 @@ TEST(WidgetManagerModal, WidgetsBelowTheModalStillUpdateAndDraw) {
 // ---- Window to application mapping ------------------------------------------------------------
 
 TEST(WidgetManagerMapping, WindowPositionsMapToTheLogicalScreen) {
-    struct Case { IntRect app, window; int x, y, wantX, wantY; } cases[] = {
-        {{0, 0, 800, 600}, {0, 0, 800, 600}, 123, 456, 123, 456},
-        {{0, 0, 800, 600}, {0, 0, 1600, 1200}, 801, 599, 400, 299},
-        {{0, 0, 800, 600}, {160, 0, 1280, 960}, 160, 960, 0, 600},
-        {{0, 0, 800, 600}, {160, 0, 1280, 960}, 100, 10, -37, 6},  // truncates toward zero
-        {{10, 20, 800, 600}, {0, 0, 800, 600}, 5, 5, 15, 25},
-        {{0, 0, 800, 600}, {0, 0, 0, 0}, 77, 88, 77, 88},           // no window yet: unchanged
+    struct Case {
+        IntRect app, window;
+        int x, y, wantX, wantY;
+    } cases[] = {
+            {{0, 0, 800, 600}, {0, 0, 800, 600}, 123, 456, 123, 456},
+            {{0, 0, 800, 600}, {0, 0, 1600, 1200}, 801, 599, 400, 299},
+            {{0, 0, 800, 600}, {160, 0, 1280, 960}, 160, 960, 0, 600},
+            {{0, 0, 800, 600}, {160, 0, 1280, 960}, 100, 10, -37, 6}, // truncates toward zero
+            {{10, 20, 800, 600}, {0, 0, 800, 600}, 5, 5, 15, 25},
+            {{0, 0, 800, 600}, {0, 0, 0, 0}, 77, 88, 77, 88}, // no window yet: unchanged
     };
     for (const auto& c : cases) {
         WidgetManager mgr(nullptr);

@@ -49,10 +49,19 @@ public:
         g->SetColor(Dovra::RgbaColor(drawTag, 0, 0, 255));
         g->FillRectangle(-100, -100, width + 200, height + 200);
     }
-    void OnFocusGained() override { Widget::OnFocusGained(); Note("FocusGained"); }
-    void OnFocusLost() override { Widget::OnFocusLost(); Note("FocusLost"); }
+    void OnFocusGained() override {
+        Widget::OnFocusGained();
+        Note("FocusGained");
+    }
+    void OnFocusLost() override {
+        Widget::OnFocusLost();
+        Note("FocusLost");
+    }
     void OnChar(char16_t c) override { Note("Char(" + std::to_string(int(c)) + ")"); }
-    void OnKeyDown(int key) override { Widget::OnKeyDown(key); Note("KeyDown(" + std::to_string(key) + ")"); }
+    void OnKeyDown(int key) override {
+        Widget::OnKeyDown(key);
+        Note("KeyDown(" + std::to_string(key) + ")");
+    }
     void OnKeyUp(int key) override { Note("KeyUp(" + std::to_string(key) + ")"); }
     void OnMouseEnter() override { Note("Enter"); }
     void OnMouseLeave() override { Note("Leave"); }
@@ -96,7 +105,8 @@ public:
         Dovra::IntRect rect;
     };
     std::vector<Fill> fills;
-    void FillRectangle(const Dovra::IntRect& rect, const Dovra::RgbaColor& color, Dovra::DrawMode) override {
+    void FillRectangle(const Dovra::IntRect& rect, const Dovra::RgbaColor& color,
+                       Dovra::DrawMode) override {
         fills.push_back({color.GetRed(), rect});
     }
 };

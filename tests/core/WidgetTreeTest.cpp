@@ -48,7 +48,7 @@ struct Tree {
 
 struct OrderCase {
     const char* what;
-    std::vector<std::pair<std::string, int>> adds;  // name, zOrder, added in this order
+    std::vector<std::pair<std::string, int>> adds; // name, zOrder, added in this order
     std::function<void(Tree&, std::map<std::string, Probe*>&)> op;
     std::vector<std::string> expected;
 };
@@ -56,27 +56,50 @@ struct OrderCase {
 TEST(WidgetTreeOrder, ChildrenStaySortedByZOrderWhateverTheCalls) {
     auto none = [](Tree&, std::map<std::string, Probe*>&) {};
     std::vector<OrderCase> cases = {
-        {"equal zOrder: later added on top", {{"a", 0}, {"b", 0}, {"c", 0}}, none, {"a", "b", "c"}},
-        {"zOrder sorts across adds", {{"a", 1}, {"b", 0}, {"c", 1}, {"d", 0}, {"e", -1}}, none,
-         {"e", "b", "d", "a", "c"}},
-        {"raise goes to the top of its band only", {{"a", 0}, {"b", 0}, {"x", 1}, {"c", 0}},
-         [](Tree& t, auto& p) { t.mgr.RaiseChild(p["a"]); }, {"b", "c", "a", "x"}},
-        {"lower goes to the bottom of its band only", {{"l", -1}, {"a", 0}, {"b", 0}},
-         [](Tree& t, auto& p) { t.mgr.LowerChild(p["b"]); }, {"l", "b", "a"}},
-        {"place below a reference", {{"a", 0}, {"b", 0}, {"c", 0}},
-         [](Tree& t, auto& p) { t.mgr.PlaceChildBelow(p["c"], p["a"]); }, {"c", "a", "b"}},
-        {"place above a reference", {{"a", 0}, {"b", 0}, {"c", 0}},
-         [](Tree& t, auto& p) { t.mgr.PlaceChildAbove(p["a"], p["b"]); }, {"b", "a", "c"}},
-        {"place below a lower band stops at the band", {{"a", 0}, {"b", 1}},
-         [](Tree& t, auto& p) { t.mgr.PlaceChildBelow(p["b"], p["a"]); }, {"a", "b"}},
-        {"place above a higher band stays below it", {{"a", 0}, {"b", 0}, {"h", 2}},
-         [](Tree& t, auto& p) { t.mgr.PlaceChildAbove(p["a"], p["h"]); }, {"b", "a", "h"}},
-        {"reference that is not a child acts as raise", {{"a", 0}, {"b", 0}, {"c", 0}},
-         [](Tree& t, auto& p) { t.mgr.PlaceChildBelow(p["a"], t.Make("stranger")); }, {"b", "c", "a"}},
-        {"reordering a stranger does nothing", {{"a", 0}, {"b", 0}},
-         [](Tree& t, auto&) { t.mgr.RaiseChild(t.Make("stranger")); }, {"a", "b"}},
-        {"adding twice keeps one entry", {{"a", 0}, {"b", 0}},
-         [](Tree& t, auto& p) { t.mgr.AddChild(p["a"]); }, {"a", "b"}},
+            {"equal zOrder: later added on top",
+             {{"a", 0}, {"b", 0}, {"c", 0}},
+             none,
+             {"a", "b", "c"}},
+            {"zOrder sorts across adds",
+             {{"a", 1}, {"b", 0}, {"c", 1}, {"d", 0}, {"e", -1}},
+             none,
+             {"e", "b", "d", "a", "c"}},
+            {"raise goes to the top of its band only",
+             {{"a", 0}, {"b", 0}, {"x", 1}, {"c", 0}},
+             [](Tree& t, auto& p) { t.mgr.RaiseChild(p["a"]); },
+             {"b", "c", "a", "x"}},
+            {"lower goes to the bottom of its band only",
+             {{"l", -1}, {"a", 0}, {"b", 0}},
+             [](Tree& t, auto& p) { t.mgr.LowerChild(p["b"]); },
+             {"l", "b", "a"}},
+            {"place below a reference",
+             {{"a", 0}, {"b", 0}, {"c", 0}},
+             [](Tree& t, auto& p) { t.mgr.PlaceChildBelow(p["c"], p["a"]); },
+             {"c", "a", "b"}},
+            {"place above a reference",
+             {{"a", 0}, {"b", 0}, {"c", 0}},
+             [](Tree& t, auto& p) { t.mgr.PlaceChildAbove(p["a"], p["b"]); },
+             {"b", "a", "c"}},
+            {"place below a lower band stops at the band",
+             {{"a", 0}, {"b", 1}},
+             [](Tree& t, auto& p) { t.mgr.PlaceChildBelow(p["b"], p["a"]); },
+             {"a", "b"}},
+            {"place above a higher band stays below it",
+             {{"a", 0}, {"b", 0}, {"h", 2}},
+             [](Tree& t, auto& p) { t.mgr.PlaceChildAbove(p["a"], p["h"]); },
+             {"b", "a", "h"}},
+            {"reference that is not a child acts as raise",
+             {{"a", 0}, {"b", 0}, {"c", 0}},
+             [](Tree& t, auto& p) { t.mgr.PlaceChildBelow(p["a"], t.Make("stranger")); },
+             {"b", "c", "a"}},
+            {"reordering a stranger does nothing",
+             {{"a", 0}, {"b", 0}},
+             [](Tree& t, auto&) { t.mgr.RaiseChild(t.Make("stranger")); },
+             {"a", "b"}},
+            {"adding twice keeps one entry",
+             {{"a", 0}, {"b", 0}},
+             [](Tree& t, auto& p) { t.mgr.AddChild(p["a"]); },
+             {"a", "b"}},
     };
     for (const auto& c : cases) {
         Tree t;
@@ -102,10 +125,10 @@ TEST(WidgetTreeOrder, IsDrawnBeforeFollowsPreOrder) {
     Probe* a = t.Add("a");
     Probe* a1 = t.Add("a1", 0, 0, 10, 10, 0, a);
     Probe* b = t.Add("b");
-    EXPECT_TRUE(t.mgr.IsDrawnBefore(a, a1));   // a parent comes before its children
+    EXPECT_TRUE(t.mgr.IsDrawnBefore(a, a1)); // a parent comes before its children
     EXPECT_TRUE(t.mgr.IsDrawnBefore(a1, b));
     EXPECT_FALSE(t.mgr.IsDrawnBefore(b, a1));
-    EXPECT_FALSE(t.mgr.IsDrawnBefore(t.Make("x"), t.Make("y")));  // neither met
+    EXPECT_FALSE(t.mgr.IsDrawnBefore(t.Make("x"), t.Make("y"))); // neither met
 }
 
 TEST(WidgetTreeOrder, RemoveAllChildrenCanDeleteRecursively) {
@@ -115,7 +138,8 @@ TEST(WidgetTreeOrder, RemoveAllChildrenCanDeleteRecursively) {
     auto* a1 = new Probe(&log, "a1");
     a->AddChild(a1);
     mgr.AddChild(a);
-    mgr.RemoveAllChildren(true, true);  // deletes both; the sanitizer build catches leaks or double frees
+    mgr.RemoveAllChildren(true,
+                          true); // deletes both; the sanitizer build catches leaks or double frees
     EXPECT_TRUE(mgr.Children().empty());
 }
 
@@ -126,7 +150,7 @@ TEST(WidgetTreeInvalidation, OpaqueWidgetRedrawsOnlyOverlappingWidgetsAbove) {
     Probe* below = t.Add("below", 0, 0, 50, 50);
     Probe* w = t.Add("w", 10, 10, 20, 20);
     Probe* aboveOverlap = t.Add("aboveOverlap", 25, 25, 20, 20);
-    Probe* aboveApart = t.Add("aboveApart", 30, 10, 10, 10);  // touches w's right edge only
+    Probe* aboveApart = t.Add("aboveApart", 30, 10, 10, 10); // touches w's right edge only
     Probe* hidden = t.Add("hidden", 10, 10, 20, 20);
     hidden->visible = false;
     t.ClearDirty();
@@ -152,21 +176,22 @@ TEST(WidgetTreeInvalidation, InvalidatingADirtyChildChangesNothing) {
 
 struct CoverCase {
     const char* what;
-    bool middleAlpha;           // the widget directly beneath has hasAlpha
-    bool middleCovers;          // ... and covers the see-through widget entirely
-    bool expectBottomRedrawn;   // the backward walk went on past it
+    bool middleAlpha;         // the widget directly beneath has hasAlpha
+    bool middleCovers;        // ... and covers the see-through widget entirely
+    bool expectBottomRedrawn; // the backward walk went on past it
 };
 
 TEST(WidgetTreeInvalidation, SeeThroughWidgetRedrawsBeneathDownToTheFirstFullOpaqueCover) {
     std::vector<CoverCase> cases = {
-        {"opaque full cover ends the walk", false, true, false},
-        {"a widget with alpha never ends it", true, true, true},
-        {"an opaque widget that covers only part does not end it", false, false, true},
+            {"opaque full cover ends the walk", false, true, false},
+            {"a widget with alpha never ends it", true, true, true},
+            {"an opaque widget that covers only part does not end it", false, false, true},
     };
     for (const auto& c : cases) {
         Tree t;
         Probe* bottom = t.Add("bottom", 0, 0, 100, 100);
-        Probe* middle = c.middleCovers ? t.Add("middle", 5, 5, 40, 40) : t.Add("middle", 15, 15, 40, 40);
+        Probe* middle =
+                c.middleCovers ? t.Add("middle", 5, 5, 40, 40) : t.Add("middle", 15, 15, 40, 40);
         middle->hasAlpha = c.middleAlpha;
         Probe* glass = t.Add("glass", 10, 10, 20, 20);
         glass->hasTransparencies = true;
@@ -206,7 +231,7 @@ TEST(WidgetTreeInvalidation, TickReportsDirtyFromTheFirstInvalidationOn) {
     t.owned[0]->Invalidate();
     t.owned[0]->dirty = false;
     EXPECT_TRUE(t.mgr.Tick());
-    EXPECT_TRUE(t.mgr.Tick());  // nothing clears the root's mark
+    EXPECT_TRUE(t.mgr.Tick()); // nothing clears the root's mark
 }
 
 // ---- Update walk ------------------------------------------------------------------------------
@@ -220,25 +245,36 @@ struct WalkCase {
 
 TEST(WidgetTreeUpdateWalk, ChildrenChangedDuringUpdateAreNeitherSkippedNorRunTwice) {
     std::vector<WalkCase> cases = {
-        {"b removes itself", [](Tree& t, Probe*, Probe* b, Probe*) { t.mgr.RemoveChild(b); },
-         {{"a", 1}, {"b", 1}, {"c", 1}}},
-        {"b removes the next child", [](Tree& t, Probe*, Probe*, Probe* c) { t.mgr.RemoveChild(c); },
-         {{"a", 1}, {"b", 1}, {"c", 0}}},
-        {"b removes the previous child", [](Tree& t, Probe* a, Probe*, Probe*) { t.mgr.RemoveChild(a); },
-         {{"a", 1}, {"b", 1}, {"c", 1}}},
-        {"b removes itself and is added again on top",
-         [](Tree& t, Probe*, Probe* b, Probe*) { t.mgr.RemoveChild(b); t.mgr.AddChild(b); },
-         {{"a", 1}, {"b", 1}, {"c", 1}}},
-        {"b raises itself above c", [](Tree& t, Probe*, Probe* b, Probe*) { t.mgr.RaiseChild(b); },
-         {{"a", 1}, {"b", 1}, {"c", 1}}},
-        {"b lowers itself below a", [](Tree& t, Probe*, Probe* b, Probe*) { t.mgr.LowerChild(b); },
-         {{"a", 1}, {"b", 1}, {"c", 1}}},
-        {"b adds a new child on top",
-         [](Tree& t, Probe*, Probe*, Probe*) { t.Add("d"); },
-         {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}},
-        {"b removes c and itself",
-         [](Tree& t, Probe*, Probe* b, Probe* c) { t.mgr.RemoveChild(c); t.mgr.RemoveChild(b); },
-         {{"a", 1}, {"b", 1}, {"c", 0}}},
+            {"b removes itself",
+             [](Tree& t, Probe*, Probe* b, Probe*) { t.mgr.RemoveChild(b); },
+             {{"a", 1}, {"b", 1}, {"c", 1}}},
+            {"b removes the next child",
+             [](Tree& t, Probe*, Probe*, Probe* c) { t.mgr.RemoveChild(c); },
+             {{"a", 1}, {"b", 1}, {"c", 0}}},
+            {"b removes the previous child",
+             [](Tree& t, Probe* a, Probe*, Probe*) { t.mgr.RemoveChild(a); },
+             {{"a", 1}, {"b", 1}, {"c", 1}}},
+            {"b removes itself and is added again on top",
+             [](Tree& t, Probe*, Probe* b, Probe*) {
+                 t.mgr.RemoveChild(b);
+                 t.mgr.AddChild(b);
+             },
+             {{"a", 1}, {"b", 1}, {"c", 1}}},
+            {"b raises itself above c",
+             [](Tree& t, Probe*, Probe* b, Probe*) { t.mgr.RaiseChild(b); },
+             {{"a", 1}, {"b", 1}, {"c", 1}}},
+            {"b lowers itself below a",
+             [](Tree& t, Probe*, Probe* b, Probe*) { t.mgr.LowerChild(b); },
+             {{"a", 1}, {"b", 1}, {"c", 1}}},
+            {"b adds a new child on top",
+             [](Tree& t, Probe*, Probe*, Probe*) { t.Add("d"); },
+             {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}},
+            {"b removes c and itself",
+             [](Tree& t, Probe*, Probe* b, Probe* c) {
+                 t.mgr.RemoveChild(c);
+                 t.mgr.RemoveChild(b);
+             },
+             {{"a", 1}, {"b", 1}, {"c", 0}}},
     };
     for (const auto& wc : cases) {
         Tree t;
@@ -265,7 +301,8 @@ TEST(WidgetTreeUpdateWalk, ChildrenChangedDuringUpdateAreNeitherSkippedNorRunTwi
         t.mgr.Tick();
         for (auto& o : t.owned) {
             bool inTree = o->manager != nullptr;
-            EXPECT_EQ(o->updates, before[o->Name()] + (inTree ? 1 : 0)) << wc.what << ": next tick " << o->Name();
+            EXPECT_EQ(o->updates, before[o->Name()] + (inTree ? 1 : 0))
+                    << wc.what << ": next tick " << o->Name();
         }
     }
 }
@@ -297,7 +334,7 @@ TEST(WidgetTreeUpdateWalk, FlagsChooseWhatUpdatesButTheWalkStillDescends) {
     EXPECT_EQ(a->fractions, 0);
     EXPECT_EQ(a1->updates, 1);
     EXPECT_EQ(a1->fractions, 1);
-    EXPECT_EQ(hidden->updates, 1);  // invisible widgets update
+    EXPECT_EQ(hidden->updates, 1); // invisible widgets update
 }
 
 TEST(WidgetTreeUpdateWalk, RedrawAlwaysInvalidatesOnEveryTick) {
@@ -317,25 +354,25 @@ TEST(WidgetTreeDraw, DrawsInListOrderClippedToEachWidget) {
     t.mgr.screenImage = &screen;
     Probe* a = t.Add("a", 10, 10, 30, 30);
     a->drawTag = 1;
-    Probe* a1 = t.Add("a1", 20, 20, 30, 30, 0, a);  // sticks out of a: clipped to it
+    Probe* a1 = t.Add("a1", 20, 20, 30, 30, 0, a); // sticks out of a: clipped to it
     a1->drawTag = 2;
-    Probe* a0 = t.Add("a0", 5, 5, 5, 5, -1, a);     // lower zOrder: drawn first among a's children
+    Probe* a0 = t.Add("a0", 5, 5, 5, 5, -1, a); // lower zOrder: drawn first among a's children
     a0->drawTag = 3;
     Probe* ahidden = t.Add("ahidden", 0, 0, 5, 5, 0, a);
     ahidden->visible = false;
     ahidden->drawTag = 9;
     Probe* free = t.Add("free", 60, 60, 10, 10);
-    free->clip = false;                               // unclipped: only the screen limits it
+    free->clip = false; // unclipped: only the screen limits it
     free->drawTag = 4;
 
     EXPECT_TRUE(t.mgr.PaintFrame(nullptr));
     std::vector<std::pair<int, IntRect>> got;
     for (auto& f : screen.fills) got.push_back({f.tag, f.rect});
     std::vector<std::pair<int, IntRect>> want = {
-        {1, IntRect(10, 10, 30, 30)},
-        {3, IntRect(15, 15, 5, 5)},
-        {2, IntRect(30, 30, 10, 10)},
-        {4, IntRect(0, 0, 100, 100)},
+            {1, IntRect(10, 10, 30, 30)},
+            {3, IntRect(15, 15, 5, 5)},
+            {2, IntRect(30, 30, 10, 10)},
+            {4, IntRect(0, 0, 100, 100)},
     };
     EXPECT_EQ(got, want);
     EXPECT_FALSE(a1->dirty);
@@ -351,12 +388,12 @@ TEST(WidgetTreeDraw, PaintFrameDrawsOnlyDirtyVisibleTopLevelWidgets) {
     hidden->visible = false;
     t.mgr.PaintFrame(nullptr);
     t.log.clear();
-    EXPECT_FALSE(t.mgr.PaintFrame(nullptr));  // nothing dirty
+    EXPECT_FALSE(t.mgr.PaintFrame(nullptr)); // nothing dirty
     b->Invalidate();
     hidden->dirty = true;
     EXPECT_TRUE(t.mgr.PaintFrame(nullptr));
     EXPECT_EQ(t.log, (Log{"b.Draw"}));
-    EXPECT_TRUE(hidden->dirty);  // an invisible widget keeps its mark
+    EXPECT_TRUE(hidden->dirty); // an invisible widget keeps its mark
     EXPECT_FALSE(a->dirty);
 }
 
@@ -401,7 +438,7 @@ TEST(WidgetColors, TableGrowsWithOpaqueBlackAndOutOfRangeReadsFallBack) {
     ASSERT_EQ(w.colors.size(), 6u);
     EXPECT_EQ(w.colors[3], RgbaColor(0, 0, 0, 255));
     EXPECT_EQ(w.colors[5], RgbaColor(7, 7, 7, 7));
-    w.SetColorAt(-3, RgbaColor(1, 1, 1, 1));  // ignored, no growth, no crash
+    w.SetColorAt(-3, RgbaColor(1, 1, 1, 1)); // ignored, no growth, no crash
     EXPECT_EQ(w.colors.size(), 6u);
     int rgba[1][4] = {{1, 2, 3, 4}};
     w.SetColorsRGBA(rgba, 1);
@@ -410,16 +447,22 @@ TEST(WidgetColors, TableGrowsWithOpaqueBlackAndOutOfRangeReadsFallBack) {
 }
 
 TEST(WidgetHelpers, CountDigits) {
-    std::vector<std::pair<int, int>> cases = {
-        {0, 1}, {9, 1}, {10, 2}, {999, 3}, {1000, 4}, {999999999, 9}, {1000000000, 10}, {2147483647, 10}};
+    std::vector<std::pair<int, int>> cases = {{0, 1},           {9, 1},          {10, 2},
+                                              {999, 3},         {1000, 4},       {999999999, 9},
+                                              {1000000000, 10}, {2147483647, 10}};
     Widget w;
     for (auto [n, digits] : cases) EXPECT_EQ(w.CountDigits(n), digits) << n;
 }
 
 class CountingImage : public Image {
 public:
-    CountingImage(int w, int h) { width = w; height = h; }
-    struct Draw { int x, srcX, srcW; };
+    CountingImage(int w, int h) {
+        width = w;
+        height = h;
+    }
+    struct Draw {
+        int x, srcX, srcW;
+    };
     std::vector<Draw> draws;
     void DrawImage(Image*, int px, int, const IntRect& src, const RgbaColor&, DrawMode) override {
         draws.push_back({px, src.x, src.width});
@@ -428,7 +471,7 @@ public:
 
 TEST(WidgetHelpers, DigitStripDrawsEachDigitFromItsCell) {
     CountingImage screen(200, 50);
-    CountingImage strip(100, 12);  // cells of 10 pixels
+    CountingImage strip(100, 12); // cells of 10 pixels
     Graphics g(&screen);
     Widget w;
     w.DrawDigitStripNumber(&g, 305, 20, 5, &strip, 2);
@@ -441,14 +484,17 @@ TEST(WidgetHelpers, DigitStripDrawsEachDigitFromItsCell) {
     EXPECT_EQ(screen.draws[2].srcX, 50);
     for (auto& d : screen.draws) EXPECT_EQ(d.srcW, 10);
     screen.draws.clear();
-    w.DrawDigitStripNumber(&g, 2147483647, 0, 0, &strip, 0);  // ten digits, no overflow
+    w.DrawDigitStripNumber(&g, 2147483647, 0, 0, &strip, 0); // ten digits, no overflow
     EXPECT_EQ(screen.draws.size(), 10u);
     EXPECT_EQ(screen.draws[0].srcX, 20);
 }
 
 class FixedFont : public Font {
 public:
-    FixedFont() { ascent = 8; height = 12; }
+    FixedFont() {
+        ascent = 8;
+        height = 12;
+    }
     int MeasureString(const std::u16string& t) override { return static_cast<int>(t.size()) * 7; }
     Font* Clone() override { return new FixedFont(*this); }
 };
@@ -460,20 +506,26 @@ TEST(WidgetHelpers, CenteredTextMayStartLeftOfTheWidget) {
     CountingImage screen(100, 100);
     Graphics g(&screen);
     g.SetFont(&font);
-    EXPECT_EQ(w.DrawCenteredText(&g, 20, u"abc"), IntRect(-5, 12, 21, 12));  // (10 - 21) / 2 = -5
-    IntRect r = w.DrawCenteredTextShadowed(&g, 20, u"abc", RgbaColor::White, RgbaColor::Black, IntPoint(-2, 3));
+    EXPECT_EQ(w.DrawCenteredText(&g, 20, u"abc"), IntRect(-5, 12, 21, 12)); // (10 - 21) / 2 = -5
+    IntRect r = w.DrawCenteredTextShadowed(&g, 20, u"abc", RgbaColor::White, RgbaColor::Black,
+                                           IntPoint(-2, 3));
     EXPECT_EQ(r, IntRect(-7, 12, 23, 15));
 }
 
 TEST(WidgetHelpers, ContentBoundsAndClickTranslation) {
     Widget w;
-    w.x = 10; w.y = 20; w.width = 50; w.height = 40;
+    w.x = 10;
+    w.y = 20;
+    w.width = 50;
+    w.height = 40;
     w.insets = Insets{1, 2, 3, 4};
     EXPECT_EQ(w.GetContentBounds(), IntRect(11, 22, 46, 34));
     EXPECT_TRUE(w.ContainsPoint(10, 20));
     EXPECT_FALSE(w.ContainsPoint(60, 20));
 
-    struct { int code, button, clicks; } cases[] = {{1, 0, 1}, {2, 0, 2}, {-1, 1, 1}, {-2, 1, 2}, {3, 2, 1}};
+    struct {
+        int code, button, clicks;
+    } cases[] = {{1, 0, 1}, {2, 0, 2}, {-1, 1, 1}, {-2, 1, 2}, {3, 2, 1}};
     for (auto c : cases) {
         Probe p(nullptr, "p");
         p.OnMouseDown(0, 0, c.code);

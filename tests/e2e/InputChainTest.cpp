@@ -21,17 +21,20 @@ struct Seen {
 
 class Recorder : public Widget {
 public:
-    Recorder(Seen* seen, std::string name, int x_, int y_, int w, int h) : seen_(seen), name_(std::move(name)) {
+    Recorder(Seen* seen, std::string name, int x_, int y_, int w, int h)
+        : seen_(seen), name_(std::move(name)) {
         x = x_;
         y = y_;
         width = w;
         height = h;
     }
     void OnMouseDown(int px, int py, int code) override {
-        Add("Down(" + std::to_string(px) + "," + std::to_string(py) + "," + std::to_string(code) + ")");
+        Add("Down(" + std::to_string(px) + "," + std::to_string(py) + "," + std::to_string(code) +
+            ")");
     }
     void OnMouseUp(int px, int py, int code) override {
-        Add("Up(" + std::to_string(px) + "," + std::to_string(py) + "," + std::to_string(code) + ")");
+        Add("Up(" + std::to_string(px) + "," + std::to_string(py) + "," + std::to_string(code) +
+            ")");
     }
     void OnKeyDown(int key) override { Add("KeyDown(" + std::to_string(key) + ")"); }
     void OnChar(char16_t c) override { Add("Char(" + std::to_string(int(c)) + ")"); }
@@ -57,13 +60,14 @@ public:
             pushed = true;
             host::HeadlessHost* h = host::Headless();
             h->PushSimple(host::EventType::Activate);
-            h->PushClick(130, 90);  // inside the inner widget
+            h->PushClick(130, 90); // inside the inner widget
             h->PushKeyDown('K');
             h->PushChar(u'k');
             h->PushKeyUp('K');
         }
-        if (!seen_->events.empty() && seen_->events.back().find("Char") != std::string::npos) Quit();
-        if (updates > 2000) Quit();  // never hang the suite
+        if (!seen_->events.empty() && seen_->events.back().find("Char") != std::string::npos)
+            Quit();
+        if (updates > 2000) Quit(); // never hang the suite
     }
     bool pushed = false;
     int updates = 0;
@@ -77,16 +81,16 @@ TEST(InputChain, ClickAndKeyReachTheNestedWidgetThroughTheLoop) {
     Seen seen;
     ChainApp app(&seen);
     Recorder outer(&seen, "outer", 100, 50, 300, 200);
-    Recorder inner(&seen, "inner", 20, 30, 50, 20);  // on screen at (120, 80)
-    inner.wantsFocus = true;                          // the click gives it the keyboard
+    Recorder inner(&seen, "inner", 20, 30, 50, 20); // on screen at (120, 80)
+    inner.wantsFocus = true;                        // the click gives it the keyboard
     outer.AddChild(&inner);
     app.widgetManager->AddChild(&outer);
     app.Initialize();
     app.Run();
     app.widgetManager->RemoveChild(&outer);
 
-    std::vector<std::string> expected = {"inner.Down(10,10,1)", "inner.Up(10,10,1)", "inner.KeyDown(75)",
-                                         "inner.Char(107)"};
+    std::vector<std::string> expected = {"inner.Down(10,10,1)", "inner.Up(10,10,1)",
+                                         "inner.KeyDown(75)", "inner.Char(107)"};
     EXPECT_EQ(seen.events, expected);
     EXPECT_TRUE(app.pushed);
 }

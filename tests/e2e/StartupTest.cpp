@@ -25,17 +25,18 @@ namespace fs = std::filesystem;
 
 struct RunResult {
     int exitCode = -1;
-    std::string output;   // stdout and stderr together
+    std::string output; // stdout and stderr together
 };
 
 // Runs the program with its output in a file; -1 when it did not end by itself within the limit.
-RunResult RunProgram(const std::string& exe, const std::vector<std::string>& extraEnv, int seconds)
-{
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& extraEnv,
+                     int seconds) {
     RunResult result;
     std::string outPath = tovina::test::ScratchDir() + "/program-output.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -80,8 +81,7 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& ext
     return result;
 }
 
-TEST(Startup, WithoutArchivesTheManifestErrorIsShownAndTheProgramExitsWithOne)
-{
+TEST(Startup, WithoutArchivesTheManifestErrorIsShownAndTheProgramExitsWithOne) {
     // A copy of the program in a folder of its own: no archives and no loose data next to it.
     std::string folder = tovina::test::ScratchDir() + "/bare";
     fs::create_directories(folder);
@@ -93,7 +93,7 @@ TEST(Startup, WithoutArchivesTheManifestErrorIsShownAndTheProgramExitsWithOne)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Resource file not found: properties\\resources.xml"),
               std::string::npos)
-        << run.output;
+            << run.output;
     EXPECT_NE(run.output.find("FATAL ERROR"), std::string::npos) << run.output;
 }
 

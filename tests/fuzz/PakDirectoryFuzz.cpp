@@ -14,16 +14,15 @@
 
 namespace {
 
-std::string TempPath()
-{
+std::string TempPath() {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/pak_directory_fuzz_" + std::to_string(getpid()) + ".pak";
+    return std::string(dir ? dir : "/tmp") + "/pak_directory_fuzz_" + std::to_string(getpid()) +
+           ".pak";
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* plain, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* plain, size_t size) {
     // Exactly `size` bytes on the heap, so any read past them is caught.
     std::vector<uint8_t> stored(plain, plain + size);
     for (uint8_t& b : stored) {

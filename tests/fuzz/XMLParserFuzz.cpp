@@ -7,11 +7,11 @@
 
 #include "framework/core/XMLParser.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
         const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/xml_parser_fuzz_" + std::to_string(getpid()) + ".xml";
+        return std::string(dir ? dir : "/tmp") + "/xml_parser_fuzz_" + std::to_string(getpid()) +
+               ".xml";
     }();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {

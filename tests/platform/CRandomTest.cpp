@@ -7,8 +7,7 @@
 namespace {
 
 // The Windows run time's first outputs for seed 1 are 41, 18467, 6334, 26500, 19169.
-TEST(CRandom, WindowsSequenceAndRange)
-{
+TEST(CRandom, WindowsSequenceAndRange) {
     win32::srand(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169};
     for (int value : expected) {
@@ -22,8 +21,7 @@ TEST(CRandom, WindowsSequenceAndRange)
     }
 }
 
-TEST(CRandom, EachThreadHasItsOwnStateStartingAtOne)
-{
+TEST(CRandom, EachThreadHasItsOwnStateStartingAtOne) {
     win32::srand(999);
     win32::rand();
     int first = -1;

@@ -15,15 +15,13 @@ namespace {
 
 class CursorAndClipboard : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         h = host::Headless();
         ASSERT_NE(h, nullptr);
         h->Reset();
         ResetWindowsForTesting();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         while (ShowCursor(TRUE) < 0) {
         }
@@ -36,8 +34,7 @@ protected:
     host::HeadlessHost* h = nullptr;
 };
 
-HGLOBAL Block(const void* bytes, size_t size)
-{
+HGLOBAL Block(const void* bytes, size_t size) {
     HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
     std::memcpy(GlobalLock(g), bytes, size);
     GlobalUnlock(g);
@@ -46,24 +43,28 @@ HGLOBAL Block(const void* bytes, size_t size)
 
 } // namespace
 
-TEST_F(CursorAndClipboard, SystemCursorsAreSharedAndSelectTheHostShape)
-{
+TEST_F(CursorAndClipboard, SystemCursorsAreSharedAndSelectTheHostShape) {
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     ASSERT_NE(arrow, nullptr);
     EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
-    EXPECT_EQ(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(12345))), nullptr);
-    EXPECT_FALSE(DestroyCursor(arrow));   // shared: never destroyed
+    EXPECT_EQ(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(12345))),
+              nullptr);
+    EXPECT_FALSE(DestroyCursor(arrow)); // shared: never destroyed
 
     struct Case {
         LPCSTR id;
         host::PointerShape shape;
     };
     const Case cases[] = {
-        {IDC_IBEAM, host::PointerShape::IBeam},   {IDC_NO, host::PointerShape::No},
-        {IDC_WAIT, host::PointerShape::Wait},     {IDC_SIZEALL, host::PointerShape::SizeAll},
-        {IDC_SIZENESW, host::PointerShape::SizeNESW}, {IDC_SIZENS, host::PointerShape::SizeNS},
-        {IDC_SIZENWSE, host::PointerShape::SizeNWSE}, {IDC_SIZEWE, host::PointerShape::SizeWE},
-        {IDC_ARROW, host::PointerShape::Arrow},
+            {IDC_IBEAM, host::PointerShape::IBeam},
+            {IDC_NO, host::PointerShape::No},
+            {IDC_WAIT, host::PointerShape::Wait},
+            {IDC_SIZEALL, host::PointerShape::SizeAll},
+            {IDC_SIZENESW, host::PointerShape::SizeNESW},
+            {IDC_SIZENS, host::PointerShape::SizeNS},
+            {IDC_SIZENWSE, host::PointerShape::SizeNWSE},
+            {IDC_SIZEWE, host::PointerShape::SizeWE},
+            {IDC_ARROW, host::PointerShape::Arrow},
     };
     for (const Case& c : cases) {
         SetCursor(LoadCursorA(nullptr, c.id));
@@ -71,14 +72,13 @@ TEST_F(CursorAndClipboard, SystemCursorsAreSharedAndSelectTheHostShape)
         EXPECT_TRUE(h->CursorShown());
     }
     EXPECT_EQ(SetCursor(nullptr), arrow);
-    EXPECT_FALSE(h->CursorShown());   // a null cursor hides the pointer
+    EXPECT_FALSE(h->CursorShown()); // a null cursor hides the pointer
     EXPECT_EQ(GetCursor(), nullptr);
     SetCursor(arrow);
     EXPECT_TRUE(h->CursorShown());
 }
 
-TEST_F(CursorAndClipboard, ShowCountHidesBelowZero)
-{
+TEST_F(CursorAndClipboard, ShowCountHidesBelowZero) {
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     EXPECT_EQ(ShowCursor(FALSE), -1);
     EXPECT_FALSE(h->CursorShown());
@@ -89,8 +89,7 @@ TEST_F(CursorAndClipboard, ShowCountHidesBelowZero)
     EXPECT_TRUE(h->CursorShown());
 }
 
-TEST_F(CursorAndClipboard, MonochromePlanesBecomeAnImageWithItsHotSpot)
-{
+TEST_F(CursorAndClipboard, MonochromePlanesBecomeAnImageWithItsHotSpot) {
     // 16 × 2: row 0 = transparent, black, white, inverted (then transparent); row 1 all black.
     const uint8_t andPlane[] = {0b10011111, 0xFF, 0x00, 0x00};
     const uint8_t xorPlane[] = {0b00110000, 0x00, 0x00, 0x00};
@@ -111,16 +110,15 @@ TEST_F(CursorAndClipboard, MonochromePlanesBecomeAnImageWithItsHotSpot)
     EXPECT_EQ(img.argb[16], 0xFF000000u);
     EXPECT_TRUE(DestroyCursor(c));
     EXPECT_FALSE(DestroyCursor(c));
-    EXPECT_EQ(GetCursor(), nullptr);   // the destroyed cursor is no longer in use
-    SetCursor(c);                       // a dead handle shows nothing rather than garbage
+    EXPECT_EQ(GetCursor(), nullptr); // the destroyed cursor is no longer in use
+    SetCursor(c);                    // a dead handle shows nothing rather than garbage
     EXPECT_FALSE(h->CursorShown());
 
     EXPECT_EQ(CreateCursor(nullptr, 0, 0, 0, 32, andPlane, xorPlane), nullptr);
     EXPECT_EQ(CreateCursor(nullptr, 0, 0, 32, 32, nullptr, xorPlane), nullptr);
 }
 
-TEST_F(CursorAndClipboard, TextRoundTripsThroughTheHostClipboard)
-{
+TEST_F(CursorAndClipboard, TextRoundTripsThroughTheHostClipboard) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     ASSERT_TRUE(EmptyClipboard());
     const char narrow[] = "Caf\xE9 5";
@@ -140,30 +138,30 @@ TEST_F(CursorAndClipboard, TextRoundTripsThroughTheHostClipboard)
     HANDLE utext = GetClipboardData(CF_UNICODETEXT);
     ASSERT_NE(utext, nullptr);
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(utext))), u"\u20ac 3");
-    EXPECT_EQ(GlobalFree(utext), utext);   // the clipboard's block is not the caller's to free
+    EXPECT_EQ(GlobalFree(utext), utext); // the clipboard's block is not the caller's to free
     CloseClipboard();
-    EXPECT_EQ(GlobalLock(utext), nullptr);   // gone once the clipboard closed
+    EXPECT_EQ(GlobalLock(utext), nullptr); // gone once the clipboard closed
 }
 
-TEST_F(CursorAndClipboard, ClipboardRefusesWhatItMust)
-{
+TEST_F(CursorAndClipboard, ClipboardRefusesWhatItMust) {
     const char text[] = "x";
     HGLOBAL g = Block(text, sizeof text);
-    EXPECT_EQ(SetClipboardData(CF_TEXT, g), nullptr);   // not open
+    EXPECT_EQ(SetClipboardData(CF_TEXT, g), nullptr); // not open
     EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
     EXPECT_FALSE(CloseClipboard());
     ASSERT_TRUE(OpenClipboard(nullptr));
     bool otherOpened = true;
     std::thread other([&] { otherOpened = OpenClipboard(nullptr) != FALSE; });
     other.join();
-    EXPECT_FALSE(otherOpened);   // one opener at a time
+    EXPECT_FALSE(otherOpened); // one opener at a time
     EXPECT_EQ(SetClipboardData(99, g), nullptr);
-    EXPECT_EQ(SetClipboardData(CF_TEXT, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x1234))), nullptr);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x1234))),
+              nullptr);
     h->SetClipboardText(u"");
-    EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);   // nothing there
+    EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr); // nothing there
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
     CloseClipboard();
     EXPECT_EQ(GlobalFree(g), nullptr);
-    EXPECT_EQ(GlobalLock(g), nullptr);   // freed blocks are refused, never read
+    EXPECT_EQ(GlobalLock(g), nullptr); // freed blocks are refused, never read
     EXPECT_EQ(GlobalSize(g), 0u);
 }

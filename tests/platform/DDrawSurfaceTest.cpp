@@ -13,27 +13,29 @@ using namespace ddraw;
 namespace {
 
 struct Released {
-    void operator()(DirectDrawSurface* s) const { if (s) s->Release(); }
+    void operator()(DirectDrawSurface* s) const {
+        if (s) s->Release();
+    }
 };
 using SurfacePtr = std::unique_ptr<DirectDrawSurface, Released>;
 
 class DDrawSurfaceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         host::Headless()->Reset();
-        ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd_), IID_IDirectDraw7, nullptr), DD_OK);
+        ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd_), IID_IDirectDraw7,
+                                     nullptr),
+                  DD_OK);
         DirectDrawClipper::SetWindowAreaProvider(nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         dd_->Release();
         DirectDrawClipper::SetWindowAreaProvider(nullptr);
         host::Headless()->Reset();
     }
 
-    SurfacePtr Make(int w, int h, const DDPIXELFORMAT& format, DWORD caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY)
-    {
+    SurfacePtr Make(int w, int h, const DDPIXELFORMAT& format,
+                    DWORD caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY) {
         DDSURFACEDESC2 desc;
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         desc.dwWidth = w;
@@ -47,22 +49,21 @@ protected:
 
     // Fills every pixel with value(x, y) through a lock.
     template <typename F>
-    static void Fill(DirectDrawSurface* s, F value)
-    {
+    static void Fill(DirectDrawSurface* s, F value) {
         DDSURFACEDESC2 d;
         ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
         int bytes = d.ddpfPixelFormat.dwRGBBitCount / 8;
         for (DWORD y = 0; y < d.dwHeight; ++y) {
             for (DWORD x = 0; x < d.dwWidth; ++x) {
                 uint32_t v = value(int(x), int(y));
-                std::memcpy(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * bytes, &v, bytes);
+                std::memcpy(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * bytes, &v,
+                            bytes);
             }
         }
         ASSERT_EQ(s->Unlock(nullptr), DD_OK);
     }
 
-    static uint32_t At(DirectDrawSurface* s, int x, int y)
-    {
+    static uint32_t At(DirectDrawSurface* s, int x, int y) {
         DDSURFACEDESC2 d;
         EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
         int bytes = d.ddpfPixelFormat.dwRGBBitCount / 8;
@@ -75,13 +76,15 @@ protected:
     DirectDraw* dd_ = nullptr;
 };
 
-TEST_F(DDrawSurfaceTest, LockGivesLayoutAndAPaddedPitchForEveryFormat)
-{
-    struct Case { DDPIXELFORMAT format; DWORD bits, r, g, b; } cases[] = {
-        {PixelFormatRGB565(), 16, 0xF800, 0x07E0, 0x001F},
-        {PixelFormatRGB555(), 16, 0x7C00, 0x03E0, 0x001F},
-        {PixelFormatXRGB8888(), 32, 0xFF0000, 0xFF00, 0xFF},
-        {PixelFormatARGB8888(), 32, 0xFF0000, 0xFF00, 0xFF},
+TEST_F(DDrawSurfaceTest, LockGivesLayoutAndAPaddedPitchForEveryFormat) {
+    struct Case {
+        DDPIXELFORMAT format;
+        DWORD bits, r, g, b;
+    } cases[] = {
+            {PixelFormatRGB565(), 16, 0xF800, 0x07E0, 0x001F},
+            {PixelFormatRGB555(), 16, 0x7C00, 0x03E0, 0x001F},
+            {PixelFormatXRGB8888(), 32, 0xFF0000, 0xFF00, 0xFF},
+            {PixelFormatARGB8888(), 32, 0xFF0000, 0xFF00, 0xFF},
     };
     for (const Case& c : cases) {
         SurfacePtr s = Make(13, 7, c.format);
@@ -105,8 +108,7 @@ TEST_F(DDrawSurfaceTest, LockGivesLayoutAndAPaddedPitchForEveryFormat)
     }
 }
 
-TEST_F(DDrawSurfaceTest, CreationRefusesBadDescriptions)
-{
+TEST_F(DDrawSurfaceTest, CreationRefusesBadDescriptions) {
     DirectDrawSurface* s = nullptr;
     DDSURFACEDESC2 noSize;
     noSize.dwFlags = DDSD_CAPS;
@@ -127,8 +129,7 @@ TEST_F(DDrawSurfaceTest, CreationRefusesBadDescriptions)
     EXPECT_EQ(s, nullptr);
 }
 
-TEST_F(DDrawSurfaceTest, SurfaceWithoutFormatTakesTheDesktopsLayout)
-{
+TEST_F(DDrawSurfaceTest, SurfaceWithoutFormatTakesTheDesktopsLayout) {
     host::DesktopMode mode;
     mode.bitsPerPixel = 16;
     host::Headless()->SetDesktop(mode, false);
@@ -143,8 +144,7 @@ TEST_F(DDrawSurfaceTest, SurfaceWithoutFormatTakesTheDesktopsLayout)
     s->Release();
 }
 
-TEST_F(DDrawSurfaceTest, BltCopiesStretchesAndHonoursTheSourceKey)
-{
+TEST_F(DDrawSurfaceTest, BltCopiesStretchesAndHonoursTheSourceKey) {
     for (DDPIXELFORMAT format : {PixelFormatRGB565(), PixelFormatXRGB8888()}) {
         SurfacePtr src = Make(4, 2, format);
         Fill(src.get(), [](int x, int y) { return uint32_t(1 + x + 10 * y); });
@@ -177,8 +177,7 @@ TEST_F(DDrawSurfaceTest, BltCopiesStretchesAndHonoursTheSourceKey)
     }
 }
 
-TEST_F(DDrawSurfaceTest, KeyIgnoresTheAlphaByte)
-{
+TEST_F(DDrawSurfaceTest, KeyIgnoresTheAlphaByte) {
     SurfacePtr src = Make(2, 1, PixelFormatARGB8888());
     Fill(src.get(), [](int x, int) { return x == 0 ? 0xFF00FF00u : 0x12345678u; });
     DDCOLORKEY key{0x0000FF00, 0x0000FF00};
@@ -190,8 +189,7 @@ TEST_F(DDrawSurfaceTest, KeyIgnoresTheAlphaByte)
     EXPECT_EQ(At(dst.get(), 1, 0), 0x12345678u);
 }
 
-TEST_F(DDrawSurfaceTest, BltRefusesWhatItCannotDo)
-{
+TEST_F(DDrawSurfaceTest, BltRefusesWhatItCannotDo) {
     SurfacePtr a = Make(4, 4, PixelFormatRGB565());
     SurfacePtr b = Make(4, 4, PixelFormatXRGB8888());
     RECT outside{2, 2, 6, 6};
@@ -200,7 +198,8 @@ TEST_F(DDrawSurfaceTest, BltRefusesWhatItCannotDo)
     EXPECT_EQ(a->Blt(&outside, a.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
     EXPECT_EQ(a->Blt(nullptr, a.get(), &outside, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
     EXPECT_EQ(a->Blt(&inverted, a.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
-    EXPECT_EQ(a->Blt(nullptr, a.get(), nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DDERR_NOCOLORKEY);
+    EXPECT_EQ(a->Blt(nullptr, a.get(), nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr),
+              DDERR_NOCOLORKEY);
     EXPECT_EQ(a->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPARAMS);
     a->MarkLost();
     EXPECT_EQ(a->Blt(nullptr, a.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
@@ -210,8 +209,7 @@ TEST_F(DDrawSurfaceTest, BltRefusesWhatItCannotDo)
     EXPECT_EQ(a->Blt(nullptr, a.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
 }
 
-TEST_F(DDrawSurfaceTest, OverlappingBltWithinOneSurfaceReadsTheOriginal)
-{
+TEST_F(DDrawSurfaceTest, OverlappingBltWithinOneSurfaceReadsTheOriginal) {
     SurfacePtr s = Make(5, 1, PixelFormatXRGB8888());
     Fill(s.get(), [](int x, int) { return uint32_t(x + 1); });
     RECT from{0, 0, 4, 1};
@@ -222,8 +220,7 @@ TEST_F(DDrawSurfaceTest, OverlappingBltWithinOneSurfaceReadsTheOriginal)
     EXPECT_EQ(row, (std::vector<uint32_t>{1, 1, 2, 3, 4}));
 }
 
-TEST_F(DDrawSurfaceTest, WindowedPrimaryIsClippedToTheWindowAndShowsIt)
-{
+TEST_F(DDrawSurfaceTest, WindowedPrimaryIsClippedToTheWindowAndShowsIt) {
     host::DesktopMode mode;
     mode.width = 64;
     mode.height = 48;
@@ -233,7 +230,7 @@ TEST_F(DDrawSurfaceTest, WindowedPrimaryIsClippedToTheWindowAndShowsIt)
     auto* hwnd = reinterpret_cast<HWND>(&window);
     DirectDrawClipper::SetWindowAreaProvider([hwnd](HWND w, RECT& r) {
         if (w != hwnd) return false;
-        r = RECT{10, 5, 26, 13};   // a 16 × 8 client area at (10, 5)
+        r = RECT{10, 5, 26, 13}; // a 16 × 8 client area at (10, 5)
         return true;
     });
     ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
@@ -260,17 +257,16 @@ TEST_F(DDrawSurfaceTest, WindowedPrimaryIsClippedToTheWindowAndShowsIt)
     EXPECT_EQ(At(primary.get(), 25, 5), 0xF800u);
     EXPECT_EQ(At(primary.get(), 26, 5), 0u);
     EXPECT_EQ(At(primary.get(), 13, 5), 0u);
-    EXPECT_EQ(host::Headless()->FrameCount(), before + 1);   // read-only locks show nothing
+    EXPECT_EQ(host::Headless()->FrameCount(), before + 1); // read-only locks show nothing
     host::Frame shown = host::Headless()->LastFrame();
     ASSERT_EQ(shown.width, 16);
     ASSERT_EQ(shown.height, 8);
-    EXPECT_EQ(shown.At(3, 0), 0u);            // left of the blit
-    EXPECT_EQ(shown.At(4, 0), 0xFFFFFFu);     // 16-bit white widened to 8 bits a channel
+    EXPECT_EQ(shown.At(3, 0), 0u);        // left of the blit
+    EXPECT_EQ(shown.At(4, 0), 0xFFFFFFu); // 16-bit white widened to 8 bits a channel
     EXPECT_EQ(shown.At(15, 7), 0xFF0000u);
 }
 
-TEST_F(DDrawSurfaceTest, FlipChainShowsTheBackBuffer)
-{
+TEST_F(DDrawSurfaceTest, FlipChainShowsTheBackBuffer) {
     static int window;
     auto* hwnd = reinterpret_cast<HWND>(&window);
     EXPECT_EQ(dd_->SetDisplayMode(32, 16, 32), DDERR_NOEXCLUSIVEMODE);
@@ -299,13 +295,13 @@ TEST_F(DDrawSurfaceTest, FlipChainShowsTheBackBuffer)
     EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
 }
 
-TEST_F(DDrawSurfaceTest, InjectedFailuresGiveTheirCodes)
-{
+TEST_F(DDrawSurfaceTest, InjectedFailuresGiveTheirCodes) {
     static int window;
     auto* hwnd = reinterpret_cast<HWND>(&window);
     host::HeadlessHost* h = host::Headless();
     h->FailOperation("SetCooperativeLevel FullScreen", 1);
-    EXPECT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DDERR_EXCLUSIVEMODEALREADYSET);
+    EXPECT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
+              DDERR_EXCLUSIVEMODEALREADYSET);
     ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     h->FailOperation("SetDisplayMode", 1);
     EXPECT_EQ(dd_->SetDisplayMode(800, 600, 32), DDERR_UNSUPPORTEDMODE);
@@ -331,8 +327,7 @@ TEST_F(DDrawSurfaceTest, InjectedFailuresGiveTheirCodes)
     EXPECT_EQ(GetDirectDrawProcAddress("Direct3DCreate8"), nullptr);
 }
 
-TEST_F(DDrawSurfaceTest, ScanLineIsDeterministicAndReachesTheBlank)
-{
+TEST_F(DDrawSurfaceTest, ScanLineIsDeterministicAndReachesTheBlank) {
     host::DesktopMode mode;
     mode.width = 100;
     mode.height = 100;
@@ -347,18 +342,17 @@ TEST_F(DDrawSurfaceTest, ScanLineIsDeterministicAndReachesTheBlank)
     }
     EXPECT_EQ(lines[0], 37u);
     EXPECT_EQ(lines[1], 74u);
-    EXPECT_EQ(results[2], DDERR_VERTICALBLANKINPROGRESS);   // line 111
-    EXPECT_EQ(results[3], DD_OK);                           // 148 wraps to line 3
+    EXPECT_EQ(results[2], DDERR_VERTICALBLANKINPROGRESS); // line 111
+    EXPECT_EQ(results[3], DD_OK);                         // 148 wraps to line 3
     EXPECT_EQ(lines[3], 3u);
     ASSERT_EQ(dd_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
     DWORD line = 0;
-    EXPECT_EQ(dd_->GetScanLine(&line), DDERR_VERTICALBLANKINPROGRESS);   // 100 + 37 = 137
-    EXPECT_EQ(dd_->GetScanLine(&line), DD_OK);                           // 174 % 145 = 29
+    EXPECT_EQ(dd_->GetScanLine(&line), DDERR_VERTICALBLANKINPROGRESS); // 100 + 37 = 137
+    EXPECT_EQ(dd_->GetScanLine(&line), DD_OK);                         // 174 % 145 = 29
     EXPECT_EQ(line, 29u);
 }
 
-TEST_F(DDrawSurfaceTest, AdapterIdentityVideoMemoryAndPalettes)
-{
+TEST_F(DDrawSurfaceTest, AdapterIdentityVideoMemoryAndPalettes) {
     DDDEVICEIDENTIFIER2 id;
     ASSERT_EQ(dd_->GetDeviceIdentifier(&id, 0), DD_OK);
     EXPECT_STREQ(id.szDriver, DirectDraw::kDriverName);
@@ -370,7 +364,8 @@ TEST_F(DDrawSurfaceTest, AdapterIdentityVideoMemoryAndPalettes)
     EXPECT_EQ(total, 128u * 1024 * 1024);
     EXPECT_EQ(free, total);
     {
-        SurfacePtr v = Make(256, 256, PixelFormatXRGB8888(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY);
+        SurfacePtr v =
+                Make(256, 256, PixelFormatXRGB8888(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY);
         dd_->GetAvailableVidMem(&caps, &total, &free);
         EXPECT_LE(free, total - 256u * 256 * 4);
     }
@@ -378,12 +373,15 @@ TEST_F(DDrawSurfaceTest, AdapterIdentityVideoMemoryAndPalettes)
     EXPECT_EQ(free, total);
 
     PALETTEENTRY entries[256];
-    for (int i = 0; i < 256; ++i) entries[i] = PALETTEENTRY{uint8_t(i), 0, uint8_t(255 - i), uint8_t(i / 2)};
+    for (int i = 0; i < 256; ++i)
+        entries[i] = PALETTEENTRY{uint8_t(i), 0, uint8_t(255 - i), uint8_t(i / 2)};
     DirectDrawPalette* palette = nullptr;
-    ASSERT_EQ(dd_->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA, entries, &palette, nullptr), DD_OK);
+    ASSERT_EQ(dd_->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_ALPHA, entries, &palette,
+                                 nullptr),
+              DD_OK);
     SurfacePtr p8 = Make(4, 4, PixelFormatP8(), DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
     EXPECT_EQ(p8->SetPalette(palette), DD_OK);
-    palette->Release();   // the surface keeps it alive
+    palette->Release(); // the surface keeps it alive
     DirectDrawPalette* got = nullptr;
     ASSERT_EQ(p8->GetPalette(&got), DD_OK);
     PALETTEENTRY back[2];

@@ -29,24 +29,22 @@ namespace {
 
 constexpr uint32_t kQuadrants[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
 
-uint32_t QuadrantAt(int x, int y, int w, int h)
-{
+uint32_t QuadrantAt(int x, int y, int w, int h) {
     return kQuadrants[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
 }
 
-void PaintQuadrants(DDInterface& display)
-{
+void PaintQuadrants(DDInterface& display) {
     DDSURFACEDESC2 d;
     ASSERT_EQ(display.drawSurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
     for (DWORD y = 0; y < d.dwHeight; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch);
-        for (DWORD x = 0; x < d.dwWidth; ++x) row[x] = QuadrantAt(int(x), int(y), int(d.dwWidth), int(d.dwHeight));
+        for (DWORD x = 0; x < d.dwWidth; ++x)
+            row[x] = QuadrantAt(int(x), int(y), int(d.dwWidth), int(d.dwHeight));
     }
     display.drawSurface->Unlock(nullptr);
 }
 
-void ExpectQuadrants(const host::Frame& f)
-{
+void ExpectQuadrants(const host::Frame& f) {
     ASSERT_GT(f.width, 0);
     for (int q = 0; q < 4; ++q) {
         int x = (q % 2 ? 3 : 1) * f.width / 4;
@@ -55,8 +53,7 @@ void ExpectQuadrants(const host::Frame& f)
     }
 }
 
-void Settle()
-{
+void Settle() {
     host::Event e;
     for (int i = 0; i < 30; ++i) {
         while (host::TheHost().PollEvent(e)) {
@@ -65,8 +62,7 @@ void Settle()
     }
 }
 
-win32::HWND FakeWindow()
-{
+win32::HWND FakeWindow() {
     static int window;
     return reinterpret_cast<win32::HWND>(&window);
 }
@@ -74,10 +70,10 @@ win32::HWND FakeWindow()
 } // namespace
 
 // The child's half: runs only when the parent started it on the test X server.
-TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow)
-{
+TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
     if (!std::getenv("TOVINA_DISPLAY_SMOKE_CHILD")) {
-        GTEST_SKIP() << "runs only as the child of DisplayWindowSmoke.FrameShowsWindowedAndFullScreen";
+        GTEST_SKIP()
+                << "runs only as the child of DisplayWindowSmoke.FrameShowsWindowedAndFullScreen";
     }
     host::Host& h = host::TheHost();
     ASSERT_FALSE(h.IsHeadless());
@@ -119,8 +115,7 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow)
     h.CloseWindow();
 }
 
-TEST(DisplayWindowSmoke, FrameShowsWindowedAndFullScreen)
-{
+TEST(DisplayWindowSmoke, FrameShowsWindowedAndFullScreen) {
     if (std::getenv("TOVINA_DISPLAY_SMOKE_CHILD")) {
         GTEST_SKIP() << "the parent's half";
     }
@@ -130,7 +125,8 @@ TEST(DisplayWindowSmoke, FrameShowsWindowedAndFullScreen)
     }
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "TOVINA_HOST=", 12) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+        if (std::strncmp(*e, "TOVINA_HOST=", 12) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.push_back(*e);
     }
     env.push_back("DISPLAY=" + xvfb.Display());
     env.push_back("TOVINA_HOST_KEEP=1");

@@ -15,8 +15,7 @@ namespace {
 
 class HeadlessHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         h = host::Headless();
         ASSERT_NE(h, nullptr);
         h->Reset();
@@ -26,8 +25,7 @@ protected:
 };
 
 // Reads an RGB PNG back into 0x00RRGGBB pixels; empty on failure.
-std::vector<uint32_t> ReadPng(const std::string& path, int& w, int& hgt)
-{
+std::vector<uint32_t> ReadPng(const std::string& path, int& w, int& hgt) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
@@ -49,8 +47,7 @@ std::vector<uint32_t> ReadPng(const std::string& path, int& w, int& hgt)
 
 } // namespace
 
-TEST(HostSelection, TestsRunOnTheHeadlessHostAndTheHostIsOneObject)
-{
+TEST(HostSelection, TestsRunOnTheHeadlessHostAndTheHostIsOneObject) {
     std::vector<host::Host*> seen(8, nullptr);
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
@@ -68,9 +65,8 @@ TEST(HostSelection, TestsRunOnTheHeadlessHostAndTheHostIsOneObject)
 
 // ---- virtual clock ----
 
-TEST_F(HeadlessHostTest, MainThreadSleepAdvancesTheClockAtOnce)
-{
-    h->AdvanceMicros(1000 - h->NowMicros() % 1000);   // on a whole millisecond
+TEST_F(HeadlessHostTest, MainThreadSleepAdvancesTheClockAtOnce) {
+    h->AdvanceMicros(1000 - h->NowMicros() % 1000); // on a whole millisecond
     const uint64_t start = h->NowMs();
     const auto realStart = std::chrono::steady_clock::now();
     h->SleepMs(60000);
@@ -80,8 +76,7 @@ TEST_F(HeadlessHostTest, MainThreadSleepAdvancesTheClockAtOnce)
     EXPECT_EQ(h->NowMs(), start + 60001);
 }
 
-TEST_F(HeadlessHostTest, OtherThreadsSleepBrieflyWithoutMovingTheClock)
-{
+TEST_F(HeadlessHostTest, OtherThreadsSleepBrieflyWithoutMovingTheClock) {
     const uint64_t before = h->NowMicros();
     const auto realStart = std::chrono::steady_clock::now();
     std::thread worker([this] {
@@ -96,8 +91,7 @@ TEST_F(HeadlessHostTest, OtherThreadsSleepBrieflyWithoutMovingTheClock)
 
 // ---- input ----
 
-TEST_F(HeadlessHostTest, EventsComeOutInTheOrderPushedAndTheCursorFollowsTheMouse)
-{
+TEST_F(HeadlessHostTest, EventsComeOutInTheOrderPushedAndTheCursorFollowsTheMouse) {
     h->PushMouseMove(10, 20);
     h->PushMouseDown(30, 40, host::ButtonRight, 2);
     h->PushKeyDown(0x41, true, false, false);
@@ -130,8 +124,7 @@ TEST_F(HeadlessHostTest, EventsComeOutInTheOrderPushedAndTheCursorFollowsTheMous
     EXPECT_FALSE(h->PollEvent(e));
 }
 
-TEST_F(HeadlessHostTest, EventsPushedFromAnotherThreadAllArrive)
-{
+TEST_F(HeadlessHostTest, EventsPushedFromAnotherThreadAllArrive) {
     std::thread pusher([this] {
         for (int i = 0; i < 1000; ++i) {
             h->PushMouseMove(i, i);
@@ -152,9 +145,8 @@ TEST_F(HeadlessHostTest, EventsPushedFromAnotherThreadAllArrive)
 
 // ---- window and frames ----
 
-TEST_F(HeadlessHostTest, WindowStateFollowsTheCalls)
-{
-    EXPECT_FALSE(h->SetFullScreen(true));   // no window yet
+TEST_F(HeadlessHostTest, WindowStateFollowsTheCalls) {
+    EXPECT_FALSE(h->SetFullScreen(true)); // no window yet
     ASSERT_TRUE(h->OpenWindow(u"Café", 800, 600, false));
     h->ShowWindow(true);
     EXPECT_TRUE(h->IsWindowOpen());
@@ -169,8 +161,7 @@ TEST_F(HeadlessHostTest, WindowStateFollowsTheCalls)
     EXPECT_FALSE(h->OpenWindow(u"x", 0, 600, false));
 }
 
-TEST_F(HeadlessHostTest, PresentCopiesThePixelsHonouringPitchAndDroppingAlpha)
-{
+TEST_F(HeadlessHostTest, PresentCopiesThePixelsHonouringPitchAndDroppingAlpha) {
     // 3 × 2 frame with one padding word per row; the padding must not leak into the frame.
     const uint32_t src[] = {0xFF112233, 0x00445566, 0x80778899, 0xDEADBEEF,
                             0x00000000, 0x00FFFFFF, 0x12ABCDEF, 0xDEADBEEF};
@@ -191,10 +182,9 @@ TEST_F(HeadlessHostTest, PresentCopiesThePixelsHonouringPitchAndDroppingAlpha)
     EXPECT_EQ(h->FrameCount(), 1u);
 }
 
-TEST_F(HeadlessHostTest, PngOfTheLastFrameReadsBackExactly)
-{
+TEST_F(HeadlessHostTest, PngOfTheLastFrameReadsBackExactly) {
     const std::string path = tovina::test::ScratchDir() + "/frame.png";
-    EXPECT_FALSE(h->WritePng(path));   // nothing presented yet
+    EXPECT_FALSE(h->WritePng(path)); // nothing presented yet
 
     std::vector<uint32_t> pixels(7 * 5);
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -213,8 +203,7 @@ TEST_F(HeadlessHostTest, PngOfTheLastFrameReadsBackExactly)
 
 // ---- audio ----
 
-TEST_F(HeadlessHostTest, AudioIsPulledOnlyWhenATestAsks)
-{
+TEST_F(HeadlessHostTest, AudioIsPulledOnlyWhenATestAsks) {
     EXPECT_TRUE(h->PullAudio(16).empty());
     int calls = 0;
     ASSERT_TRUE(h->OpenAudio(44100, [&calls](int16_t* out, int frames) {
@@ -241,8 +230,7 @@ TEST_F(HeadlessHostTest, AudioIsPulledOnlyWhenATestAsks)
 
 // ---- message boxes ----
 
-TEST_F(HeadlessHostTest, MessageBoxesAreLoggedAndAnsweredFirstButtonUnlessScripted)
-{
+TEST_F(HeadlessHostTest, MessageBoxesAreLoggedAndAnsweredFirstButtonUnlessScripted) {
     host::MessageBoxRequest r;
     r.caption = u"Error";
     r.text = u"Failed to load";
@@ -250,7 +238,7 @@ TEST_F(HeadlessHostTest, MessageBoxesAreLoggedAndAnsweredFirstButtonUnlessScript
     r.error = true;
     EXPECT_EQ(h->ShowMessageBox(r), 0);
     h->QueueMessageBoxAnswer(1);
-    h->QueueMessageBoxAnswer(7);   // out of range: the first button, never an index past the end
+    h->QueueMessageBoxAnswer(7); // out of range: the first button, never an index past the end
     EXPECT_EQ(h->ShowMessageBox(r), 1);
     EXPECT_EQ(h->ShowMessageBox(r), 0);
     r.buttons.clear();
@@ -268,8 +256,7 @@ TEST_F(HeadlessHostTest, MessageBoxesAreLoggedAndAnsweredFirstButtonUnlessScript
 
 // ---- failure injection ----
 
-TEST_F(HeadlessHostTest, ArmedFailuresAreHandedOutAsManyTimesAsAsked)
-{
+TEST_F(HeadlessHostTest, ArmedFailuresAreHandedOutAsManyTimesAsAsked) {
     EXPECT_FALSE(host::ShouldFail("CreateSurface"));
     h->FailOperation("CreateSurface", 2);
     h->FailOperation("Flip");
@@ -295,15 +282,14 @@ TEST_F(HeadlessHostTest, ArmedFailuresAreHandedOutAsManyTimesAsAsked)
 
 // ---- desktop, clipboard, reset ----
 
-TEST_F(HeadlessHostTest, DesktopModeIsConfigurableAndAnnouncesTheChange)
-{
+TEST_F(HeadlessHostTest, DesktopModeIsConfigurableAndAnnouncesTheChange) {
     host::DesktopMode d = h->Desktop();
     EXPECT_EQ(d.width, 1024);
     EXPECT_EQ(d.bitsPerPixel, 32);
     h->SetDesktop({1920, 1080, 24, 75});
     d = h->Desktop();
     EXPECT_EQ(d.width, 1920);
-    EXPECT_EQ(d.bitsPerPixel, 32);   // never 24
+    EXPECT_EQ(d.bitsPerPixel, 32); // never 24
     EXPECT_EQ(d.refreshRate, 75);
     host::Event e;
     ASSERT_TRUE(h->PollEvent(e));
@@ -312,8 +298,7 @@ TEST_F(HeadlessHostTest, DesktopModeIsConfigurableAndAnnouncesTheChange)
     EXPECT_FALSE(h->PollEvent(e));
 }
 
-TEST_F(HeadlessHostTest, ResetForgetsEverythingButTheClock)
-{
+TEST_F(HeadlessHostTest, ResetForgetsEverythingButTheClock) {
     h->OpenWindow(u"x", 800, 600, true);
     h->PushChar(u'a');
     h->SetClipboardText(u"clip");
@@ -333,28 +318,29 @@ TEST_F(HeadlessHostTest, ResetForgetsEverythingButTheClock)
 
 // ---- text at the host's boundary ----
 
-TEST(HostTextCodec, ConvertsBothWaysAndReplacesBadInput)
-{
+TEST(HostTextCodec, ConvertsBothWaysAndReplacesBadInput) {
     struct Case {
         std::string utf8;
         std::u16string utf16;
     };
     const Case roundTrips[] = {
-        {"", u""},
-        {"Tovina Cafe", u"Tovina Cafe"},
-        {"caf\xC3\xA9", u"caf\u00e9"},
-        {"\xE2\x82\xAC", u"\u20ac"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+            {"", u""},
+            {"Tovina Cafe", u"Tovina Cafe"},
+            {"caf\xC3\xA9", u"caf\u00e9"},
+            {"\xE2\x82\xAC", u"\u20ac"},
+            {"\xF0\x9F\x98\x80", u"\U0001F600"},
     };
     for (const Case& c : roundTrips) {
         EXPECT_EQ(host::TextCodec::FromUtf8(c.utf8), c.utf16) << c.utf8;
         EXPECT_EQ(host::TextCodec::ToUtf8(c.utf16), c.utf8) << c.utf8;
     }
     const Case bad[] = {
-        {"a\xFF" "b", u"a\uFFFDb"},
-        {"\xC3", u"\uFFFD"},               // cut short at the end
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},     // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},   // encoded surrogate
+            {"a\xFF"
+             "b",
+             u"a\uFFFDb"},
+            {"\xC3", u"\uFFFD"},                     // cut short at the end
+            {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
+            {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
     };
     for (const Case& c : bad) {
         EXPECT_EQ(host::TextCodec::FromUtf8(c.utf8), c.utf16);
@@ -362,8 +348,7 @@ TEST(HostTextCodec, ConvertsBothWaysAndReplacesBadInput)
     EXPECT_EQ(host::TextCodec::ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
-TEST(HostLog, LinesWaitForTheSinkThenFlowToIt)
-{
+TEST(HostLog, LinesWaitForTheSinkThenFlowToIt) {
     host::Log("before the sink");
     std::vector<std::string> got;
     host::SetLogSink([&got](const std::string& line) { got.push_back(line); });

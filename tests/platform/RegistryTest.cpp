@@ -18,21 +18,18 @@ namespace {
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::remove_all(RegistryFolder());
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Qeldar\\Tovina", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Qeldar\\Tovina", 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         RegCloseKey(key);
         host::Headless()->ClearFailures();
     }
 
-    std::vector<uint8_t> Read(HKEY from, const char* name, DWORD& type, LONG& result)
-    {
+    std::vector<uint8_t> Read(HKEY from, const char* name, DWORD& type, LONG& result) {
         DWORD size = 0;
         result = RegQueryValueExA(from, name, nullptr, &type, nullptr, &size);
         std::vector<uint8_t> data(size);
@@ -45,25 +42,29 @@ protected:
     HKEY key = nullptr;
 };
 
-TEST_F(Registry, TypedValuesRoundTripExactly)
-{
+TEST_F(Registry, TypedValuesRoundTripExactly) {
     struct Case {
         const char* name;
         DWORD type;
         std::vector<uint8_t> data;
     };
     const std::vector<Case> cases = {
-        {"MusicVolume", REG_DWORD, {85, 0, 0, 0}},
-        {"PreferredX", REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}},           // -1 as a signed DWORD
-        {"Test3D-like", REG_SZ, {'a', 'b', 'c'}},                     // no terminating zero
-        {"Terminated", REG_SZ, {'x', 0}},
-        {"Blob", REG_BINARY, {0, 1, 0x0A, 0x0D, '\t', 0xFF, '%', 0}},  // line breaks and NULs inside
-        {"Empty", REG_BINARY, {}},
-        {"", REG_SZ, {'d', 'e', 'f'}},                                // the key's default value
-        {"we ird\\na/me..", REG_DWORD, {1, 2, 3, 4}},
+            {"MusicVolume", REG_DWORD, {85, 0, 0, 0}},
+            {"PreferredX", REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}}, // -1 as a signed DWORD
+            {"Test3D-like", REG_SZ, {'a', 'b', 'c'}},            // no terminating zero
+            {"Terminated", REG_SZ, {'x', 0}},
+            {"Blob",
+             REG_BINARY,
+             {0, 1, 0x0A, 0x0D, '\t', 0xFF, '%', 0}}, // line breaks and NULs inside
+            {"Empty", REG_BINARY, {}},
+            {"", REG_SZ, {'d', 'e', 'f'}}, // the key's default value
+            {"we ird\\na/me..", REG_DWORD, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())), 0) << c.name;
+        ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, c.data.data(),
+                                 static_cast<DWORD>(c.data.size())),
+                  0)
+                << c.name;
     }
     // Read back through a fresh handle: everything comes from the files.
     HKEY again = nullptr;
@@ -79,8 +80,7 @@ TEST_F(Registry, TypedValuesRoundTripExactly)
     RegCloseKey(again);
 }
 
-TEST_F(Registry, OverwriteAndDeleteAndCaseInsensitiveNames)
-{
+TEST_F(Registry, OverwriteAndDeleteAndCaseInsensitiveNames) {
     DWORD one = 1;
     DWORD two = 2;
     ASSERT_EQ(RegSetValueExA(key, "Muted", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), 0);
@@ -94,62 +94,70 @@ TEST_F(Registry, OverwriteAndDeleteAndCaseInsensitiveNames)
     EXPECT_EQ(RegDeleteValueA(key, "Muted"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(Registry, SmallBufferReportsTheSizeNeeded)
-{
+TEST_F(Registry, SmallBufferReportsTheSizeNeeded) {
     const BYTE text[] = "hello";
     ASSERT_EQ(RegSetValueExA(key, "Text", 0, REG_SZ, text, 5), 0);
     BYTE small[3] = {};
     DWORD size = sizeof(small);
     DWORD type = 0;
-    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, small, &size), static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, small, &size),
+              static_cast<LONG>(ERROR_MORE_DATA));
     EXPECT_EQ(size, 5u);
 }
 
-TEST_F(Registry, SubKeysAreKeptApart)
-{
+TEST_F(Registry, SubKeysAreKeptApart) {
     HKEY sub = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExA(key, "Test3D", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, &disposition), 0);
+    ASSERT_EQ(RegCreateKeyExA(key, "Test3D", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                              &disposition),
+              0);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     const BYTE error[] = "device lost";
     ASSERT_EQ(RegSetValueExA(sub, "RuntimeError", 0, REG_SZ, error, 11), 0);
     DWORD type = 0;
     LONG result = -1;
     Read(key, "RuntimeError", type, result);
-    EXPECT_EQ(result, static_cast<LONG>(ERROR_FILE_NOT_FOUND)) << "the parent does not see the sub-key's value";
+    EXPECT_EQ(result, static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+            << "the parent does not see the sub-key's value";
     EXPECT_EQ(Read(sub, "RuntimeError", type, result).size(), 11u);
     RegCloseKey(sub);
 
     HKEY missing = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(key, "NoSuchKey", 0, KEY_READ, &missing), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegOpenKeyExA(key, "NoSuchKey", 0, KEY_READ, &missing),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(missing, nullptr);
-    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Qeldar"), static_cast<LONG>(ERROR_ACCESS_DENIED))
-        << "a key with sub-keys stays";
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Qeldar"),
+              static_cast<LONG>(ERROR_ACCESS_DENIED))
+            << "a key with sub-keys stays";
     EXPECT_EQ(RegDeleteKeyA(key, "test3d"), 0);
-    EXPECT_EQ(RegOpenKeyExA(key, "Test3D", 0, KEY_READ, &missing), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegOpenKeyExA(key, "Test3D", 0, KEY_READ, &missing),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(Registry, NamesNeverLeaveTheRegistryFolder)
-{
+TEST_F(Registry, NamesNeverLeaveTheRegistryFolder) {
     HKEY sneaky = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(key, "..\\..\\..\\escape", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sneaky, nullptr), 0);
+    ASSERT_EQ(RegCreateKeyExA(key, "..\\..\\..\\escape", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &sneaky, nullptr),
+              0);
     DWORD v = 7;
     ASSERT_EQ(RegSetValueExA(sneaky, "../../x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), 0);
     RegCloseKey(sneaky);
     EXPECT_FALSE(fs::exists(RegistryFolder() + "/escape"));
     EXPECT_FALSE(fs::exists(RegistryFolder() + "/HKEY_CURRENT_USER/escape"));
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(RegistryFolder()).parent_path())) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(RegistryFolder()).parent_path())) {
         EXPECT_EQ(entry.path().string().rfind(RegistryFolder(), 0), 0u) << entry.path();
     }
 }
 
-TEST_F(Registry, FailedWriteIsReportedAndKeepsTheOldValue)
-{
+TEST_F(Registry, FailedWriteIsReportedAndKeepsTheOldValue) {
     DWORD before = 40;
-    ASSERT_EQ(RegSetValueExA(key, "SfxVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&before), 4), 0);
+    ASSERT_EQ(RegSetValueExA(key, "SfxVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&before), 4),
+              0);
     host::Headless()->FailOperation("RegSetValueExA", 1);
     DWORD after = 90;
-    EXPECT_NE(RegSetValueExA(key, "SfxVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&after), 4), 0);
+    EXPECT_NE(RegSetValueExA(key, "SfxVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&after), 4),
+              0);
     DWORD type = 0;
     LONG result = -1;
     EXPECT_EQ(Read(key, "SfxVolume", type, result), (std::vector<uint8_t>{40, 0, 0, 0}));
@@ -158,24 +166,29 @@ TEST_F(Registry, FailedWriteIsReportedAndKeepsTheOldValue)
     if (::geteuid() != 0) {
         std::string folder = RegistryFolder() + "/HKEY_CURRENT_USER/SOFTWARE/Qeldar/Tovina";
         ::chmod(folder.c_str(), 0500);
-        EXPECT_NE(RegSetValueExA(key, "SfxVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&after), 4), 0);
+        EXPECT_NE(
+                RegSetValueExA(key, "SfxVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&after), 4),
+                0);
         ::chmod(folder.c_str(), 0700);
         EXPECT_EQ(Read(key, "SfxVolume", type, result), (std::vector<uint8_t>{40, 0, 0, 0}));
     }
     // No temporary file is left behind.
-    for (const auto& entry : fs::directory_iterator(RegistryFolder() + "/HKEY_CURRENT_USER/SOFTWARE/Qeldar/Tovina")) {
+    for (const auto& entry :
+         fs::directory_iterator(RegistryFolder() + "/HKEY_CURRENT_USER/SOFTWARE/Qeldar/Tovina")) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
     }
 }
 
-TEST_F(Registry, DamagedValuesFileKeepsWhatItCanRead)
-{
+TEST_F(Registry, DamagedValuesFileKeepsWhatItCanRead) {
     DWORD good = 5;
     ASSERT_EQ(RegSetValueExA(key, "Good", 0, REG_DWORD, reinterpret_cast<BYTE*>(&good), 4), 0);
     std::string file = RegistryFolder() + "/HKEY_CURRENT_USER/SOFTWARE/Qeldar/Tovina/@values";
     {
         std::ofstream out(file, std::ios::app | std::ios::binary);
-        out << "garbage without tabs\n" << "Bad\tx\tZZ\n" << "Odd\t4\tABC\n" << "Trunc%4\t4\t00\n";
+        out << "garbage without tabs\n"
+            << "Bad\tx\tZZ\n"
+            << "Odd\t4\tABC\n"
+            << "Trunc%4\t4\t00\n";
     }
     DWORD type = 0;
     LONG result = -1;
@@ -190,15 +203,18 @@ TEST_F(Registry, DamagedValuesFileKeepsWhatItCanRead)
     EXPECT_NE(content.find("Odd\t4\tABC"), std::string::npos);
 }
 
-TEST_F(Registry, BadHandlesAndArguments)
-{
+TEST_F(Registry, BadHandlesAndArguments) {
     DWORD v = 1;
     int notAKey = 0;
-    EXPECT_EQ(RegSetValueExA(reinterpret_cast<HKEY>(&notAKey), "x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+    EXPECT_EQ(RegSetValueExA(reinterpret_cast<HKEY>(&notAKey), "x", 0, REG_DWORD,
+                             reinterpret_cast<BYTE*>(&v), 4),
               static_cast<LONG>(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(&notAKey)), static_cast<LONG>(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(RegSetValueExA(key, "x", 0, REG_BINARY, nullptr, 4), static_cast<LONG>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE", 0, KEY_READ, nullptr), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(&notAKey)),
+              static_cast<LONG>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(RegSetValueExA(key, "x", 0, REG_BINARY, nullptr, 4),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE", 0, KEY_READ, nullptr),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
 }
 
 } // namespace

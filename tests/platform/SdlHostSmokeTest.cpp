@@ -22,19 +22,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kQuadrants[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
 
-std::vector<uint32_t> TestPattern(int w, int h)
-{
+std::vector<uint32_t> TestPattern(int w, int h) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            px[static_cast<size_t>(y) * w + x] = kQuadrants[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+            px[static_cast<size_t>(y) * w + x] =
+                    kQuadrants[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
         }
     }
     return px;
 }
 
-void ExpectQuadrants(const host::Frame& f)
-{
+void ExpectQuadrants(const host::Frame& f) {
     ASSERT_GT(f.width, 0);
     ASSERT_EQ(f.pixels.size(), static_cast<size_t>(f.width) * f.height);
     EXPECT_EQ(f.At(f.width / 4, f.height / 4), kQuadrants[0]);
@@ -45,8 +44,7 @@ void ExpectQuadrants(const host::Frame& f)
 
 class SdlHostSmoke : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!xvfb.Start(1024, 768)) {
             GTEST_SKIP() << "real-window test skipped: " << xvfb.Why();
         }
@@ -59,8 +57,7 @@ protected:
     void TearDown() override { sdl.reset(); }
 
     // Pumps the host's events until `want` accepts one or the time runs out.
-    bool WaitFor(const std::function<bool(const host::Event&)>& want, int timeoutMs = 3000)
-    {
+    bool WaitFor(const std::function<bool(const host::Event&)>& want, int timeoutMs = 3000) {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         host::Event e;
         while (Clock::now() < end) {
@@ -75,11 +72,10 @@ protected:
         return false;
     }
 
-    void OpenShownWindow()
-    {
+    void OpenShownWindow() {
         ASSERT_TRUE(sdl->OpenWindow(u"Tovina Cafe smoke test", 800, 600, false));
         sdl->ShowWindow(true);
-        WaitFor([](const host::Event&) { return false; }, 300);   // let it map
+        WaitFor([](const host::Event&) { return false; }, 300); // let it map
     }
 
     tovina::test::XvfbServer xvfb;
@@ -89,8 +85,7 @@ protected:
 
 } // namespace
 
-TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen)
-{
+TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen) {
     OpenShownWindow();
     EXPECT_TRUE(sdl->IsWindowOpen());
     int w = 0, h = 0;
@@ -99,7 +94,7 @@ TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen)
     EXPECT_EQ(h, 600);
 
     host::Frame shown;
-    EXPECT_FALSE(sdl->ReadScreen(shown));   // nothing presented yet
+    EXPECT_FALSE(sdl->ReadScreen(shown)); // nothing presented yet
     const std::vector<uint32_t> pattern = TestPattern(800, 600);
     sdl->Present(pattern.data(), 800, 600, 800 * 4);
     ASSERT_TRUE(sdl->ReadScreen(shown));
@@ -134,8 +129,7 @@ TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen)
     EXPECT_FALSE(sdl->ReadScreen(shown));
 }
 
-TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes)
-{
+TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes) {
     tovina::test::XTestInput x;
     if (!x.Open(xvfb.Display())) {
         GTEST_SKIP() << "real-window input test skipped: the X test libraries are missing";
@@ -150,7 +144,7 @@ TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes)
     }));
     x.Button(1, true);
     x.Button(1, false);
-    x.Button(1, true);   // a second click at once: a double click
+    x.Button(1, true); // a second click at once: a double click
     x.Button(1, false);
     std::vector<host::Event> downs;
     ASSERT_TRUE(WaitFor([&downs](const host::Event& e) {
@@ -165,18 +159,18 @@ TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes)
     EXPECT_EQ(downs[0].y, 150);
     EXPECT_EQ(downs[1].clicks, 2);
 
-    x.Button(4, true);   // one wheel notch away from the user
+    x.Button(4, true); // one wheel notch away from the user
     x.Button(4, false);
-    ASSERT_TRUE(WaitFor([](const host::Event& e) { return e.type == host::EventType::MouseWheel; }));
+    ASSERT_TRUE(
+            WaitFor([](const host::Event& e) { return e.type == host::EventType::MouseWheel; }));
     EXPECT_EQ(seen.back().wheelDelta, 120);
 
     x.Key(0x61 /* XK_a */, true);
     x.Key(0x61, false);
     x.Key(0xFF0D /* XK_Return */, true);
     x.Key(0xFF0D, false);
-    ASSERT_TRUE(WaitFor([](const host::Event& e) {
-        return e.type == host::EventType::KeyUp && e.vk == 0x0D;
-    }));
+    ASSERT_TRUE(WaitFor(
+            [](const host::Event& e) { return e.type == host::EventType::KeyUp && e.vk == 0x0D; }));
     std::vector<std::pair<host::EventType, uint32_t>> keys;
     for (const host::Event& e : seen) {
         if (e.type == host::EventType::KeyDown || e.type == host::EventType::KeyUp) {
@@ -186,9 +180,9 @@ TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes)
         }
     }
     const std::vector<std::pair<host::EventType, uint32_t>> expected = {
-        {host::EventType::KeyDown, 0x41}, {host::EventType::Char, u'a'},
-        {host::EventType::KeyUp, 0x41},   {host::EventType::KeyDown, 0x0D},
-        {host::EventType::Char, 0x0D},    {host::EventType::KeyUp, 0x0D},
+            {host::EventType::KeyDown, 0x41}, {host::EventType::Char, u'a'},
+            {host::EventType::KeyUp, 0x41},   {host::EventType::KeyDown, 0x0D},
+            {host::EventType::Char, 0x0D},    {host::EventType::KeyUp, 0x0D},
     };
     EXPECT_EQ(keys, expected);
 
@@ -202,8 +196,7 @@ TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes)
     sdl->CloseWindow();
 }
 
-TEST_F(SdlHostSmoke, AudioIsPulledFromTheDeviceAndSilentlyWithoutOne)
-{
+TEST_F(SdlHostSmoke, AudioIsPulledFromTheDeviceAndSilentlyWithoutOne) {
     std::atomic<int> pulls{0};
     auto mix = [&pulls](int16_t* out, int frames) {
         for (int i = 0; i < frames * 2; ++i) {
@@ -241,11 +234,10 @@ TEST_F(SdlHostSmoke, AudioIsPulledFromTheDeviceAndSilentlyWithoutOne)
     sdl->CloseAudio();
     const int after = pulls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(pulls.load(), after);   // nothing pulls once closed
+    EXPECT_EQ(pulls.load(), after); // nothing pulls once closed
 }
 
-TEST_F(SdlHostSmoke, ClipboardKeepsWideText)
-{
+TEST_F(SdlHostSmoke, ClipboardKeepsWideText) {
     OpenShownWindow();
     sdl->SetClipboardText(u"Caf\u00e9 \u20ac5");
     EXPECT_EQ(sdl->GetClipboardText(), u"Caf\u00e9 \u20ac5");

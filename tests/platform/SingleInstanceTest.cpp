@@ -31,8 +31,7 @@ const char16_t* const kMutexName = u"TovinaTestMutex";
 const char16_t* const kNotifyName = u"NotifyTovinaTest";
 
 // Starts this test binary for one child case with the parent's runtime folder; returns its exit code.
-int RunChild(const std::string& testName, const std::string& extraEnv = "")
-{
+int RunChild(const std::string& testName, const std::string& extraEnv = "") {
     std::string self = "/proc/self/exe";
     std::string filter = "--gtest_filter=SingleInstanceChild." + testName;
     std::vector<std::string> env;
@@ -59,8 +58,7 @@ int RunChild(const std::string& testName, const std::string& extraEnv = "")
 }
 
 // In a child, adopt the parent's runtime folder; false (and the case skips) when not a child.
-bool AdoptParentRuntime()
-{
+bool AdoptParentRuntime() {
     const char* runtime = std::getenv("TOVINA_CHILD_RUNTIME");
     if (runtime == nullptr) {
         return false;
@@ -69,8 +67,7 @@ bool AdoptParentRuntime()
     return true;
 }
 
-bool WaitForNotify(NotifyMessage& message)
-{
+bool WaitForNotify(NotifyMessage& message) {
     for (int i = 0; i < 500; ++i) {
         if (TakeNotifyMessage(message)) {
             return true;
@@ -80,8 +77,7 @@ bool WaitForNotify(NotifyMessage& message)
     return false;
 }
 
-TEST(SingleInstanceChild, SecondInstance)
-{
+TEST(SingleInstanceChild, SecondInstance) {
     if (!AdoptParentRuntime()) {
         GTEST_SKIP() << "runs only as a child of SingleInstance tests";
     }
@@ -92,12 +88,11 @@ TEST(SingleInstanceChild, SecondInstance)
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
     ASSERT_NE(mutex, nullptr);
     ASSERT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    BroadcastNotify(id, 0, 0);   // what PostMessage(HWND_BROADCAST, id, 0, 0) hands on
+    BroadcastNotify(id, 0, 0); // what PostMessage(HWND_BROADCAST, id, 0, 0) hands on
     CloseHandle(mutex);
 }
 
-TEST(SingleInstanceChild, FreshInstance)
-{
+TEST(SingleInstanceChild, FreshInstance) {
     if (!AdoptParentRuntime()) {
         GTEST_SKIP() << "runs only as a child of SingleInstance tests";
     }
@@ -107,19 +102,17 @@ TEST(SingleInstanceChild, FreshInstance)
     CloseHandle(mutex);
 }
 
-TEST(SingleInstanceChild, HoldAndDie)
-{
+TEST(SingleInstanceChild, HoldAndDie) {
     if (!AdoptParentRuntime()) {
         GTEST_SKIP() << "runs only as a child of SingleInstance tests";
     }
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
     ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
     (void)mutex;
-    std::_Exit(7);   // no clean-up at all: the lock must still go with the process
+    std::_Exit(7); // no clean-up at all: the lock must still go with the process
 }
 
-TEST(SingleInstance, SecondProcessIsRefusedAndNotifiesTheFirst)
-{
+TEST(SingleInstance, SecondProcessIsRefusedAndNotifiesTheFirst) {
     UINT id = RegisterWindowMessageW(kNotifyName);
     ASSERT_NE(id, 0u);
     EXPECT_TRUE(IsNotifyListener(kNotifyName));
@@ -139,8 +132,7 @@ TEST(SingleInstance, SecondProcessIsRefusedAndNotifiesTheFirst)
     EXPECT_EQ(RunChild("FreshInstance"), 0);
 }
 
-TEST(SingleInstance, LockGoesWithADeadProcess)
-{
+TEST(SingleInstance, LockGoesWithADeadProcess) {
     EXPECT_EQ(RunChild("HoldAndDie"), 7);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
     ASSERT_NE(mutex, nullptr);
@@ -148,8 +140,7 @@ TEST(SingleInstance, LockGoesWithADeadProcess)
     CloseHandle(mutex);
 }
 
-TEST(SingleInstance, SameProcessSecondCreateSeesTheMutex)
-{
+TEST(SingleInstance, SameProcessSecondCreateSeesTheMutex) {
     HANDLE first = CreateMutexW(nullptr, TRUE, u"TovinaOther Mutex/..");
     ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
     HANDLE second = CreateMutexW(nullptr, TRUE, u"TovinaOther Mutex/..");
@@ -168,8 +159,7 @@ TEST(SingleInstance, SameProcessSecondCreateSeesTheMutex)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-int SendRaw(const std::string& path, const void* data, size_t size)
-{
+int SendRaw(const std::string& path, const void* data, size_t size) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -183,15 +173,14 @@ int SendRaw(const std::string& path, const void* data, size_t size)
     return 0;
 }
 
-TEST(SingleInstance, MalformedNotifyIsDropped)
-{
+TEST(SingleInstance, MalformedNotifyIsDropped) {
     const char16_t* name = u"NotifyMalformedTest";
     UINT id = RegisterWindowMessageW(name);
     ASSERT_TRUE(IsNotifyListener(name));
     std::string path = NotifySocketPath(name);
     std::vector<char> junk(280, 'x');
-    ASSERT_EQ(SendRaw(path, junk.data(), junk.size()), 0);   // wrong magic
-    ASSERT_EQ(SendRaw(path, "TVN1", 4), 0);                   // cut short
+    ASSERT_EQ(SendRaw(path, junk.data(), junk.size()), 0); // wrong magic
+    ASSERT_EQ(SendRaw(path, "TVN1", 4), 0);                // cut short
     // A well-formed message for another name.
     UINT other = RegisterWindowMessageW(u"NotifyElsewhere");
     (void)other;
@@ -212,8 +201,7 @@ TEST(SingleInstance, MalformedNotifyIsDropped)
     EXPECT_FALSE(TakeNotifyMessage(message));
 }
 
-TEST(SingleInstance, RegisteredIdsAreStableAndCaseBlind)
-{
+TEST(SingleInstance, RegisteredIdsAreStableAndCaseBlind) {
     UINT a = RegisterWindowMessageW(u"NotifyCaseTest");
     UINT b = RegisterWindowMessageA("NOTIFYcasetest");
     EXPECT_EQ(a, b);
@@ -223,8 +211,7 @@ TEST(SingleInstance, RegisteredIdsAreStableAndCaseBlind)
     EXPECT_EQ(RegisteredMessageName(0x0400), u"") << "not a registered message";
 }
 
-TEST(SingleInstance, StaleSocketIsReplaced)
-{
+TEST(SingleInstance, StaleSocketIsReplaced) {
     const char16_t* name = u"NotifyStaleTest";
     std::string path = NotifySocketPath(name);
     // A socket file nobody listens on, as a crashed process leaves it.
@@ -246,12 +233,11 @@ TEST(SingleInstance, StaleSocketIsReplaced)
 
 namespace {
 
-TEST(SingleInstance, ReceiverGetsMessagesAndSelfBroadcastIsSkipped)
-{
+TEST(SingleInstance, ReceiverGetsMessagesAndSelfBroadcastIsSkipped) {
     const char16_t* name = u"NotifyReceiverTest";
     UINT id = RegisterWindowMessageW(name);
     ASSERT_TRUE(IsNotifyListener(name));
-    BroadcastNotify(id, 1, 1);   // this process's own windows get it from the message layer
+    BroadcastNotify(id, 1, 1); // this process's own windows get it from the message layer
     std::atomic<int> calls{0};
     std::atomic<UINT> got{0};
     SetNotifyReceiver([&](UINT message, WPARAM wParam, LPARAM) {

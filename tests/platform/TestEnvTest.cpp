@@ -6,8 +6,7 @@
 #include "tests/support/TestEnv.h"
 
 // Tests must never write into the real home or settings of the user running them.
-TEST(TestEnvironment, HomeAndXdgFoldersAreTheScratchFolder)
-{
+TEST(TestEnvironment, HomeAndXdgFoldersAreTheScratchFolder) {
     const std::string scratch = tovina::test::ScratchDir();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
         const char* value = std::getenv(name);

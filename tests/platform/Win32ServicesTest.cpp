@@ -28,13 +28,9 @@ TOVINA_VERSION_RESOURCE("\\StringFileInfo\\040904E4\\CompanyName", "Qeldar Games
 
 namespace {
 
-host::HeadlessHost& Headless()
-{
-    return *host::Headless();
-}
+host::HeadlessHost& Headless() { return *host::Headless(); }
 
-TEST(Win32Time, ClocksFollowTheHostAndSleepAdvancesIt)
-{
+TEST(Win32Time, ClocksFollowTheHostAndSleepAdvancesIt) {
     DWORD before = GetTickCount();
     LARGE_INTEGER c0 = 0;
     LARGE_INTEGER frequency = 0;
@@ -44,7 +40,7 @@ TEST(Win32Time, ClocksFollowTheHostAndSleepAdvancesIt)
     Headless().AdvanceMs(250);
     EXPECT_EQ(GetTickCount() - before, 250u);
     EXPECT_EQ(timeGetTime(), GetTickCount());
-    Sleep(1000);   // the main thread: the virtual clock moves at once
+    Sleep(1000); // the main thread: the virtual clock moves at once
     EXPECT_EQ(GetTickCount() - before, 1250u);
     LARGE_INTEGER c1 = 0;
     QueryPerformanceCounter(&c1);
@@ -54,8 +50,7 @@ TEST(Win32Time, ClocksFollowTheHostAndSleepAdvancesIt)
     EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
 }
 
-void CountThread(void* arg)
-{
+void CountThread(void* arg) {
     auto* ids = static_cast<std::atomic<DWORD>*>(arg);
     EXPECT_EQ(CoInitialize(nullptr), S_OK);
     EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL));
@@ -63,8 +58,7 @@ void CountThread(void* arg)
     ids->store(GetCurrentThreadId());
 }
 
-TEST(Win32Threads, BeginThreadRunsWithItsOwnId)
-{
+TEST(Win32Threads, BeginThreadRunsWithItsOwnId) {
     std::atomic<DWORD> otherId{0};
     ASSERT_NE(_beginthread(CountThread, 0, &otherId), static_cast<uintptr_t>(-1));
     for (int i = 0; i < 500 && otherId.load() == 0; ++i) {
@@ -73,16 +67,18 @@ TEST(Win32Threads, BeginThreadRunsWithItsOwnId)
     EXPECT_NE(otherId.load(), 0u);
     EXPECT_NE(otherId.load(), GetCurrentThreadId());
     EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
-    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL) << "priorities are per thread";
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL)
+            << "priorities are per thread";
     EXPECT_EQ(_beginthread(nullptr, 0, nullptr), static_cast<uintptr_t>(-1));
 }
 
-TEST(Win32MessageBox, ButtonsAndAnswersThroughTheHost)
-{
+TEST(Win32MessageBox, ButtonsAndAnswersThroughTheHost) {
     Headless().Reset();
-    EXPECT_EQ(MessageBoxW(nullptr, u"Keep it?", u"Qeldar Hardware", MB_YESNO | MB_ICONQUESTION), IDYES);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Keep it?", u"Qeldar Hardware", MB_YESNO | MB_ICONQUESTION),
+              IDYES);
     Headless().QueueMessageBoxAnswer(1);
-    EXPECT_EQ(MessageBoxW(nullptr, u"Keep it?", u"Qeldar Hardware", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Keep it?", u"Qeldar Hardware", MB_YESNO | MB_ICONQUESTION),
+              IDNO);
     EXPECT_EQ(MessageBoxA(nullptr, "caf\xE9", nullptr, MB_OK | MB_ICONERROR), IDOK);
     Headless().QueueMessageBoxAnswer(1);
     EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_OKCANCEL), IDCANCEL);
@@ -95,12 +91,12 @@ TEST(Win32MessageBox, ButtonsAndAnswersThroughTheHost)
     EXPECT_TRUE(boxes[2].error);
 }
 
-TEST(Win32SystemMetrics, FollowTheDesktop)
-{
+TEST(Win32SystemMetrics, FollowTheDesktop) {
     Headless().SetDesktop({800, 600, 32, 60}, false);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), 800);
-    EXPECT_LT(GetSystemMetrics(SM_CYFULLSCREEN), 600) << "an 800 x 600 game cannot fit in a window here";
+    EXPECT_LT(GetSystemMetrics(SM_CYFULLSCREEN), 600)
+            << "an 800 x 600 game cannot fit in a window here";
     EXPECT_EQ(GetSystemMetrics(SM_TABLETPC), 0);
     RECT work;
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
@@ -113,8 +109,7 @@ TEST(Win32SystemMetrics, FollowTheDesktop)
     Headless().Reset();
 }
 
-TEST(Win32DebugOutput, LogKeepsTextAndHostNotes)
-{
+TEST(Win32DebugOutput, LogKeepsTextAndHostNotes) {
     ClearDebugOutputLog();
     OutputDebugStringA("Seconds       = 1.5\r\n");
     OutputDebugStringW(u"wide \u00E9\r\n");
@@ -128,14 +123,15 @@ typedef BOOL (*InfoFn)(LPCSTR, DWORD, DWORD, LPVOID);
 typedef BOOL (*QueryFn)(LPCVOID, LPCSTR, LPVOID*, UINT*);
 typedef HRESULT (*FolderFn)(HWND, int, HANDLE, DWORD, LPSTR);
 
-TEST(Win32Library, KnownNamesArePresentOrAbsent)
-{
-    for (const char* present : {"version.dll", "DDRAW.DLL", "dsound.dll", "user32.dll", "shell32.dll", "shfolder.dll"}) {
+TEST(Win32Library, KnownNamesArePresentOrAbsent) {
+    for (const char* present :
+         {"version.dll", "DDRAW.DLL", "dsound.dll", "user32.dll", "shell32.dll", "shfolder.dll"}) {
         HMODULE module = LoadLibraryA(present);
         EXPECT_NE(module, nullptr) << present;
         EXPECT_TRUE(FreeLibrary(module));
     }
-    for (const char* absent : {"d3d8.dll", "fmod.dll", "PASSWORD.CPL", "j2k-codec.dll", "nothing.dll", ""}) {
+    for (const char* absent :
+         {"d3d8.dll", "fmod.dll", "PASSWORD.CPL", "j2k-codec.dll", "nothing.dll", ""}) {
         EXPECT_EQ(LoadLibraryA(absent), nullptr) << absent;
     }
     HMODULE user32 = LoadLibraryA("user32.dll");
@@ -157,13 +153,13 @@ TEST(Win32Library, KnownNamesArePresentOrAbsent)
     EXPECT_EQ(LoadLibraryA("j2k-codec.dll"), nullptr);
 
     RegisterExport("SparkleEffect", reinterpret_cast<FARPROC>(&CountThread));
-    EXPECT_EQ(GetProcAddress(GetModuleHandleA(nullptr), "SparkleEffect"), reinterpret_cast<FARPROC>(&CountThread));
+    EXPECT_EQ(GetProcAddress(GetModuleHandleA(nullptr), "SparkleEffect"),
+              reinterpret_cast<FARPROC>(&CountThread));
     EXPECT_EQ(GetProcAddress(GetModuleHandleA(nullptr), "Missing"), nullptr);
 }
 
 // The product version is read the way the application does it: through "version.dll".
-TEST(Win32Module, ProductVersionOfTheExecutable)
-{
+TEST(Win32Module, ProductVersionOfTheExecutable) {
     char path[256];
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
     ASSERT_GT(length, 0u);
@@ -181,11 +177,14 @@ TEST(Win32Module, ProductVersionOfTheExecutable)
     ASSERT_TRUE(info(path, handle, bytes, block.data()));
     void* value = nullptr;
     UINT valueLength = 0;
-    ASSERT_TRUE(query(block.data(), "\\StringFileInfo\\040904B0\\ProductVersion", &value, &valueLength));
+    ASSERT_TRUE(query(block.data(), "\\StringFileInfo\\040904B0\\ProductVersion", &value,
+                      &valueLength));
     EXPECT_STREQ(static_cast<char*>(value), "9.8.7.6-test");
     EXPECT_EQ(valueLength, 13u);
-    EXPECT_TRUE(query(block.data(), "\\stringfileinfo\\040904e4\\CompanyName", &value, &valueLength));
-    EXPECT_FALSE(query(block.data(), "\\StringFileInfo\\040904E4\\ProductVersion", &value, &valueLength));
+    EXPECT_TRUE(
+            query(block.data(), "\\stringfileinfo\\040904e4\\CompanyName", &value, &valueLength));
+    EXPECT_FALSE(query(block.data(), "\\StringFileInfo\\040904E4\\ProductVersion", &value,
+                       &valueLength));
 
     char small[8];
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof(small)), 8u);
@@ -193,8 +192,7 @@ TEST(Win32Module, ProductVersionOfTheExecutable)
     EXPECT_EQ(std::strlen(small), 7u);
 }
 
-TEST(Win32Module, FilesWithoutAResourceHaveNone)
-{
+TEST(Win32Module, FilesWithoutAResourceHaveNone) {
     std::string dir = tovina::test::ScratchDir();
     std::string text = dir + "/plain.txt";
     std::ofstream(text) << "not an executable";
@@ -204,7 +202,10 @@ TEST(Win32Module, FilesWithoutAResourceHaveNone)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     // A damaged ELF header (section table far outside the file) is refused, not read.
     std::string elf(64, '\0');
-    std::memcpy(elf.data(), "\x7F" "ELF\x02\x01", 6);
+    std::memcpy(elf.data(),
+                "\x7F"
+                "ELF\x02\x01",
+                6);
     elf[0x28] = '\x7F';
     elf[0x2F] = '\x7F';
     elf[0x3A] = 64;
@@ -214,30 +215,38 @@ TEST(Win32Module, FilesWithoutAResourceHaveNone)
     EXPECT_EQ(GetFileVersionInfoSizeA((dir + "/bad.elf").c_str(), &handle), 0u);
 }
 
-TEST(Win32Shell, OnlyWebAndMailAddressesLaunch)
-{
+TEST(Win32Shell, OnlyWebAndMailAddressesLaunch) {
     const struct {
         const char* url;
         bool ok;
     } cases[] = {
-        {"http://example.com/", true},    {"HTTPS://example.com/a?b=c", true}, {"mailto:someone@example.com", true},
-        {"file:///etc/passwd", false},    {"javascript:alert(1)", false},      {"/usr/bin/xterm", false},
-        {"http://", false},               {"http://a b", false},               {"http://a\nb", false},
-        {"-http://x", false},             {"ftp://example.com", false},        {"", false},
+            {"http://example.com/", true},
+            {"HTTPS://example.com/a?b=c", true},
+            {"mailto:someone@example.com", true},
+            {"file:///etc/passwd", false},
+            {"javascript:alert(1)", false},
+            {"/usr/bin/xterm", false},
+            {"http://", false},
+            {"http://a b", false},
+            {"http://a\nb", false},
+            {"-http://x", false},
+            {"ftp://example.com", false},
+            {"", false},
     };
     for (const auto& c : cases) {
         HINSTANCE result = ShellExecuteA(nullptr, "open", c.url, nullptr, nullptr, SW_SHOWNORMAL);
         EXPECT_EQ(reinterpret_cast<intptr_t>(result) > 32, c.ok) << c.url;
     }
-    EXPECT_LE(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "runas", "http://x.com", nullptr, nullptr, 1)), 32);
+    EXPECT_LE(reinterpret_cast<intptr_t>(
+                      ShellExecuteA(nullptr, "runas", "http://x.com", nullptr, nullptr, 1)),
+              32);
     auto launched = LaunchedUrls();
     ASSERT_GE(launched.size(), 3u);
     EXPECT_EQ(launched[launched.size() - 3], "http://example.com/");
 }
 
 // The opener gets the address as one argument; no shell ever sees it.
-TEST(Win32Shell, OpenerGetsTheAddressAsOneArgument)
-{
+TEST(Win32Shell, OpenerGetsTheAddressAsOneArgument) {
     std::string dir = tovina::test::ScratchDir();
     std::string script = dir + "/opener.sh";
     std::string out = dir + "/opener.out";
@@ -262,20 +271,19 @@ TEST(Win32Shell, OpenerGetsTheAddressAsOneArgument)
     EXPECT_NE(::stat((dir + "/pwned").c_str(), &info), 0);
 }
 
-TEST(Win32Shell, ApplicationDataFolders)
-{
+TEST(Win32Shell, ApplicationDataFolders) {
     char path[MAX_PATH];
     ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), 0);
     EXPECT_EQ(std::string(path), tovina::test::ScratchDir() + "/data");
-    auto fn = reinterpret_cast<FolderFn>(GetProcAddress(LoadLibraryA("shfolder.dll"), "SHGetFolderPathA"));
+    auto fn = reinterpret_cast<FolderFn>(
+            GetProcAddress(LoadLibraryA("shfolder.dll"), "SHGetFolderPathA"));
     ASSERT_NE(fn, nullptr);
     ASSERT_EQ(fn(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_DEFAULT, path), 0);
     EXPECT_EQ(std::string(path), tovina::test::ScratchDir() + "/data");
     EXPECT_EQ(SHGetFolderPathA(nullptr, 0x7F, nullptr, 0, path), E_INVALIDARG);
 }
 
-TEST(Win32Process, CommandLineQuotesLikeWindows)
-{
+TEST(Win32Process, CommandLineQuotesLikeWindows) {
     EXPECT_EQ(JoinCommandLine({"/opt/tovina cafe/game", "-play", "a b", "q\"t"}),
               "\"/opt/tovina cafe/game\" -play \"a b\" \"q\\\"t\"");
     std::string line = GetCommandLineA();

@@ -25,11 +25,10 @@ struct Rec {
 };
 
 std::vector<Rec> g_seen;
-bool g_keepCloseMessage = false;   // the procedure answers WM_CLOSE itself (as the program's does)
-bool g_refuseOpen = false;         // the procedure refuses WM_QUERYOPEN
+bool g_keepCloseMessage = false; // the procedure answers WM_CLOSE itself (as the program's does)
+bool g_refuseOpen = false;       // the procedure refuses WM_QUERYOPEN
 
-LRESULT CALLBACK_Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK_Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     g_seen.push_back({hwnd, message, wParam, lParam});
     if (message == WM_CLOSE && g_keepCloseMessage) {
         return 0;
@@ -44,8 +43,7 @@ constexpr DWORD kWindowed = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU
 
 class WindowLayer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         h = host::Headless();
         ASSERT_NE(h, nullptr);
         h->Reset();
@@ -63,23 +61,21 @@ protected:
         invis.lpszClassName = u"InvisWindow";
         ASSERT_NE(RegisterClassW(&invis), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ResetWindowsForTesting();
         h->Reset();
     }
 
-    HWND MakeMain(DWORD style = kWindowed, DWORD exStyle = 0)
-    {
+    HWND MakeMain(DWORD style = kWindowed, DWORD exStyle = 0) {
         RECT r{0, 0, 800, 600};
         AdjustWindowRect(&r, style, FALSE);
-        return CreateWindowExW(exStyle, u"MainWindow", u"Tovina Cafe", style, 100, 50, r.right - r.left,
-                               r.bottom - r.top, nullptr, nullptr, GetModuleInstance(), nullptr);
+        return CreateWindowExW(exStyle, u"MainWindow", u"Tovina Cafe", style, 100, 50,
+                               r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                               GetModuleInstance(), nullptr);
     }
 
     // Takes and dispatches everything waiting, as the program's loop does.
-    void Pump()
-    {
+    void Pump() {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
@@ -88,8 +84,7 @@ protected:
     }
 
     // The messages seen since the last call, keeping only the given codes.
-    std::vector<Rec> Take(std::initializer_list<UINT> codes)
-    {
+    std::vector<Rec> Take(std::initializer_list<UINT> codes) {
         std::vector<Rec> out;
         for (const Rec& r : g_seen) {
             for (UINT c : codes) {
@@ -109,8 +104,7 @@ protected:
 
 // ---- windows and the host's window ----
 
-TEST_F(WindowLayer, FrameArithmeticMatchesTheWindowedLayout)
-{
+TEST_F(WindowLayer, FrameArithmeticMatchesTheWindowedLayout) {
     RECT r{0, 0, 800, 600};
     ASSERT_TRUE(AdjustWindowRect(&r, kWindowed, FALSE));
     EXPECT_EQ(r.right - r.left, 806);
@@ -125,8 +119,7 @@ TEST_F(WindowLayer, FrameArithmeticMatchesTheWindowedLayout)
     EXPECT_EQ(crash.bottom - crash.top, 332);
 }
 
-TEST_F(WindowLayer, MainWindowBecomesTheHostWindowAndTheInvisibleOneDoesNot)
-{
+TEST_F(WindowLayer, MainWindowBecomesTheHostWindowAndTheInvisibleOneDoesNot) {
     HWND invis = CreateWindowExW(0, u"InvisWindow", u"Tovina Cafe", 0, 0, 0, 0, 0, nullptr, nullptr,
                                  GetModuleInstance(), nullptr);
     ASSERT_NE(invis, nullptr);
@@ -161,14 +154,13 @@ TEST_F(WindowLayer, MainWindowBecomesTheHostWindowAndTheInvisibleOneDoesNot)
 
     // Creation went through WM_NCCREATE and WM_CREATE, with the W structure.
     auto created = Take({WM_NCCREATE, WM_CREATE});
-    ASSERT_EQ(created.size(), 4u);   // two per window
+    ASSERT_EQ(created.size(), 4u); // two per window
     EXPECT_EQ(created[3].hwnd, main);
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(created[3].lParam);
-    (void)cs;   // only valid during the call; its presence is what counts
+    (void)cs; // only valid during the call; its presence is what counts
 }
 
-TEST_F(WindowLayer, FullScreenStyleMakesTheHostFullScreenAndRemakingKeepsOneHostWindow)
-{
+TEST_F(WindowLayer, FullScreenStyleMakesTheHostFullScreenAndRemakingKeepsOneHostWindow) {
     HWND windowed = MakeMain();
     ASSERT_NE(windowed, nullptr);
     ShowWindow(windowed, SW_SHOWNORMAL);
@@ -177,10 +169,10 @@ TEST_F(WindowLayer, FullScreenStyleMakesTheHostFullScreenAndRemakingKeepsOneHost
     ASSERT_TRUE(DestroyWindow(windowed));
     EXPECT_FALSE(IsWindow(windowed));
     EXPECT_FALSE(DestroyWindow(windowed));
-    HWND full = CreateWindowExW(WS_EX_TOPMOST, u"MainWindow", u"Tovina Cafe", WS_POPUP | WS_VISIBLE, 0, 0,
-                                800, 600, nullptr, nullptr, GetModuleInstance(), nullptr);
+    HWND full = CreateWindowExW(WS_EX_TOPMOST, u"MainWindow", u"Tovina Cafe", WS_POPUP | WS_VISIBLE,
+                                0, 0, 800, 600, nullptr, nullptr, GetModuleInstance(), nullptr);
     ASSERT_NE(full, nullptr);
-    EXPECT_NE(full, windowed);   // handles are never reused
+    EXPECT_NE(full, windowed); // handles are never reused
     EXPECT_EQ(HostWindow(), full);
     EXPECT_TRUE(h->IsFullScreen());
     EXPECT_TRUE(h->WindowVisible());
@@ -193,14 +185,14 @@ TEST_F(WindowLayer, FullScreenStyleMakesTheHostFullScreenAndRemakingKeepsOneHost
     EXPECT_FALSE(h->IsWindowOpen());
 }
 
-TEST_F(WindowLayer, CreationFailuresGiveNullAndAReason)
-{
-    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+TEST_F(WindowLayer, CreationFailuresGiveNullAndAReason) {
+    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
     WNDCLASSW again;
     again.lpfnWndProc = &CALLBACK_Record;
-    again.lpszClassName = u"mainwindow";   // names ignore case
+    again.lpszClassName = u"mainwindow"; // names ignore case
     EXPECT_EQ(RegisterClassW(&again), 0);
     EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
     h->FailOperation("OpenWindow", 1);
@@ -210,16 +202,16 @@ TEST_F(WindowLayer, CreationFailuresGiveNullAndAReason)
 
 // ---- the queue ----
 
-TEST_F(WindowLayer, PostedMessagesComeInOrderAndFiltersSelect)
-{
+TEST_F(WindowLayer, PostedMessagesComeInOrderAndFiltersSelect) {
     HWND w = MakeMain();
     ASSERT_TRUE(PostMessageW(w, WM_USER + 1, 1, 2));
     ASSERT_TRUE(PostMessageW(w, WM_USER + 2, 3, 4));
-    ASSERT_TRUE(PostMessageW(nullptr, WM_USER + 3, 5, 6));   // to the thread
+    ASSERT_TRUE(PostMessageW(nullptr, WM_USER + 3, 5, 6)); // to the thread
     MSG m;
     ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
     EXPECT_EQ(m.wParam, 3u);
-    ASSERT_TRUE(PeekMessageW(&m, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), 0, 0, PM_REMOVE));
+    ASSERT_TRUE(
+            PeekMessageW(&m, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_USER + 3u);
     ASSERT_TRUE(PeekMessageW(&m, w, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_USER + 1u);
@@ -240,8 +232,7 @@ TEST_F(WindowLayer, PostedMessagesComeInOrderAndFiltersSelect)
     EXPECT_EQ(GetMessageW(&m, w, 0, 0), -1);
 }
 
-TEST_F(WindowLayer, MessagesOfADestroyedWindowAreDropped)
-{
+TEST_F(WindowLayer, MessagesOfADestroyedWindowAreDropped) {
     HWND w = MakeMain();
     PostMessageW(w, WM_USER, 0, 0);
     DestroyWindow(w);
@@ -249,20 +240,21 @@ TEST_F(WindowLayer, MessagesOfADestroyedWindowAreDropped)
     EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER, WM_USER, PM_REMOVE));
 }
 
-TEST_F(WindowLayer, SendFromAnotherThreadRunsOnTheOwnerThread)
-{
+TEST_F(WindowLayer, SendFromAnotherThreadRunsOnTheOwnerThread) {
     HWND w = MakeMain();
     const DWORD owner = GetCurrentThreadId();
     static DWORD ranOn = 0;
     static WNDPROC previous = nullptr;
     previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWL_WNDPROC));
-    SetWindowLongPtrW(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hw, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (msg == WM_USER + 7) {
-            ranOn = GetCurrentThreadId();
-            return 42;
-        }
-        return previous(hw, msg, wp, lp);
-    }));
+    SetWindowLongPtrW(
+            w, GWL_WNDPROC,
+            reinterpret_cast<LONG_PTR>(+[](HWND hw, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+                if (msg == WM_USER + 7) {
+                    ranOn = GetCurrentThreadId();
+                    return 42;
+                }
+                return previous(hw, msg, wp, lp);
+            }));
     LRESULT result = 0;
     std::thread sender([&] { result = SendMessageW(w, WM_USER + 7, 0, 0); });
     while (ranOn == 0) {
@@ -274,8 +266,7 @@ TEST_F(WindowLayer, SendFromAnotherThreadRunsOnTheOwnerThread)
     EXPECT_EQ(ranOn, owner);
 }
 
-TEST_F(WindowLayer, RegisteredMessagesShareIdsByName)
-{
+TEST_F(WindowLayer, RegisteredMessagesShareIdsByName) {
     const UINT a = RegisterWindowMessageW(u"NotifyTovina Cafe");
     EXPECT_GE(a, 0xC000u);
     EXPECT_EQ(RegisterWindowMessageA("notifytovina cafe"), a);
@@ -283,8 +274,7 @@ TEST_F(WindowLayer, RegisteredMessagesShareIdsByName)
     EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
 }
 
-TEST_F(WindowLayer, BroadcastReachesTopLevelWindowsAndTheHandler)
-{
+TEST_F(WindowLayer, BroadcastReachesTopLevelWindowsAndTheHandler) {
     static UINT handled = 0;
     SetBroadcastHandler([](UINT message, WPARAM, LPARAM) { handled = message; });
     HWND w = MakeMain();
@@ -297,8 +287,7 @@ TEST_F(WindowLayer, BroadcastReachesTopLevelWindowsAndTheHandler)
     EXPECT_EQ(m.message, WM_USER + 9u);
 }
 
-TEST_F(WindowLayer, ARegisteredMessageFromAnotherInstanceReachesTheWindows)
-{
+TEST_F(WindowLayer, ARegisteredMessageFromAnotherInstanceReachesTheWindows) {
     const UINT id = RegisterWindowMessageW(u"NotifyWindowLayerTest");
     ASSERT_NE(id, 0u);
     HWND w = MakeMain();
@@ -317,14 +306,13 @@ TEST_F(WindowLayer, ARegisteredMessageFromAnotherInstanceReachesTheWindows)
 
 // ---- timers and painting ----
 
-TEST_F(WindowLayer, TimerFiresOnTheClockWithoutPilingUp)
-{
+TEST_F(WindowLayer, TimerFiresOnTheClockWithoutPilingUp) {
     HWND w = MakeMain();
     ASSERT_NE(SetTimer(w, 100, 10, nullptr), 0u);
     MSG m;
     h->AdvanceMs(9);
     EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
-    h->AdvanceMs(40);   // four periods late: still one message
+    h->AdvanceMs(40); // four periods late: still one message
     ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
     EXPECT_EQ(m.wParam, 100u);
     EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
@@ -343,8 +331,7 @@ TEST_F(WindowLayer, TimerFiresOnTheClockWithoutPilingUp)
     EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
 }
 
-TEST_F(WindowLayer, GetMessageWaitsForTheTimerOnTheVirtualClock)
-{
+TEST_F(WindowLayer, GetMessageWaitsForTheTimerOnTheVirtualClock) {
     HWND w = MakeMain();
     static int procCalls = 0;
     SetTimer(w, 5, 250, [](HWND, UINT, UINT_PTR, DWORD) { ++procCalls; });
@@ -352,16 +339,15 @@ TEST_F(WindowLayer, GetMessageWaitsForTheTimerOnTheVirtualClock)
     MSG m;
     ASSERT_EQ(GetMessageW(&m, nullptr, WM_TIMER, WM_TIMER), TRUE);
     EXPECT_GE(h->NowMs() - start, 250u);
-    DispatchMessageW(&m);   // a timer with a procedure calls it, not the window
+    DispatchMessageW(&m); // a timer with a procedure calls it, not the window
     EXPECT_EQ(procCalls, 1);
     EXPECT_TRUE(Take({WM_TIMER}).empty());
 }
 
-TEST_F(WindowLayer, PaintComesAfterShowingAndInvalidatingOnly)
-{
+TEST_F(WindowLayer, PaintComesAfterShowingAndInvalidatingOnly) {
     HWND w = MakeMain();
     Pump();
-    EXPECT_TRUE(Take({WM_PAINT}).empty());   // hidden windows are not painted
+    EXPECT_TRUE(Take({WM_PAINT}).empty()); // hidden windows are not painted
     ShowWindow(w, SW_SHOW);
     Pump();
     EXPECT_EQ(Take({WM_PAINT}).size(), 1u);
@@ -379,18 +365,17 @@ namespace {
 struct InputCase {
     const char* name;
     std::vector<host::Event> events;
-    std::vector<Rec> expected;   // hwnd is filled with the main window
+    std::vector<Rec> expected; // hwnd is filled with the main window
 };
 
-host::Event Ev(host::EventType type)
-{
+host::Event Ev(host::EventType type) {
     host::Event e;
     e.type = type;
     return e;
 }
 
-host::Event Mouse(host::EventType type, int x, int y, int button = host::ButtonLeft, int clicks = 1)
-{
+host::Event Mouse(host::EventType type, int x, int y, int button = host::ButtonLeft,
+                  int clicks = 1) {
     host::Event e = Ev(type);
     e.x = x;
     e.y = y;
@@ -399,8 +384,7 @@ host::Event Mouse(host::EventType type, int x, int y, int button = host::ButtonL
     return e;
 }
 
-host::Event Wheel(int delta)
-{
+host::Event Wheel(int delta) {
     host::Event e = Ev(host::EventType::MouseWheel);
     e.x = 5;
     e.y = 6;
@@ -408,8 +392,7 @@ host::Event Wheel(int delta)
     return e;
 }
 
-host::Event Key(host::EventType type, uint32_t vk, bool alt = false, bool ctrl = false)
-{
+host::Event Key(host::EventType type, uint32_t vk, bool alt = false, bool ctrl = false) {
     host::Event e = Ev(type);
     e.vk = vk;
     e.alt = alt;
@@ -417,63 +400,67 @@ host::Event Key(host::EventType type, uint32_t vk, bool alt = false, bool ctrl =
     return e;
 }
 
-host::Event Char(char16_t ch, bool alt = false)
-{
+host::Event Char(char16_t ch, bool alt = false) {
     host::Event e = Ev(host::EventType::Char);
     e.ch = ch;
     e.alt = alt;
     return e;
 }
 
-LPARAM L(uint32_t v)
-{
-    return static_cast<LPARAM>(static_cast<int32_t>(v));
-}
+LPARAM L(uint32_t v) { return static_cast<LPARAM>(static_cast<int32_t>(v)); }
 
 } // namespace
 
-TEST_F(WindowLayer, HostEventsBecomeWindowsMessages)
-{
+TEST_F(WindowLayer, HostEventsBecomeWindowsMessages) {
     using host::EventType;
     const InputCase cases[] = {
-        {"move", {Mouse(EventType::MouseMove, 10, 20)},
-         {{nullptr, WM_MOUSEMOVE, 0, MAKELPARAM(10, 20)}}},
-        {"left click",
-         {Mouse(EventType::MouseDown, 3, 4), Mouse(EventType::MouseUp, 3, 4)},
-         {{nullptr, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4)}, {nullptr, WM_LBUTTONUP, 0, MAKELPARAM(3, 4)}}},
-        {"left double click",
-         {Mouse(EventType::MouseDown, 3, 4, host::ButtonLeft, 2)},
-         {{nullptr, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4)}}},
-        {"right double click",
-         {Mouse(EventType::MouseDown, 7, 8, host::ButtonRight, 2)},
-         {{nullptr, WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(7, 8)}}},
-        {"middle press with the left held",
-         {Mouse(EventType::MouseDown, 1, 1), Mouse(EventType::MouseDown, 1, 1, host::ButtonMiddle)},
-         {{nullptr, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1)},
-          {nullptr, WM_MBUTTONDOWN, MK_LBUTTON | MK_MBUTTON, MAKELPARAM(1, 1)}}},
-        {"wheel notches and a fine wheel",
-         {Wheel(120), Wheel(-120), Wheel(60)},
-         {{nullptr, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(108, 85)},
-          {nullptr, WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(108, 85)},
-          {nullptr, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), MAKELPARAM(108, 85)}}},
-        {"typing a",
-         {Key(EventType::KeyDown, 0x41), Char(u'a'), Key(EventType::KeyUp, 0x41)},
-         {{nullptr, WM_KEYDOWN, 0x41, 1}, {nullptr, WM_CHAR, u'a', 1}, {nullptr, WM_KEYUP, 0x41, L(0xC0000001)}}},
-        {"arrow keys are extended",
-         {Key(EventType::KeyDown, VK_LEFT)},
-         {{nullptr, WM_KEYDOWN, VK_LEFT, L(0x01000001)}}},
-        {"Alt+Enter",
-         {Key(EventType::KeyDown, VK_MENU, true), Key(EventType::KeyDown, VK_RETURN, true),
-          Key(EventType::KeyUp, VK_RETURN, true), Key(EventType::KeyUp, VK_MENU, false)},
-         {{nullptr, WM_SYSKEYDOWN, VK_MENU, L(0x20000001)},
-          {nullptr, WM_SYSKEYDOWN, VK_RETURN, L(0x20000001)},
-          {nullptr, WM_SYSKEYUP, VK_RETURN, L(0xE0000001)},
-          {nullptr, WM_SYSKEYUP, VK_MENU, L(0xC0000001)}}},
-        {"Alt+R typed is a system character", {Char(u'r', true)}, {{nullptr, WM_SYSCHAR, u'r', L(0x20000001)}}},
-        {"Ctrl+Alt+D is an ordinary key",
-         {Key(EventType::KeyDown, 0x44, true, true)},
-         {{nullptr, WM_KEYDOWN, 0x44, 1}}},
-        {"F10 is a system key", {Key(EventType::KeyDown, VK_F10)}, {{nullptr, WM_SYSKEYDOWN, VK_F10, 1}}},
+            {"move",
+             {Mouse(EventType::MouseMove, 10, 20)},
+             {{nullptr, WM_MOUSEMOVE, 0, MAKELPARAM(10, 20)}}},
+            {"left click",
+             {Mouse(EventType::MouseDown, 3, 4), Mouse(EventType::MouseUp, 3, 4)},
+             {{nullptr, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4)},
+              {nullptr, WM_LBUTTONUP, 0, MAKELPARAM(3, 4)}}},
+            {"left double click",
+             {Mouse(EventType::MouseDown, 3, 4, host::ButtonLeft, 2)},
+             {{nullptr, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4)}}},
+            {"right double click",
+             {Mouse(EventType::MouseDown, 7, 8, host::ButtonRight, 2)},
+             {{nullptr, WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(7, 8)}}},
+            {"middle press with the left held",
+             {Mouse(EventType::MouseDown, 1, 1),
+              Mouse(EventType::MouseDown, 1, 1, host::ButtonMiddle)},
+             {{nullptr, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1)},
+              {nullptr, WM_MBUTTONDOWN, MK_LBUTTON | MK_MBUTTON, MAKELPARAM(1, 1)}}},
+            {"wheel notches and a fine wheel",
+             {Wheel(120), Wheel(-120), Wheel(60)},
+             {{nullptr, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(108, 85)},
+              {nullptr, WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(108, 85)},
+              {nullptr, WM_MOUSEWHEEL, MAKEWPARAM(0, 60), MAKELPARAM(108, 85)}}},
+            {"typing a",
+             {Key(EventType::KeyDown, 0x41), Char(u'a'), Key(EventType::KeyUp, 0x41)},
+             {{nullptr, WM_KEYDOWN, 0x41, 1},
+              {nullptr, WM_CHAR, u'a', 1},
+              {nullptr, WM_KEYUP, 0x41, L(0xC0000001)}}},
+            {"arrow keys are extended",
+             {Key(EventType::KeyDown, VK_LEFT)},
+             {{nullptr, WM_KEYDOWN, VK_LEFT, L(0x01000001)}}},
+            {"Alt+Enter",
+             {Key(EventType::KeyDown, VK_MENU, true), Key(EventType::KeyDown, VK_RETURN, true),
+              Key(EventType::KeyUp, VK_RETURN, true), Key(EventType::KeyUp, VK_MENU, false)},
+             {{nullptr, WM_SYSKEYDOWN, VK_MENU, L(0x20000001)},
+              {nullptr, WM_SYSKEYDOWN, VK_RETURN, L(0x20000001)},
+              {nullptr, WM_SYSKEYUP, VK_RETURN, L(0xE0000001)},
+              {nullptr, WM_SYSKEYUP, VK_MENU, L(0xC0000001)}}},
+            {"Alt+R typed is a system character",
+             {Char(u'r', true)},
+             {{nullptr, WM_SYSCHAR, u'r', L(0x20000001)}}},
+            {"Ctrl+Alt+D is an ordinary key",
+             {Key(EventType::KeyDown, 0x44, true, true)},
+             {{nullptr, WM_KEYDOWN, 0x44, 1}}},
+            {"F10 is a system key",
+             {Key(EventType::KeyDown, VK_F10)},
+             {{nullptr, WM_SYSKEYDOWN, VK_F10, 1}}},
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,9 +478,9 @@ TEST_F(WindowLayer, HostEventsBecomeWindowsMessages)
             h->PushEvent(e);
         }
         Pump();
-        auto got = Take({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
-                         WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MOUSEWHEEL, WM_KEYDOWN, WM_KEYUP, WM_CHAR,
-                         WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR});
+        auto got = Take({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                         WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MOUSEWHEEL,
+                         WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR});
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].hwnd, w) << i;
@@ -504,13 +491,13 @@ TEST_F(WindowLayer, HostEventsBecomeWindowsMessages)
     }
 }
 
-TEST_F(WindowLayer, DoubleClicksNeedTheClassStyle)
-{
+TEST_F(WindowLayer, DoubleClicksNeedTheClassStyle) {
     WNDCLASSW plain;
     plain.lpfnWndProc = &CALLBACK_Record;
     plain.lpszClassName = u"Plain";
     RegisterClassW(&plain);
-    HWND w = CreateWindowExW(0, u"Plain", u"", kWindowed, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExW(0, u"Plain", u"", kWindowed, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                             nullptr);
     ASSERT_EQ(HostWindow(), w);
     h->PushMouseDown(5, 5, host::ButtonLeft, 2);
     Pump();
@@ -519,8 +506,7 @@ TEST_F(WindowLayer, DoubleClicksNeedTheClassStyle)
     EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
 }
 
-TEST_F(WindowLayer, EachMouseMessageIsPrecededBySetCursorUnlessCaptured)
-{
+TEST_F(WindowLayer, EachMouseMessageIsPrecededBySetCursorUnlessCaptured) {
     HWND w = MakeMain();
     h->PushMouseMove(1, 2);
     Pump();
@@ -528,10 +514,10 @@ TEST_F(WindowLayer, EachMouseMessageIsPrecededBySetCursorUnlessCaptured)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].message, WM_SETCURSOR);
     EXPECT_EQ(got[0].wParam, reinterpret_cast<WPARAM>(w));
-    EXPECT_EQ(got[0].lParam, MAKELPARAM(1, WM_MOUSEMOVE));   // HTCLIENT, the mouse message
+    EXPECT_EQ(got[0].lParam, MAKELPARAM(1, WM_MOUSEMOVE)); // HTCLIENT, the mouse message
     SetCapture(w);
     EXPECT_TRUE(h->MouseCaptured());
-    h->PushMouseMove(-20, 900);   // outside, still ours while captured, signed halves
+    h->PushMouseMove(-20, 900); // outside, still ours while captured, signed halves
     Pump();
     got = Take({WM_SETCURSOR, WM_MOUSEMOVE});
     ASSERT_EQ(got.size(), 1u);
@@ -542,11 +528,11 @@ TEST_F(WindowLayer, EachMouseMessageIsPrecededBySetCursorUnlessCaptured)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST_F(WindowLayer, ActivationMinimiseRestoreAndDisplayChangeAreSentInOrder)
-{
-    HWND invis = CreateWindowExW(0, u"InvisWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+TEST_F(WindowLayer, ActivationMinimiseRestoreAndDisplayChangeAreSentInOrder) {
+    HWND invis = CreateWindowExW(0, u"InvisWindow", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                 nullptr);
     HWND w = MakeMain();
-    ShowWindow(w, SW_SHOWNORMAL);   // shown and activated
+    ShowWindow(w, SW_SHOWNORMAL); // shown and activated
     auto got = Take({WM_ACTIVATEAPP, WM_ACTIVATE});
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].message, WM_ACTIVATEAPP);
@@ -555,7 +541,7 @@ TEST_F(WindowLayer, ActivationMinimiseRestoreAndDisplayChangeAreSentInOrder)
     EXPECT_EQ(got[2].hwnd, w);
     EXPECT_EQ(GetActiveWindow(), w);
 
-    h->PushSimple(host::EventType::Activate);   // already active: nothing
+    h->PushSimple(host::EventType::Activate); // already active: nothing
     h->PushSimple(host::EventType::Deactivate);
     h->PushSimple(host::EventType::Minimize);
     h->PushSimple(host::EventType::Restore);
@@ -564,10 +550,10 @@ TEST_F(WindowLayer, ActivationMinimiseRestoreAndDisplayChangeAreSentInOrder)
     Pump();
     got = Take({WM_ACTIVATEAPP, WM_ACTIVATE, WM_SIZE, WM_DISPLAYCHANGE});
     const std::vector<std::pair<UINT, WPARAM>> expected = {
-        {WM_ACTIVATE, WA_INACTIVE},  {WM_ACTIVATEAPP, 0},        {WM_ACTIVATEAPP, 0},
-        {WM_SIZE, SIZE_MINIMIZED},   {WM_SIZE, SIZE_RESTORED},   {WM_ACTIVATEAPP, 1},
-        {WM_ACTIVATEAPP, 1},         {WM_ACTIVATE, WA_ACTIVE},   {WM_DISPLAYCHANGE, 32},
-        {WM_DISPLAYCHANGE, 32},
+            {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, 0},      {WM_ACTIVATEAPP, 0},
+            {WM_SIZE, SIZE_MINIMIZED},  {WM_SIZE, SIZE_RESTORED}, {WM_ACTIVATEAPP, 1},
+            {WM_ACTIVATEAPP, 1},        {WM_ACTIVATE, WA_ACTIVE}, {WM_DISPLAYCHANGE, 32},
+            {WM_DISPLAYCHANGE, 32},
     };
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
@@ -590,8 +576,7 @@ TEST_F(WindowLayer, ActivationMinimiseRestoreAndDisplayChangeAreSentInOrder)
     EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
 }
 
-TEST_F(WindowLayer, ARefusedRestoreKeepsTheWindowMinimised)
-{
+TEST_F(WindowLayer, ARefusedRestoreKeepsTheWindowMinimised) {
     HWND w = MakeMain();
     ShowWindow(w, SW_SHOWNORMAL);
     h->PushSimple(host::EventType::Minimize);
@@ -613,21 +598,20 @@ TEST_F(WindowLayer, ARefusedRestoreKeepsTheWindowMinimised)
     EXPECT_EQ(got[1].wParam, SIZE_RESTORED);
 }
 
-TEST_F(WindowLayer, CloseButtonAndAltF4ReachTheProcedureAsWmClose)
-{
+TEST_F(WindowLayer, CloseButtonAndAltF4ReachTheProcedureAsWmClose) {
     g_keepCloseMessage = true;
     HWND w = MakeMain();
     h->PushClick(5, 5);
     h->PushSimple(host::EventType::Close);
     Pump();
     auto got = Take({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_SYSCOMMAND, WM_CLOSE});
-    ASSERT_EQ(got.size(), 4u);   // the click before the close, as it came
+    ASSERT_EQ(got.size(), 4u); // the click before the close, as it came
     EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
     EXPECT_EQ(got[1].message, WM_LBUTTONUP);
     EXPECT_EQ(got[2].message, WM_SYSCOMMAND);
     EXPECT_EQ(got[2].wParam, SC_CLOSE);
     EXPECT_EQ(got[3].message, WM_CLOSE);
-    EXPECT_TRUE(IsWindow(w));   // the procedure kept it
+    EXPECT_TRUE(IsWindow(w)); // the procedure kept it
 
     h->PushKeyDown(VK_MENU, false, false, true);
     h->PushKeyDown(VK_F4, false, false, true);
@@ -644,12 +628,11 @@ TEST_F(WindowLayer, CloseButtonAndAltF4ReachTheProcedureAsWmClose)
     EXPECT_FALSE(IsWindow(w));
 }
 
-TEST_F(WindowLayer, KeyStateFollowsTheKeys)
-{
+TEST_F(WindowLayer, KeyStateFollowsTheKeys) {
     MakeMain();
     EXPECT_GE(GetKeyState(VK_SHIFT), 0);
     h->PushKeyDown(VK_SHIFT, true);
-    h->PushKeyDown(VK_CAPITAL, true);   // events carry the modifiers held with them
+    h->PushKeyDown(VK_CAPITAL, true); // events carry the modifiers held with them
     h->PushKeyUp(VK_CAPITAL, true);
     Pump();
     EXPECT_LT(GetKeyState(VK_SHIFT), 0);
@@ -657,13 +640,12 @@ TEST_F(WindowLayer, KeyStateFollowsTheKeys)
     EXPECT_GE(GetKeyState(VK_CAPITAL), 0);
     h->PushSimple(host::EventType::Deactivate);
     Pump();
-    EXPECT_GE(GetKeyState(VK_SHIFT), 0);   // focus loss forgets held keys
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0); // focus loss forgets held keys
     EXPECT_EQ(GetKeyState(-1), 0);
     EXPECT_EQ(GetKeyState(999), 0);
 }
 
-TEST_F(WindowLayer, PointerPositionAndTheWindowUnderIt)
-{
+TEST_F(WindowLayer, PointerPositionAndTheWindowUnderIt) {
     HWND w = MakeMain();
     ShowWindow(w, SW_SHOW);
     h->PushMouseMove(10, 20);
@@ -688,8 +670,7 @@ TEST_F(WindowLayer, PointerPositionAndTheWindowUnderIt)
     EXPECT_EQ(WindowFromPoint(p), nullptr);
 }
 
-TEST_F(WindowLayer, MovingTheWindowSendsWmMoveWithTheClientOrigin)
-{
+TEST_F(WindowLayer, MovingTheWindowSendsWmMoveWithTheClientOrigin) {
     HWND w = MakeMain();
     ASSERT_TRUE(MoveWindow(w, 200, 150, 806, 632, FALSE));
     auto got = Take({WM_MOVE, WM_SIZE});

@@ -23,16 +23,14 @@ struct XTestInput::Api {
 namespace {
 
 template <typename F>
-bool Load(void* lib, const char* name, F& f)
-{
+bool Load(void* lib, const char* name, F& f) {
     f = reinterpret_cast<F>(dlsym(lib, name));
     return f != nullptr;
 }
 
 } // namespace
 
-bool XTestInput::Open(const std::string& display)
-{
+bool XTestInput::Open(const std::string& display) {
     x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     xtst_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (x11_ == nullptr || xtst_ == nullptr) {
@@ -40,8 +38,8 @@ bool XTestInput::Open(const std::string& display)
     }
     api_ = new Api;
     bool ok = Load(x11_, "XOpenDisplay", api_->OpenDisplay) &&
-              Load(x11_, "XCloseDisplay", api_->CloseDisplay) && Load(x11_, "XFlush", api_->Flush) &&
-              Load(x11_, "XSync", api_->Sync) &&
+              Load(x11_, "XCloseDisplay", api_->CloseDisplay) &&
+              Load(x11_, "XFlush", api_->Flush) && Load(x11_, "XSync", api_->Sync) &&
               Load(x11_, "XKeysymToKeycode", api_->KeysymToKeycode) &&
               Load(x11_, "XInternAtom", api_->InternAtom) &&
               Load(x11_, "XSendEvent", api_->SendEvent) &&
@@ -55,8 +53,7 @@ bool XTestInput::Open(const std::string& display)
     return display_ != nullptr;
 }
 
-XTestInput::~XTestInput()
-{
+XTestInput::~XTestInput() {
     if (display_ != nullptr) {
         api_->CloseDisplay(static_cast<Display*>(display_));
     }
@@ -69,27 +66,23 @@ XTestInput::~XTestInput()
     }
 }
 
-void XTestInput::MovePointer(int screenX, int screenY)
-{
+void XTestInput::MovePointer(int screenX, int screenY) {
     api_->FakeMotion(static_cast<Display*>(display_), -1, screenX, screenY, 0);
     Flush();
 }
 
-void XTestInput::Button(int button, bool press)
-{
+void XTestInput::Button(int button, bool press) {
     api_->FakeButton(static_cast<Display*>(display_), static_cast<unsigned>(button), press, 0);
     Flush();
 }
 
-void XTestInput::Key(unsigned long keysym, bool press)
-{
+void XTestInput::Key(unsigned long keysym, bool press) {
     auto* d = static_cast<Display*>(display_);
     api_->FakeKey(d, api_->KeysymToKeycode(d, keysym), press, 0);
     Flush();
 }
 
-void XTestInput::RequestClose(unsigned long window)
-{
+void XTestInput::RequestClose(unsigned long window) {
     auto* d = static_cast<Display*>(display_);
     XEvent e;
     std::memset(&e, 0, sizeof e);
@@ -103,9 +96,6 @@ void XTestInput::RequestClose(unsigned long window)
     Flush();
 }
 
-void XTestInput::Flush()
-{
-    api_->Sync(static_cast<Display*>(display_), False);
-}
+void XTestInput::Flush() { api_->Sync(static_cast<Display*>(display_), False); }
 
 } // namespace tovina::test

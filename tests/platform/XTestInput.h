@@ -15,7 +15,7 @@ public:
 
     bool Open(const std::string& display);
     void MovePointer(int screenX, int screenY);
-    void Button(int button, bool press);               // 1 left, 2 middle, 3 right
+    void Button(int button, bool press); // 1 left, 2 middle, 3 right
     void Key(unsigned long keysym, bool press);
     // Asks the window, as a window manager would, to close (WM_DELETE_WINDOW).
     void RequestClose(unsigned long window);

@@ -18,8 +18,7 @@ namespace tovina::test {
 
 namespace {
 
-std::string FindXvfb()
-{
+std::string FindXvfb() {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "/usr/bin:/bin");
     std::string dir;
@@ -34,8 +33,7 @@ std::string FindXvfb()
 
 } // namespace
 
-bool XvfbServer::Start(int width, int height)
-{
+bool XvfbServer::Start(int width, int height) {
     const std::string xvfb = FindXvfb();
     if (xvfb.empty()) {
         why_ = "Xvfb is not installed";
@@ -49,8 +47,8 @@ bool XvfbServer::Start(int width, int height)
     // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients.
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> args = {xvfb, "-displayfd", fd, "-screen", "0", screen,
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {xvfb,   "-displayfd", fd,    "-screen", "0",
+                                     screen, "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
@@ -88,8 +86,7 @@ bool XvfbServer::Start(int width, int height)
     return true;
 }
 
-XvfbServer::~XvfbServer()
-{
+XvfbServer::~XvfbServer() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;

@@ -14,7 +14,7 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool Start(int width, int height);
-    const std::string& Display() const { return display_; }   // ":N"
+    const std::string& Display() const { return display_; } // ":N"
     const std::string& Why() const { return why_; }
 
 private:

@@ -7,8 +7,7 @@
 
 using namespace Dovra;
 
-TEST(AnimationInfo, BuildTimeline)
-{
+TEST(AnimationInfo, BuildTimeline) {
     {
         AnimationInfo a;
         a.type = AnimationInfo::PingPong;
@@ -63,31 +62,32 @@ namespace {
 class FillRecorder : public Image {
 public:
     std::vector<IntRect> fills;
-    void FillRectangle(const IntRect& r, const RgbaColor&, DrawMode) override { fills.push_back(r); }
+    void FillRectangle(const IntRect& r, const RgbaColor&, DrawMode) override {
+        fills.push_back(r);
+    }
 };
 
 } // namespace
 
-TEST(Image, RectangleOutlineIsFourFills)
-{
+TEST(Image, RectangleOutlineIsFourFills) {
     FillRecorder im;
     im.DrawRectangleOutline(IntRect(10, 10, 5, 3), RgbaColor::White, DrawMode::Normal);
-    EXPECT_EQ(im.fills, (std::vector<IntRect>{{10, 10, 6, 1}, {10, 13, 6, 1}, {10, 11, 1, 2}, {15, 11, 1, 2}}));
+    EXPECT_EQ(im.fills, (std::vector<IntRect>{
+                                {10, 10, 6, 1}, {10, 13, 6, 1}, {10, 11, 1, 2}, {15, 11, 1, 2}}));
     im.fills.clear();
     im.DrawRectangleOutline(IntRect(10, 10, 0, 0), RgbaColor::White, DrawMode::Normal);
-    EXPECT_EQ(im.fills, (std::vector<IntRect>{{10, 10, 1, 1}, {10, 10, 1, 1}, {10, 11, 1, -1}, {10, 11, 1, -1}}));
+    EXPECT_EQ(im.fills, (std::vector<IntRect>{
+                                {10, 10, 1, 1}, {10, 10, 1, 1}, {10, 11, 1, -1}, {10, 11, 1, -1}}));
 }
 
-TEST(Image, FillSpansIsOneFillPerSpan)
-{
+TEST(Image, FillSpansIsOneFillPerSpan) {
     FillRecorder im;
     const FillSpan spans[] = {{3, 1, 4}, {4, 2, 0}};
     im.FillSpans(spans, 2, RgbaColor::White, DrawMode::Normal);
     EXPECT_EQ(im.fills, (std::vector<IntRect>{{1, 3, 4, 1}, {2, 4, 0, 1}}));
 }
 
-TEST(Image, CopyHasEmptyPathAndOwnAnimation)
-{
+TEST(Image, CopyHasEmptyPathAndOwnAnimation) {
     Image a;
     a.width = 4;
     a.height = 2;

@@ -12,36 +12,37 @@ namespace {
 
 class DDImagePixels : public SurfaceWorld {};
 
-std::unique_ptr<MemoryImage> Source(DovraAppBase* app, int w, int h, const std::function<uint32_t(int, int)>& f,
-                                    bool palettised = false)
-{
+std::unique_ptr<MemoryImage> Source(DovraAppBase* app, int w, int h,
+                                    const std::function<uint32_t(int, int)>& f,
+                                    bool palettised = false) {
     auto im = std::make_unique<MemoryImage>(app);
     std::vector<uint32_t> px(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            px[size_t(y) * size_t(w) + size_t(x)] = f(x, y);
+        for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = f(x, y);
     im->SetPixels(px.data(), w, h, true);
-    if (palettised)
-        EXPECT_TRUE(im->ConvertToPalette());
+    if (palettised) EXPECT_TRUE(im->ConvertToPalette());
     return im;
 }
 
 // A sprite with transparent, translucent and opaque pixels in few colours (palettisable).
-uint32_t Sprite(int x, int y)
-{
+uint32_t Sprite(int x, int y) {
     static const uint32_t colors[5] = {0x00000000, 0xFFE03010, 0x80F0F0F0, 0xFF10C0F0, 0x40FF0000};
     return colors[(x * 3 + y * 5 + (x * y) % 3) % 5];
 }
-uint32_t Opaque(int x, int y) { return 0xFF000000u | (uint32_t(x * 37 + y * 11) & 0xFF) << 16 | 0x8000u | uint32_t(y * 29 & 0xFF); }
+uint32_t Opaque(int x, int y) {
+    return 0xFF000000u | (uint32_t(x * 37 + y * 11) & 0xFF) << 16 | 0x8000u |
+           uint32_t(y * 29 & 0xFF);
+}
 uint32_t Keyed(int x, int y) { return (x + y) % 3 == 0 ? 0x00000000u : 0xFF30D060u; }
 
 // Draws one scene of every surface path onto im, with sources that are palettised or not.
-void Scene(DDImage* im, DovraAppBase* app, bool palettised)
-{
+void Scene(DDImage* im, DovraAppBase* app, bool palettised) {
     const IntRect clip(0, 0, im->width, im->height);
     auto sprite = Source(app, 12, 10, Sprite, palettised);
     auto keyed = Source(app, 8, 8, Keyed, palettised);
-    auto opaque = Source(app, 8, 8, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF406080u; }, palettised);
+    auto opaque = Source(
+            app, 8, 8, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF406080u; },
+            palettised);
     auto vol = Source(app, 6, 6, Sprite, palettised);
     vol->SetVolatile(true);
 
@@ -54,32 +55,38 @@ void Scene(DDImage* im, DovraAppBase* app, bool palettised)
     im->DrawSmoothLine(5, 30, 45, 37, RgbaColor(255, 255, 255), DrawMode::Normal);
     im->DrawImage(sprite.get(), 2, 12, IntRect(0, 0, 12, 10), RgbaColor::White, DrawMode::Normal);
     im->DrawImage(keyed.get(), 16, 12, IntRect(0, 0, 8, 8), RgbaColor::White, DrawMode::Normal);
-    im->DrawImage(opaque.get(), 26, 12, IntRect(0, 0, 8, 8), RgbaColor(255, 255, 255, 128), DrawMode::Normal);
-    im->DrawImage(opaque.get(), 36, 12, IntRect(0, 0, 8, 8), RgbaColor(128, 128, 128), DrawMode::Normal);
-    im->DrawImage(sprite.get(), 2, 24, IntRect(0, 0, 12, 10), RgbaColor(200, 100, 50, 220), DrawMode::Normal);
-    im->DrawImage(sprite.get(), 16, 24, IntRect(0, 0, 12, 10), RgbaColor::White, DrawMode::Additive);
-    im->DrawImage(sprite.get(), 30, 24, IntRect(0, 0, 12, 10), RgbaColor(100, 200, 255, 180), DrawMode::Additive);
-    im->DrawImageMirrored(sprite.get(), 34, 28, IntRect(2, 0, 10, 10), RgbaColor::White, DrawMode::Normal);
-    im->DrawImageMirrored(sprite.get(), 20, 30, IntRect(0, 0, 12, 8), RgbaColor::White, DrawMode::Additive);
+    im->DrawImage(opaque.get(), 26, 12, IntRect(0, 0, 8, 8), RgbaColor(255, 255, 255, 128),
+                  DrawMode::Normal);
+    im->DrawImage(opaque.get(), 36, 12, IntRect(0, 0, 8, 8), RgbaColor(128, 128, 128),
+                  DrawMode::Normal);
+    im->DrawImage(sprite.get(), 2, 24, IntRect(0, 0, 12, 10), RgbaColor(200, 100, 50, 220),
+                  DrawMode::Normal);
+    im->DrawImage(sprite.get(), 16, 24, IntRect(0, 0, 12, 10), RgbaColor::White,
+                  DrawMode::Additive);
+    im->DrawImage(sprite.get(), 30, 24, IntRect(0, 0, 12, 10), RgbaColor(100, 200, 255, 180),
+                  DrawMode::Additive);
+    im->DrawImageMirrored(sprite.get(), 34, 28, IntRect(2, 0, 10, 10), RgbaColor::White,
+                          DrawMode::Normal);
+    im->DrawImageMirrored(sprite.get(), 20, 30, IntRect(0, 0, 12, 8), RgbaColor::White,
+                          DrawMode::Additive);
     im->DrawImage(vol.get(), 40, 2, IntRect(0, 0, 6, 6), RgbaColor::White, DrawMode::Normal);
-    im->DrawImageScaled(sprite.get(), IntRect(4, 2, 20, 15), IntRect(0, 0, 12, 10), clip, RgbaColor::White,
-                        DrawMode::Normal, true);
+    im->DrawImageScaled(sprite.get(), IntRect(4, 2, 20, 15), IntRect(0, 0, 12, 10), clip,
+                        RgbaColor::White, DrawMode::Normal, true);
     im->DrawImageScaled(sprite.get(), IntRect(22, 20, 18, 13), IntRect(0, 0, 12, 10), clip,
                         RgbaColor(150, 220, 90, 200), DrawMode::Normal, true);
-    im->DrawImageScaled(sprite.get(), IntRect(5, 20, 14, 14), IntRect(1, 1, 10, 8), clip, RgbaColor::White,
-                        DrawMode::Additive, true);
+    im->DrawImageScaled(sprite.get(), IntRect(5, 20, 14, 14), IntRect(1, 1, 10, 8), clip,
+                        RgbaColor::White, DrawMode::Additive, true);
     im->DrawImageScaledMirrored(sprite.get(), IntRect(28, 4, 16, 12), IntRect(0, 0, 12, 10), clip,
                                 RgbaColor(250, 120, 40, 160), DrawMode::Additive, true);
-    im->DrawImageRotated(sprite.get(), 10.0f, 8.0f, IntRect(0, 0, 12, 10), clip, RgbaColor::White, DrawMode::Normal,
-                         0.6, 6.0f, 5.0f);
-    im->DrawImageRotated(sprite.get(), 26.0f, 20.0f, IntRect(0, 0, 12, 10), clip, RgbaColor(200, 180, 60, 190),
-                         DrawMode::Normal, -1.1, 3.0f, 2.0f);
-    im->DrawImageRotated(sprite.get(), 20.0f, 6.0f, IntRect(0, 0, 12, 10), clip, RgbaColor(255, 255, 255),
-                         DrawMode::Additive, 2.5, 6.0f, 5.0f);
+    im->DrawImageRotated(sprite.get(), 10.0f, 8.0f, IntRect(0, 0, 12, 10), clip, RgbaColor::White,
+                         DrawMode::Normal, 0.6, 6.0f, 5.0f);
+    im->DrawImageRotated(sprite.get(), 26.0f, 20.0f, IntRect(0, 0, 12, 10), clip,
+                         RgbaColor(200, 180, 60, 190), DrawMode::Normal, -1.1, 3.0f, 2.0f);
+    im->DrawImageRotated(sprite.get(), 20.0f, 6.0f, IntRect(0, 0, 12, 10), clip,
+                         RgbaColor(255, 255, 255), DrawMode::Additive, 2.5, 6.0f, 5.0f);
 }
 
-TEST_F(DDImagePixels, EveryLayoutAgreesWithThe32BitResultWithinItsPrecision)
-{
+TEST_F(DDImagePixels, EveryLayoutAgreesWithThe32BitResultWithinItsPrecision) {
     StartWith(Layouts()[4]);
     DDImage* ref = SurfaceImage(48, 40, 0);
     Scene(ref, &app, false);
@@ -103,8 +110,8 @@ TEST_F(DDImagePixels, EveryLayoutAgreesWithThe32BitResultWithinItsPrecision)
                 // Each narrow-layout step may drop up to one unit of the channel; scenes stack several.
                 const int tolerance = 5 * (256 >> widths[c]) + 4;
                 if (std::abs(a - b) > tolerance && bad++ < 5)
-                    ADD_FAILURE() << "pixel " << i % 48 << "," << i / 48 << " channel " << c << ": " << b
-                                  << " against " << a;
+                    ADD_FAILURE() << "pixel " << i % 48 << "," << i / 48 << " channel " << c << ": "
+                                  << b << " against " << a;
             }
         }
         EXPECT_EQ(bad, 0);
@@ -113,8 +120,7 @@ TEST_F(DDImagePixels, EveryLayoutAgreesWithThe32BitResultWithinItsPrecision)
     }
 }
 
-TEST_F(DDImagePixels, PalettisedSourcesEqualTheirPixelsOnEveryPath)
-{
+TEST_F(DDImagePixels, PalettisedSourcesEqualTheirPixelsOnEveryPath) {
     for (const Layout& l : Layouts()) {
         SCOPED_TRACE(l.name);
         StartWith(l);
@@ -130,8 +136,7 @@ TEST_F(DDImagePixels, PalettisedSourcesEqualTheirPixelsOnEveryPath)
 
 // ---- Fills and lines -------------------------------------------------------------------------
 
-TEST_F(DDImagePixels, FillValues)
-{
+TEST_F(DDImagePixels, FillValues) {
     struct Case {
         int layout;
         uint32_t under;
@@ -140,18 +145,18 @@ TEST_F(DDImagePixels, FillValues)
         uint32_t expected;
     };
     const Case cases[] = {
-        {0, 0, RgbaColor(255, 255, 255), DrawMode::Normal, 0xFFFF},
-        {1, 0, RgbaColor(255, 255, 255), DrawMode::Normal, 0x7FFF},
-        {4, 0, RgbaColor(255, 255, 255), DrawMode::Normal, 0xFEFEFE},
-        {0, 0, RgbaColor(255, 255, 255, 128), DrawMode::Normal, 0x7BEF},
-        {4, 0, RgbaColor(255, 255, 255, 128), DrawMode::Normal, 0x7F7F7F},
-        {0, 0x1234, RgbaColor(255, 0, 0, 0), DrawMode::Normal, 0x1234},
-        {4, 0x123456, RgbaColor(9, 9, 9, 0), DrawMode::Normal, 0x123456},
-        {0, 0xFFFF, RgbaColor(255, 255, 255), DrawMode::Additive, 0xFFFF},
-        {0, 0, RgbaColor(255, 255, 255), DrawMode::Additive, 0xFFFF},
-        {4, 0x102030, RgbaColor(255, 255, 255, 0), DrawMode::Additive, 0x102030},
-        {3, 0, RgbaColor(255, 0, 0), DrawMode::Normal, 0x001F},
-        {5, 0, RgbaColor(0, 0, 255), DrawMode::Normal, 0xFE0000},
+            {0, 0, RgbaColor(255, 255, 255), DrawMode::Normal, 0xFFFF},
+            {1, 0, RgbaColor(255, 255, 255), DrawMode::Normal, 0x7FFF},
+            {4, 0, RgbaColor(255, 255, 255), DrawMode::Normal, 0xFEFEFE},
+            {0, 0, RgbaColor(255, 255, 255, 128), DrawMode::Normal, 0x7BEF},
+            {4, 0, RgbaColor(255, 255, 255, 128), DrawMode::Normal, 0x7F7F7F},
+            {0, 0x1234, RgbaColor(255, 0, 0, 0), DrawMode::Normal, 0x1234},
+            {4, 0x123456, RgbaColor(9, 9, 9, 0), DrawMode::Normal, 0x123456},
+            {0, 0xFFFF, RgbaColor(255, 255, 255), DrawMode::Additive, 0xFFFF},
+            {0, 0, RgbaColor(255, 255, 255), DrawMode::Additive, 0xFFFF},
+            {4, 0x102030, RgbaColor(255, 255, 255, 0), DrawMode::Additive, 0x102030},
+            {3, 0, RgbaColor(255, 0, 0), DrawMode::Normal, 0x001F},
+            {5, 0, RgbaColor(0, 0, 255), DrawMode::Normal, 0xFE0000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Layouts()[size_t(c.layout)].name);
@@ -165,8 +170,7 @@ TEST_F(DDImagePixels, FillValues)
     }
 }
 
-TEST_F(DDImagePixels, SlopedLinesStepOnePixelPerColumnInBothDirections)
-{
+TEST_F(DDImagePixels, SlopedLinesStepOnePixelPerColumnInBothDirections) {
     StartWith(Layouts()[4]);
     DDImage* a = SurfaceImage(12, 5, 0);
     DDImage* b = SurfaceImage(12, 5, 0);
@@ -175,8 +179,7 @@ TEST_F(DDImagePixels, SlopedLinesStepOnePixelPerColumnInBothDirections)
     EXPECT_EQ(AllOf(*a), AllOf(*b));
     for (int x = 0; x <= 10; ++x) {
         int lit = 0;
-        for (int y = 0; y < 5; ++y)
-            lit += Get(*a, x, y) != 0;
+        for (int y = 0; y < 5; ++y) lit += Get(*a, x, y) != 0;
         EXPECT_EQ(lit, 1) << x;
     }
     EXPECT_EQ(Get(*a, 0, 0), 0xFEFEFEu);
@@ -189,14 +192,12 @@ TEST_F(DDImagePixels, SlopedLinesStepOnePixelPerColumnInBothDirections)
     EXPECT_EQ(Get(*c, 0, 0), 0xF7DEu);
 }
 
-TEST_F(DDImagePixels, SmoothLinesStayInsideTheImage)
-{
+TEST_F(DDImagePixels, SmoothLinesStayInsideTheImage) {
     StartWith(Layouts()[0]);
     DDImage* im = SurfaceImage(6, 6, 0);
     im->DrawSmoothLineNormal(2.2, 2.3, 2.7, 2.9, RgbaColor::White);
     int lit = 0;
-    for (uint32_t v : AllOf(*im))
-        lit += v != 0;
+    for (uint32_t v : AllOf(*im)) lit += v != 0;
     EXPECT_EQ(lit, 1);
     // Steep line at the right edge and flat line on the last row: no neighbours outside.
     im->DrawSmoothLineNormal(5.0, 0.0, 5.0 - 0.4, 5.0, RgbaColor::White);
@@ -206,8 +207,7 @@ TEST_F(DDImagePixels, SmoothLinesStayInsideTheImage)
 
 // ---- Unscaled blits --------------------------------------------------------------------------
 
-TEST_F(DDImagePixels, VolatileSourceOn565WeighsWithFiveBitsOfAlpha)
-{
+TEST_F(DDImagePixels, VolatileSourceOn565WeighsWithFiveBitsOfAlpha) {
     StartWith(Layouts()[0]);
     DDImage* im = SurfaceImage(2, 1, 0);
     auto src = Source(&app, 2, 1, [](int x, int) { return x == 0 ? 0xFFFF0000u : 0x07FFFFFFu; });
@@ -217,8 +217,7 @@ TEST_F(DDImagePixels, VolatileSourceOn565WeighsWithFiveBitsOfAlpha)
     EXPECT_EQ(Get(*im, 1, 0), 0u);
 }
 
-TEST_F(DDImagePixels, KeyedCopyLeavesTransparentPixelsAlone)
-{
+TEST_F(DDImagePixels, KeyedCopyLeavesTransparentPixelsAlone) {
     for (int layout : {0, 4}) {
         StartWith(Layouts()[size_t(layout)]);
         DDImage* im = SurfaceImage(8, 8, 0x0421);
@@ -231,36 +230,35 @@ TEST_F(DDImagePixels, KeyedCopyLeavesTransparentPixelsAlone)
     }
 }
 
-TEST_F(DDImagePixels, MirroredBlitsRunRightToLeft)
-{
+TEST_F(DDImagePixels, MirroredBlitsRunRightToLeft) {
     StartWith(Layouts()[4]);
     DDImage* im = SurfaceImage(16, 1, 0);
     auto src = Source(&app, 3, 1, [](int x, int) { return 0xFF000000u | uint32_t(x + 1) * 0x40; });
-    im->DrawImageMirrored(src.get(), 10, 0, IntRect(0, 0, 3, 1), RgbaColor::White, DrawMode::Normal);
+    im->DrawImageMirrored(src.get(), 10, 0, IntRect(0, 0, 3, 1), RgbaColor::White,
+                          DrawMode::Normal);
     EXPECT_EQ(Get(*im, 12, 0) & 0xFF, 0x40u);
     EXPECT_EQ(Get(*im, 10, 0) & 0xFF, 0xC0u);
 }
 
-TEST_F(DDImagePixels, LongTransparentRunsAreSkippedInPieces)
-{
+TEST_F(DDImagePixels, LongTransparentRunsAreSkippedInPieces) {
     StartWith(Layouts()[4]);
     DDImage* im = SurfaceImage(302, 1, 0x00ABCDEF);
     auto src = Source(&app, 302, 1, [](int x, int) { return x < 300 ? 0u : 0xFFFFFFFFu; });
     // A tint takes the run-blend path.
-    im->DrawImage(src.get(), 0, 0, IntRect(0, 0, 302, 1), RgbaColor(255, 255, 255, 254), DrawMode::Normal);
-    for (int x : {0, 254, 255, 299})
-        EXPECT_EQ(Get(*im, x, 0), 0x00ABCDEFu) << x;
+    im->DrawImage(src.get(), 0, 0, IntRect(0, 0, 302, 1), RgbaColor(255, 255, 255, 254),
+                  DrawMode::Normal);
+    for (int x : {0, 254, 255, 299}) EXPECT_EQ(Get(*im, x, 0), 0x00ABCDEFu) << x;
     EXPECT_NE(Get(*im, 300, 0), 0x00ABCDEFu);
     EXPECT_NE(Get(*im, 301, 0), 0x00ABCDEFu);
     // A row entered in the middle of a run starts with what is left of it.
     DDImage* part = SurfaceImage(10, 1, 0x00ABCDEF);
-    part->DrawImage(src.get(), 0, 0, IntRect(295, 0, 7, 1), RgbaColor(255, 255, 255, 254), DrawMode::Normal);
+    part->DrawImage(src.get(), 0, 0, IntRect(295, 0, 7, 1), RgbaColor(255, 255, 255, 254),
+                    DrawMode::Normal);
     EXPECT_EQ(Get(*part, 4, 0), 0x00ABCDEFu);
     EXPECT_NE(Get(*part, 5, 0), 0x00ABCDEFu);
 }
 
-TEST_F(DDImagePixels, SurfaceSourceIsCopiedByBlitOrByCpu)
-{
+TEST_F(DDImagePixels, SurfaceSourceIsCopiedByBlitOrByCpu) {
     Start(32);
     DDImage* dst = MemoryBacked(4, 1, std::vector<uint32_t>(4, 0xFF0000FF));
     DDImage* src = MemoryBacked(4, 1, {0x00000000, 0xFF00FF00, 0xFF00FF00, 0x00000000});
@@ -277,11 +275,11 @@ TEST_F(DDImagePixels, SurfaceSourceIsCopiedByBlitOrByCpu)
 
 // ---- Stretched, mirrored and rotated ---------------------------------------------------------
 
-TEST_F(DDImagePixels, NearestStretchRules)
-{
+TEST_F(DDImagePixels, NearestStretchRules) {
     StartWith(Layouts()[4]);
     auto clear = Source(&app, 2, 2, [](int, int) { return 0u; });
-    auto opaque = Source(&app, 4, 1, [](int x, int) { return 0xFF000000u | uint32_t(x * 0x30 + 0x10); });
+    auto opaque =
+            Source(&app, 4, 1, [](int x, int) { return 0xFF000000u | uint32_t(x * 0x30 + 0x10); });
     const IntRect clip(0, 0, 8, 8);
     struct Case {
         RgbaColor color;
@@ -293,32 +291,30 @@ TEST_F(DDImagePixels, NearestStretchRules)
                           {RgbaColor(10, 200, 30, 100), DrawMode::Additive}};
     for (const Case& c : rules) {
         DDImage* im = SurfaceImage(8, 8, 0x00445566);
-        im->DrawImageScaled(clear.get(), IntRect(0, 0, 8, 8), IntRect(0, 0, 2, 2), clip, c.color, c.mode, true);
-        for (uint32_t v : AllOf(*im))
-            EXPECT_EQ(v, 0x00445566u);
+        im->DrawImageScaled(clear.get(), IntRect(0, 0, 8, 8), IntRect(0, 0, 2, 2), clip, c.color,
+                            c.mode, true);
+        for (uint32_t v : AllOf(*im)) EXPECT_EQ(v, 0x00445566u);
         im->DrawImageScaled(opaque.get(), IntRect(0, 0, 8, 8), IntRect(0, 0, 4, 1), clip,
                             RgbaColor(c.color.red, c.color.green, c.color.blue, 0), c.mode, true);
-        for (uint32_t v : AllOf(*im))
-            EXPECT_EQ(v, 0x00445566u);
+        for (uint32_t v : AllOf(*im)) EXPECT_EQ(v, 0x00445566u);
     }
     DDImage* im = SurfaceImage(4, 1, 0);
     im->DrawImageScaled(opaque.get(), IntRect(0, 0, 4, 1), IntRect(0, 0, 4, 1), IntRect(0, 0, 4, 1),
                         RgbaColor::White, DrawMode::Normal, true);
     EXPECT_EQ(Get(*im, 0, 0) >> 24, 0xFFu);
     DDImage* mir = SurfaceImage(4, 1, 0);
-    mir->DrawImageScaledMirrored(opaque.get(), IntRect(0, 0, 4, 1), IntRect(0, 0, 4, 1), IntRect(0, 0, 4, 1),
-                                 RgbaColor::White, DrawMode::Normal, true);
+    mir->DrawImageScaledMirrored(opaque.get(), IntRect(0, 0, 4, 1), IntRect(0, 0, 4, 1),
+                                 IntRect(0, 0, 4, 1), RgbaColor::White, DrawMode::Normal, true);
     EXPECT_EQ(Get(*mir, 3, 0) & 0xFF, 0x10u);
     EXPECT_EQ(Get(*mir, 0, 0) & 0xFF, 0xA0u);
 }
 
-TEST_F(DDImagePixels, UnrotatedBilinearBlitKeepsInsideItsMargins)
-{
+TEST_F(DDImagePixels, UnrotatedBilinearBlitKeepsInsideItsMargins) {
     StartWith(Layouts()[4]);
     DDImage* im = SurfaceImage(12, 10, 0);
     auto white = Source(&app, 5, 4, [](int, int) { return 0xFFFFFFFFu; });
-    im->DrawImageRotated(white.get(), 3.0f, 2.0f, IntRect(0, 0, 5, 4), IntRect(0, 0, 12, 10), RgbaColor::White,
-                         DrawMode::Normal, 0.0, 0.0f, 0.0f);
+    im->DrawImageRotated(white.get(), 3.0f, 2.0f, IntRect(0, 0, 5, 4), IntRect(0, 0, 12, 10),
+                         RgbaColor::White, DrawMode::Normal, 0.0, 0.0f, 0.0f);
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 12; ++x) {
             const bool inside = x >= 4 && x <= 6 && y >= 2 && y <= 4;
@@ -328,8 +324,7 @@ TEST_F(DDImagePixels, UnrotatedBilinearBlitKeepsInsideItsMargins)
     }
 }
 
-TEST_F(DDImagePixels, SurfacesOfOtherDepthsAreLeftAlone)
-{
+TEST_F(DDImagePixels, SurfacesOfOtherDepthsAreLeftAlone) {
     Start(32);
     DDPIXELFORMAT f = PixelFormatRGB888();
     IDirectDrawSurface* s = NewSurface(4, 4, f);
@@ -340,8 +335,8 @@ TEST_F(DDImagePixels, SurfacesOfOtherDepthsAreLeftAlone)
     auto src = Source(&app, 4, 4, [](int, int) { return 0xFFFFFFFFu; });
     im.DrawImageRotated(src.get(), 0, 0, IntRect(0, 0, 4, 4), IntRect(0, 0, 4, 4), RgbaColor::White,
                         DrawMode::Normal, 0.2, 0, 0);
-    im.DrawImageScaled(src.get(), IntRect(0, 0, 4, 4), IntRect(0, 0, 4, 4), IntRect(0, 0, 4, 4), RgbaColor::White,
-                       DrawMode::Normal, true);
+    im.DrawImageScaled(src.get(), IntRect(0, 0, 4, 4), IntRect(0, 0, 4, 4), IntRect(0, 0, 4, 4),
+                       RgbaColor::White, DrawMode::Normal, true);
     im.FillRectangle(IntRect(0, 0, 4, 4), RgbaColor::White, DrawMode::Normal);
     EXPECT_FALSE(im.surface->IsLocked());
     EXPECT_EQ(im.lockCount, 0);
@@ -351,24 +346,23 @@ TEST_F(DDImagePixels, SurfacesOfOtherDepthsAreLeftAlone)
     im.surface->Unlock(nullptr);
 }
 
-TEST_F(DDImagePixels, CarelessRectanglesNeverReachOutsideTheImages)
-{
+TEST_F(DDImagePixels, CarelessRectanglesNeverReachOutsideTheImages) {
     StartWith(Layouts()[0]);
     DDImage* im = SurfaceImage(8, 8, 0x1111);
     auto src = Source(&app, 4, 4, Sprite);
     const IntRect clip(0, 0, 8, 8);
     im->DrawImage(src.get(), 6, 6, IntRect(0, 0, 4, 4), RgbaColor::White, DrawMode::Normal);
     im->DrawImage(src.get(), 0, 0, IntRect(-2, 0, 4, 4), RgbaColor::White, DrawMode::Additive);
-    im->DrawImageMirrored(src.get(), -1, 0, IntRect(0, 0, 4, 4), RgbaColor::White, DrawMode::Normal);
-    im->DrawImageScaled(src.get(), IntRect(-5, -5, 30, 30), IntRect(0, 0, 4, 4), IntRect(-3, -3, 40, 40),
-                        RgbaColor::White, DrawMode::Normal, true);
-    im->DrawImageRotated(src.get(), 5.0f, 5.0f, IntRect(0, 0, 4, 4), IntRect(-10, -10, 40, 40), RgbaColor::White,
-                         DrawMode::Additive, 0.7, 2.0f, 2.0f);
+    im->DrawImageMirrored(src.get(), -1, 0, IntRect(0, 0, 4, 4), RgbaColor::White,
+                          DrawMode::Normal);
+    im->DrawImageScaled(src.get(), IntRect(-5, -5, 30, 30), IntRect(0, 0, 4, 4),
+                        IntRect(-3, -3, 40, 40), RgbaColor::White, DrawMode::Normal, true);
+    im->DrawImageRotated(src.get(), 5.0f, 5.0f, IntRect(0, 0, 4, 4), IntRect(-10, -10, 40, 40),
+                         RgbaColor::White, DrawMode::Additive, 0.7, 2.0f, 2.0f);
     EXPECT_EQ(im->lockCount, 0);
 }
 
-TEST_F(DDImagePixels, UnreadableSurfacesDrawNothing)
-{
+TEST_F(DDImagePixels, UnreadableSurfacesDrawNothing) {
     Start(32);
     DDImage* lost = MemoryBacked(4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
     ASSERT_TRUE(lost->BuildSurfaceFromPixels());

@@ -8,8 +8,7 @@ namespace {
 
 class DDImageSurface : public SurfaceWorld {};
 
-DDCOLORKEY KeyOf(DDImage& im)
-{
+DDCOLORKEY KeyOf(DDImage& im) {
     DDCOLORKEY k;
     k.dwColorSpaceLowValue = 0xDEADBEEF;
     EXPECT_EQ(im.surface->GetColorKey(DDCKEY_SRCBLT, &k), DD_OK);
@@ -18,8 +17,7 @@ DDCOLORKEY KeyOf(DDImage& im)
 
 // ---- Building and colour keys ---------------------------------------------------------------
 
-TEST_F(DDImageSurface, OpaqueImageIsConvertedByDroppingLowBitsWithoutKey)
-{
+TEST_F(DDImageSurface, OpaqueImageIsConvertedByDroppingLowBitsWithoutKey) {
     Start(16);
     DDImage* im = MemoryBacked(2, 1, {0xFFFFFFFF, 0xFF123456});
     ASSERT_TRUE(im->BuildSurfaceFromPixels());
@@ -30,8 +28,7 @@ TEST_F(DDImageSurface, OpaqueImageIsConvertedByDroppingLowBitsWithoutKey)
     EXPECT_NE(im->surface->GetColorKey(DDCKEY_SRCBLT, &k), DD_OK);
 }
 
-TEST_F(DDImageSurface, KeySearchOn565TakesLowestFreeValueOfHighestOpenBlock)
-{
+TEST_F(DDImageSurface, KeySearchOn565TakesLowestFreeValueOfHighestOpenBlock) {
     Start(16);
     // The transparent red and the opaque red both convert to 0xF800.
     DDImage* im = MemoryBacked(3, 1, {0x00FF0000, 0xFFFF0000, 0xFF0000FF});
@@ -46,8 +43,7 @@ TEST_F(DDImageSurface, KeySearchOn565TakesLowestFreeValueOfHighestOpenBlock)
     EXPECT_EQ(KeyOf(*taken).dwColorSpaceLowValue, 0xFFE1u);
 }
 
-TEST_F(DDImageSurface, KeyOn565WithoutClashIsTheFirstTransparentPixel)
-{
+TEST_F(DDImageSurface, KeyOn565WithoutClashIsTheFirstTransparentPixel) {
     Start(16);
     DDImage* im = MemoryBacked(2, 1, {0xFF000000, 0x0000FF00});
     ASSERT_TRUE(im->BuildSurfaceFromPixels());
@@ -55,8 +51,7 @@ TEST_F(DDImageSurface, KeyOn565WithoutClashIsTheFirstTransparentPixel)
     EXPECT_EQ(Get(*im, 1, 0), 0x07E0u);
 }
 
-TEST_F(DDImageSurface, KeySearchOn32BitTakesLowestUnusedColour)
-{
+TEST_F(DDImageSurface, KeySearchOn32BitTakesLowestUnusedColour) {
     Start(32);
     DDImage* im = MemoryBacked(2, 1, {0x00FF0000, 0xFFFF0000});
     ASSERT_TRUE(im->BuildSurfaceFromPixels());
@@ -70,8 +65,7 @@ TEST_F(DDImageSurface, KeySearchOn32BitTakesLowestUnusedColour)
     EXPECT_EQ(Get(*black, 2, 0), 0u);
 }
 
-TEST_F(DDImageSurface, PartialAlphaNeverGetsASurface)
-{
+TEST_F(DDImageSurface, PartialAlphaNeverGetsASurface) {
     Start(32);
     DDImage* im = MemoryBacked(2, 1, {0x80FF0000, 0xFF000000});
     EXPECT_FALSE(im->BuildSurfaceFromPixels());
@@ -81,8 +75,7 @@ TEST_F(DDImageSurface, PartialAlphaNeverGetsASurface)
     EXPECT_FALSE(im->BeginSurfaceAccess());
 }
 
-TEST_F(DDImageSurface, PalettisedImageBuildsTheSameSurface)
-{
+TEST_F(DDImageSurface, PalettisedImageBuildsTheSameSurface) {
     Start(16);
     const std::vector<uint32_t> px = {0x00000000, 0xFF10A0F0, 0xFF10A0F0, 0xFFFFFFFF};
     DDImage* plain = MemoryBacked(2, 2, px);
@@ -95,8 +88,7 @@ TEST_F(DDImageSurface, PalettisedImageBuildsTheSameSurface)
 
 // ---- Read-back -------------------------------------------------------------------------------
 
-TEST_F(DDImageSurface, ReadBackWidensChannelsAndKeepsTransparency)
-{
+TEST_F(DDImageSurface, ReadBackWidensChannelsAndKeepsTransparency) {
     Start(16);
     DDImage* im = SurfaceImage(2, 1, 0);
     Put(*im, 0, 0, 0xFFFF);
@@ -115,8 +107,7 @@ TEST_F(DDImageSurface, ReadBackWidensChannelsAndKeepsTransparency)
     EXPECT_EQ(px[1], 0xFF00FC00u);
 }
 
-TEST_F(DDImageSurface, ReadBackFailsCleanlyWhenTheSurfaceCannotBeRead)
-{
+TEST_F(DDImageSurface, ReadBackFailsCleanlyWhenTheSurfaceCannotBeRead) {
     Start(32);
     DDImage* im = SurfaceImage(2, 2, 0x123456);
     im->noCpuAccess = true;
@@ -129,8 +120,7 @@ TEST_F(DDImageSurface, ReadBackFailsCleanlyWhenTheSurfaceCannotBeRead)
 
 // ---- Locks -----------------------------------------------------------------------------------
 
-TEST_F(DDImageSurface, NestedAccessUnlocksOnlyAtTheOuterEnd)
-{
+TEST_F(DDImageSurface, NestedAccessUnlocksOnlyAtTheOuterEnd) {
     Start(32);
     DDImage* im = SurfaceImage(4, 4, 0);
     ASSERT_TRUE(im->BeginSurfaceAccess());
@@ -143,8 +133,7 @@ TEST_F(DDImageSurface, NestedAccessUnlocksOnlyAtTheOuterEnd)
     EXPECT_EQ(im->lockCount, 0);
 }
 
-TEST_F(DDImageSurface, LostSurfaceDrawsNothingAndKeepsThePixels)
-{
+TEST_F(DDImageSurface, LostSurfaceDrawsNothingAndKeepsThePixels) {
     Start(32);
     DDImage* im = MemoryBacked(4, 4, std::vector<uint32_t>(16, 0xFF0000FF));
     ASSERT_TRUE(im->BuildSurfaceFromPixels());
@@ -157,8 +146,7 @@ TEST_F(DDImageSurface, LostSurfaceDrawsNothingAndKeepsThePixels)
 
 // ---- State changes ---------------------------------------------------------------------------
 
-TEST_F(DDImageSurface, CreateEmptyKeepsFlagsAndDropsSurfaceWithoutReadBack)
-{
+TEST_F(DDImageSurface, CreateEmptyKeepsFlagsAndDropsSurfaceWithoutReadBack) {
     Start(32);
     DDImage* im = MemoryBacked(2, 2, std::vector<uint32_t>(4, 0xFF00FF00));
     ASSERT_TRUE(im->BuildSurfaceFromPixels());
@@ -171,8 +159,7 @@ TEST_F(DDImageSurface, CreateEmptyKeepsFlagsAndDropsSurfaceWithoutReadBack)
     EXPECT_EQ(im->width, 3);
 }
 
-TEST_F(DDImageSurface, ReleaseReadsBackAndRebuildKeepsThePicture)
-{
+TEST_F(DDImageSurface, ReleaseReadsBackAndRebuildKeepsThePicture) {
     Start(32);
     DDImage* im = MemoryBacked(2, 1, {0xFF102030, 0xFF405060});
     ASSERT_TRUE(im->BuildSurfaceFromPixels());
@@ -186,8 +173,7 @@ TEST_F(DDImageSurface, ReleaseReadsBackAndRebuildKeepsThePicture)
     EXPECT_EQ(Get(*im, 0, 0) & 0xFFFFFF, 0x102030u);
 }
 
-TEST_F(DDImageSurface, AdoptedSurfaceSurvivesFreeAndTakesItsSize)
-{
+TEST_F(DDImageSurface, AdoptedSurfaceSurvivesFreeAndTakesItsSize) {
     Start(32);
     DDImage* im = SurfaceImage(5, 3, 0x00ABCDEF);
     EXPECT_EQ(im->width, 5);
@@ -198,8 +184,7 @@ TEST_F(DDImageSurface, AdoptedSurfaceSurvivesFreeAndTakesItsSize)
     EXPECT_EQ(Get(*im, 4, 2), 0x00ABCDEFu);
 }
 
-TEST_F(DDImageSurface, DropPixelsKeepsOnlyTheSurface)
-{
+TEST_F(DDImageSurface, DropPixelsKeepsOnlyTheSurface) {
     Start(16);
     DDImage* im = MemoryBacked(2, 1, {0xFFFFFFFF, 0xFF000000});
     im->wantsSurface = true;
@@ -211,8 +196,7 @@ TEST_F(DDImageSurface, DropPixelsKeepsOnlyTheSurface)
 
 // ---- Coverage spans --------------------------------------------------------------------------
 
-TEST_F(DDImageSurface, CoveredSpansWeighCoverageTimesAlpha)
-{
+TEST_F(DDImageSurface, CoveredSpansWeighCoverageTimesAlpha) {
     Start(32);
     DDImage* im = SurfaceImage(4, 1, 0x00000000);
     const uint8_t coverage[4] = {255, 0, 127, 255};
@@ -220,13 +204,15 @@ TEST_F(DDImageSurface, CoveredSpansWeighCoverageTimesAlpha)
     span.y = 0;
     span.x = 0;
     span.width = 4;
-    im->FillCoveredSpans(&span, 0, RgbaColor(255, 255, 255), DrawMode::Normal, coverage, 0, 0, 4, 0);
+    im->FillCoveredSpans(&span, 0, RgbaColor(255, 255, 255), DrawMode::Normal, coverage, 0, 0, 4,
+                         0);
     EXPECT_EQ(Get(*im, 0, 0), 0u);
-    im->FillCoveredSpans(&span, 1, RgbaColor(255, 255, 255), DrawMode::Normal, coverage, 0, 0, 4, 0);
+    im->FillCoveredSpans(&span, 1, RgbaColor(255, 255, 255), DrawMode::Normal, coverage, 0, 0, 4,
+                         0);
     // Colour 255 is one step short in surface form (0xFE), weight 255 of 256.
     EXPECT_EQ(Get(*im, 0, 0), 0xFDFDFDu);
     EXPECT_EQ(Get(*im, 1, 0), 0u);
-    EXPECT_EQ(Get(*im, 2, 0), 0x7E7E7Eu);   // weight 127 of 0xFE
+    EXPECT_EQ(Get(*im, 2, 0), 0x7E7E7Eu); // weight 127 of 0xFE
 }
 
 } // namespace

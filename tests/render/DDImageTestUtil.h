@@ -25,24 +25,22 @@ struct Layout {
     const char* name;
     DWORD bits;
     DWORD r, g, b;
-    bool rgbOrder;   // blue < green < red
+    bool rgbOrder; // blue < green < red
 };
 
-inline const std::vector<Layout>& Layouts()
-{
+inline const std::vector<Layout>& Layouts() {
     static const std::vector<Layout> all = {
-        {"565", 16, 0xF800, 0x07E0, 0x001F, true},
-        {"555", 16, 0x7C00, 0x03E0, 0x001F, true},
-        {"444", 16, 0x0F00, 0x00F0, 0x000F, true},
-        {"BGR565", 16, 0x001F, 0x07E0, 0xF800, false},
-        {"X888", 32, 0xFF0000, 0x00FF00, 0x0000FF, true},
-        {"XBGR888", 32, 0x0000FF, 0x00FF00, 0xFF0000, false},
+            {"565", 16, 0xF800, 0x07E0, 0x001F, true},
+            {"555", 16, 0x7C00, 0x03E0, 0x001F, true},
+            {"444", 16, 0x0F00, 0x00F0, 0x000F, true},
+            {"BGR565", 16, 0x001F, 0x07E0, 0xF800, false},
+            {"X888", 32, 0xFF0000, 0x00FF00, 0x0000FF, true},
+            {"XBGR888", 32, 0x0000FF, 0x00FF00, 0xFF0000, false},
     };
     return all;
 }
 
-inline DDPIXELFORMAT FormatOf(const Layout& l)
-{
+inline DDPIXELFORMAT FormatOf(const Layout& l) {
     DDPIXELFORMAT f;
     f.dwFlags = DDPF_RGB;
     f.dwRGBBitCount = l.bits;
@@ -52,8 +50,7 @@ inline DDPIXELFORMAT FormatOf(const Layout& l)
     return f;
 }
 
-inline uint32_t LowBit(uint32_t m)
-{
+inline uint32_t LowBit(uint32_t m) {
     uint32_t s = 0;
     while (m && !(m & 1)) {
         m >>= 1;
@@ -61,8 +58,7 @@ inline uint32_t LowBit(uint32_t m)
     }
     return s;
 }
-inline uint32_t Width(uint32_t m)
-{
+inline uint32_t Width(uint32_t m) {
     m >>= LowBit(m);
     uint32_t n = 0;
     while (m & 1) {
@@ -71,12 +67,10 @@ inline uint32_t Width(uint32_t m)
     }
     return n;
 }
-inline std::vector<int> Clamp(uint32_t bits)
-{
+inline std::vector<int> Clamp(uint32_t bits) {
     const int top = (1 << bits) - 1;
     std::vector<int> t(size_t(2 * top + 1));
-    for (int i = 0; i <= 2 * top; ++i)
-        t[size_t(i)] = i < top ? i : top;
+    for (int i = 0; i <= 2 * top; ++i) t[size_t(i)] = i < top ? i : top;
     return t;
 }
 
@@ -87,51 +81,48 @@ public:
     bool transform = false;
     bool lastLinear = false;
     bool lastMirror = false;
-    bool FillPolygon(const IntPoint*, int, const IntRect&, const RgbaColor&, DrawMode, int, int) override
-    {
+    bool FillPolygon(const IntPoint*, int, const IntRect&, const RgbaColor&, DrawMode, int,
+                     int) override {
         calls.push_back("FillPolygon");
         return true;
     }
-    void FillRectangle(const IntRect&, const RgbaColor&, DrawMode) override { calls.push_back("FillRectangle"); }
-    void DrawLine(double, double, double, double, const RgbaColor&, DrawMode) override
-    {
+    void FillRectangle(const IntRect&, const RgbaColor&, DrawMode) override {
+        calls.push_back("FillRectangle");
+    }
+    void DrawLine(double, double, double, double, const RgbaColor&, DrawMode) override {
         calls.push_back("DrawLine");
     }
-    void DrawImage(Image*, float, float, const IntRect&, const RgbaColor&, DrawMode, bool linear) override
-    {
+    void DrawImage(Image*, float, float, const IntRect&, const RgbaColor&, DrawMode,
+                   bool linear) override {
         calls.push_back("DrawImage");
         lastLinear = linear;
     }
-    void DrawImageClipped(Image*, float, float, const IntRect&, const IntRect&, const RgbaColor&, DrawMode) override
-    {
+    void DrawImageClipped(Image*, float, float, const IntRect&, const IntRect&, const RgbaColor&,
+                          DrawMode) override {
         calls.push_back("DrawImageClipped");
     }
-    void DrawImageRotated(Image*, float, float, const IntRect&, const RgbaColor&, DrawMode, double, float, float,
-                          const IntRect&) override
-    {
+    void DrawImageRotated(Image*, float, float, const IntRect&, const RgbaColor&, DrawMode, double,
+                          float, float, const IntRect&) override {
         calls.push_back("DrawImageRotated");
     }
-    void DrawImageScaled(Image*, const IntRect&, const IntRect&, const IntRect&, const RgbaColor&, DrawMode,
-                         bool linear, bool mirror) override
-    {
+    void DrawImageScaled(Image*, const IntRect&, const IntRect&, const IntRect&, const RgbaColor&,
+                         DrawMode, bool linear, bool mirror) override {
         calls.push_back("DrawImageScaled");
         lastLinear = linear;
         lastMirror = mirror;
     }
-    void DrawImageTransformed(Image*, const IntRect&, const RgbaColor&, DrawMode, const IntRect&, const Matrix3x3&,
-                              bool linear, float, float, bool) override
-    {
+    void DrawImageTransformed(Image*, const IntRect&, const RgbaColor&, DrawMode, const IntRect&,
+                              const Matrix3x3&, bool linear, float, float, bool) override {
         calls.push_back("DrawImageTransformed");
         lastLinear = linear;
     }
-    void DrawTexturedTriangles(const TriangleVertex (*)[3], int, const RgbaColor&, DrawMode, Image*, float, float,
-                               bool linear) override
-    {
+    void DrawTexturedTriangles(const TriangleVertex (*)[3], int, const RgbaColor&, DrawMode, Image*,
+                               float, float, bool linear) override {
         calls.push_back("DrawTexturedTriangles");
         lastLinear = linear;
     }
-    void DrawImageMirrored(Image*, float, float, const IntRect&, const RgbaColor&, DrawMode, bool linear) override
-    {
+    void DrawImageMirrored(Image*, float, float, const IntRect&, const RgbaColor&, DrawMode,
+                           bool linear) override {
         calls.push_back("DrawImageMirrored");
         lastLinear = linear;
     }
@@ -143,12 +134,10 @@ public:
 // 32 → X8R8G8B8.
 class SurfaceWorld : public ::testing::Test {
 protected:
-    void Start(int desktopBits)
-    {
+    void Start(int desktopBits) {
         // Images of an earlier display go before it does.
         images.clear();
-        if (display && display->d3d == &recorder)
-            display->d3d = new D3DInterface();
+        if (display && display->d3d == &recorder) display->d3d = new D3DInterface();
         display.reset();
         h = host::Headless();
         h->Reset();
@@ -167,14 +156,12 @@ protected:
         UseLayout(f);
         ScreenRGBOrder = true;
     }
-    void StartWith(const Layout& l)
-    {
+    void StartWith(const Layout& l) {
         Start(32);
         UseLayout(FormatOf(l));
         ScreenRGBOrder = l.rgbOrder;
     }
-    void UseLayout(const DDPIXELFORMAT& f)
-    {
+    void UseLayout(const DDPIXELFORMAT& f) {
         display->bitsPerPixel = f.dwRGBBitCount;
         display->redMask = f.dwRBitMask;
         display->greenMask = f.dwGBitMask;
@@ -190,19 +177,15 @@ protected:
         display->blueClamp = Clamp(display->blueBits);
         format = f;
     }
-    void TearDown() override
-    {
-        if (display && display->d3d == &recorder)
-            display->d3d = new D3DInterface();
+    void TearDown() override {
+        if (display && display->d3d == &recorder) display->d3d = new D3DInterface();
         images.clear();
         display.reset();
         ScreenRGBOrder = true;
-        if (h)
-            h->Reset();
+        if (h) h->Reset();
     }
 
-    IDirectDrawSurface* NewSurface(int w, int hgt, const DDPIXELFORMAT& f)
-    {
+    IDirectDrawSurface* NewSurface(int w, int hgt, const DDPIXELFORMAT& f) {
         DDSURFACEDESC2 d;
         d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         d.dwWidth = DWORD(w);
@@ -215,8 +198,7 @@ protected:
     }
 
     // An image whose picture is a surface of the current layout, every value set to fill.
-    DDImage* SurfaceImage(int w, int hgt, uint32_t fill)
-    {
+    DDImage* SurfaceImage(int w, int hgt, uint32_t fill) {
         IDirectDrawSurface* s = NewSurface(w, hgt, format);
         auto im = std::make_unique<DDImage>(display.get());
         im->AdoptSurface(s);
@@ -225,24 +207,21 @@ protected:
         images.push_back(std::move(im));
         return images.back().get();
     }
-    void FillSurface(DDImage& im, uint32_t value)
-    {
+    void FillSurface(DDImage& im, uint32_t value) {
         for (int y = 0; y < im.height; ++y)
-            for (int x = 0; x < im.width; ++x)
-                Put(im, x, y, value);
+            for (int x = 0; x < im.width; ++x) Put(im, x, y, value);
     }
-    static uint32_t Get(DDImage& im, int x, int y)
-    {
+    static uint32_t Get(DDImage& im, int x, int y) {
         DDSURFACEDESC d;
         EXPECT_EQ(im.surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
         const auto* row = static_cast<uint8_t*>(d.lpSurface) + int64_t(y) * d.lPitch;
-        const uint32_t v = d.ddpfPixelFormat.dwRGBBitCount == 16 ? reinterpret_cast<const uint16_t*>(row)[x]
-                                                                   : reinterpret_cast<const uint32_t*>(row)[x];
+        const uint32_t v = d.ddpfPixelFormat.dwRGBBitCount == 16
+                                   ? reinterpret_cast<const uint16_t*>(row)[x]
+                                   : reinterpret_cast<const uint32_t*>(row)[x];
         im.surface->Unlock(nullptr);
         return v;
     }
-    static void Put(DDImage& im, int x, int y, uint32_t v)
-    {
+    static void Put(DDImage& im, int x, int y, uint32_t v) {
         DDSURFACEDESC d;
         ASSERT_EQ(im.surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
         auto* row = static_cast<uint8_t*>(d.lpSurface) + int64_t(y) * d.lPitch;
@@ -252,37 +231,30 @@ protected:
             reinterpret_cast<uint32_t*>(row)[x] = v;
         im.surface->Unlock(nullptr);
     }
-    static std::vector<uint32_t> Row(DDImage& im, int y)
-    {
+    static std::vector<uint32_t> Row(DDImage& im, int y) {
         std::vector<uint32_t> out;
-        for (int x = 0; x < im.width; ++x)
-            out.push_back(Get(im, x, y));
+        for (int x = 0; x < im.width; ++x) out.push_back(Get(im, x, y));
         return out;
     }
-    static std::vector<uint32_t> AllOf(DDImage& im)
-    {
+    static std::vector<uint32_t> AllOf(DDImage& im) {
         std::vector<uint32_t> out;
         for (int y = 0; y < im.height; ++y)
-            for (int x = 0; x < im.width; ++x)
-                out.push_back(Get(im, x, y));
+            for (int x = 0; x < im.width; ++x) out.push_back(Get(im, x, y));
         return out;
     }
     // Packs an 8-bit colour into the current layout by dropping low bits.
-    uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) const
-    {
+    uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) const {
         return ((r >> (8 - display->redBits)) << display->redShift) |
                ((g >> (8 - display->greenBits)) << display->greenShift) |
                ((b >> (8 - display->blueBits)) << display->blueShift);
     }
-    DDImage* MemoryBacked(int w, int hgt, const std::vector<uint32_t>& px)
-    {
+    DDImage* MemoryBacked(int w, int hgt, const std::vector<uint32_t>& px) {
         auto im = std::make_unique<DDImage>(display.get());
         im->SetPixels(px.data(), w, hgt, true);
         images.push_back(std::move(im));
         return images.back().get();
     }
-    void UseRecorder()
-    {
+    void UseRecorder() {
         delete display->d3d;
         display->d3d = &recorder;
     }

@@ -19,14 +19,12 @@ using namespace ddraw;
 
 namespace {
 
-win32::HWND FakeWindow()
-{
+win32::HWND FakeWindow() {
     static int window;
     return reinterpret_cast<win32::HWND>(&window);
 }
 
-host::DesktopMode Desktop(int w, int h, int bits, int hz = 60)
-{
+host::DesktopMode Desktop(int w, int h, int bits, int hz = 60) {
     host::DesktopMode mode;
     mode.width = w;
     mode.height = h;
@@ -35,34 +33,31 @@ host::DesktopMode Desktop(int w, int h, int bits, int hz = 60)
     return mode;
 }
 
-uint32_t Pattern(int x, int y) { return static_cast<uint32_t>((x * 3 + 1) ^ (y * 7 << 8)) & 0xFFFFFF; }
+uint32_t Pattern(int x, int y) {
+    return static_cast<uint32_t>((x * 3 + 1) ^ (y * 7 << 8)) & 0xFFFFFF;
+}
 
 class DDInterfaceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         h = host::Headless();
         h->Reset();
         h->SetDesktop(Desktop(1024, 768, 32), false);
         h->SetWindowPosition(0, 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         display.reset();
         h->Reset();
     }
-    void Make()
-    {
-        display = std::make_unique<DDInterface>(&app);
-    }
+    void Make() { display = std::make_unique<DDInterface>(&app); }
 
     // Fills the draw buffer with the pattern (32-bit desktops only).
-    void PaintDrawBuffer()
-    {
+    void PaintDrawBuffer() {
         DDSURFACEDESC2 d;
         ASSERT_EQ(display->drawSurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
         for (DWORD y = 0; y < d.dwHeight; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch);
+            auto* row =
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch);
             for (DWORD x = 0; x < d.dwWidth; ++x) row[x] = Pattern(int(x), int(y));
         }
         display->drawSurface->Unlock(nullptr);
@@ -75,30 +70,39 @@ protected:
 
 // ---- Init results ------------------------------------------------------------------------
 
-TEST_F(DDInterfaceTest, InitResultsAndErrorTexts)
-{
+TEST_F(DDInterfaceTest, InitResultsAndErrorTexts) {
     struct Case {
         const char* name;
         bool windowed;
         int desktopBits;
         int colorDepth;
-        const char* fail;      // operation made to fail, or null
+        const char* fail; // operation made to fail, or null
         int result;
         const char* lastError;
     } cases[] = {
-        {"windowed 32", true, 32, 32, nullptr, RESULT_OK, ""},
-        {"windowed 16", true, 16, 32, nullptr, RESULT_OK, ""},
-        {"full screen", false, 32, 32, nullptr, RESULT_OK, ""},
-        {"windowed 8", true, 8, 32, nullptr, RESULT_INVALID_COLORDEPTH, "CreateSurface Windowed Primary: DDERR_INVALIDPIXELFORMAT"},
-        {"full screen 24", false, 32, 24, nullptr, RESULT_SURFACE_FAIL, "CreateSurface FullScreen Primary: DDERR_INVALIDPIXELFORMAT"},
-        {"exclusive", false, 32, 32, "SetCooperativeLevel FullScreen", RESULT_EXCLUSIVE_FAIL, "SetCooperativeLevel FullScreen: DDERR_EXCLUSIVEMODEALREADYSET"},
-        {"mode", false, 32, 32, "SetDisplayMode", RESULT_DISPCHANGE_FAIL, "SetDisplayMode FullScreen: DDERR_UNSUPPORTEDMODE"},
-        {"clipper windowed", true, 32, 32, "CreateClipper", RESULT_FAIL, "CreateClipper Windowed: E_OUTOFMEMORY"},
-        {"clipper full", false, 32, 32, "CreateClipper", RESULT_FAIL, "CreateClipper FullScreen: E_OUTOFMEMORY"},
-        {"create", true, 32, 32, "DirectDrawCreateEx", RESULT_DD_CREATE_FAIL, "DirectDrawCreateEx: DDERR_NODIRECTDRAWHW"},
-        {"primary", true, 32, 32, "CreateSurface Primary", RESULT_SURFACE_FAIL, "CreateSurface Windowed Primary: DDERR_OUTOFVIDEOMEMORY"},
-        {"draw surface", true, 32, 32, "CreateSurface Offscreen", RESULT_SURFACE_FAIL, "CreateSurface Windowed DrawSurface: E_OUTOFMEMORY"},
-        {"back buffer", false, 32, 32, "GetAttachedSurface", RESULT_SURFACE_FAIL, "GetAttachedSurface: DDERR_NOTFOUND"},
+            {"windowed 32", true, 32, 32, nullptr, RESULT_OK, ""},
+            {"windowed 16", true, 16, 32, nullptr, RESULT_OK, ""},
+            {"full screen", false, 32, 32, nullptr, RESULT_OK, ""},
+            {"windowed 8", true, 8, 32, nullptr, RESULT_INVALID_COLORDEPTH,
+             "CreateSurface Windowed Primary: DDERR_INVALIDPIXELFORMAT"},
+            {"full screen 24", false, 32, 24, nullptr, RESULT_SURFACE_FAIL,
+             "CreateSurface FullScreen Primary: DDERR_INVALIDPIXELFORMAT"},
+            {"exclusive", false, 32, 32, "SetCooperativeLevel FullScreen", RESULT_EXCLUSIVE_FAIL,
+             "SetCooperativeLevel FullScreen: DDERR_EXCLUSIVEMODEALREADYSET"},
+            {"mode", false, 32, 32, "SetDisplayMode", RESULT_DISPCHANGE_FAIL,
+             "SetDisplayMode FullScreen: DDERR_UNSUPPORTEDMODE"},
+            {"clipper windowed", true, 32, 32, "CreateClipper", RESULT_FAIL,
+             "CreateClipper Windowed: E_OUTOFMEMORY"},
+            {"clipper full", false, 32, 32, "CreateClipper", RESULT_FAIL,
+             "CreateClipper FullScreen: E_OUTOFMEMORY"},
+            {"create", true, 32, 32, "DirectDrawCreateEx", RESULT_DD_CREATE_FAIL,
+             "DirectDrawCreateEx: DDERR_NODIRECTDRAWHW"},
+            {"primary", true, 32, 32, "CreateSurface Primary", RESULT_SURFACE_FAIL,
+             "CreateSurface Windowed Primary: DDERR_OUTOFVIDEOMEMORY"},
+            {"draw surface", true, 32, 32, "CreateSurface Offscreen", RESULT_SURFACE_FAIL,
+             "CreateSurface Windowed DrawSurface: E_OUTOFMEMORY"},
+            {"back buffer", false, 32, 32, "GetAttachedSurface", RESULT_SURFACE_FAIL,
+             "GetAttachedSurface: DDERR_NOTFOUND"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,8 +126,7 @@ TEST_F(DDInterfaceTest, InitResultsAndErrorTexts)
     }
 }
 
-TEST_F(DDInterfaceTest, WithoutTheNewEntryPointTheFirstInterfaceIsUsed)
-{
+TEST_F(DDInterfaceTest, WithoutTheNewEntryPointTheFirstInterfaceIsUsed) {
     h->FailOperation("GetProcAddress DirectDrawCreateEx", 1);
     Make();
     EXPECT_EQ(display->directDrawCreateEx, nullptr);
@@ -135,34 +138,36 @@ TEST_F(DDInterfaceTest, WithoutTheNewEntryPointTheFirstInterfaceIsUsed)
     EXPECT_EQ(display->lastError, "DirectDrawCreate: DDERR_NODIRECTDRAWHW");
 }
 
-TEST_F(DDInterfaceTest, Direct3DThatCannotStartGivesResultSeven)
-{
+TEST_F(DDInterfaceTest, Direct3DThatCannotStartGivesResultSeven) {
     app.adopt3DWhenAdvised = false;
     app.run3DTest = false;
     Make();
     ASSERT_TRUE(display->is3D);
     EXPECT_EQ(display->Init(FakeWindow(), true), RESULT_3D_INIT_FAIL);
     EXPECT_EQ(display->lastError, "3D init error: No Direct3D device");
-    EXPECT_FALSE(display->RunHardwareTest(FakeWindow()));   // neither option set
+    EXPECT_FALSE(display->RunHardwareTest(FakeWindow())); // neither option set
     display->is3D = false;
     EXPECT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
 }
 
-TEST_F(DDInterfaceTest, HardwareTestRunsOncePerDisplay)
-{
+TEST_F(DDInterfaceTest, HardwareTestRunsOncePerDisplay) {
     Make();
     EXPECT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
     ASSERT_NE(display->tester, nullptr);
-    EXPECT_FALSE(display->is3D);   // the test found no Direct3D device
+    EXPECT_FALSE(display->is3D); // the test found no Direct3D device
     display->is3D = true;
     EXPECT_FALSE(display->RunHardwareTest(FakeWindow()));
     EXPECT_TRUE(display->is3D);
 }
 
-TEST_F(DDInterfaceTest, ResultNames)
-{
-    const char* names[] = {"RESULT_OK", "RESULT_FAIL", "RESULT_DD_CREATE_FAIL", "RESULT_SURFACE_FAIL",
-                           "RESULT_EXCLUSIVE_FAIL", "RESULT_DISPCHANGE_FAIL", "RESULT_INVALID_COLORDEPTH"};
+TEST_F(DDInterfaceTest, ResultNames) {
+    const char* names[] = {"RESULT_OK",
+                           "RESULT_FAIL",
+                           "RESULT_DD_CREATE_FAIL",
+                           "RESULT_SURFACE_FAIL",
+                           "RESULT_EXCLUSIVE_FAIL",
+                           "RESULT_DISPCHANGE_FAIL",
+                           "RESULT_INVALID_COLORDEPTH"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(DDInterface::ResultName(i), names[i]);
     EXPECT_EQ(DDInterface::ResultName(7), "RESULT_UNKNOWN");
     EXPECT_EQ(DDInterface::ResultName(-1), "RESULT_UNKNOWN");
@@ -170,12 +175,17 @@ TEST_F(DDInterfaceTest, ResultNames)
 
 // ---- Layout, refresh, aspect -------------------------------------------------------------
 
-TEST_F(DDInterfaceTest, PixelLayoutAndSaturationTables)
-{
-    struct Case { int bits; uint32_t widths[3]; uint32_t shifts[3]; size_t tables[3]; bool rgbOrder; } cases[] = {
-        {16, {5, 6, 5}, {11, 5, 0}, {63, 127, 63}, true},
-        {15, {5, 5, 5}, {10, 5, 0}, {63, 63, 63}, true},
-        {32, {8, 8, 8}, {16, 8, 0}, {511, 511, 511}, true},
+TEST_F(DDInterfaceTest, PixelLayoutAndSaturationTables) {
+    struct Case {
+        int bits;
+        uint32_t widths[3];
+        uint32_t shifts[3];
+        size_t tables[3];
+        bool rgbOrder;
+    } cases[] = {
+            {16, {5, 6, 5}, {11, 5, 0}, {63, 127, 63}, true},
+            {15, {5, 5, 5}, {10, 5, 0}, {63, 63, 63}, true},
+            {32, {8, 8, 8}, {16, 8, 0}, {511, 511, 511}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
@@ -199,11 +209,16 @@ TEST_F(DDInterfaceTest, PixelLayoutAndSaturationTables)
     }
 }
 
-TEST_F(DDInterfaceTest, MonitorFrequencyIsClampedAndReported)
-{
-    struct Case { int hz; bool fail; int rate; int ms; bool unusable; } cases[] = {
-        {0, false, 60, 16, true}, {50, false, 60, 16, true}, {60, true, 60, 16, true},
-        {75, false, 75, 13, false}, {100, false, 100, 10, false}, {120, false, 100, 10, true},
+TEST_F(DDInterfaceTest, MonitorFrequencyIsClampedAndReported) {
+    struct Case {
+        int hz;
+        bool fail;
+        int rate;
+        int ms;
+        bool unusable;
+    } cases[] = {
+            {0, false, 60, 16, true},   {50, false, 60, 16, true},    {60, true, 60, 16, true},
+            {75, false, 75, 13, false}, {100, false, 100, 10, false}, {120, false, 100, 10, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
@@ -219,12 +234,21 @@ TEST_F(DDInterfaceTest, MonitorFrequencyIsClampedAndReported)
     }
 }
 
-TEST_F(DDInterfaceTest, FullScreenAspectRule)
-{
-    struct Case { int w, h; bool is3D; IntRect presentation; int displayW, displayH; } cases[] = {
-        {1920, 1080, true, {240, 0, 1440, 1080}, 1920, 1080},
-        {1280, 1024, true, {0, 0, 800, 600}, 800, 600},   // 5:4 is not wider than 4:3 by the integer test
-        {1920, 1080, false, {0, 0, 800, 600}, 800, 600},
+TEST_F(DDInterfaceTest, FullScreenAspectRule) {
+    struct Case {
+        int w, h;
+        bool is3D;
+        IntRect presentation;
+        int displayW, displayH;
+    } cases[] = {
+            {1920, 1080, true, {240, 0, 1440, 1080}, 1920, 1080},
+            {1280,
+             1024,
+             true,
+             {0, 0, 800, 600},
+             800,
+             600}, // 5:4 is not wider than 4:3 by the integer test
+            {1920, 1080, false, {0, 0, 800, 600}, 800, 600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);
@@ -246,11 +270,10 @@ TEST_F(DDInterfaceTest, FullScreenAspectRule)
 
 // ---- Presentation --------------------------------------------------------------------------
 
-TEST_F(DDInterfaceTest, PresentShowsTheDrawBufferInTheWindow)
-{
+TEST_F(DDInterfaceTest, PresentShowsTheDrawBufferInTheWindow) {
     h->SetWindowPosition(40, 30);
     Make();
-    EXPECT_FALSE(display->Present(nullptr));   // before Init
+    EXPECT_FALSE(display->Present(nullptr)); // before Init
     ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
     PaintDrawBuffer();
     ASSERT_TRUE(display->Present(nullptr));
@@ -274,8 +297,7 @@ TEST_F(DDInterfaceTest, PresentShowsTheDrawBufferInTheWindow)
     EXPECT_EQ(f.At(110, 105), Pattern(110, 105));
 }
 
-TEST_F(DDInterfaceTest, FullScreenPresentsByFlipOrByBlit)
-{
+TEST_F(DDInterfaceTest, FullScreenPresentsByFlipOrByBlit) {
     Make();
     ASSERT_EQ(display->Init(FakeWindow(), false), RESULT_OK);
     PaintDrawBuffer();
@@ -296,8 +318,7 @@ TEST_F(DDInterfaceTest, FullScreenPresentsByFlipOrByBlit)
     EXPECT_FALSE(display->presenting.load());
 }
 
-TEST_F(DDInterfaceTest, FailedWindowedCopyIsReported)
-{
+TEST_F(DDInterfaceTest, FailedWindowedCopyIsReported) {
     Make();
     ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
     display->primarySurface->MarkLost();
@@ -308,8 +329,7 @@ TEST_F(DDInterfaceTest, FailedWindowedCopyIsReported)
     EXPECT_TRUE(display->Present(nullptr));
 }
 
-TEST_F(DDInterfaceTest, SplitCopyFollowsTheBeamAndGivesUpAfterThreeFailures)
-{
+TEST_F(DDInterfaceTest, SplitCopyFollowsTheBeamAndGivesUpAfterThreeFailures) {
     app.waitForVSync = true;
     app.sleepForVSync = false;
     Make();
@@ -323,13 +343,13 @@ TEST_F(DDInterfaceTest, SplitCopyFollowsTheBeamAndGivesUpAfterThreeFailures)
 
     h->FailOperation("GetScanLine");
     for (int i = 1; i <= 3; ++i) {
-        ASSERT_TRUE(display->Present(nullptr));   // falls back to the vertical-blank wait
+        ASSERT_TRUE(display->Present(nullptr)); // falls back to the vertical-blank wait
         EXPECT_EQ(display->scanLineFailures, i);
     }
     int asked = h->FailureCount("GetScanLine");
     ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
     ASSERT_TRUE(display->Present(nullptr));
-    EXPECT_EQ(h->FailureCount("GetScanLine"), asked);   // no longer polled, across re-initialisation
+    EXPECT_EQ(h->FailureCount("GetScanLine"), asked); // no longer polled, across re-initialisation
     EXPECT_EQ(display->scanLineFailures, 3);
 }
 
@@ -337,8 +357,7 @@ TEST_F(DDInterfaceTest, SplitCopyFollowsTheBeamAndGivesUpAfterThreeFailures)
 
 class SoftwareCursorTest : public DDInterfaceTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DDInterfaceTest::SetUp();
         h->SetWindowPosition(20, 10);
         Make();
@@ -347,21 +366,19 @@ protected:
         ASSERT_TRUE(display->Present(nullptr));
         cursor.CreateEmpty(6, 4);
         uint32_t* p = cursor.GetPixels();
-        for (int i = 0; i < 24; ++i) p[i] = 0xFFFF0000u;   // opaque red
-        p[0] = 0x00000000u;                                  // one transparent corner
+        for (int i = 0; i < 24; ++i) p[i] = 0xFFFF0000u; // opaque red
+        p[0] = 0x00000000u;                              // one transparent corner
     }
 
     // The frame expected with the cursor centred at (cx, cy) over the pattern.
-    static uint32_t Expected(int x, int y, int cx, int cy)
-    {
+    static uint32_t Expected(int x, int y, int cx, int cy) {
         int left = cx - 32 + (64 - 6) / 2;
         int top = cy - 32 + (64 - 4) / 2;
         bool inside = x >= left && x < left + 6 && y >= top && y < top + 4;
         bool corner = x == left && y == top;
         return inside && !corner ? 0xFF0000u : Pattern(x, y);
     }
-    void ExpectFrame(int cx, int cy)
-    {
+    void ExpectFrame(int cx, int cy) {
         host::Frame f = h->LastFrame();
         ASSERT_EQ(f.width, 800);
         int wrong = 0;
@@ -371,8 +388,7 @@ protected:
                     ADD_FAILURE() << "pixel " << x << "," << y << " cursor " << cx << "," << cy;
         EXPECT_EQ(wrong, 0);
     }
-    void ExpectNoCursor()
-    {
+    void ExpectNoCursor() {
         host::Frame f = h->LastFrame();
         int wrong = 0;
         for (int y = 0; y < 600; ++y)
@@ -384,8 +400,7 @@ protected:
     MemoryImage cursor;
 };
 
-TEST_F(SoftwareCursorTest, SettingTheImageDrawsNothingUntilTheCursorMoves)
-{
+TEST_F(SoftwareCursorTest, SettingTheImageDrawsNothingUntilTheCursorMoves) {
     uint64_t frames = h->FrameCount();
     EXPECT_TRUE(display->SetSoftwareCursorImage(&cursor));
     EXPECT_FALSE(display->SetSoftwareCursorImage(&cursor));
@@ -395,10 +410,11 @@ TEST_F(SoftwareCursorTest, SettingTheImageDrawsNothingUntilTheCursorMoves)
     EXPECT_TRUE(display->cursorAreaSaved);
 }
 
-TEST_F(SoftwareCursorTest, MovesRestoreWhatWasUnder)
-{
+TEST_F(SoftwareCursorTest, MovesRestoreWhatWasUnder) {
     display->SetSoftwareCursorImage(&cursor);
-    struct Step { int x, y; } steps[] = {{100, 200}, {103, 201}, {400, 300}, {401, 300}, {50, 60}};
+    struct Step {
+        int x, y;
+    } steps[] = {{100, 200}, {103, 201}, {400, 300}, {401, 300}, {50, 60}};
     for (const Step& s : steps) {
         SCOPED_TRACE(::testing::Message() << s.x << "," << s.y);
         display->SetCursorPosition(s.x, s.y);
@@ -412,16 +428,18 @@ TEST_F(SoftwareCursorTest, MovesRestoreWhatWasUnder)
     display->SetCursorPosition(650, 450);
     ExpectFrame(650, 450);
     DDSURFACEDESC2 d;
-    ASSERT_EQ(display->drawSurface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    ASSERT_EQ(display->drawSurface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr),
+              DD_OK);
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.lpSurface) + 500 * d.lPitch);
     EXPECT_EQ(row[700], Pattern(700, 500));
     display->drawSurface->Unlock(nullptr);
 }
 
-TEST_F(SoftwareCursorTest, HalfOutsideOnlyTheVisiblePartIsSavedDrawnAndRestored)
-{
+TEST_F(SoftwareCursorTest, HalfOutsideOnlyTheVisiblePartIsSavedDrawnAndRestored) {
     display->SetSoftwareCursorImage(&cursor);
-    struct Step { int x, y; } steps[] = {{799, 599}, {2, 1}, {-1, 300}, {801, 1}, {400, 598}, {300, 300}};
+    struct Step {
+        int x, y;
+    } steps[] = {{799, 599}, {2, 1}, {-1, 300}, {801, 1}, {400, 598}, {300, 300}};
     for (const Step& s : steps) {
         SCOPED_TRACE(::testing::Message() << s.x << "," << s.y);
         display->SetCursorPosition(s.x, s.y);
@@ -429,8 +447,7 @@ TEST_F(SoftwareCursorTest, HalfOutsideOnlyTheVisiblePartIsSavedDrawnAndRestored)
     }
 }
 
-TEST_F(SoftwareCursorTest, RemovingTheImageLeavesThePictureClean)
-{
+TEST_F(SoftwareCursorTest, RemovingTheImageLeavesThePictureClean) {
     display->SetSoftwareCursorImage(&cursor);
     display->SetCursorPosition(100, 100);
     EXPECT_TRUE(display->SetSoftwareCursorImage(nullptr));
@@ -438,12 +455,11 @@ TEST_F(SoftwareCursorTest, RemovingTheImageLeavesThePictureClean)
     display->cursorY = 100;
     ASSERT_TRUE(display->Present(nullptr));
     ExpectNoCursor();
-    display->SetCursorPosition(130, 100);   // no image: nothing drawn
+    display->SetCursorPosition(130, 100); // no image: nothing drawn
     ExpectNoCursor();
 }
 
-TEST_F(SoftwareCursorTest, CursorThreadMovesWhileTheMainThreadPresents)
-{
+TEST_F(SoftwareCursorTest, CursorThreadMovesWhileTheMainThreadPresents) {
     display->SetSoftwareCursorImage(&cursor);
     std::atomic<bool> stop{false};
     std::thread mover([&] {

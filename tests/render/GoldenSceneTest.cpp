@@ -25,8 +25,7 @@ namespace {
 constexpr int kSize = 24;
 
 // A sprite with opaque, translucent and transparent parts and a gradient.
-void MakeSprite(MemoryImage& im, int w, int h)
-{
+void MakeSprite(MemoryImage& im, int w, int h) {
     std::vector<uint32_t> px;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -35,14 +34,13 @@ void MakeSprite(MemoryImage& im, int w, int h)
                 a = 0;
             else if (x < w / 3)
                 a = uint32_t(40 + 20 * y) & 255;
-            px.push_back(a << 24 | uint32_t(x * 255 / std::max(w - 1, 1)) << 16 | uint32_t(y * 255 / std::max(h - 1, 1)) << 8 |
-                         0x60);
+            px.push_back(a << 24 | uint32_t(x * 255 / std::max(w - 1, 1)) << 16 |
+                         uint32_t(y * 255 / std::max(h - 1, 1)) << 8 | 0x60);
         }
     im.SetPixels(px.data(), w, h, true);
 }
 
-void Background(MemoryImage& im)
-{
+void Background(MemoryImage& im) {
     std::vector<uint32_t> px;
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
@@ -50,18 +48,17 @@ void Background(MemoryImage& im)
     im.SetPixels(px.data(), kSize, kSize, true);
 }
 
-std::vector<uint32_t> Render(const std::function<void(MemoryImage&)>& scene)
-{
+std::vector<uint32_t> Render(const std::function<void(MemoryImage&)>& scene) {
     MemoryImage im;
     Background(im);
     scene(im);
     return All(im);
 }
 
-void Compare(const std::string& name, const std::vector<uint32_t>& pixels)
-{
+void Compare(const std::string& name, const std::vector<uint32_t>& pixels) {
     const std::string path = tovina::test::SourcePath("tests/data/render/" + name + ".raw");
-    if (const char* update = std::getenv("TOVINA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    if (const char* update = std::getenv("TOVINA_UPDATE_GOLDEN");
+        update && std::string(update) == "1") {
         std::ofstream out(path, std::ios::binary);
         const uint32_t header[2] = {kSize, kSize};
         out.write(reinterpret_cast<const char*>(header), sizeof header);
@@ -78,13 +75,13 @@ void Compare(const std::string& name, const std::vector<uint32_t>& pixels)
     in.read(reinterpret_cast<char*>(golden.data()), std::streamsize(golden.size() * 4));
     ASSERT_TRUE(in);
     for (size_t i = 0; i < pixels.size(); ++i)
-        ASSERT_EQ(pixels[i], golden[i]) << name << " pixel (" << i % kSize << "," << i / kSize << ")";
+        ASSERT_EQ(pixels[i], golden[i])
+                << name << " pixel (" << i % kSize << "," << i / kSize << ")";
 }
 
 } // namespace
 
-TEST(GoldenScene, FillsAndLines)
-{
+TEST(GoldenScene, FillsAndLines) {
     Compare("fills_lines", Render([](MemoryImage& im) {
                 Graphics g(&im);
                 g.SetColor(RgbaColor(200, 40, 40, 160));
@@ -95,12 +92,12 @@ TEST(GoldenScene, FillsAndLines)
                 im.DrawLine(0.25, 12.5, 23.5, 20.75, RgbaColor(0, 120, 255, 100), DrawMode::Normal);
                 im.DrawLine(4, 0, 9.5, 23.5, RgbaColor(90, 200, 30, 180), DrawMode::Additive);
                 im.DrawSmoothLine(0.5, 5.25, 23.25, 9.75, RgbaColor::White, DrawMode::Normal);
-                im.DrawSmoothLine(20.5, 0.5, 14.25, 23.5, RgbaColor(255, 0, 255, 140), DrawMode::Normal);
+                im.DrawSmoothLine(20.5, 0.5, 14.25, 23.5, RgbaColor(255, 0, 255, 140),
+                                  DrawMode::Normal);
             }));
 }
 
-TEST(GoldenScene, Blits)
-{
+TEST(GoldenScene, Blits) {
     Compare("blits", Render([](MemoryImage& im) {
                 MemoryImage sprite;
                 MakeSprite(sprite, 10, 10);
@@ -119,8 +116,7 @@ TEST(GoldenScene, Blits)
             }));
 }
 
-TEST(GoldenScene, Stretches)
-{
+TEST(GoldenScene, Stretches) {
     Compare("stretches", Render([](MemoryImage& im) {
                 MemoryImage sprite;
                 MakeSprite(sprite, 7, 5);
@@ -134,24 +130,23 @@ TEST(GoldenScene, Stretches)
             }));
 }
 
-TEST(GoldenScene, RotatedAndFloat)
-{
+TEST(GoldenScene, RotatedAndFloat) {
     Compare("rotated", Render([](MemoryImage& im) {
                 MemoryImage sprite;
                 MakeSprite(sprite, 10, 8);
                 const IntRect clip(0, 0, kSize, kSize);
-                im.DrawImageRotated(&sprite, 6, 7, IntRect(0, 0, 10, 8), clip, RgbaColor::White, DrawMode::Normal, 0.6,
-                                    5, 4);
-                im.DrawImageRotated(&sprite, 12.5f, 1.25f, IntRect(2, 1, 7, 6), clip, RgbaColor(255, 200, 100, 200),
-                                    DrawMode::Normal, -2.2, 3.5f, 3);
-                im.DrawImageRotated(&sprite, 2, 14, IntRect(0, 0, 10, 8), IntRect(0, 0, 20, 22), RgbaColor::White,
-                                    DrawMode::Additive, 3.6, 5, 4);
-                im.DrawImageFloat(&sprite, 13.5f, 14.75f, IntRect(0, 0, 10, 8), clip, RgbaColor::White, DrawMode::Normal);
+                im.DrawImageRotated(&sprite, 6, 7, IntRect(0, 0, 10, 8), clip, RgbaColor::White,
+                                    DrawMode::Normal, 0.6, 5, 4);
+                im.DrawImageRotated(&sprite, 12.5f, 1.25f, IntRect(2, 1, 7, 6), clip,
+                                    RgbaColor(255, 200, 100, 200), DrawMode::Normal, -2.2, 3.5f, 3);
+                im.DrawImageRotated(&sprite, 2, 14, IntRect(0, 0, 10, 8), IntRect(0, 0, 20, 22),
+                                    RgbaColor::White, DrawMode::Additive, 3.6, 5, 4);
+                im.DrawImageFloat(&sprite, 13.5f, 14.75f, IntRect(0, 0, 10, 8), clip,
+                                  RgbaColor::White, DrawMode::Normal);
             }));
 }
 
-TEST(GoldenScene, NinePartBoxes)
-{
+TEST(GoldenScene, NinePartBoxes) {
     Compare("ninepart", Render([](MemoryImage& im) {
                 MemoryImage frame;
                 MakeSprite(frame, 8, 7);

@@ -17,36 +17,32 @@ namespace {
 class SpyImage : public Image {
 public:
     std::vector<std::string> calls;
-    SpyImage(int w, int h)
-    {
+    SpyImage(int w, int h) {
         width = w;
         height = h;
     }
-    static std::string R(const IntRect& r)
-    {
-        return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
-               std::to_string(r.height) + ")";
+    static std::string R(const IntRect& r) {
+        return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+               std::to_string(r.width) + "," + std::to_string(r.height) + ")";
     }
-    void FillRectangle(const IntRect& r, const RgbaColor&, DrawMode) override { calls.push_back("fill" + R(r)); }
-    void DrawRectangleOutline(const IntRect& r, const RgbaColor&, DrawMode) override
-    {
+    void FillRectangle(const IntRect& r, const RgbaColor&, DrawMode) override {
+        calls.push_back("fill" + R(r));
+    }
+    void DrawRectangleOutline(const IntRect& r, const RgbaColor&, DrawMode) override {
         calls.push_back("outline" + R(r));
     }
-    void DrawImage(Image*, int x, int y, const IntRect& s, const RgbaColor&, DrawMode) override
-    {
+    void DrawImage(Image*, int x, int y, const IntRect& s, const RgbaColor&, DrawMode) override {
         calls.push_back("image@" + std::to_string(x) + "," + std::to_string(y) + R(s));
     }
-    void DrawImageScaled(Image*, const IntRect& d, const IntRect& s, const IntRect& clip, const RgbaColor&,
-                         DrawMode, bool nearest) override
-    {
+    void DrawImageScaled(Image*, const IntRect& d, const IntRect& s, const IntRect& clip,
+                         const RgbaColor&, DrawMode, bool nearest) override {
         calls.push_back("scaled" + R(d) + R(s) + R(clip) + (nearest ? "n" : "f"));
     }
 };
 
 } // namespace
 
-TEST(Graphics, FillsAndOutlines)
-{
+TEST(Graphics, FillsAndOutlines) {
     SpyImage dst(100, 100);
     Graphics g(&dst);
     g.SetColor(RgbaColor(1, 2, 3, 0));
@@ -61,7 +57,8 @@ TEST(Graphics, FillsAndOutlines)
     dst.calls.clear();
     g.SetClipRectangle(12, 0, 100, 100);
     g.DrawRectangleOutline(10, 10, 5, 5);
-    EXPECT_EQ(dst.calls, (std::vector<std::string>{"fill(12,10,4,1)", "fill(12,15,4,1)", "fill(15,11,1,4)"}));
+    EXPECT_EQ(dst.calls,
+              (std::vector<std::string>{"fill(12,10,4,1)", "fill(12,15,4,1)", "fill(15,11,1,4)"}));
 
     // Translation is added in floats and truncated toward zero.
     SpyImage t(10, 10);
@@ -71,8 +68,7 @@ TEST(Graphics, FillsAndOutlines)
     EXPECT_EQ(t.calls, (std::vector<std::string>{"fill(0,0,3,3)"}));
 }
 
-TEST(Graphics, OutlinePartlyOutsideCoversTheVisiblePart)
-{
+TEST(Graphics, OutlinePartlyOutsideCoversTheVisiblePart) {
     MemoryImage im;
     Fill(im, 20, 20, 0);
     Graphics g(&im);
@@ -88,8 +84,7 @@ TEST(Graphics, OutlinePartlyOutsideCoversTheVisiblePart)
     EXPECT_EQ(count, 7);
 }
 
-TEST(Graphics, StateStackAndCopies)
-{
+TEST(Graphics, StateStackAndCopies) {
     SpyImage dst(50, 40);
     Graphics g(&dst);
     EXPECT_EQ(g.clipRect, IntRect(0, 0, 50, 40));
@@ -126,16 +121,15 @@ TEST(Graphics, StateStackAndCopies)
     none.FillRectangle(0, 0, 10, 10);
 }
 
-TEST(Graphics, ImageDrawsClipAndShiftTheSource)
-{
+TEST(Graphics, ImageDrawsClipAndShiftTheSource) {
     SpyImage dst(100, 100);
     SpyImage img(10, 8);
     Graphics g(&dst);
     g.SetClipRectangle(0, 0, 50, 50);
     g.DrawImageAt(&img, 60, 0);  // wholly outside
     g.DrawImageAt(&img, 45, -3); // half outside: the visible part, source shifted
-    g.DrawImagePart(&img, 0, 0, IntRect(2, 0, 9, 8)); // past the right edge: nothing
-    g.DrawImagePart(&img, 0, 0, IntRect(0, 1, 4, 8)); // past the bottom edge: nothing
+    g.DrawImagePart(&img, 0, 0, IntRect(2, 0, 9, 8));  // past the right edge: nothing
+    g.DrawImagePart(&img, 0, 0, IntRect(0, 1, 4, 8));  // past the bottom edge: nothing
     g.DrawImagePart(&img, 0, 0, IntRect(-1, 0, 4, 4)); // a negative source position: nothing
     g.DrawImagePart(&img, 48, 10, IntRect(2, 3, 4, 4));
     EXPECT_EQ(dst.calls, (std::vector<std::string>{"image@45,0(0,3,5,5)", "image@48,10(2,3,2,4)"}));
@@ -147,8 +141,9 @@ TEST(Graphics, ImageDrawsClipAndShiftTheSource)
     g.DrawImagePart(&img, 110, 100, IntRect(0, 0, 10, 8));
     g.SetNearestStretch(true);
     g.DrawImageAt(&img, 100, 99);
-    EXPECT_EQ(dst.calls, (std::vector<std::string>{"scaled(120,100,20,16)(0,0,10,8)(0,0,100,100)f",
-                                                   "scaled(100,98,20,16)(0,0,10,8)(0,0,100,100)n"}));
+    EXPECT_EQ(dst.calls,
+              (std::vector<std::string>{"scaled(120,100,20,16)(0,0,10,8)(0,0,100,100)f",
+                                        "scaled(100,98,20,16)(0,0,10,8)(0,0,100,100)n"}));
 
     dst.calls.clear();
     Graphics s(&dst);
@@ -159,8 +154,7 @@ TEST(Graphics, ImageDrawsClipAndShiftTheSource)
                                                    "scaled(3,4,5,5)(1,1,2,2)(0,0,100,100)f"}));
 }
 
-TEST(Graphics, TintFollowsTheFlag)
-{
+TEST(Graphics, TintFollowsTheFlag) {
     MemoryImage src, a, b;
     Fill(src, 1, 1, 0xFFFFFFFF);
     Fill(a, 1, 1, 0xFF000000);
@@ -175,14 +169,12 @@ TEST(Graphics, TintFollowsTheFlag)
     EXPECT_EQ(At(b, 0, 0), 0xFFFD0000u); // colour tint: (255·255·255) >> 16
 }
 
-TEST(Graphics, NinePartBox)
-{
+TEST(Graphics, NinePartBox) {
     // Each source pixel names its own position.
     MemoryImage src;
     std::vector<uint32_t> px;
     for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 10; ++x)
-            px.push_back(0xFF000000u | uint32_t(x << 8) | uint32_t(y));
+        for (int x = 0; x < 10; ++x) px.push_back(0xFF000000u | uint32_t(x << 8) | uint32_t(y));
     src.SetPixels(px.data(), 10, 7, true);
     MemoryImage dst;
     Fill(dst, 46, 26, 0xFF123456); // opaque: parts are copied exactly
@@ -204,13 +196,11 @@ TEST(Graphics, NinePartBox)
     EXPECT_EQ(g.clipRect, IntRect(0, 0, 46, 26)); // the copies' clips do not leak back
 }
 
-TEST(Graphics, HugeNinePartBoxDrawsOnlyTheVisibleTiles)
-{
+TEST(Graphics, HugeNinePartBoxDrawsOnlyTheVisibleTiles) {
     MemoryImage src;
     std::vector<uint32_t> px;
     for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 10; ++x)
-            px.push_back(0xFF000000u | uint32_t(x << 8) | uint32_t(y));
+        for (int x = 0; x < 10; ++x) px.push_back(0xFF000000u | uint32_t(x << 8) | uint32_t(y));
     src.SetPixels(px.data(), 10, 7, true);
     MemoryImage dst;
     Fill(dst, 30, 30, 0xFF123456);
@@ -225,20 +215,22 @@ TEST(Graphics, HugeNinePartBoxDrawsOnlyTheVisibleTiles)
             const long dy = long(y) - 2 - box.y;
             const int sx = int(3 + (dx - 3) % 4);
             const int sy = int(2 + (dy - 2) % 3);
-            ASSERT_EQ(At(dst, x, y), 0xFF000000u | uint32_t(sx << 8) | uint32_t(sy)) << x << "," << y;
+            ASSERT_EQ(At(dst, x, y), 0xFF000000u | uint32_t(sx << 8) | uint32_t(sy))
+                    << x << "," << y;
         }
 }
 
-TEST(Graphics, NinePartBoxOfTinySource)
-{
+TEST(Graphics, NinePartBoxOfTinySource) {
     MemoryImage src;
     Set(src, 2, 1, {0xFF0000AA, 0xFF0000BB});
     MemoryImage dst;
     Fill(dst, 5, 2, 0xFF000000);
     Graphics g(&dst);
-    g.DrawNinePartImage(IntRect(0, 0, 2, 1), IntRect(0, 0, 5, 2), &src); // corners 0 wide: all middle
-    EXPECT_EQ(All(dst), (std::vector<uint32_t>{0xFF0000AA, 0xFF0000BB, 0xFF0000AA, 0xFF0000BB, 0xFF0000AA,
-                                               0xFF0000AA, 0xFF0000BB, 0xFF0000AA, 0xFF0000BB, 0xFF0000AA}));
+    g.DrawNinePartImage(IntRect(0, 0, 2, 1), IntRect(0, 0, 5, 2),
+                        &src); // corners 0 wide: all middle
+    EXPECT_EQ(All(dst),
+              (std::vector<uint32_t>{0xFF0000AA, 0xFF0000BB, 0xFF0000AA, 0xFF0000BB, 0xFF0000AA,
+                                     0xFF0000AA, 0xFF0000BB, 0xFF0000AA, 0xFF0000BB, 0xFF0000AA}));
     g.DrawNinePartImage(IntRect(0, 0, 0, 5), IntRect(0, 0, 5, 2), &src); // empty source: nothing
 }
 
@@ -255,22 +247,19 @@ public:
         RgbaColor color;
     };
     std::vector<Drawn> drawn;
-    FakeFont()
-    {
+    FakeFont() {
         ascent = 12;
         ascentPadding = 2;
         height = 16;
         lineSpacingOffset = 1;
     }
-    int MeasureString(const std::u16string& s) override
-    {
+    int MeasureString(const std::u16string& s) override {
         int w = 0;
-        for (char16_t c : s)
-            w += c == u'M' ? 51 : 10;
+        for (char16_t c : s) w += c == u'M' ? 51 : 10;
         return w;
     }
-    void RenderText(Graphics*, int x, int y, const std::u16string& s, const RgbaColor& c, const IntRect&) override
-    {
+    void RenderText(Graphics*, int x, int y, const std::u16string& s, const RgbaColor& c,
+                    const IntRect&) override {
         drawn.push_back({s, x, y, c});
     }
     Font* Clone() override { return new FakeFont(*this); }
@@ -278,14 +267,14 @@ public:
 
 } // namespace
 
-TEST(GraphicsText, ColourEscapes)
-{
+TEST(GraphicsText, ColourEscapes) {
     SpyImage dst(200, 100);
     Graphics g(&dst);
     FakeFont font;
     g.SetFont(&font);
     g.SetColor(RgbaColor(0, 0, 255, 200));
-    const int w = g.DrawTextWithEscapes(u"A^FF0000^B^oldclr^C", 5, 20, 0, -1, true, 0, -1, 0x0000FF00);
+    const int w =
+            g.DrawTextWithEscapes(u"A^FF0000^B^oldclr^C", 5, 20, 0, -1, true, 0, -1, 0x0000FF00);
     EXPECT_EQ(w, 30);
     ASSERT_EQ(font.drawn.size(), 3u);
     EXPECT_EQ(font.drawn[0].text, u"A");
@@ -298,20 +287,23 @@ TEST(GraphicsText, ColourEscapes)
     EXPECT_EQ(font.drawn[2].color, RgbaColor(0, 255, 0, 200));
     EXPECT_EQ(g.GetColor(), RgbaColor(0, 255, 0, 200)); // an escape's colour stays in effect
 
-    struct Case { std::u16string text; std::u16string drawnText; int width; };
+    struct Case {
+        std::u16string text;
+        std::u16string drawnText;
+        int width;
+    };
     const Case cases[] = {
-        {u"x^^y", u"x^y", 30},
-        {u"abc^12", u"abc", 30},          // fewer than 8 characters left: the text ends
-        {u"^GGGGGG^z", u"z", 10},          // non-hex digits count as 0
-        {u"^ozzzzz^z", u"z", 10},          // not "oldclr": black
+            {u"x^^y", u"x^y", 30},
+            {u"abc^12", u"abc", 30},  // fewer than 8 characters left: the text ends
+            {u"^GGGGGG^z", u"z", 10}, // non-hex digits count as 0
+            {u"^ozzzzz^z", u"z", 10}, // not "oldclr": black
     };
     for (const Case& c : cases) {
         font.drawn.clear();
         g.SetColor(RgbaColor(9, 9, 9, 99));
         EXPECT_EQ(g.DrawTextWithEscapes(c.text, 0, 0, 0, -1, true, 0, -1, -1), c.width);
         std::u16string all;
-        for (const auto& d : font.drawn)
-            all += d.text;
+        for (const auto& d : font.drawn) all += d.text;
         EXPECT_EQ(all, c.drawnText);
     }
     EXPECT_EQ(g.GetColor(), RgbaColor(0, 0, 0, 99));
@@ -324,8 +316,7 @@ TEST(GraphicsText, ColourEscapes)
     EXPECT_EQ(g.DrawTextWithEscapes(u"a^FF0000^b", 0, 0, 0, -1, false, 0, -1, -1), 100);
 }
 
-TEST(GraphicsText, JustificationAndRuns)
-{
+TEST(GraphicsText, JustificationAndRuns) {
     SpyImage dst(200, 100);
     Graphics g(&dst);
     FakeFont font;
@@ -342,21 +333,22 @@ TEST(GraphicsText, JustificationAndRuns)
     EXPECT_EQ(noFont.DrawTextWithEscapes(u"abc", 0, 0, 0, -1, true, 0, -1, -1), 0);
 }
 
-TEST(GraphicsText, WordWrap)
-{
+TEST(GraphicsText, WordWrap) {
     SpyImage dst(200, 200);
     Graphics g(&dst);
     FakeFont font; // ascent 12, padding 2, descent 4, line spacing 17
     g.SetFont(&font);
     int maxWidth = -5;
-    const int h = g.DrawWrappedText(IntRect(0, 0, 50, 0), u"aaa bbb", -1, -1, &maxWidth, -1, nullptr);
+    const int h =
+            g.DrawWrappedText(IntRect(0, 0, 50, 0), u"aaa bbb", -1, -1, &maxWidth, -1, nullptr);
     EXPECT_EQ(h, 12 - 2 + 17 + 4);
     ASSERT_EQ(font.drawn.size(), 2u);
     EXPECT_EQ(font.drawn[0].text, u"aaa");
     EXPECT_EQ(font.drawn[0].y, 10);
     EXPECT_EQ(font.drawn[1].text, u"bbb");
     EXPECT_EQ(font.drawn[1].y, 27);
-    EXPECT_EQ(maxWidth, 60); // the broken line counts w + indent, including the 'b' measured after the break
+    EXPECT_EQ(maxWidth,
+              60); // the broken line counts w + indent, including the 'b' measured after the break
 
     font.drawn.clear();
     int last = 0;
@@ -379,8 +371,7 @@ TEST(GraphicsText, WordWrap)
     EXPECT_EQ(g.MeasureWrappedTextHeight(100, u"ab\ncd", -1, nullptr), 12 - 2 + 17 + 4);
 }
 
-TEST(GraphicsText, WrapRestoresColourContinuesLinesAndCullsBands)
-{
+TEST(GraphicsText, WrapRestoresColourContinuesLinesAndCullsBands) {
     SpyImage dst(200, 40);
     Graphics g(&dst);
     FakeFont font;
@@ -402,11 +393,11 @@ TEST(GraphicsText, WrapRestoresColourContinuesLinesAndCullsBands)
 
     // Lines with a break whose top lies below the clip band are counted but not drawn.
     font.drawn.clear();
-    const int h = g.DrawWrappedText(IntRect(0, 0, 30, 0), u"aa bb cc dd ee", -1, -1, nullptr, -1, nullptr);
+    const int h = g.DrawWrappedText(IntRect(0, 0, 30, 0), u"aa bb cc dd ee", -1, -1, nullptr, -1,
+                                    nullptr);
     EXPECT_EQ(h, 10 + 4 * 17 + 4);
     std::vector<std::u16string> texts;
-    for (const auto& d : font.drawn)
-        texts.push_back(d.text);
+    for (const auto& d : font.drawn) texts.push_back(d.text);
     // Band [0, 40 + 17): lines at y 10, 27, 44 drawn; 61 skipped; the last line is always drawn.
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"aa", u"bb", u"cc", u"ee"}));
 }

@@ -5,14 +5,13 @@
 
 using namespace Dovra;
 
-TEST(MemoryImageApp, ImagesRegisterWithTheApplicationForTheirLifetime)
-{
+TEST(MemoryImageApp, ImagesRegisterWithTheApplicationForTheirLifetime) {
     DovraAppBase app;
     ASSERT_EQ(AppInstance, &app);
     {
-        MemoryImage a;          // takes the global application
+        MemoryImage a; // takes the global application
         MemoryImage b(&app);
-        MemoryImage copy(a);    // the copy registers too
+        MemoryImage copy(a); // the copy registers too
         EXPECT_EQ(a.app, &app);
         EXPECT_TRUE(app.liveImages.count(&a));
         EXPECT_TRUE(app.liveImages.count(&b));

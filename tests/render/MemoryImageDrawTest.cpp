@@ -15,13 +15,11 @@ const DrawMode kNormal = DrawMode::Normal;
 const DrawMode kAdd = DrawMode::Additive;
 
 // The pixels that differ from the background.
-std::set<std::pair<int, int>> Touched(MemoryImage& im, uint32_t background)
-{
+std::set<std::pair<int, int>> Touched(MemoryImage& im, uint32_t background) {
     std::set<std::pair<int, int>> out;
     for (int y = 0; y < im.height; ++y)
         for (int x = 0; x < im.width; ++x)
-            if (At(im, x, y) != background)
-                out.insert({x, y});
+            if (At(im, x, y) != background) out.insert({x, y});
     return out;
 }
 
@@ -29,15 +27,18 @@ std::set<std::pair<int, int>> Touched(MemoryImage& im, uint32_t background)
 
 // ------------------------------------------------------------------ fills
 
-TEST(MemoryImageFill, OverRule)
-{
-    struct Case { uint32_t dest; RgbaColor color; uint32_t expected; };
+TEST(MemoryImageFill, OverRule) {
+    struct Case {
+        uint32_t dest;
+        RgbaColor color;
+        uint32_t expected;
+    };
     const Case cases[] = {
-        {0x00000000, {255, 0, 0, 128}, 0x80FE0000},  // g = 255: (255·255) >> 8 = 254
-        {0xFFFFFFFF, {255, 0, 0, 128}, 0xFFFF7F7F},  // g = 128: green (255·128) >> 8 = 127
-        {0x80204060, {0, 0, 255, 64}, 0x9F13269F},   // outA = 128 + (127·64)/255 = 159, g = 102
-        {0x12345678, {9, 9, 9, 0}, 0x12345678},      // alpha 0 leaves the pixel
-        {0x12345678, {1, 2, 3, 255}, 0xFF010203},    // opaque: the packed colour
+            {0x00000000, {255, 0, 0, 128}, 0x80FE0000}, // g = 255: (255·255) >> 8 = 254
+            {0xFFFFFFFF, {255, 0, 0, 128}, 0xFFFF7F7F}, // g = 128: green (255·128) >> 8 = 127
+            {0x80204060, {0, 0, 255, 64}, 0x9F13269F},  // outA = 128 + (127·64)/255 = 159, g = 102
+            {0x12345678, {9, 9, 9, 0}, 0x12345678},     // alpha 0 leaves the pixel
+            {0x12345678, {1, 2, 3, 255}, 0xFF010203},   // opaque: the packed colour
     };
     for (const Case& c : cases) {
         MemoryImage im;
@@ -48,8 +49,7 @@ TEST(MemoryImageFill, OverRule)
     }
 }
 
-TEST(MemoryImageFill, AdditiveFillIsANormalFill)
-{
+TEST(MemoryImageFill, AdditiveFillIsANormalFill) {
     MemoryImage a, b;
     Fill(a, 1, 1, 0xFF404040);
     Fill(b, 1, 1, 0xFF404040);
@@ -58,19 +58,19 @@ TEST(MemoryImageFill, AdditiveFillIsANormalFill)
     EXPECT_EQ(All(a), All(b));
 }
 
-TEST(MemoryImageFill, ClearAndOutOfImageRectangles)
-{
+TEST(MemoryImageFill, ClearAndOutOfImageRectangles) {
     MemoryImage im;
     Fill(im, 3, 2, 0xFFFFFFFF);
     im.ClearRectangle(IntRect(1, 0, 5, 1));
-    EXPECT_EQ(All(im), (std::vector<uint32_t>{0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_EQ(All(im),
+              (std::vector<uint32_t>{0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
     // Rectangles reaching outside the image touch only what lies inside.
     im.FillRectangle(IntRect(-10, -10, 11, 100), RgbaColor(1, 1, 1), kNormal);
-    EXPECT_EQ(All(im), (std::vector<uint32_t>{0xFF010101, 0, 0, 0xFF010101, 0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_EQ(All(im),
+              (std::vector<uint32_t>{0xFF010101, 0, 0, 0xFF010101, 0xFFFFFFFF, 0xFFFFFFFF}));
 }
 
-TEST(MemoryImageFill, CoveredSpansWeighByCoverage)
-{
+TEST(MemoryImageFill, CoveredSpansWeighByCoverage) {
     MemoryImage im;
     Fill(im, 5, 2, 0xFF000000);
     // Coverage 2 x 6 with its origin at (-1, 0): the span starts at coverage column 1.
@@ -78,20 +78,19 @@ TEST(MemoryImageFill, CoveredSpansWeighByCoverage)
     const FillSpan span{0, 0, 4};
     im.FillCoveredSpans(&span, 1, RgbaColor(255, 255, 255, 255), kNormal, cov, -1, 0, 6, 0);
     // a = (255·(cov + 1)) >> 8: 0, 0, 127, 255
-    EXPECT_EQ(All(im), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF7E7E7E, 0xFFFEFEFE, 0xFF000000,
-                                              0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}));
+    EXPECT_EQ(All(im),
+              (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF7E7E7E, 0xFFFEFEFE, 0xFF000000,
+                                     0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}));
 }
 
 // ------------------------------------------------------------------ lines
 
-TEST(MemoryImageLine, HorizontalAndVerticalBecomeFills)
-{
+TEST(MemoryImageLine, HorizontalAndVerticalBecomeFills) {
     MemoryImage im;
     Fill(im, 8, 6, 0);
     im.DrawLine(0.5, 3.0, 5.5, 3.0, RgbaColor::White, kNormal);
     std::set<std::pair<int, int>> expected;
-    for (int x = 0; x < 6; ++x)
-        expected.insert({x, 3});
+    for (int x = 0; x < 6; ++x) expected.insert({x, 3});
     EXPECT_EQ(Touched(im, 0), expected);
     EXPECT_EQ(At(im, 0, 3), 0xFFFFFFFF); // a fill, not the line's 254 rounding
 
@@ -106,17 +105,19 @@ TEST(MemoryImageLine, HorizontalAndVerticalBecomeFills)
     EXPECT_EQ(Touched(v, 0), (std::set<std::pair<int, int>>{{1, 0}, {1, 1}, {1, 2}, {1, 3}}));
 }
 
-TEST(MemoryImageLine, PlainWalk)
-{
-    struct Case { double x1, y1, x2, y2; std::set<std::pair<int, int>> pixels; };
+TEST(MemoryImageLine, PlainWalk) {
+    struct Case {
+        double x1, y1, x2, y2;
+        std::set<std::pair<int, int>> pixels;
+    };
     const Case cases[] = {
-        {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
-        {4, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}}, // ordered by the major axis
-        {0, 0, 1, 4, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}}}, // steep: y is the major axis
-        // Sub-pixel seed: e starts at trunc(0.5·4 + 0) = 2, so the first step moves down.
-        {0, 0.5, 4, 2.5, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-        {0, 0, 4, 2.0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
-        {0, 3, 3, 0, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},
+            {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+            {4, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}}, // ordered by the major axis
+            {0, 0, 1, 4, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}}}, // steep: y is the major axis
+            // Sub-pixel seed: e starts at trunc(0.5·4 + 0) = 2, so the first step moves down.
+            {0, 0.5, 4, 2.5, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+            {0, 0, 4, 2.0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+            {0, 3, 3, 0, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},
     };
     for (const Case& c : cases) {
         MemoryImage im;
@@ -126,8 +127,7 @@ TEST(MemoryImageLine, PlainWalk)
     }
 }
 
-TEST(MemoryImageLine, PlainPixelValues)
-{
+TEST(MemoryImageLine, PlainPixelValues) {
     MemoryImage im;
     Fill(im, 3, 3, 0xFFFFFFFF);
     im.DrawLine(0, 0, 2, 2, RgbaColor::White, kNormal);
@@ -140,23 +140,22 @@ TEST(MemoryImageLine, PlainPixelValues)
     EXPECT_EQ(At(t, 1, 1), 0xFF000000u | uint32_t((((100 * 200 + 128) >> 8) * 255 + 127) >> 8));
 }
 
-TEST(MemoryImageLine, AdditiveLine)
-{
+TEST(MemoryImageLine, AdditiveLine) {
     MemoryImage im;
     Fill(im, 4, 4, 0x10C86432);
     im.DrawLine(0, 0, 3, 1, RgbaColor(100, 50, 0, 128), kAdd);
     // adds (C·A) / 255 = 50, 25, 0 with saturation; alpha becomes 255
     EXPECT_EQ(At(im, 0, 0), 0xFFFA7D32u);
     // No sub-pixel seed: e starts at trunc(2·1 - 3) = -1.
-    EXPECT_EQ(Touched(im, 0x10C86432), (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(Touched(im, 0x10C86432),
+              (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 1}, {3, 1}}));
     MemoryImage sat;
     Fill(sat, 3, 3, 0xFFF0F0F0);
     sat.DrawLine(0, 0, 2, 2, RgbaColor::White, kAdd);
     EXPECT_EQ(At(sat, 1, 1), 0xFFFFFFFFu);
 }
 
-TEST(MemoryImageLine, OtherModesDrawNothingButCountAsChange)
-{
+TEST(MemoryImageLine, OtherModesDrawNothingButCountAsChange) {
     MemoryImage im;
     Fill(im, 4, 4, 0);
     const int before = im.changeCount;
@@ -166,24 +165,23 @@ TEST(MemoryImageLine, OtherModesDrawNothingButCountAsChange)
     EXPECT_EQ(im.changeCount, before + 2);
 }
 
-TEST(MemoryImageSmoothLine, SteepLineCoverage)
-{
+TEST(MemoryImageSmoothLine, SteepLineCoverage) {
     MemoryImage im;
     Fill(im, 3, 5, 0xFF000000);
     im.DrawSmoothLine(0, 0, 1, 4, RgbaColor::White, kNormal);
     // Coverage 255; then rows 1..3 split 191/64, 127/128, 63/192; end pixel 255 - 192.
     // Over an opaque black pixel a channel is (255·c) >> 8.
     auto v = [](uint32_t c) { return 0xFF000000u | ((255 * c) >> 8) * 0x010101u; };
-    const uint32_t expected[5][3] = {
-        {v(255), v(0), v(0)}, {v(191), v(64), v(0)}, {v(127), v(128), v(0)}, {v(63), v(192), v(0)},
-        {v(0), v(63), v(0)}};
+    const uint32_t expected[5][3] = {{v(255), v(0), v(0)},
+                                     {v(191), v(64), v(0)},
+                                     {v(127), v(128), v(0)},
+                                     {v(63), v(192), v(0)},
+                                     {v(0), v(63), v(0)}};
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(At(im, x, y), expected[y][x]) << x << "," << y;
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(At(im, x, y), expected[y][x]) << x << "," << y;
 }
 
-TEST(MemoryImageSmoothLine, FlatLineAndTranslucentColour)
-{
+TEST(MemoryImageSmoothLine, FlatLineAndTranslucentColour) {
     MemoryImage im;
     Fill(im, 5, 3, 0xFF000000);
     // Flat: step = (1/4)·65536; the pixel below takes the coverage.
@@ -199,8 +197,7 @@ TEST(MemoryImageSmoothLine, FlatLineAndTranslucentColour)
     EXPECT_EQ(At(im, 4, 0), 0xFF000000u);
 }
 
-TEST(MemoryImageSmoothLine, EndPointsInOnePixelDrawItTwice)
-{
+TEST(MemoryImageSmoothLine, EndPointsInOnePixelDrawItTwice) {
     MemoryImage im;
     Fill(im, 4, 4, 0);
     im.DrawSmoothLine(1.2, 1.2, 1.7, 1.6, RgbaColor::White, kNormal);
@@ -209,12 +206,11 @@ TEST(MemoryImageSmoothLine, EndPointsInOnePixelDrawItTwice)
     EXPECT_EQ(At(im, 1, 1), 0xFEFEFEFEu);
 }
 
-TEST(MemoryImageSmoothLine, NeighboursOutsideTheImageAreSkipped)
-{
+TEST(MemoryImageSmoothLine, NeighboursOutsideTheImageAreSkipped) {
     MemoryImage im;
     Fill(im, 3, 3, 0xFF000000);
-    im.DrawSmoothLine(2, 0, 0.5, 2, RgbaColor::White, kNormal); // neighbour column 3 lies outside
-    im.DrawSmoothLine(-5, -5, 10, 7, RgbaColor::White, kNormal);  // end points outside
+    im.DrawSmoothLine(2, 0, 0.5, 2, RgbaColor::White, kNormal);  // neighbour column 3 lies outside
+    im.DrawSmoothLine(-5, -5, 10, 7, RgbaColor::White, kNormal); // end points outside
     SUCCEED();
 }
 
@@ -229,8 +225,7 @@ struct Src : MemoryImage {
 
 } // namespace
 
-TEST(MemoryImageBlit, WhiteBlitRuleWithSeparateBlueLane)
-{
+TEST(MemoryImageBlit, WhiteBlitRuleWithSeparateBlueLane) {
     Src src(2, 1, {0x80C0A081, 0x00FFFFFF});
     MemoryImage dst;
     Set(dst, 2, 1, {0x80204061, 0x80204061}); // has alpha: the per-pixel rule
@@ -241,16 +236,17 @@ TEST(MemoryImageBlit, WhiteBlitRuleWithSeparateBlueLane)
     EXPECT_TRUE(src.drawn);
 }
 
-TEST(MemoryImageBlit, RunLengthVariantOnOpaqueDestination)
-{
-    Src src(4, 2, {0xFF808080, 0xFF818283, 0x80C0A081, 0x00FFFFFF, 0x80C0A081, 0xFF010203, 0xFF010203, 0x00000000});
+TEST(MemoryImageBlit, RunLengthVariantOnOpaqueDestination) {
+    Src src(4, 2,
+            {0xFF808080, 0xFF818283, 0x80C0A081, 0x00FFFFFF, 0x80C0A081, 0xFF010203, 0xFF010203,
+             0x00000000});
     MemoryImage opaque;
     Fill(opaque, 4, 2, 0xFF204061);
     ASSERT_FALSE(opaque.hasAlpha || opaque.hasTrans);
     opaque.DrawImage(&src, 0, 0, IntRect(0, 0, 4, 2), RgbaColor::White, kNormal);
     // Opaque runs are copied exactly, translucent ones use g = sA, k = 256 - sA.
-    EXPECT_EQ(All(opaque), (std::vector<uint32_t>{0xFF808080, 0xFF818283, 0xFF707070, 0xFF204061, 0xFF707070,
-                                                  0xFF010203, 0xFF010203, 0xFF204061}));
+    EXPECT_EQ(All(opaque), (std::vector<uint32_t>{0xFF808080, 0xFF818283, 0xFF707070, 0xFF204061,
+                                                  0xFF707070, 0xFF010203, 0xFF010203, 0xFF204061}));
     EXPECT_NE(src.rlAlpha, nullptr);
 
     // The same blit onto a destination with HasAlpha set goes through the blit rule.
@@ -260,8 +256,7 @@ TEST(MemoryImageBlit, RunLengthVariantOnOpaqueDestination)
     EXPECT_EQ(At(translucent, 0, 0), 0xFF7F7F7Fu);
 }
 
-TEST(MemoryImageBlit, RunsAreCappedAtTheSourceRectangle)
-{
+TEST(MemoryImageBlit, RunsAreCappedAtTheSourceRectangle) {
     // A run of 6 opaque pixels, blitted from column 2 with width 2: only two pixels move.
     Src src(6, 1, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006});
     MemoryImage dst;
@@ -270,18 +265,20 @@ TEST(MemoryImageBlit, RunsAreCappedAtTheSourceRectangle)
     EXPECT_EQ(All(dst), (std::vector<uint32_t>{0xFF000000, 0xFF000003, 0xFF000004, 0xFF000000}));
 }
 
-TEST(MemoryImageBlit, TintedBlits)
-{
-    struct Case { RgbaColor color; uint32_t src, dest, expected; };
+TEST(MemoryImageBlit, TintedBlits) {
+    struct Case {
+        RgbaColor color;
+        uint32_t src, dest, expected;
+    };
     const Case cases[] = {
-        // Grey tint t = 128.
-        {{128, 128, 128, 255}, 0xFFFF8040, 0xFF000000, 0xFF7E3F1F},
-        // White channels with alpha 128 are a grey tint with t = 255.
-        {{255, 255, 255, 128}, 0xFFFFFFFF, 0xFF000000, 0xFF7F7F7F},
-        // Colour tint: red (s·g·C + 256·d·k) >> 16.
-        {{255, 128, 0, 255}, 0xFFFF8040, 0xFF646464, 0xFFFD4000},
-        // Weight m = (sA·A) / 255 of 0 skips the pixel.
-        {{255, 0, 0, 1}, 0x80FFFFFF, 0xFF646464, 0xFF646464},
+            // Grey tint t = 128.
+            {{128, 128, 128, 255}, 0xFFFF8040, 0xFF000000, 0xFF7E3F1F},
+            // White channels with alpha 128 are a grey tint with t = 255.
+            {{255, 255, 255, 128}, 0xFFFFFFFF, 0xFF000000, 0xFF7F7F7F},
+            // Colour tint: red (s·g·C + 256·d·k) >> 16.
+            {{255, 128, 0, 255}, 0xFFFF8040, 0xFF646464, 0xFFFD4000},
+            // Weight m = (sA·A) / 255 of 0 skips the pixel.
+            {{255, 0, 0, 1}, 0x80FFFFFF, 0xFF646464, 0xFF646464},
     };
     for (const Case& c : cases) {
         Src src(1, 1, {c.src});
@@ -292,21 +289,24 @@ TEST(MemoryImageBlit, TintedBlits)
     }
 }
 
-TEST(MemoryImageBlit, Additive)
-{
+TEST(MemoryImageBlit, Additive) {
     // The source's HasAlpha flag as set decides whether its alpha weighs.
-    struct Case { RgbaColor color; uint32_t src, dest, expected; bool srcHasAlpha; };
+    struct Case {
+        RgbaColor color;
+        uint32_t src, dest, expected;
+        bool srcHasAlpha;
+    };
     const Case cases[] = {
-        {RgbaColor::White, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, false},
-        {RgbaColor::White, 0xFFC83200, 0xFF646464, 0xFFFF9664, false},
-        // With HasAlpha: (s·sA) >> 8, destination alpha kept.
-        {RgbaColor::White, 0x80C86400, 0x400A0A0A, 0x406E3C0A, true},
-        // Without HasAlpha the source alpha does not weigh, even when it is low.
-        {RgbaColor::White, 0x10C86400, 0x400A0A0A, 0x40D26E0A, false},
-        // Tint t = (A·C) / 255 = 128, source without alpha: (s·t) >> 8.
-        {{255, 255, 255, 128}, 0xFFC86400, 0xFF000000, 0xFF643200, false},
-        // Tint with source alpha: red and green (s·t·sA) >> 16, blue ((s·t) >> 8)·sA >> 8.
-        {{255, 255, 255, 128}, 0x80C864CB, 0xFF000000, 0xFF321932, true},
+            {RgbaColor::White, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, false},
+            {RgbaColor::White, 0xFFC83200, 0xFF646464, 0xFFFF9664, false},
+            // With HasAlpha: (s·sA) >> 8, destination alpha kept.
+            {RgbaColor::White, 0x80C86400, 0x400A0A0A, 0x406E3C0A, true},
+            // Without HasAlpha the source alpha does not weigh, even when it is low.
+            {RgbaColor::White, 0x10C86400, 0x400A0A0A, 0x40D26E0A, false},
+            // Tint t = (A·C) / 255 = 128, source without alpha: (s·t) >> 8.
+            {{255, 255, 255, 128}, 0xFFC86400, 0xFF000000, 0xFF643200, false},
+            // Tint with source alpha: red and green (s·t·sA) >> 16, blue ((s·t) >> 8)·sA >> 8.
+            {{255, 255, 255, 128}, 0x80C864CB, 0xFF000000, 0xFF321932, true},
     };
     for (const Case& c : cases) {
         Src src(1, 1, {c.src});
@@ -318,8 +318,7 @@ TEST(MemoryImageBlit, Additive)
     }
 }
 
-TEST(MemoryImageBlit, PalettisedSourceDrawsTheSame)
-{
+TEST(MemoryImageBlit, PalettisedSourceDrawsTheSame) {
     const std::initializer_list<uint32_t> px = {0xFF808080, 0x80C0A081, 0x00FFFFFF, 0x40102030};
     for (DrawMode mode : {kNormal, kAdd}) {
         for (const RgbaColor& color : {RgbaColor::White, RgbaColor(10, 200, 30, 200)}) {
@@ -336,8 +335,7 @@ TEST(MemoryImageBlit, PalettisedSourceDrawsTheSame)
     }
 }
 
-TEST(MemoryImageBlit, NothingDrawnCases)
-{
+TEST(MemoryImageBlit, NothingDrawnCases) {
     Src src(1, 1, {0xFFFFFFFF});
     MemoryImage dst;
     Fill(dst, 2, 2, 0);
@@ -356,8 +354,7 @@ TEST(MemoryImageBlit, NothingDrawnCases)
     EXPECT_EQ(dst.changeCount, before + 1);
 }
 
-TEST(MemoryImageBlit, LongTranslucentRunsFollowTheBlitRule)
-{
+TEST(MemoryImageBlit, LongTranslucentRunsFollowTheBlitRule) {
     // Long runs go through the wide path; every lane must match the rule: red and green
     // (s·g + d·k) >> 8, blue ((s·g) >> 8) + ((d·k) >> 8), with g = sA, k = 256 - sA.
     std::vector<uint32_t> src, dst;
@@ -382,8 +379,7 @@ TEST(MemoryImageBlit, LongTranslucentRunsFollowTheBlitRule)
     }
 }
 
-TEST(MemoryImageBlit, LongAdditiveRowsFollowTheTable)
-{
+TEST(MemoryImageBlit, LongAdditiveRowsFollowTheTable) {
     // Rows long enough for the wide path, in all four colour and HasAlpha combinations.
     std::vector<uint32_t> src, dst;
     uint32_t seed = 11;

@@ -9,22 +9,18 @@ using namespace Dovra;
 
 namespace {
 
-std::vector<uint32_t> Pixels(MemoryImage& im)
-{
+std::vector<uint32_t> Pixels(MemoryImage& im) {
     const uint32_t* p = im.GetPixels();
     return std::vector<uint32_t>(p, p + im.PixelCount());
 }
 
-NativeDisplay Layout(uint32_t r, uint32_t g, uint32_t b)
-{
+NativeDisplay Layout(uint32_t r, uint32_t g, uint32_t b) {
     NativeDisplay d;
     auto fill = [](uint32_t mask, uint32_t& bits, uint32_t& shift) {
         shift = 0;
-        while (!((mask >> shift) & 1))
-            ++shift;
+        while (!((mask >> shift) & 1)) ++shift;
         bits = 0;
-        while ((mask >> (shift + bits)) & 1)
-            ++bits;
+        while ((mask >> (shift + bits)) & 1) ++bits;
     };
     d.redMask = r;
     d.greenMask = g;
@@ -38,8 +34,7 @@ NativeDisplay Layout(uint32_t r, uint32_t g, uint32_t b)
 
 } // namespace
 
-TEST(MemoryImageForms, EmptyImageAndCreateEmpty)
-{
+TEST(MemoryImageForms, EmptyImageAndCreateEmpty) {
     MemoryImage empty;
     const uint32_t* p = empty.GetPixels();
     ASSERT_NE(p, nullptr);
@@ -51,19 +46,20 @@ TEST(MemoryImageForms, EmptyImageAndCreateEmpty)
     EXPECT_TRUE(im.hasTrans);
     EXPECT_TRUE(im.hasAlpha);
     const uint32_t* q = im.GetPixels();
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(q[i], 0u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(q[i], 0u);
     EXPECT_EQ(q[8], MemoryImage::kGuardWord);
 }
 
-TEST(MemoryImageForms, TransparencyFlags)
-{
-    struct Case { std::vector<uint32_t> px; bool trans, alpha; };
+TEST(MemoryImageForms, TransparencyFlags) {
+    struct Case {
+        std::vector<uint32_t> px;
+        bool trans, alpha;
+    };
     const Case cases[] = {
-        {{0x00000000, 0xFF000000, 0x80000000}, true, true},
-        {{0x00123456, 0xFFFFFFFF}, true, false},
-        {{0xFF000000, 0x7F000000}, false, true},
-        {{0xFF000000}, false, false},
+            {{0x00000000, 0xFF000000, 0x80000000}, true, true},
+            {{0x00123456, 0xFFFFFFFF}, true, false},
+            {{0xFF000000, 0x7F000000}, false, true},
+            {{0xFF000000}, false, false},
     };
     for (const Case& c : cases) {
         MemoryImage im;
@@ -80,8 +76,7 @@ TEST(MemoryImageForms, TransparencyFlags)
     EXPECT_FALSE(bare.hasAlpha);
 }
 
-TEST(MemoryImageForms, ForcedFlagsSurviveRescan)
-{
+TEST(MemoryImageForms, ForcedFlagsSurviveRescan) {
     MemoryImage im;
     im.ForceTransparencyFlags(false, false);
     const uint32_t px[] = {0x00000000, 0x80FFFFFF};
@@ -90,8 +85,7 @@ TEST(MemoryImageForms, ForcedFlagsSurviveRescan)
     EXPECT_FALSE(im.hasAlpha);
 }
 
-TEST(MemoryImageForms, SetPixelsCopiesAndWritesGuard)
-{
+TEST(MemoryImageForms, SetPixelsCopiesAndWritesGuard) {
     MemoryImage im;
     std::vector<uint32_t> px = {1, 2, 3, 4, 5, 6};
     im.SetPixels(px.data(), 3, 2, false);
@@ -103,11 +97,11 @@ TEST(MemoryImageForms, SetPixelsCopiesAndWritesGuard)
     EXPECT_EQ(im.changeCount, before);
 }
 
-TEST(MemoryImageForms, RunLengthAlphaBytes)
-{
+TEST(MemoryImageForms, RunLengthAlphaBytes) {
     {
         MemoryImage im;
-        const uint32_t px[] = {0xFF000000, 0xFF000000, 0xFF000000, 0x00000000, 0x00000000, 0x80000000};
+        const uint32_t px[] = {0xFF000000, 0xFF000000, 0xFF000000,
+                               0x00000000, 0x00000000, 0x80000000};
         im.SetPixels(px, 6, 1, true);
         const uint8_t* rl = im.BuildRLAlpha();
         EXPECT_EQ(std::vector<uint8_t>(rl, rl + 6), (std::vector<uint8_t>{3, 2, 1, 2, 1, 1}));
@@ -118,8 +112,7 @@ TEST(MemoryImageForms, RunLengthAlphaBytes)
         im.SetPixels(px.data(), 300, 1, true);
         const uint8_t* rl = im.BuildRLAlpha();
         std::vector<uint8_t> expected(46, 255);
-        for (int v = 254; v >= 1; --v)
-            expected.push_back(uint8_t(v));
+        for (int v = 254; v >= 1; --v) expected.push_back(uint8_t(v));
         EXPECT_EQ(std::vector<uint8_t>(rl, rl + 300), expected);
     }
     {
@@ -132,8 +125,7 @@ TEST(MemoryImageForms, RunLengthAlphaBytes)
     }
 }
 
-TEST(MemoryImageForms, RunLengthAdditiveJudgesNativeColour)
-{
+TEST(MemoryImageForms, RunLengthAdditiveJudgesNativeColour) {
     MemoryImage im;
     // Colour part zero counts as black; a tiny colour premultiplied by a low alpha becomes black too.
     const uint32_t px[] = {0xFF000000, 0x00FFFFFF, 0xFF010000, 0x01FFFFFF, 0xFFFFFFFF};
@@ -144,8 +136,7 @@ TEST(MemoryImageForms, RunLengthAdditiveJudgesNativeColour)
     EXPECT_EQ(std::vector<uint8_t>(rl, rl + 5), (std::vector<uint8_t>{2, 1, 3, 2, 1}));
 }
 
-TEST(MemoryImageForms, NativeAlphaPacksAndRebuildLosesPrecision)
-{
+TEST(MemoryImageForms, NativeAlphaPacksAndRebuildLosesPrecision) {
     MemoryImage im;
     const uint32_t px[] = {0x80FF0000};
     im.SetPixels(px, 1, 1, true);
@@ -154,13 +145,17 @@ TEST(MemoryImageForms, NativeAlphaPacksAndRebuildLosesPrecision)
     im.pixels.reset(); // only the native form is left
     EXPECT_EQ(im.GetPixels()[0], 0x80FE0000u);
 
-    struct Case { uint32_t argb; uint32_t r, g, b; uint32_t native; };
+    struct Case {
+        uint32_t argb;
+        uint32_t r, g, b;
+        uint32_t native;
+    };
     const Case cases[] = {
-        // 5-6-5: premultiplied channel cut to the channel width.
-        {0xFFFFFFFF, 0xF800, 0x07E0, 0x001F, 0xFF00FFFF},
-        {0xFF808080, 0xF800, 0x07E0, 0x001F, 0xFF008410},
-        // 5-5-5, alpha kept in the top byte whatever the layout.
-        {0x40FFFFFF, 0x7C00, 0x03E0, 0x001F, 0x40002108},
+            // 5-6-5: premultiplied channel cut to the channel width.
+            {0xFFFFFFFF, 0xF800, 0x07E0, 0x001F, 0xFF00FFFF},
+            {0xFF808080, 0xF800, 0x07E0, 0x001F, 0xFF008410},
+            // 5-5-5, alpha kept in the top byte whatever the layout.
+            {0x40FFFFFF, 0x7C00, 0x03E0, 0x001F, 0x40002108},
     };
     for (const Case& c : cases) {
         MemoryImage m;
@@ -170,8 +165,7 @@ TEST(MemoryImageForms, NativeAlphaPacksAndRebuildLosesPrecision)
     }
 }
 
-TEST(MemoryImageForms, PaletteConversion)
-{
+TEST(MemoryImageForms, PaletteConversion) {
     {
         MemoryImage im;
         std::vector<uint32_t> px;
@@ -196,8 +190,7 @@ TEST(MemoryImageForms, PaletteConversion)
     {
         MemoryImage im;
         std::vector<uint32_t> px;
-        for (uint32_t i = 0; i < 257; ++i)
-            px.push_back(0xFF000000u | i);
+        for (uint32_t i = 0; i < 257; ++i) px.push_back(0xFF000000u | i);
         im.SetPixels(px.data(), 257, 1, true);
         im.paletteWanted = true;
         EXPECT_FALSE(im.ConvertToPalette());
@@ -208,8 +201,7 @@ TEST(MemoryImageForms, PaletteConversion)
     }
 }
 
-TEST(MemoryImageForms, PaletteFlagsAndRunLengthsComeFromPalette)
-{
+TEST(MemoryImageForms, PaletteFlagsAndRunLengthsComeFromPalette) {
     MemoryImage im;
     const uint32_t px[] = {0x00000000, 0x00000000, 0x80FFFFFF, 0xFF0000FF};
     im.SetPixels(px, 4, 1, true);
@@ -223,8 +215,7 @@ TEST(MemoryImageForms, PaletteFlagsAndRunLengthsComeFromPalette)
     EXPECT_NE(im.palette, nullptr); // building the table keeps the form
 }
 
-TEST(MemoryImageForms, CreateEmptyDropsOldPalette)
-{
+TEST(MemoryImageForms, CreateEmptyDropsOldPalette) {
     MemoryImage im;
     const uint32_t px[] = {0xFF112233, 0xFF445566};
     im.SetPixels(px, 2, 1, true);
@@ -233,8 +224,7 @@ TEST(MemoryImageForms, CreateEmptyDropsOldPalette)
     EXPECT_EQ(Pixels(im), std::vector<uint32_t>(9, 0u));
 }
 
-TEST(MemoryImageForms, PixelWritesDiscardDerivedData)
-{
+TEST(MemoryImageForms, PixelWritesDiscardDerivedData) {
     MemoryImage im;
     const uint32_t px[] = {0xFF000000, 0x80000000};
     im.SetPixels(px, 2, 1, true);
@@ -249,8 +239,7 @@ TEST(MemoryImageForms, PixelWritesDiscardDerivedData)
     EXPECT_EQ(Pixels(im), (std::vector<uint32_t>{0, 0}));
 }
 
-TEST(MemoryImageForms, DropPixelsKeepsNativeFormAndRebuilds)
-{
+TEST(MemoryImageForms, DropPixelsKeepsNativeFormAndRebuilds) {
     MemoryImage im;
     const uint32_t px[] = {0xFFFF0000, 0x00000000, 0xFF00FF00};
     im.SetPixels(px, 3, 1, true);
@@ -266,8 +255,7 @@ TEST(MemoryImageForms, DropPixelsKeepsNativeFormAndRebuilds)
     EXPECT_EQ(Pixels(im), (std::vector<uint32_t>{0xFFFF0000, 0x00000000, 0xFF00FF00}));
 }
 
-TEST(MemoryImageForms, CopyKeepsFormsAndSourceForm)
-{
+TEST(MemoryImageForms, CopyKeepsFormsAndSourceForm) {
     MemoryImage src;
     const uint32_t px[] = {0xFF010203, 0x00000000, 0x80102030, 0xFF010203};
     src.SetPixels(px, 2, 2, true);
@@ -291,8 +279,7 @@ TEST(MemoryImageForms, CopyKeepsFormsAndSourceForm)
     EXPECT_EQ(dropped.pixels, nullptr); // the temporary rebuild is freed again
 }
 
-TEST(MemoryImageForms, ReapplyOptionsRepalettises)
-{
+TEST(MemoryImageForms, ReapplyOptionsRepalettises) {
     MemoryImage im;
     const uint32_t px[] = {0xFF000000, 0xFFFFFFFF};
     im.SetPixels(px, 2, 1, true);

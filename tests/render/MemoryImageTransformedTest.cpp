@@ -18,12 +18,10 @@ protected:
 
 } // namespace
 
-TEST_F(MemoryImageTransformed, IdentityPutsTexelCentresOnPixels)
-{
+TEST_F(MemoryImageTransformed, IdentityPutsTexelCentresOnPixels) {
     MemoryImage src, dst;
     std::vector<uint32_t> px;
-    for (uint32_t i = 0; i < 16; ++i)
-        px.push_back(0xFF000000u | (i * 0x0F0F0F));
+    for (uint32_t i = 0; i < 16; ++i) px.push_back(0xFF000000u | (i * 0x0F0F0F));
     src.SetPixels(px.data(), 4, 4, true);
     Fill(dst, 6, 6, 0xFF000000);
     Matrix3x3 m;
@@ -37,11 +35,12 @@ TEST_F(MemoryImageTransformed, IdentityPutsTexelCentresOnPixels)
     EXPECT_TRUE(src.drawn);
 }
 
-TEST_F(MemoryImageTransformed, SourcePartAndMatrix)
-{
+TEST_F(MemoryImageTransformed, SourcePartAndMatrix) {
     // The right half of a 4 x 2 source, scaled by 2 and moved.
     MemoryImage src, dst;
-    Set(src, 4, 2, {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+    Set(src, 4, 2,
+        {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00,
+         0xFF0000FF});
     Fill(dst, 8, 8, 0xFF000000);
     Matrix3x3 m;
     m.PreScale(2, 2);
@@ -57,17 +56,16 @@ TEST_F(MemoryImageTransformed, SourcePartAndMatrix)
     EXPECT_EQ(At(dst, 6, 3), 0xFF000000u);
 }
 
-TEST_F(MemoryImageTransformed, TrianglesWithOffsetAndClip)
-{
+TEST_F(MemoryImageTransformed, TrianglesWithOffsetAndClip) {
     MemoryImage dst;
     Fill(dst, 8, 8, 0xFF000000);
     // An untextured square of two triangles with vertex colours, moved by (2, 2), clipped.
     const TriangleVertex tris[2][3] = {
-        {{0, 0, 0, 0, 0xFFFFFFFF}, {4, 0, 0, 0, 0xFFFFFFFF}, {0, 4, 0, 0, 0xFFFFFFFF}},
-        {{4, 0, 0, 0, 0xFFFFFFFF}, {4, 4, 0, 0, 0xFFFFFFFF}, {0, 4, 0, 0, 0xFFFFFFFF}},
+            {{0, 0, 0, 0, 0xFFFFFFFF}, {4, 0, 0, 0, 0xFFFFFFFF}, {0, 4, 0, 0, 0xFFFFFFFF}},
+            {{4, 0, 0, 0, 0xFFFFFFFF}, {4, 4, 0, 0, 0xFFFFFFFF}, {0, 4, 0, 0, 0xFFFFFFFF}},
     };
-    dst.DrawTexturedTriangles(nullptr, tris, 2, IntRect(0, 0, 5, 8), RgbaColor::White, DrawMode::Normal, 2, 2,
-                              false);
+    dst.DrawTexturedTriangles(nullptr, tris, 2, IntRect(0, 0, 5, 8), RgbaColor::White,
+                              DrawMode::Normal, 2, 2, false);
     int lit = 0;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
@@ -77,12 +75,12 @@ TEST_F(MemoryImageTransformed, TrianglesWithOffsetAndClip)
             }
     EXPECT_EQ(lit, 12);
     const int before = dst.changeCount;
-    dst.DrawTexturedTriangles(nullptr, tris, 0, IntRect(0, 0, 8, 8), RgbaColor::White, DrawMode::Normal, 0, 0, false);
+    dst.DrawTexturedTriangles(nullptr, tris, 0, IntRect(0, 0, 8, 8), RgbaColor::White,
+                              DrawMode::Normal, 0, 0, false);
     EXPECT_EQ(dst.changeCount, before + 1);
 }
 
-TEST_F(MemoryImageTransformed, FormatFollowsForcedOpaqueFlags)
-{
+TEST_F(MemoryImageTransformed, FormatFollowsForcedOpaqueFlags) {
     MemoryImage im;
     EXPECT_EQ(im.TrianglePixelFormat(), kPixelFormat8888);
     im.ForceTransparencyFlags(false, false);
@@ -91,14 +89,14 @@ TEST_F(MemoryImageTransformed, FormatFollowsForcedOpaqueFlags)
     EXPECT_EQ(im.TrianglePixelFormat(), kPixelFormat8888);
 }
 
-TEST_F(MemoryImageTransformed, NonMemorySourceDrawsNothing)
-{
+TEST_F(MemoryImageTransformed, NonMemorySourceDrawsNothing) {
     MemoryImage dst;
     Fill(dst, 2, 2, 0xFF000000);
     Image plain;
     plain.width = plain.height = 2;
     Matrix3x3 m;
-    dst.DrawTransformedToBits(&plain, 0, 0, m, IntRect(0, 0, 2, 2), RgbaColor::White, DrawMode::Normal,
-                              IntRect(0, 0, 2, 2), dst.GetPixels(), 8, kPixelFormat8888, false);
+    dst.DrawTransformedToBits(&plain, 0, 0, m, IntRect(0, 0, 2, 2), RgbaColor::White,
+                              DrawMode::Normal, IntRect(0, 0, 2, 2), dst.GetPixels(), 8,
+                              kPixelFormat8888, false);
     EXPECT_EQ(All(dst), std::vector<uint32_t>(4, 0xFF000000u));
 }

@@ -12,12 +12,13 @@ using namespace Dovra;
 
 namespace {
 
-FloatPoint Map(Transform2D& t, float x, float y) { return t.CurrentMatrix().TransformPoint(FloatPoint(x, y)); }
+FloatPoint Map(Transform2D& t, float x, float y) {
+    return t.CurrentMatrix().TransformPoint(FloatPoint(x, y));
+}
 
 } // namespace
 
-TEST(RgbaColor, PackedConstructionTakesAlphaFromTopByte)
-{
+TEST(RgbaColor, PackedConstructionTakesAlphaFromTopByte) {
     EXPECT_EQ(RgbaColor(0x00FF0000u), RgbaColor(255, 0, 0, 0)); // six hex digits: fully transparent
     const RgbaColor c(0xFF102030u);
     EXPECT_EQ(c, RgbaColor(16, 32, 48, 255));
@@ -27,35 +28,37 @@ TEST(RgbaColor, PackedConstructionTakesAlphaFromTopByte)
     EXPECT_EQ(RgbaColor(rgb), RgbaColor(1, 2, 3, 255));
 }
 
-TEST(RgbaColor, OutOfRangeChannelsSpillWhenPacked)
-{
+TEST(RgbaColor, OutOfRangeChannelsSpillWhenPacked) {
     // Never clamped or masked.
     EXPECT_EQ(RgbaColor(256, 0, 0, 0).ToPackedArgb(), 0x01000000u);
     EXPECT_EQ(RgbaColor(0, 0, 300, 255).ToPackedArgb(), 0xFF00012Cu);
     EXPECT_NE(RgbaColor(1, 2, 3, 4), RgbaColor(1, 2, 3, 5));
 }
 
-TEST(Rectangles, OverlapRule)
-{
-    struct Case { IntRect a, b, expected; };
+TEST(Rectangles, OverlapRule) {
+    struct Case {
+        IntRect a, b, expected;
+    };
     const Case cases[] = {
-        {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 0, 0}},
-        {{0, 0, 10, 10}, {10, 0, 5, 5}, {10, 0, 0, 5}},  // zero width on the meeting edge is kept
-        {{0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}},
-        {{-5, -5, 10, 10}, {0, 0, 800, 600}, {0, 0, 5, 5}},
-        {{0, 0, 10, 10}, {0, 11, 10, 10}, {0, 0, 0, 0}},
+            {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 0, 0}},
+            {{0, 0, 10, 10},
+             {10, 0, 5, 5},
+             {10, 0, 0, 5}}, // zero width on the meeting edge is kept
+            {{0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}},
+            {{-5, -5, 10, 10}, {0, 0, 800, 600}, {0, 0, 5, 5}},
+            {{0, 0, 10, 10}, {0, 11, 10, 10}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a.OverlapWith(c.b), c.expected);
         const DoubleRect d = DoubleRect(c.a.x, c.a.y, c.a.width, c.a.height)
-                                 .OverlapWith(DoubleRect(c.b.x, c.b.y, c.b.width, c.b.height));
+                                     .OverlapWith(DoubleRect(c.b.x, c.b.y, c.b.width, c.b.height));
         EXPECT_EQ(d, DoubleRect(c.expected.x, c.expected.y, c.expected.width, c.expected.height));
     }
-    EXPECT_EQ(DoubleRect(0.5, 0, 2, 2).OverlapWith(DoubleRect(1, 1, 4, 4)), DoubleRect(1, 1, 1.5, 1));
+    EXPECT_EQ(DoubleRect(0.5, 0, 2, 2).OverlapWith(DoubleRect(1, 1, 4, 4)),
+              DoubleRect(1, 1, 1.5, 1));
 }
 
-TEST(Matrix3x3, PreOperationsApplyAfterTheHeldTransform)
-{
+TEST(Matrix3x3, PreOperationsApplyAfterTheHeldTransform) {
     Matrix3x3 m;
     m.PreScale(2, 3);
     m.PreTranslate(5, 7);
@@ -72,8 +75,7 @@ TEST(Matrix3x3, PreOperationsApplyAfterTheHeldTransform)
     EXPECT_EQ(v, FloatVector3(2, 3, 0));
 }
 
-TEST(Matrix3x3, MultiplyRoundsEachPartialSumToFloat)
-{
+TEST(Matrix3x3, MultiplyRoundsEachPartialSumToFloat) {
     // 1 + 2^-24 is not a float: the first partial sum must round before the third term is added.
     Matrix3x3 a, b;
     a.m[0][0] = 1.0f;
@@ -86,14 +88,12 @@ TEST(Matrix3x3, MultiplyRoundsEachPartialSumToFloat)
     EXPECT_EQ(c.m[0][0], 1.0f); // in double it would be 1 + 2^-23
 }
 
-TEST(Transform2D, FreshIsIdentity)
-{
+TEST(Transform2D, FreshIsIdentity) {
     Transform2D t;
     EXPECT_EQ(t.CurrentMatrix(), Matrix3x3());
 }
 
-TEST(Transform2D, ComponentFoldsAndMatrixMode)
-{
+TEST(Transform2D, ComponentFoldsAndMatrixMode) {
     {
         Transform2D t;
         t.MoveBy(5, 0);
@@ -139,8 +139,7 @@ TEST(Transform2D, ComponentFoldsAndMatrixMode)
     }
 }
 
-TEST(Transform2D, RotateByDegreesUsesSinglePrecisionPi)
-{
+TEST(Transform2D, RotateByDegreesUsesSinglePrecisionPi) {
     Transform2D a, b;
     a.RotateByDegrees(30);
     b.RotateByRadians(float(30.0 * 3.1415927410125732 / 180.0));

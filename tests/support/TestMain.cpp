@@ -10,8 +10,7 @@
 
 namespace {
 
-std::string MakeScratch()
-{
+std::string MakeScratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tovina-test-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     return made ? std::string(made) : std::string("/tmp");
@@ -21,26 +20,22 @@ std::string MakeScratch()
 
 namespace tovina::test {
 
-const std::string& ScratchDir()
-{
+const std::string& ScratchDir() {
     static const std::string dir = MakeScratch();
     return dir;
 }
 
-std::string SourcePath(const std::string& relative)
-{
+std::string SourcePath(const std::string& relative) {
     return std::string(TOVINA_SOURCE_DIR) + "/" + relative;
 }
 
-std::string BuildPath(const std::string& relative)
-{
+std::string BuildPath(const std::string& relative) {
     return std::string(TOVINA_BUILD_DIR) + "/" + relative;
 }
 
 } // namespace tovina::test
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string& scratch = tovina::test::ScratchDir();
     namespace fs = std::filesystem;
     for (const char* sub : {"config", "data", "runtime", "tmp"}) {

@@ -19,21 +19,29 @@ using namespace Dovra;
 
 namespace {
 
-float RandomCoordinate(std::mt19937& rng, int extent)
-{
-    const float special[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 3e9f, -3e9f, 40000.0f,
-                             -40000.0f, 0.0f};
+float RandomCoordinate(std::mt19937& rng, int extent) {
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             1e30f,
+                             -1e30f,
+                             3e9f,
+                             -3e9f,
+                             40000.0f,
+                             -40000.0f,
+                             0.0f};
     switch (rng() % 16) {
-    case 0: return special[rng() % 10];
-    case 1: return float(int(rng() % 200000) - 100000);
-    default: return std::uniform_real_distribution<float>(-extent, 2.0f * extent)(rng);
+    case 0:
+        return special[rng() % 10];
+    case 1:
+        return float(int(rng() % 200000) - 100000);
+    default:
+        return std::uniform_real_distribution<float>(-extent, 2.0f * extent)(rng);
     }
 }
 
 template <class Pixel>
-void FuzzFormat(int format, uint32_t seed)
-{
+void FuzzFormat(int format, uint32_t seed) {
     std::mt19937 rng(seed);
     const int width = 40, height = 30, frame = 6;
     const int stride = width + 2 * frame;
@@ -67,18 +75,21 @@ void FuzzFormat(int format, uint32_t seed)
             strip[2].y = strip[0].y + (strip[1].y - strip[0].y) * 0.5f + float(rng() % 3) * 1e-5f;
         }
         const RgbaColor color = rng() % 2 ? RgbaColor::White
-                                          : RgbaColor(int(rng() % 256), int(rng() % 256), int(rng() % 256), int(rng() % 256));
+                                          : RgbaColor(int(rng() % 256), int(rng() % 256),
+                                                      int(rng() % 256), int(rng() % 256));
         Pixel* origin = buffer.data() + size_t(frame) * stride + frame;
-        RasterizeTriangleStrip(strip.data(), count, rng() % 4 ? &texture : nullptr, color, 0, clip, origin,
-                               stride * int(sizeof(Pixel)), format, rng() % 2 == 0, rng() % 2 == 0);
+        RasterizeTriangleStrip(strip.data(), count, rng() % 4 ? &texture : nullptr, color, 0, clip,
+                               origin, stride * int(sizeof(Pixel)), format, rng() % 2 == 0,
+                               rng() % 2 == 0);
         bool changed = false;
         for (int y = -frame; y < height + frame; ++y)
             for (int x = -frame; x < width + frame; ++x) {
                 changed = changed || buffer[size_t(y + frame) * stride + x + frame] != canary;
-                const bool inClip = x >= clip.x && x < clip.x + clip.width && y >= clip.y && y < clip.y + clip.height;
+                const bool inClip = x >= clip.x && x < clip.x + clip.width && y >= clip.y &&
+                                    y < clip.y + clip.height;
                 if (!inClip) {
                     ASSERT_EQ(buffer[size_t(y + frame) * stride + x + frame], canary)
-                        << "round " << round << " pixel " << x << "," << y;
+                            << "round " << round << " pixel " << x << "," << y;
                 }
             }
         drawn += changed;
@@ -86,22 +97,28 @@ void FuzzFormat(int format, uint32_t seed)
     EXPECT_GT(drawn, 500); // the rounds do reach the clip rectangle
 }
 
-TEST(RasterizerFuzz, NothingIsWrittenOutsideTheClip8888) { FuzzFormat<uint32_t>(kPixelFormat8888, 1); }
-TEST(RasterizerFuzz, NothingIsWrittenOutsideTheClip888) { FuzzFormat<uint32_t>(kPixelFormat888, 2); }
-TEST(RasterizerFuzz, NothingIsWrittenOutsideTheClip565) { FuzzFormat<uint16_t>(kPixelFormat565, 3); }
-TEST(RasterizerFuzz, NothingIsWrittenOutsideTheClip555) { FuzzFormat<uint16_t>(kPixelFormat555, 4); }
+TEST(RasterizerFuzz, NothingIsWrittenOutsideTheClip8888) {
+    FuzzFormat<uint32_t>(kPixelFormat8888, 1);
+}
+TEST(RasterizerFuzz, NothingIsWrittenOutsideTheClip888) {
+    FuzzFormat<uint32_t>(kPixelFormat888, 2);
+}
+TEST(RasterizerFuzz, NothingIsWrittenOutsideTheClip565) {
+    FuzzFormat<uint16_t>(kPixelFormat565, 3);
+}
+TEST(RasterizerFuzz, NothingIsWrittenOutsideTheClip555) {
+    FuzzFormat<uint16_t>(kPixelFormat555, 4);
+}
 
 // The ARGB blend divides through a reciprocal table; it must agree with a real division everywhere.
-TEST(RasterizerFuzz, ReciprocalDivisionIsExact)
-{
+TEST(RasterizerFuzz, ReciprocalDivisionIsExact) {
     for (uint32_t d = 1; d <= 256; ++d)
         for (uint32_t n = 0; n < (1u << 17); n += (d < 8 ? 1 : 7))
             ASSERT_EQ(SpanDetail::DivideSmall(n, d), n / d) << n << "/" << d;
 }
 
 // The vector filter against the plain arithmetic, on random texels and fractions.
-TEST(RasterizerFuzz, VectorFilterMatchesThePlainArithmetic)
-{
+TEST(RasterizerFuzz, VectorFilterMatchesThePlainArithmetic) {
     std::mt19937 rng(8);
     for (int i = 0; i < 200000; ++i) {
         uint32_t t[4];
@@ -111,7 +128,8 @@ TEST(RasterizerFuzz, VectorFilterMatchesThePlainArithmetic)
         }
         const uint32_t fu = (rng() & 0xFFFE) + 1, fv = (rng() & 0xFFFE) + 1;
         const SpanDetail::Filtered a = SpanDetail::FilterBilinear(t[0], t[1], t[2], t[3], fu, fv);
-        const SpanDetail::Filtered b = SpanDetail::FilterBilinearScalar(t[0], t[1], t[2], t[3], fu, fv);
+        const SpanDetail::Filtered b =
+                SpanDetail::FilterBilinearScalar(t[0], t[1], t[2], t[3], fu, fv);
         ASSERT_EQ(a.red, b.red);
         ASSERT_EQ(a.green, b.green);
         ASSERT_EQ(a.blue, b.blue);
@@ -121,8 +139,7 @@ TEST(RasterizerFuzz, VectorFilterMatchesThePlainArithmetic)
 
 // The 16-bit stores against the packed arithmetic with masks (two channels per product, XOR
 // merge for 565): both must give the same word for every alpha.
-TEST(RasterizerFuzz, SixteenBitBlendsMatchThePackedArithmetic)
-{
+TEST(RasterizerFuzz, SixteenBitBlendsMatchThePackedArithmetic) {
     auto packed565 = [](uint32_t d, uint32_t c, uint32_t a, bool pre) {
         uint32_t s;
         if (pre) {
@@ -146,7 +163,8 @@ TEST(RasterizerFuzz, SixteenBitBlendsMatchThePackedArithmetic)
             s = ((rb >> 9) & 0x7C00) | ((rb >> 3) & 0x001F) | g;
         }
         const uint32_t inv = (255 - a) >> 3;
-        const uint32_t drb = (((d & 0x7C1F) * inv) >> 5) & 0x7C1F, dg = (((d & 0x03E0) * inv) >> 5) & 0x03E0;
+        const uint32_t drb = (((d & 0x7C1F) * inv) >> 5) & 0x7C1F,
+                       dg = (((d & 0x03E0) * inv) >> 5) & 0x03E0;
         return uint16_t((drb | dg) + s);
     };
     std::mt19937 rng(5);
@@ -157,12 +175,15 @@ TEST(RasterizerFuzz, SixteenBitBlendsMatchThePackedArithmetic)
             const bool pre = i & 1;
             if (pre) {
                 // Pre-weighted colours carry at most their alpha's share.
-                const uint32_t r = ((c >> 16) & 0xFF) * a >> 8, g = ((c >> 8) & 0xFF) * a >> 8, b = (c & 0xFF) * a >> 8;
+                const uint32_t r = ((c >> 16) & 0xFF) * a >> 8, g = ((c >> 8) & 0xFF) * a >> 8,
+                               b = (c & 0xFF) * a >> 8;
                 c = (r << 16) | (g << 8) | b;
             }
             const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-            ASSERT_EQ(SpanDetail::Store565::Blend(uint16_t(d), r, g, b, a, pre), packed565(d, c, a, pre));
-            ASSERT_EQ(SpanDetail::Store555::Blend(uint16_t(d), r, g, b, a, pre), packed555(d & 0x7FFF, c, a, pre));
+            ASSERT_EQ(SpanDetail::Store565::Blend(uint16_t(d), r, g, b, a, pre),
+                      packed565(d, c, a, pre));
+            ASSERT_EQ(SpanDetail::Store555::Blend(uint16_t(d), r, g, b, a, pre),
+                      packed555(d & 0x7FFF, c, a, pre));
         }
 }
 

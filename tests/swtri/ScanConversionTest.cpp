@@ -19,8 +19,7 @@ namespace {
 
 using Coverage = std::set<std::pair<int, int>>; // (x, y)
 
-Coverage Covered(const SpanVertex (&v)[3], int size = 24)
-{
+Coverage Covered(const SpanVertex (&v)[3], int size = 24) {
     Canvas<uint32_t> canvas(size, size, 0);
     SpanVertexColor8888(v, canvas.Bits(), canvas.Pitch(), SpanTexture{}, SpanColor{});
     EXPECT_TRUE(canvas.FrameIntact());
@@ -41,17 +40,23 @@ struct CoverageCase {
     std::vector<Row> rows;
 };
 
-TEST(ScanConversion, CoversExactlyTheFillConventionsPixels)
-{
+TEST(ScanConversion, CoversExactlyTheFillConventionsPixels) {
     const CoverageCase cases[] = {
-        {"whole-number vertices", {{1, 1}, {10, 2}, {3, 9}},
-         {{2, 2, 9}, {3, 2, 8}, {4, 2, 7}, {5, 2, 6}, {6, 3, 5}, {7, 3, 4}, {8, 3, 3}}},
-        {"half-pixel vertices", {{0.5, 0.5}, {4.5, 0.5}, {0.5, 3.5}}, {{1, 1, 3}, {2, 1, 2}, {3, 1, 1}}},
-        {"upper half of a 4x4 block", {{0, 0}, {4, 0}, {0, 4}}, {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}, {3, 0, 0}}},
-        {"lower half of a 4x4 block", {{4, 0}, {4, 4}, {0, 4}}, {{1, 3, 3}, {2, 2, 3}, {3, 1, 3}}},
-        {"no lower part", {{2, 0}, {0, 3}, {5, 3}}, {{1, 2, 2}, {2, 1, 3}}},
-        {"three vertices on one row", {{1, 2}, {5, 2}, {9, 2}}, {}},
-        {"three vertices on one line", {{1, 1}, {3, 3}, {7, 7}}, {}},
+            {"whole-number vertices",
+             {{1, 1}, {10, 2}, {3, 9}},
+             {{2, 2, 9}, {3, 2, 8}, {4, 2, 7}, {5, 2, 6}, {6, 3, 5}, {7, 3, 4}, {8, 3, 3}}},
+            {"half-pixel vertices",
+             {{0.5, 0.5}, {4.5, 0.5}, {0.5, 3.5}},
+             {{1, 1, 3}, {2, 1, 2}, {3, 1, 1}}},
+            {"upper half of a 4x4 block",
+             {{0, 0}, {4, 0}, {0, 4}},
+             {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}, {3, 0, 0}}},
+            {"lower half of a 4x4 block",
+             {{4, 0}, {4, 4}, {0, 4}},
+             {{1, 3, 3}, {2, 2, 3}, {3, 1, 3}}},
+            {"no lower part", {{2, 0}, {0, 3}, {5, 3}}, {{1, 2, 2}, {2, 1, 3}}},
+            {"three vertices on one row", {{1, 2}, {5, 2}, {9, 2}}, {}},
+            {"three vertices on one line", {{1, 1}, {3, 3}, {7, 7}}, {}},
     };
     for (const CoverageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,8 +69,7 @@ TEST(ScanConversion, CoversExactlyTheFillConventionsPixels)
     }
 }
 
-TEST(ScanConversion, TwoTrianglesSharingAnEdgeCoverEachPixelOnce)
-{
+TEST(ScanConversion, TwoTrianglesSharingAnEdgeCoverEachPixelOnce) {
     const SpanVertex upper[3] = {Vertex(0, 0), Vertex(4, 0), Vertex(0, 4)};
     const SpanVertex lower[3] = {Vertex(4, 0), Vertex(4, 4), Vertex(0, 4)};
     const Coverage a = Covered(upper), b = Covered(lower);
@@ -78,16 +82,15 @@ TEST(ScanConversion, TwoTrianglesSharingAnEdgeCoverEachPixelOnce)
 
 // Exact reference of the fill convention on the 16.16 vertices: a pixel well inside the triangle
 // must be covered, one well outside must not. Only pixels within a hair of an edge are left open.
-TEST(ScanConversion, RandomTrianglesMatchTheExactFillConvention)
-{
+TEST(ScanConversion, RandomTrianglesMatchTheExactFillConvention) {
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int32_t> coord(0, 40 << 16);
     int checked = 0;
     for (int t = 0; t < 400; ++t) {
         SpanVertex v[3];
         for (SpanVertex& s : v) s = Vertex(0, 0), s.x = coord(rng), s.y = coord(rng);
-        const double area =
-            double(v[1].x - v[0].x) * (v[2].y - v[0].y) - double(v[2].x - v[0].x) * (v[1].y - v[0].y);
+        const double area = double(v[1].x - v[0].x) * (v[2].y - v[0].y) -
+                            double(v[2].x - v[0].x) * (v[1].y - v[0].y);
         if (std::fabs(area) < 65536.0 * 65536.0) continue; // slivers are not this test's subject
         const Coverage got = Covered(v, 48);
         for (int y = 0; y < 48; ++y) {
@@ -120,8 +123,7 @@ TEST(ScanConversion, RandomTrianglesMatchTheExactFillConvention)
 
 // The colour at a pixel follows the plane through the three vertex colours, whichever side the
 // long edge is on: a row's first values are measured from the long edge, not carried along.
-TEST(ScanConversion, InterpolatedColourFollowsThePlaneOnBothEdgeSides)
-{
+TEST(ScanConversion, InterpolatedColourFollowsThePlaneOnBothEdgeSides) {
     std::mt19937 rng(77);
     std::uniform_real_distribution<double> coord(0, 40);
     std::uniform_int_distribution<int> channel(0, 255);
@@ -134,15 +136,20 @@ TEST(ScanConversion, InterpolatedColourFollowsThePlaneOnBothEdgeSides)
             v[i] = Vertex(p[i][0], p[i][1], 0xFF000000u | uint32_t(red[i]) << 16);
             p[i][0] = v[i].x / 65536.0, p[i][1] = v[i].y / 65536.0;
         }
-        const double det = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
+        const double det = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
+                           (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
         if (std::fabs(det) < 20) continue; // thin triangles amplify the step rounding
         Canvas<uint32_t> canvas(48, 48, 0);
         SpanVertexColor8888(v, canvas.Bits(), canvas.Pitch(), SpanTexture{}, SpanColor{});
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 48; ++x) {
                 if (canvas.At(x, y) == 0) continue;
-                const double l1 = ((x - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (y - p[0][1])) / det;
-                const double l2 = ((p[1][0] - p[0][0]) * (y - p[0][1]) - (x - p[0][0]) * (p[1][1] - p[0][1])) / det;
+                const double l1 = ((x - p[0][0]) * (p[2][1] - p[0][1]) -
+                                   (p[2][0] - p[0][0]) * (y - p[0][1])) /
+                                  det;
+                const double l2 = ((p[1][0] - p[0][0]) * (y - p[0][1]) -
+                                   (x - p[0][0]) * (p[1][1] - p[0][1])) /
+                                  det;
                 const double expected = red[0] + l1 * (red[1] - red[0]) + l2 * (red[2] - red[0]);
                 const int got = int((canvas.At(x, y) >> 16) & 0xFF);
                 EXPECT_NEAR(got, expected, 1.01) << "triangle " << t << " pixel " << x << "," << y;
@@ -150,8 +157,7 @@ TEST(ScanConversion, InterpolatedColourFollowsThePlaneOnBothEdgeSides)
     }
 }
 
-TEST(ScanConversion, EveryTableEntryCoversTheSamePixels)
-{
+TEST(ScanConversion, EveryTableEntryCoversTheSamePixels) {
     std::vector<uint32_t> white(64 * 64, 0xFFFFFFFF);
     const SpanTexture texture{white.data(), 64, 64 * 64};
     std::mt19937 rng(9);
@@ -161,20 +167,23 @@ TEST(ScanConversion, EveryTableEntryCoversTheSamePixels)
         for (SpanVertex& s : v) s = Vertex(coord(rng), coord(rng), 0xFFFFFFFF, 32, 32);
         const Coverage reference = Covered(v, 32);
         for (int index = 0; index < kTriangleSpanTableSize; ++index) {
-            if ((index & 31) < 16 && (index & 4) == 0) continue; // untextured without vertex colours draws nothing
+            if ((index & 31) < 16 && (index & 4) == 0)
+                continue; // untextured without vertex colours draws nothing
             SCOPED_TRACE(index);
             const int format = index / 32;
             Coverage got;
             if (format < 2) {
                 Canvas<uint32_t> canvas(32, 32, 0x12345678);
-                GetTriangleSpanFunction(index)(v, canvas.Bits(), canvas.Pitch(), texture, SpanColor{});
+                GetTriangleSpanFunction(index)(v, canvas.Bits(), canvas.Pitch(), texture,
+                                               SpanColor{});
                 EXPECT_TRUE(canvas.FrameIntact());
                 for (int y = 0; y < 32; ++y)
                     for (int x = 0; x < 32; ++x)
                         if (canvas.At(x, y) != 0x12345678) got.insert({x, y});
             } else {
                 Canvas<uint16_t> canvas(32, 32, 0x1234, 0x5A5A);
-                GetTriangleSpanFunction(index)(v, canvas.Bits(), canvas.Pitch(), texture, SpanColor{});
+                GetTriangleSpanFunction(index)(v, canvas.Bits(), canvas.Pitch(), texture,
+                                               SpanColor{});
                 EXPECT_TRUE(canvas.FrameIntact());
                 for (int y = 0; y < 32; ++y)
                     for (int x = 0; x < 32; ++x)
@@ -185,8 +194,7 @@ TEST(ScanConversion, EveryTableEntryCoversTheSamePixels)
     }
 }
 
-TEST(ScanConversion, RecordsAreLeftUnchanged)
-{
+TEST(ScanConversion, RecordsAreLeftUnchanged) {
     std::vector<uint32_t> texels(16, 0x80FFFFFF);
     const SpanTexture texture{texels.data(), 4, 16};
     const SpanVertex original[3] = {Vertex(0, 0, 0x80FF8040, 0, 0), Vertex(9, 1, 0xFF102030, 4, 0),
@@ -194,7 +202,8 @@ TEST(ScanConversion, RecordsAreLeftUnchanged)
     for (int index = 0; index < kTriangleSpanTableSize; ++index) {
         SpanVertex v[3] = {original[0], original[1], original[2]};
         Canvas<uint32_t> canvas(16, 16, 0);
-        GetTriangleSpanFunction(index)(v, canvas.Bits(), canvas.Pitch(), texture, SpanColor{128, 200, 100, 50});
+        GetTriangleSpanFunction(index)(v, canvas.Bits(), canvas.Pitch(), texture,
+                                       SpanColor{128, 200, 100, 50});
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(0, std::memcmp(&v[i], &original[i], sizeof(SpanVertex))) << "entry " << index;
     }
@@ -202,13 +211,16 @@ TEST(ScanConversion, RecordsAreLeftUnchanged)
 
 // Slivers whose steps do not fit 16.16 are skipped whole; thin ones that do fit stay inside the
 // columns and rows their vertices span.
-TEST(ScanConversion, SliversStayInsideTheirVertexSpan)
-{
+TEST(ScanConversion, SliversStayInsideTheirVertexSpan) {
     const SpanVertex slivers[][3] = {
-        {Vertex(0, 0), Vertex(30, 0), Vertex(5, 0), },
-        {{0, 0}, {30 << 16, 1}, {5 << 16, 2}},           // a 2/65536-pixel-tall sliver
-        {{3 << 16, 0}, {3 << 16, 20 << 16}, {(3 << 16) + 1, 10 << 16}}, // one unit wide
-        {{0, 5 << 16}, {31 << 16, (5 << 16) + 1}, {0, (5 << 16) + 2}},
+            {
+                    Vertex(0, 0),
+                    Vertex(30, 0),
+                    Vertex(5, 0),
+            },
+            {{0, 0}, {30 << 16, 1}, {5 << 16, 2}}, // a 2/65536-pixel-tall sliver
+            {{3 << 16, 0}, {3 << 16, 20 << 16}, {(3 << 16) + 1, 10 << 16}}, // one unit wide
+            {{0, 5 << 16}, {31 << 16, (5 << 16) + 1}, {0, (5 << 16) + 2}},
     };
     for (const auto& s : slivers) {
         Canvas<uint32_t> canvas(32, 32, 0);

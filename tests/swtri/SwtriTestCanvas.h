@@ -16,16 +16,13 @@ public:
 
     Canvas(int width, int height, Pixel background, Pixel canary = Pixel(0x5A5A5A5Au))
         : width_(width), height_(height), stride_(width + 2 * kFrame), canary_(canary),
-          store_(size_t(stride_) * (height + 2 * kFrame), canary)
-    {
+          store_(size_t(stride_) * (height + 2 * kFrame), canary) {
         Fill(background);
     }
 
-    void Fill(Pixel value)
-    {
+    void Fill(Pixel value) {
         for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                At(x, y) = value;
+            for (int x = 0; x < width_; ++x) At(x, y) = value;
     }
 
     Pixel& At(int x, int y) { return store_[size_t(y + kFrame) * stride_ + x + kFrame]; }
@@ -35,12 +32,12 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    bool FrameIntact() const
-    {
+    bool FrameIntact() const {
         for (int y = -kFrame; y < height_ + kFrame; ++y)
             for (int x = -kFrame; x < width_ + kFrame; ++x) {
                 const bool inside = x >= 0 && y >= 0 && x < width_ && y < height_;
-                if (!inside && store_[size_t(y + kFrame) * stride_ + x + kFrame] != canary_) return false;
+                if (!inside && store_[size_t(y + kFrame) * stride_ + x + kFrame] != canary_)
+                    return false;
             }
         return true;
     }
@@ -52,8 +49,8 @@ private:
 };
 
 // A record from pixel coordinates and attributes given in whole units.
-inline Dovra::SpanVertex Vertex(double x, double y, uint32_t argb = 0xFFFFFFFF, double u = 0, double v = 0)
-{
+inline Dovra::SpanVertex Vertex(double x, double y, uint32_t argb = 0xFFFFFFFF, double u = 0,
+                                double v = 0) {
     Dovra::SpanVertex s;
     s.x = int32_t(x * 65536.0);
     s.y = int32_t(y * 65536.0);
