@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/PakArchiveWriter.h"
-#include "framework/core/PakFileHelpers.h"
-#include "framework/core/PakInterface.h"
+#include "framework/base/PakArchiveWriter.h"
+#include "framework/base/PakFileHelpers.h"
+#include "framework/base/PakInterface.h"
 
 namespace {
 

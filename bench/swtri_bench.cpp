@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/render/IntRect.h"
+#include "framework/base/IntRect.h"
+#include "framework/base/RgbaColor.h"
 #include "framework/render/MemoryImage.h"
-#include "framework/render/RgbaColor.h"
 #include "framework/swtri/TriangleRasterizer.h"
 #include "framework/swtri/TriangleSpanTable.h"
 

@@ -12,7 +12,7 @@
 
 #include <pugixml.hpp>
 
-#include "framework/core/XMLParser.h"
+#include "framework/base/XMLParser.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "framework/core/PakInterface.h"
+#include "framework/base/PakInterface.h"
+#include "framework/base/StringHelpers.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/StringHelpers.h"
 #include "platform/win32/CRandom.h"
 #include "platform/win32/Module.h"
 

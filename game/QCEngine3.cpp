@@ -1,6 +1,6 @@
 #include "game/QCEngine3.h"
 
-#include "framework/core/StringHelpers.h"
+#include "framework/base/StringHelpers.h"
 
 QCEngine3* EngineGameInstance = nullptr;
 

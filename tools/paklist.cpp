@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/PakDirectory.h"
+#include "framework/base/PakDirectory.h"
 
 namespace {
 

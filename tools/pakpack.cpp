@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/core/PakArchiveWriter.h"
+#include "framework/base/PakArchiveWriter.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

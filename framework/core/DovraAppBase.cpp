@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "framework/base/MersenneTwister.h"
+#include "framework/base/StringHelpers.h"
+#include "framework/base/SystemInfo.h"
 #include "framework/core/DSoundManager.h"
 #include "framework/core/Dialog.h"
-#include "framework/core/MersenneTwister.h"
 #include "framework/core/MusicInterface.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/StringHelpers.h"
-#include "framework/core/SystemInfo.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/D3DInterface.h"
 #include "framework/render/DDInterface.h"

@@ -24,11 +24,11 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/Buffer.h"
+#include "framework/base/Buffer.h"
+#include "framework/base/Fraction.h"
+#include "framework/base/IntRect.h"
 #include "framework/core/ButtonListener.h"
 #include "framework/core/DialogListener.h"
-#include "framework/core/Fraction.h"
-#include "framework/render/IntRect.h"
 #include "platform/win32/Types.h"
 
 namespace Dovra {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "framework/base/StringHelpers.h"
 #include "framework/core/Dialog.h"
-#include "framework/core/StringHelpers.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/DDInterface.h"
 #include "platform/win32/Cursor.h"

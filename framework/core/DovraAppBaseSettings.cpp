@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "framework/core/StringHelpers.h"
+#include "framework/base/StringHelpers.h"
 #include "platform/win32/Registry.h"
 
 namespace Dovra {

@@ -1,6 +1,6 @@
 #include "framework/core/ResourceManager.h"
 
-#include "framework/core/PakFileHelpers.h"
+#include "framework/base/PakFileHelpers.h"
 
 namespace Dovra {
 

@@ -2,10 +2,10 @@
 // A rectangle of the user interface: visibility, enabled state, focus, hover and press marks,
 // colour table, insets, tab neighbours, the input handlers the manager calls and text helpers.
 // Every screen element of the framework, the engine and the game derives from it.
-#include "framework/core/Insets.h"
+#include "framework/base/Insets.h"
+#include "framework/base/IntPoint.h"
+#include "framework/base/RgbaColor.h"
 #include "framework/core/WidgetContainer.h"
-#include "framework/render/IntPoint.h"
-#include "framework/render/RgbaColor.h"
 
 #include <string>
 #include <vector>

@@ -10,9 +10,9 @@
 // - The update walk keeps a cursor into the list so that children may be removed, added or
 //   reordered during their own Update (or a sibling's) without being skipped or run twice.
 // - Invalidation climbs to the root first; only the root looks at overlapping siblings.
+#include "framework/base/IntRect.h"
 #include "framework/core/ModalLayerFlags.h"
 #include "framework/core/WidgetFlags.h"
-#include "framework/render/IntRect.h"
 
 #include <list>
 

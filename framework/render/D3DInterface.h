@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "framework/base/IntPoint.h"
+#include "framework/base/IntRect.h"
+#include "framework/base/Matrix3x3.h"
+#include "framework/base/RgbaColor.h"
 #include "framework/render/DrawMode.h"
-#include "framework/render/IntPoint.h"
-#include "framework/render/IntRect.h"
-#include "framework/render/Matrix3x3.h"
-#include "framework/render/RgbaColor.h"
 #include "framework/swtri/TriangleRasterizer.h"
 
 namespace Dovra {

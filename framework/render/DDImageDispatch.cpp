@@ -2,10 +2,10 @@
 // the locked surface where the image may be drawn in its own layout, the memory pixels otherwise.
 #include <algorithm>
 
+#include "framework/base/DoubleRect.h"
 #include "framework/render/D3DInterface.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
-#include "framework/render/DoubleRect.h"
 
 namespace Dovra {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "framework/base/RgbaColor.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
-#include "framework/render/RgbaColor.h"
 
 namespace Dovra::ddsurf {
 

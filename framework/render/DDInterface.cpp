@@ -4,8 +4,8 @@
 // DDERR_UNSUPPORTEDMODE").
 #include "framework/render/DDInterface.h"
 
+#include "framework/base/StringHelpers.h"
 #include "framework/core/DovraAppBase.h"
-#include "framework/core/StringHelpers.h"
 #include "framework/render/D3DInterface.h"
 #include "framework/render/D3DTester.h"
 #include "framework/render/DDImage.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/CriticalSection.h"
-#include "framework/core/Fraction.h"
-#include "framework/render/IntRect.h"
+#include "framework/base/CriticalSection.h"
+#include "framework/base/Fraction.h"
+#include "framework/base/IntRect.h"
 #include "framework/render/NativeDisplay.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/win32/Types.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "framework/render/IntRect.h"
-#include "framework/render/RgbaColor.h"
+#include "framework/base/IntRect.h"
+#include "framework/base/RgbaColor.h"
 
 namespace Dovra {
 

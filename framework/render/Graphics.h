@@ -7,11 +7,11 @@
 #include <list>
 #include <string>
 
+#include "framework/base/IntRect.h"
+#include "framework/base/Matrix3x3.h"
+#include "framework/base/RgbaColor.h"
 #include "framework/render/DrawMode.h"
 #include "framework/render/Image.h"
-#include "framework/render/IntRect.h"
-#include "framework/render/Matrix3x3.h"
-#include "framework/render/RgbaColor.h"
 
 namespace Dovra {
 

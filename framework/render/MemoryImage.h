@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/render/DoubleRect.h"
+#include "framework/base/DoubleRect.h"
 #include "framework/render/Image.h"
 
 namespace Dovra {

@@ -2,9 +2,9 @@
 // flags are refreshed first, since they decide whether its pixels are blended at all.
 #include "framework/swtri/TriangleRasterizer.h"
 
-#include "framework/render/IntRect.h"
+#include "framework/base/IntRect.h"
+#include "framework/base/RgbaColor.h"
 #include "framework/render/MemoryImage.h"
-#include "framework/render/RgbaColor.h"
 #include "framework/swtri/TriangleStripDriver.h"
 
 namespace Dovra {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/core/Buffer.h"
+#include "framework/base/Buffer.h"
 
 using Dovra::Buffer;
 

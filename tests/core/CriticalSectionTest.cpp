@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/CriticalSection.h"
+#include "framework/base/CriticalSection.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "framework/core/Fraction.h"
-#include "framework/core/MersenneTwister.h"
+#include "framework/base/Fraction.h"
+#include "framework/base/MersenneTwister.h"
 
 using Dovra::MersenneTwister;
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <random>
 
-#include "framework/core/PakArchiveFormat.h"
-#include "framework/core/PakDirectory.h"
-#include "framework/core/PakFileHelpers.h"
-#include "framework/core/PakInterface.h"
+#include "framework/base/PakArchiveFormat.h"
+#include "framework/base/PakDirectory.h"
+#include "framework/base/PakFileHelpers.h"
+#include "framework/base/PakInterface.h"
 #include "tests/core/PakTestSupport.h"
 
 using namespace Dovra;

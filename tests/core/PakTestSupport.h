@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/PakArchiveWriter.h"
+#include "framework/base/PakArchiveWriter.h"
 #include "tests/support/TestEnv.h"
 
 namespace paktest {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "framework/core/PakFileHelpers.h"
-#include "framework/core/PakInterface.h"
+#include "framework/base/PakFileHelpers.h"
+#include "framework/base/PakInterface.h"
 #include "tests/core/PakTestSupport.h"
 
 using namespace Dovra;

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "framework/core/StringHelpers.h"
-#include "framework/core/SystemInfo.h"
+#include "framework/base/StringHelpers.h"
+#include "framework/base/SystemInfo.h"
 #include "platform/win32/DebugOutput.h"
 #include "tests/support/TestEnv.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <random>
 
-#include "framework/core/PakInterface.h"
-#include "framework/core/XMLParser.h"
+#include "framework/base/PakInterface.h"
+#include "framework/base/XMLParser.h"
 #include "tests/core/PakTestSupport.h"
 
 using namespace Dovra;

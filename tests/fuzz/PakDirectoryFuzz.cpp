@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/PakArchiveFormat.h"
-#include "framework/core/PakDirectory.h"
-#include "framework/core/PakInterface.h"
+#include "framework/base/PakArchiveFormat.h"
+#include "framework/base/PakDirectory.h"
+#include "framework/base/PakInterface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/core/XMLParser.h"
+#include "framework/base/XMLParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {

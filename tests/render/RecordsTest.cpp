@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "framework/render/DoubleRect.h"
-#include "framework/render/IntRect.h"
-#include "framework/render/Matrix3x3.h"
-#include "framework/render/RgbaColor.h"
-#include "framework/render/Transform2D.h"
+#include "framework/base/DoubleRect.h"
+#include "framework/base/IntRect.h"
+#include "framework/base/Matrix3x3.h"
+#include "framework/base/RgbaColor.h"
+#include "framework/base/Transform2D.h"
 
 using namespace Dovra;
 

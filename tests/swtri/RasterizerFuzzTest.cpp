@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "framework/render/IntRect.h"
+#include "framework/base/IntRect.h"
+#include "framework/base/RgbaColor.h"
 #include "framework/render/MemoryImage.h"
-#include "framework/render/RgbaColor.h"
 #include "framework/swtri/SpanPixelOps.h"
 #include "framework/swtri/TriangleRasterizer.h"
 

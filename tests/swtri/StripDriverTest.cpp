@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/render/IntRect.h"
+#include "framework/base/IntRect.h"
+#include "framework/base/RgbaColor.h"
 #include "framework/render/MemoryImage.h"
-#include "framework/render/RgbaColor.h"
 #include "framework/swtri/TriangleRasterizer.h"
 #include "tests/swtri/SwtriTestCanvas.h"
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/PakFile.h"
-#include "framework/core/PakInterfaceBase.h"
+#include "framework/base/PakFile.h"
+#include "framework/base/PakInterfaceBase.h"
 
 namespace Dovra {
 

@@ -1,6 +1,6 @@
-#include "framework/core/PakDirectory.h"
+#include "framework/base/PakDirectory.h"
 
-#include "framework/core/PakArchiveFormat.h"
+#include "framework/base/PakArchiveFormat.h"
 
 namespace Dovra {
 namespace {

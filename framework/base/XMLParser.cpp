@@ -1,7 +1,7 @@
-#include "framework/core/XMLParser.h"
+#include "framework/base/XMLParser.h"
 
-#include "framework/core/PakFileHelpers.h"
-#include "framework/core/StringHelpers.h"
+#include "framework/base/PakFileHelpers.h"
+#include "framework/base/StringHelpers.h"
 
 namespace Dovra {
 namespace {

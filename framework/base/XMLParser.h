@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/PakFile.h"
-#include "framework/core/XMLItem.h"
+#include "framework/base/PakFile.h"
+#include "framework/base/XMLItem.h"
 
 namespace Dovra {
 

@@ -1,4 +1,4 @@
-#include "framework/core/Buffer.h"
+#include "framework/base/Buffer.h"
 
 #include <algorithm>
 

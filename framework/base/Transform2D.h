@@ -2,7 +2,7 @@
 // A 2D transform kept as a few components (translation, rotation or scale, second translation)
 // for as long as the calls allow, and as a matrix once they do not. The matrix is rebuilt lazily.
 
-#include "framework/render/Matrix3x3.h"
+#include "framework/base/Matrix3x3.h"
 
 namespace Dovra {
 

@@ -1,4 +1,4 @@
-#include "framework/render/Matrix3x3.h"
+#include "framework/base/Matrix3x3.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "framework/core/PakArchiveWriter.h"
+#include "framework/base/PakArchiveWriter.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "framework/core/PakArchiveFormat.h"
+#include "framework/base/PakArchiveFormat.h"
 
 namespace Dovra {
 namespace {

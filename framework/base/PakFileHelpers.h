@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/core/PakFile.h"
+#include "framework/base/PakFile.h"
 
 namespace Dovra {
 

@@ -1,4 +1,4 @@
-#include "framework/core/StringHelpers.h"
+#include "framework/base/StringHelpers.h"
 
 #include <type_traits>
 

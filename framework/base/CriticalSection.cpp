@@ -1,3 +1,3 @@
-#include "framework/core/CriticalSection.h"
+#include "framework/base/CriticalSection.h"
 
 // Everything is inline; this unit keeps the header compiled on its own.

@@ -1,4 +1,4 @@
-#include "framework/render/Transform2D.h"
+#include "framework/base/Transform2D.h"
 
 namespace Dovra {
 

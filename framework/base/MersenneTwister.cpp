@@ -1,4 +1,4 @@
-#include "framework/core/MersenneTwister.h"
+#include "framework/base/MersenneTwister.h"
 
 namespace Dovra {
 

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/core/StringHelpers.h"
-#include "framework/core/SystemInfo.h"
+#include "framework/base/StringHelpers.h"
+#include "framework/base/SystemInfo.h"
 
 namespace Dovra {
 

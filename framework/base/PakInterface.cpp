@@ -1,11 +1,11 @@
-#include "framework/core/PakInterface.h"
+#include "framework/base/PakInterface.h"
 
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "framework/core/PakArchiveFormat.h"
-#include "framework/core/PakDirectory.h"
+#include "framework/base/PakArchiveFormat.h"
+#include "framework/base/PakDirectory.h"
 #include "platform/win32/DiskPath.h"
 
 namespace Dovra {

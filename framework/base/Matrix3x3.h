@@ -2,8 +2,8 @@
 // A 3 x 3 single-precision matrix used as a 2D affine transform: (x, y) maps to
 // (m00·x + m01·y + m02, m10·x + m11·y + m12).
 
-#include "framework/render/FloatPoint.h"
-#include "framework/render/FloatVector3.h"
+#include "framework/base/FloatPoint.h"
+#include "framework/base/FloatVector3.h"
 
 namespace Dovra {
 

@@ -1,6 +1,6 @@
-#include "framework/core/PakFileHelpers.h"
+#include "framework/base/PakFileHelpers.h"
 
-#include "framework/core/PakInterface.h"
+#include "framework/base/PakInterface.h"
 #include "platform/win32/DiskPath.h"
 
 namespace Dovra {

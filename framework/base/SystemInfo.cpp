@@ -1,4 +1,4 @@
-#include "framework/core/SystemInfo.h"
+#include "framework/base/SystemInfo.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "framework/render/RgbaColor.h"
+#include "framework/base/RgbaColor.h"
 
 namespace Dovra {
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "framework/core/StringHelpers.h"
+#include "framework/base/StringHelpers.h"
 #include "platform/win32/DebugOutput.h"
 
 namespace Dovra {
