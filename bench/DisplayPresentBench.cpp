@@ -27,7 +27,7 @@ win32::HWND FakeWindow() {
 void BM_PresentThroughDisplay(benchmark::State& state) {
     Dovra::DovraAppBase app;
     auto display = std::make_unique<Dovra::DDInterface>(&app);
-    if (display->Init(FakeWindow(), true) != Dovra::RESULT_OK) {
+    if (display->Init(FakeWindow(), true, app.CurrentDisplaySettings()) != Dovra::RESULT_OK) {
         state.SkipWithError("display did not initialise");
         return;
     }

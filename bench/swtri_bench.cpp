@@ -19,6 +19,7 @@
 #include "framework/base/IntRect.h"
 #include "framework/base/RgbaColor.h"
 #include "framework/render/MemoryImage.h"
+#include "framework/render/MemoryImageTriangles.h"
 #include "framework/swtri/TriangleRasterizer.h"
 #include "framework/swtri/TriangleSpanTable.h"
 

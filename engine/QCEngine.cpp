@@ -2,10 +2,12 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "framework/base/PakInterface.h"
 #include "framework/base/StringHelpers.h"
 #include "framework/core/ResourceManager.h"
+#include "framework/diag/DeveloperDiagnostics.h"
 #include "platform/win32/CRandom.h"
 #include "platform/win32/Module.h"
 
@@ -20,6 +22,8 @@ Dovra::SharedImageHandle* GFX_GAME_GROUND = nullptr;
 QCEngine* GetEngine() { return EngineInstance; }
 
 QCEngine::QCEngine() {
+    InstallDiagnostics(std::make_unique<Dovra::DeveloperDiagnostics>(*this));
+
     // Every relative path of the program (archives, configuration) starts at the executable's
     // folder.
     char exe[260] = {};

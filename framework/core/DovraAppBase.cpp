@@ -137,6 +137,7 @@ bool IsRelativePath(const std::string& path) {
 DovraAppBase::DovraAppBase() {
     // 1.
     AppInstance = this;
+    CurrentImageRegistry = this;
 
     // 2. The presence of the display and sound libraries is what "DirectX available" means.
     VersionLibrary = win32::LoadLibraryA("version.dll");
@@ -258,7 +259,7 @@ void DovraAppBase::Initialize() {
     // 11.
     if (playingDemo) {
         std::string error;
-        if (!ReadDemoFile(error)) {
+        if (!diagnostics->ReadDemoFile(error)) {
             playingDemo = false;
             ShowErrorBox(error);
             ExitNow(1);
@@ -301,7 +302,7 @@ void DovraAppBase::Initialize() {
 
     // 20.
     if (playingDemo) {
-        DemoRecordVideoData();
+        diagnostics->DemoRecordVideoData();
     }
 
     // 21.
@@ -602,7 +603,7 @@ DovraAppBase::~DovraAppBase() {
     widgetManager = nullptr;
     delete resourceManager;
     resourceManager = nullptr;
-    DeleteDeveloperOverlays();
+    diagnostics->DeleteDeveloperOverlays();
 
     // 6.
     DeleteAllSharedImages();
@@ -627,12 +628,15 @@ DovraAppBase::~DovraAppBase() {
     }
     handCursor = dragCursor = nullptr;
     AppInstance = nullptr;
+    if (CurrentImageRegistry == this) {
+        CurrentImageRegistry = nullptr;
+    }
     if (CrashCatcherApp == this) {
         CrashCatcherApp = nullptr;
     }
 
     // 8.
-    WriteDemoFile();
+    diagnostics->WriteDemoFile();
 
     // 9.
     if (instanceMutex) {
@@ -644,6 +648,12 @@ DovraAppBase::~DovraAppBase() {
     win32::FreeLibrary(VersionLibrary);
     DDrawLibrary = DSoundLibrary = VersionLibrary = nullptr;
 }
+
+void DovraAppBase::InstallDiagnostics(std::unique_ptr<AppDiagnostics> replacement) {
+    diagnostics = replacement ? std::move(replacement) : std::make_unique<AppDiagnostics>();
+}
+
+bool DovraAppBase::OnDeveloperKey(int key) { return diagnostics->OnDeveloperKey(key); }
 
 void DovraAppBase::ReadResourceList() {
     if (!resourceManager->LoadManifest("properties\\resources.xml")) {

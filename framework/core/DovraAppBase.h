@@ -11,7 +11,11 @@
 //   DovraAppBaseSettings.cpp  registry settings
 //   DovraAppBaseDialogs.cpp   dialog registry, message boxes, string table
 //   DovraAppBaseServices.cpp  levels, mute, sounds, URL launch, clipboard, crash text
-//   DovraAppBaseDemo.cpp      the demo and developer-key calls of the loop (framework/diag)
+//
+// The diagnostics (demo stream, overlays, developer keys) are reached through `diagnostics`
+// (AppDiagnostics.h), which the program installs at start-up. The display gets its settings as a
+// value (CurrentDisplaySettings); memory images register with the application through
+// LiveImageRegistry.
 //
 // Flags that another thread reads or writes are atomics; everything else belongs to the main thread.
 
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,8 +32,11 @@
 #include "framework/base/Buffer.h"
 #include "framework/base/Fraction.h"
 #include "framework/base/IntRect.h"
+#include "framework/core/AppDiagnostics.h"
 #include "framework/core/ButtonListener.h"
 #include "framework/core/DialogListener.h"
+#include "framework/render/DisplaySettings.h"
+#include "framework/render/LiveImageRegistry.h"
 #include "platform/win32/Types.h"
 
 namespace Dovra {
@@ -41,6 +49,7 @@ class DDImage;
 class Image;
 class MemoryImage;
 class Graphics;
+class NativeDisplay;
 class MusicInterface;
 class DSoundManager;
 class ResourceManager;
@@ -72,7 +81,7 @@ extern DovraAppBase* CrashCatcherApp;
 // object is not deleted; static objects are.
 [[noreturn]] void ExitNow(int code);
 
-class DovraAppBase : public ButtonListener, public DialogListener {
+class DovraAppBase : public ButtonListener, public DialogListener, public LiveImageRegistry {
 public:
     DovraAppBase();
     ~DovraAppBase() override;
@@ -217,8 +226,11 @@ public:
 
     // Window, screen modes and cursors.
     int InitDisplay();
+    // What the display is built with, and how it presents, from the current fields.
+    DisplaySettings CurrentDisplaySettings();
+    PresentOptions CurrentPresentOptions() const;
     void SetHardware3D(bool on, bool reinitialise);
-    bool Uses3DRendering();
+    bool Uses3DRendering() override;
     bool Hardware3DPassed();
     bool Hardware3DAdvised();
     void RestoreDesktopMode();
@@ -236,24 +248,14 @@ public:
     std::string ReadClipboardText();
 
     // Live and shared images (cleanup of unreferenced shared ones runs every update).
-    void AddLiveImage(MemoryImage* image);
-    void RemoveLiveImage(MemoryImage* image);
+    void AddLiveImage(MemoryImage* image) override;
+    void RemoveLiveImage(MemoryImage* image) override;
+    const NativeDisplay* LiveImageDisplay() const override;
     void FreeUnusedSharedImages();
     void DeleteAllSharedImages();
 
-    // Demo calls of the loop; recording and playback are off in this build.
-    void DemoWriteDelta();
-    bool DemoNextCommandDue();
-    void DemoReplayInput();
-    void DemoRecordVideoData();
-    void DemoSyncString(std::string& text);
-    void DemoSyncBool(bool& flag);
-    bool ReadDemoFile(std::string& errorText);
-    void WriteDemoFile();
-    void UpdateFpsOverlay();
-    void UpdateMouseOverlay(int x, int y);
-    void UpdateDemoTimeOverlay();
-    void DeleteDeveloperOverlays();
+    // Replaces the diagnostics (the program's own, at start-up); null restores none.
+    void InstallDiagnostics(std::unique_ptr<AppDiagnostics> replacement);
 
     // ---- Members, in declaration order ------------------------------------------------------
     uint32_t randomSeed = 0;
@@ -412,6 +414,7 @@ public:
     Fraction aspectRatio;
     std::map<std::string, std::u16string> stringTable;
     ResourceManager* resourceManager = nullptr;
+    std::unique_ptr<AppDiagnostics> diagnostics = std::make_unique<AppDiagnostics>();
 
     // ---- Window procedure and deferred input (DovraAppBaseInput.cpp) -------------------------
 public:

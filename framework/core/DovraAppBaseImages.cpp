@@ -2,10 +2,13 @@
 
 #include "framework/core/DovraAppBase.h"
 
+#include "framework/render/DDInterface.h"
+
 namespace Dovra {
 
 void DovraAppBase::AddLiveImage(MemoryImage* image) { liveImages.insert(image); }
 void DovraAppBase::RemoveLiveImage(MemoryImage* image) { liveImages.erase(image); }
+const NativeDisplay* DovraAppBase::LiveImageDisplay() const { return display; }
 void DovraAppBase::FreeUnusedSharedImages() { sharedImagesDirty = false; }
 void DovraAppBase::DeleteAllSharedImages() { sharedImages.clear(); }
 void DovraAppBase::FreeImagesNativeData() {}

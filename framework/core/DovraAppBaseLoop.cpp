@@ -94,7 +94,7 @@ bool DovraAppBase::DoLoopIteration(bool* updated) {
             win32::DispatchMessageA(&msg);
         }
         if (playingDemo) {
-            DemoReplayInput();
+            diagnostics->DemoReplayInput();
         }
         if (!ProcessDeferredMessages(true)) {
             loopState = 1;
@@ -159,7 +159,7 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
             fractionAccumulator += step - 1.0f;
             ProcessDeferredDeletes();
             while (fractionAccumulator >= 1.0) {
-                DemoReplayInput();
+                diagnostics->DemoReplayInput();
                 if (!TryUpdate()) {
                     break;
                 }
@@ -244,7 +244,7 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
         ProcessDeferredDeletes();
         while (fractionAccumulator >= 1.0) {
             if (playingDemo) {
-                DemoReplayInput();
+                diagnostics->DemoReplayInput();
             }
             ++updateBatchCount;
             if (!TryUpdate()) {
@@ -356,13 +356,13 @@ bool DovraAppBase::TryUpdate() {
         if (loadingHandled != demoLoadingComplete) {
             return false;
         }
-        if (DemoNextCommandDue()) {
+        if (diagnostics->DemoNextCommandDue()) {
             return false;
         }
     } else if (loadingDone && !loadingHandled) {
         HandleLoadingFinished();
         if (recordingDemo) {
-            DemoWriteDelta();
+            diagnostics->DemoWriteDelta();
             demoStream.PutBits(0, 1);
             demoStream.PutBits(9, 5);
         }
@@ -406,12 +406,12 @@ bool DovraAppBase::DrawFrame() {
     // 2.
     if (showFpsOverlay) {
         if (fpsOverlayMode == 0) {
-            UpdateFpsOverlay();
+            diagnostics->UpdateFpsOverlay();
         } else {
-            UpdateMouseOverlay(widgetManager->lastMouseX, widgetManager->lastMouseY);
+            diagnostics->UpdateMouseOverlay(widgetManager->lastMouseX, widgetManager->lastMouseY);
         }
         if (playingDemo) {
-            UpdateDemoTimeOverlay();
+            diagnostics->UpdateDemoTimeOverlay();
         }
     }
 
@@ -489,6 +489,7 @@ void DovraAppBase::PresentFrame(const IntRect* dirty) {
     }
 
     // 2.
+    display->SetPresentOptions(CurrentPresentOptions());
     if (display->Present(const_cast<IntRect*>(dirty))) {
         if (presentFailed) {
             presentFailed = false;

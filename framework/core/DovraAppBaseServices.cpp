@@ -185,7 +185,7 @@ void DovraAppBase::WriteClipboardText(const std::string&) {
 
 std::string DovraAppBase::ReadClipboardText() {
     std::string text;
-    DemoSyncString(text);
+    diagnostics->DemoSyncString(text);
     return text;
 }
 

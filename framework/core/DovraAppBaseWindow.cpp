@@ -180,9 +180,12 @@ int DovraAppBase::InitDisplay() {
     OnBeforeDisplayInit();
     FreeImagesNativeData();
     // 2.
-    const int r = display->Init(mainWindow, windowedNow);
+    const int r = display->Init(mainWindow, windowedNow, CurrentDisplaySettings());
+    if (display->refreshUnusable) {
+        vsyncUnusable = true;
+    }
     refreshRate = display->refreshRate;
-    DemoRecordVideoData();
+    diagnostics->DemoRecordVideoData();
     // 3.
     if (r != RESULT_OK) {
         return r;
@@ -197,6 +200,32 @@ int DovraAppBase::InitDisplay() {
     // 5.
     OnAfterDisplayInit();
     return RESULT_OK;
+}
+
+DisplaySettings DovraAppBase::CurrentDisplaySettings() {
+    DisplaySettings settings;
+    settings.width = screenWidth;
+    settings.height = screenHeight;
+    settings.colorDepth = colorDepth;
+    settings.aspectRatio = aspectRatio;
+    settings.correctAspect = correctAspect;
+    settings.widenToDisplayAspect = widenToDisplayAspect;
+    settings.run3DTest = run3DTest;
+    settings.adopt3DWhenAdvised = adopt3DWhenAdvised;
+    settings.minVideoMemory3D = minVideoMemory3D;
+    settings.recVideoMemory3D = recVideoMemory3D;
+    settings.present = CurrentPresentOptions();
+    settings.onFreshHardwareVerdict = [this] { OnFresh3DTestResult(); };
+    return settings;
+}
+
+PresentOptions DovraAppBase::CurrentPresentOptions() const {
+    PresentOptions options;
+    options.waitForVSync = waitForVSync;
+    options.sleepForVSync = sleepForVSync;
+    options.flipInFullScreen = flipInFullScreen;
+    options.popupShown = inPopup;
+    return options;
 }
 
 void DovraAppBase::ApplyScreenMode(bool windowed, bool is3D, bool force) {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/DovraAppBase.h"
 #include "framework/render/DDImageSurfaceMath.h"
 #include "framework/render/DDInterface.h"
+#include "framework/render/LiveImageRegistry.h"
 
 namespace Dovra {
 
@@ -38,7 +38,7 @@ uint32_t FreeKey16(const std::vector<bool>& used, uint32_t fallback) {
 } // namespace
 
 DDImage::DDImage(DDInterface* display_)
-    : MemoryImage(display_ ? display_->app : MemoryImage::CurrentApp()), display(display_) {
+    : MemoryImage(display_ ? display_->imageRegistry : CurrentImageRegistry), display(display_) {
     surface = nullptr;
     if (display) display->AddImage(this);
     surfaceAdopted = false;
@@ -372,7 +372,7 @@ void DDImage::DropPixels() {
     if (surfaceAdopted) return;
     dropPixelsWanted = true;
     UpdateTransparencyFlags();
-    const bool uses3D = app && app->Uses3DRendering();
+    const bool uses3D = registry && registry->Uses3DRendering();
     if (uses3D) {
         if (surface) {
             GetPixels();
@@ -412,7 +412,7 @@ void DDImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor
             s.x -= minX;
             s.y -= minY;
         }
-        MemoryImage temp(app);
+        MemoryImage temp(registry);
         temp.CreateEmpty(maxX - minX + 1, maxY - minY + 1);
         temp.MemoryImage::FillCoveredSpans(moved.data(), count, color, mode, coverage,
                                            coverageX - minX, coverageY - minY, coveragePitch,

@@ -284,7 +284,7 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
     if (!ClipScaledRects(sourceRect, clip, destRect, Q, D)) return;
     if (!nearest) {
         if (!Readable(source)) return;
-        MemoryImage temp(app);
+        MemoryImage temp(registry);
         temp.CreateEmpty(D.width, D.height);
         temp.StretchFiltered(source, IntRect(0, 0, D.width, D.height), Q, color, DrawMode::Normal);
         DrawImage(&temp, D.x, D.y, IntRect(0, 0, D.width, D.height), color, mode);

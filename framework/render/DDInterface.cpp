@@ -5,7 +5,6 @@
 #include "framework/render/DDInterface.h"
 
 #include "framework/base/StringHelpers.h"
-#include "framework/core/DovraAppBase.h"
 #include "framework/render/D3DInterface.h"
 #include "framework/render/D3DTester.h"
 #include "framework/render/DDImage.h"
@@ -54,7 +53,8 @@ std::vector<int> ClampTable(uint32_t bits) {
 
 } // namespace
 
-DDInterface::DDInterface(DovraAppBase* app_) : app(app_), d3d(new D3DInterface()) {
+DDInterface::DDInterface(LiveImageRegistry* imageRegistry_)
+    : imageRegistry(imageRegistry_), d3d(new D3DInterface()) {
     directDrawCreate = reinterpret_cast<DirectDrawCreateFunction>(
             GetDirectDrawProcAddress("DirectDrawCreate"));
     directDrawCreateEx = reinterpret_cast<DirectDrawCreateExFunction>(
@@ -217,13 +217,12 @@ bool DDInterface::RunHardwareTest(win32::HWND hwnd) {
     if (tester) {
         return false;
     }
-    bool adopt = app ? app->adopt3DWhenAdvised : false;
-    bool run = app ? app->run3DTest : false;
-    if (!run && !adopt) {
+    const bool adopt = settings.adopt3DWhenAdvised;
+    if (!settings.run3DTest && !adopt) {
         return false;
     }
     tester = new D3DTester();
-    tester->SetVidMemoryConstraints(app->minVideoMemory3D, app->recVideoMemory3D);
+    tester->SetVidMemoryConstraints(settings.minVideoMemory3D, settings.recVideoMemory3D);
     tester->Run(hwnd, directDraw7);
     if (adopt && tester->failureReason.empty() && tester->warning.empty()) {
         is3D = true;
@@ -256,15 +255,15 @@ void DDInterface::ReadPixelLayout(const DDPIXELFORMAT& format) {
 void DDInterface::CorrectWindowAspect() {
     aspectCorrected = true;
     displayHeight = drawHeight;
-    displayWidth = app->aspectRatio.numerator * drawHeight / app->aspectRatio.denominator;
-    displayAspect = app->aspectRatio;
+    displayWidth = settings.aspectRatio.numerator * drawHeight / settings.aspectRatio.denominator;
+    displayAspect = settings.aspectRatio;
     // The client area grows about its centre; the window keeps on the desktop's top-left.
     int cx = 0, cy = 0;
     host::TheHost().GetWindowPosition(cx, cy);
     int left = cx - (displayWidth - drawWidth) / 2;
     int top = cy - (displayHeight - drawHeight) / 2;
     host::TheHost().SetWindowPosition(left < 0 ? 0 : left, top < 0 ? 0 : top);
-    if (app->widenToDisplayAspect) {
+    if (settings.widenToDisplayAspect) {
         drawWidth = displayWidth;
         drawHeight = displayHeight;
         drawAspect = displayAspect;
@@ -279,7 +278,7 @@ void DDInterface::CorrectFullScreenAspect() {
     displayWidth = desktopWidth;
     displayHeight = desktopHeight;
     displayAspect = desktopAspect;
-    if (app && app->widenToDisplayAspect) {
+    if (settings.widenToDisplayAspect) {
         drawAspect = desktopAspect;
         drawWidth = desktopAspect.numerator * drawHeight / desktopAspect.denominator;
         presentationRect = IntRect(0, 0, desktopWidth, desktopHeight);
@@ -332,8 +331,15 @@ void DDInterface::SetVideoOnlyDrawing(bool on) {
     screenImage->ForceTransparencyFlags(false, false);
 }
 
-int DDInterface::Init(win32::HWND hwnd, bool windowedMode) {
+void DDInterface::SetPresentOptions(const PresentOptions& options) {
     CriticalSectionLock lock(DisplayLock);
+    settings.present = options;
+}
+
+int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings& wanted) {
+    CriticalSectionLock lock(DisplayLock);
+    settings = wanted;
+    refreshUnusable = false;
     // 1.
     initialised = false;
     aspectCorrected = false;
@@ -359,14 +365,14 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode) {
     }
 
     // 3.
-    if (RunHardwareTest(hwnd) && tester->freshResult && app) {
-        app->OnFresh3DTestResult();
+    if (RunHardwareTest(hwnd) && tester->freshResult && settings.onFreshHardwareVerdict) {
+        settings.onFreshHardwareVerdict();
     }
 
     // 4.
     window = hwnd;
-    drawWidth = app ? app->screenWidth : 800;
-    drawHeight = app ? app->screenHeight : 600;
+    drawWidth = settings.width;
+    drawHeight = settings.height;
     drawAspect.SetReduced(drawWidth, drawHeight);
     host::DesktopMode desktop = host::TheHost().Desktop();
     desktopWidth = desktop.width;
@@ -376,10 +382,7 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode) {
     displayHeight = drawHeight;
     displayAspect = drawAspect;
     presentationRect = IntRect(0, 0, drawWidth, drawHeight);
-    if (app) {
-        app->presentationRect = presentationRect;
-    }
-    colorDepth = app ? app->colorDepth : 32;
+    colorDepth = settings.colorDepth;
     windowed = windowedMode;
     cursorAreaSaved = false;
     Log(FormatText("Application requests %4lu x %4lu [%2d:%2d]",
@@ -416,10 +419,10 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode) {
 
     if (windowed) {
         // 6a.
-        Fraction hack = app ? app->aspectRatio : Fraction(4, 3);
+        const Fraction& hack = settings.aspectRatio;
         Log(FormatText("Hack aspect is                   [%2d:%2d]", hack.numerator,
                        hack.denominator));
-        if (app && app->correctAspect && Narrower(drawAspect, app->aspectRatio)) {
+        if (settings.correctAspect && Narrower(drawAspect, settings.aspectRatio)) {
             CorrectWindowAspect();
         }
         Log(FormatText("Window is            %4lu x %4lu [%2d:%2d]",
@@ -501,7 +504,7 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode) {
             return RESULT_FAIL;
         }
         // 6l.
-        if (app && !app->flipInFullScreen) {
+        if (!settings.present.flipInFullScreen) {
             directDraw->FlipToGDISurface();
         }
     }
@@ -523,9 +526,7 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode) {
         refreshRate = static_cast<int>(hz);
         unusable = false;
     }
-    if (unusable && app) {
-        app->vsyncUnusable = true;
-    }
+    refreshUnusable = unusable;
     msPerRefresh = 1000 / refreshRate;
 
     // 9.

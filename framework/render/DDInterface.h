@@ -16,13 +16,14 @@
 #include "framework/base/CriticalSection.h"
 #include "framework/base/Fraction.h"
 #include "framework/base/IntRect.h"
+#include "framework/render/DisplaySettings.h"
 #include "framework/render/NativeDisplay.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/win32/Types.h"
 
 namespace Dovra {
 
-class DovraAppBase;
+class LiveImageRegistry;
 class D3DInterface;
 class D3DTester;
 class DDImage;
@@ -45,13 +46,16 @@ extern std::atomic<bool> ScreenRGBOrder;
 
 class DDInterface : public NativeDisplay {
 public:
-    explicit DDInterface(DovraAppBase* app);
+    // Images made for the display join `imageRegistry` (none: they register nowhere).
+    explicit DDInterface(LiveImageRegistry* imageRegistry = nullptr);
     ~DDInterface() override;
     DDInterface(const DDInterface&) = delete;
     DDInterface& operator=(const DDInterface&) = delete;
 
-    // Releases everything and builds the display anew; a DisplayResult.
-    int Init(win32::HWND window, bool windowed);
+    // Releases everything and builds the display anew with a copy of `settings`; a DisplayResult.
+    int Init(win32::HWND window, bool windowed, const DisplaySettings& settings);
+    // How the next frames are presented (the owner's wishes may change between frames).
+    void SetPresentOptions(const PresentOptions& options);
     // Copies the draw buffer (or the area of it) to the screen, with the software cursor.
     bool Present(IntRect* area);
     DDImage* ScreenImage();
@@ -76,7 +80,8 @@ public:
     void RestoreCursorArea(ddraw::IDirectDrawSurface* surface, bool toScreen);
     void MoveCursor(ddraw::IDirectDrawSurface* surface, bool toScreen, int x, int y);
 
-    DovraAppBase* app;
+    LiveImageRegistry* imageRegistry;
+    DisplaySettings settings;
     D3DInterface* d3d;
     D3DTester* tester = nullptr;
     bool is3D = true;
@@ -100,6 +105,9 @@ public:
     IntRect presentationRect;
     int colorDepth = 0;
     int refreshRate = 60;
+    // Set by Init when the monitor's rate could not be read or lies outside 60..100 Hz, so frame
+    // timing cannot follow the refresh.
+    bool refreshUnusable = false;
     std::atomic<int> msPerRefresh{16};
     int scanLineFailures = 0;
     std::vector<int> redClamp;

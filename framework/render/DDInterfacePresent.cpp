@@ -7,7 +7,6 @@
 // window's client origin, which the windowed primary (a desktop-sized surface) needs.
 #include <algorithm>
 
-#include "framework/core/DovraAppBase.h"
 #include "framework/render/D3DInterface.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
@@ -238,7 +237,7 @@ void DDInterface::SetCursorPosition(int x, int y) {
 // The upper half is copied while the beam is below the split line, the lower half once the beam
 // has passed the bottom or wrapped. False when the beam could not be followed.
 bool DDInterface::SplitCopy(const RECT& dst, const RECT& src, HRESULT& result) {
-    const int half = (app ? app->screenHeight : drawHeight) / 2;
+    const int half = settings.height / 2;
     const int split = dst.top + half;
     const int bottom = dst.top + drawHeight;
     const int screenHeight = host::TheHost().Desktop().height;
@@ -334,7 +333,7 @@ bool DDInterface::Present(IntRect* area) {
         drawSurface->Unlock(nullptr);
     }
 
-    const bool waitForVSync = app && app->waitForVSync && !app->sleepForVSync;
+    const bool waitForVSync = settings.present.waitForVSync && !settings.present.sleepForVSync;
     HRESULT result = DD_OK;
     const char* step;
     if (windowed && !videoOnly) {
@@ -373,7 +372,7 @@ bool DDInterface::Present(IntRect* area) {
             RestoreCursorArea(secondarySurface, false);
             cursorAreaSaved = true;
         }
-    } else if ((app && app->inPopup) || (app && !app->flipInFullScreen)) {
+    } else if (settings.present.popupShown || !settings.present.flipInFullScreen) {
         // 8.
         step = "Redraw FullScreen Blt";
         result = primarySurface->Blt(&dst, drawSurface, &src, DDBLT_WAIT, nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/render/LiveImageRegistry.h"
 #include "framework/render/NativeDisplay.h"
 
 namespace Dovra {
@@ -17,15 +18,15 @@ int AlphaClass(uint32_t argb) {
 
 } // namespace
 
-MemoryImage::MemoryImage() : MemoryImage(CurrentApp()) {}
+MemoryImage::MemoryImage() : MemoryImage(CurrentImageRegistry) {}
 
-MemoryImage::MemoryImage(DovraAppBase* owner) : app(owner) { RegisterLive(); }
+MemoryImage::MemoryImage(LiveImageRegistry* owner) : registry(owner) { RegisterLive(); }
 
 MemoryImage::MemoryImage(const MemoryImage& other)
     : Image(other), changeCount(other.changeCount), textureFlags(other.textureFlags),
       flagsForced(other.flagsForced), hasTrans(other.hasTrans), hasAlpha(other.hasAlpha),
       isVolatile(other.isVolatile), dropPixelsWanted(other.dropPixelsWanted),
-      paletteWanted(other.paletteWanted), flagsStale(other.flagsStale), app(other.app) {
+      paletteWanted(other.paletteWanted), flagsStale(other.flagsStale), registry(other.registry) {
     MemoryImage& src = const_cast<MemoryImage&>(other);
     const size_t n = PixelCount();
     // A source held only as native-alpha data or textures is expanded for the copy and put

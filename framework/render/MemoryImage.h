@@ -13,7 +13,7 @@
 
 namespace Dovra {
 
-class DovraAppBase;
+class LiveImageRegistry;
 class NativeDisplay;
 class ImageTextureTiles;
 
@@ -38,11 +38,11 @@ public:
     std::unique_ptr<uint8_t[]> rlAlpha;      // width × height
     std::unique_ptr<uint8_t[]> rlAdditive;   // width × height
     bool flagsStale = false;
-    DovraAppBase* app = nullptr;
+    LiveImageRegistry* registry = nullptr;
 
-    // Uses the global application (none in a bare test process).
+    // Joins the current registry (none in a bare test process).
     MemoryImage();
-    explicit MemoryImage(DovraAppBase* owner);
+    explicit MemoryImage(LiveImageRegistry* owner);
     // The copy keeps the source's form and registers itself; it starts without textures.
     MemoryImage(const MemoryImage& other);
     MemoryImage& operator=(const MemoryImage&) = delete;
@@ -138,8 +138,7 @@ public:
     // The saturation table of additive drawing: entry i = min(i, 255), 512 entries.
     static const uint8_t* AddClampTable();
 
-    // The application's hooks (live-image set, display, renderer); no-ops without one.
-    static DovraAppBase* CurrentApp();
+    // The registry's display layout (a 32-bit one without a registry or display).
     const NativeDisplay* AppDisplay() const;
 
 private:

@@ -11,6 +11,7 @@
 
 #include "framework/render/MemoryImage.h"
 #include "framework/render/MemoryImageBlend.h"
+#include "framework/render/MemoryImageTriangles.h"
 
 namespace Dovra {
 

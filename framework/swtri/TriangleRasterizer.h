@@ -1,14 +1,12 @@
 #pragma once
-// The software triangle rasterizer's entry points, used by MemoryImage and DDImage for transformed
-// and triangle drawing without hardware 3D.
+// The software triangle rasterizer's shared types: the vertex of a strip, the destination pixel
+// formats, and the span table set-up. The strip itself is drawn by RasterizeTriangleStripBits
+// (TriangleStripDriver.h) on plain pixel arrays and small views of the texture and the clip
+// rectangle, so nothing here knows the image classes that draw through it.
 
 #include <cstdint>
 
 namespace Dovra {
-
-class MemoryImage;
-struct RgbaColor;
-struct IntRect;
 
 // One vertex of a strip: destination pixel position, texture coordinates as fractions of the
 // texture's size (0..1 across it), and a packed 0xAARRGGBB colour (0 = the vertex has no colour).
@@ -28,15 +26,7 @@ enum TrianglePixelFormat : int {
     kPixelFormat555 = 0x555,
 };
 
-// Draws the vertices as a strip (every three consecutive vertices are a triangle) clipped to
-// `clip`, which must lie inside the destination. Fewer than three vertices draw nothing.
-// `drawMode` is accepted and not applied.
-void RasterizeTriangleStrip(const TriangleVertex* vertices, int count, MemoryImage* texture,
-                            const RgbaColor& color, int drawMode, const IntRect& clip,
-                            void* destBits, int destPitchBytes, int pixelFormat, bool bilinear,
-                            bool vertexColors);
-
-// Fills the table of span-filling variants that RasterizeTriangleStrip dispatches to.
+// Fills the table of span-filling variants that the strip driver dispatches to.
 void InitTriangleSpanTable();
 
 } // namespace Dovra

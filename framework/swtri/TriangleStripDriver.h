@@ -1,7 +1,8 @@
 #pragma once
-// The strip driver under RasterizeTriangleStrip, on plain pixel arrays: walks the strip, clips
-// each triangle, converts the clipped polygon to 16.16 records and draws it as a fan through the
-// span table. RasterizeTriangleStrip only adds the MemoryImage, RgbaColor and IntRect side.
+// The strip driver, on plain pixel arrays: walks the strip, clips each triangle, converts the
+// clipped polygon to 16.16 records and draws it as a fan through the span table. The texture and
+// the clip rectangle come as small views of their own (StripTexture, StripClip), so the rasterizer
+// knows nothing of the image classes above it.
 
 #include <cstdint>
 

@@ -159,6 +159,30 @@ TEST_F(MainWindowTest, ScriptedDisplayResults) {
     }
 }
 
+// The display is built from the application's fields and reports back what the loop needs.
+TEST_F(MainWindowTest, DisplayTakesTheApplicationsSettingsAndReportsBack) {
+    host::DesktopMode desktop = Desktop(1024, 778, 32);
+    desktop.refreshRate = 50; // below 60 Hz: frame timing cannot follow the refresh
+    h->SetDesktop(desktop, false);
+    app->screenWidth = 640;
+    app->screenHeight = 480;
+    app->flipInFullScreen = false;
+    app->vsyncUnusable = false;
+    Start(true);
+    ASSERT_TRUE(app->display->initialised);
+    EXPECT_EQ(app->display->drawWidth, 640);
+    EXPECT_EQ(app->display->drawHeight, 480);
+    EXPECT_EQ(app->display->settings.colorDepth, app->colorDepth);
+    EXPECT_FALSE(app->display->settings.present.flipInFullScreen);
+    EXPECT_TRUE(app->vsyncUnusable);
+    EXPECT_EQ(app->refreshRate, 60);
+    EXPECT_EQ(app->presentationRect, IntRect(0, 0, 640, 480));
+    // How frames are presented follows the application between frames.
+    app->inPopup = true;
+    app->PresentFrame(nullptr);
+    EXPECT_TRUE(app->display->settings.present.popupShown);
+}
+
 using MainWindowDeathTest = MainWindowTest;
 
 TEST_F(MainWindowDeathTest, FatalResultsExitWithCodeOne) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "framework/core/DovraAppBase.h"
+#include "framework/diag/DeveloperDiagnostics.h"
 #include "platform/host/HeadlessHost.h"
 #include "tests/core/ChildProcess.h"
 #include "tests/support/TestEnv.h"
@@ -36,6 +38,7 @@ TEST(ChildProcess, StartupExitRole) {
     }
     auto* app = new PlainApp();
     if (r == "bad-demo") {
+        app->InstallDiagnostics(std::make_unique<Dovra::DeveloperDiagnostics>(*app));
         app->playingDemo = true;
         app->demoPath = tovina::test::ScratchDir() + "/missing.dmo";
     }

@@ -83,7 +83,8 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
 
     DovraAppBase app;
     DDInterface display(&app);
-    ASSERT_EQ(display.Init(FakeWindow(), true), RESULT_OK) << display.lastError;
+    ASSERT_EQ(display.Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK)
+            << display.lastError;
     PaintQuadrants(display);
     ASSERT_TRUE(display.Present(nullptr));
     host::Frame shown;
@@ -95,7 +96,8 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
     // Full screen: the flip chain's frames fill the screen (scaled by the host).
     ASSERT_TRUE(h.SetFullScreen(true));
     Settle();
-    ASSERT_EQ(display.Init(FakeWindow(), false), RESULT_OK) << display.lastError;
+    ASSERT_EQ(display.Init(FakeWindow(), false, app.CurrentDisplaySettings()), RESULT_OK)
+            << display.lastError;
     PaintQuadrants(display);
     ASSERT_TRUE(display.Present(nullptr));
     ASSERT_TRUE(h.ReadScreen(shown));
@@ -106,7 +108,8 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
     // And back.
     ASSERT_TRUE(h.SetFullScreen(false));
     Settle();
-    ASSERT_EQ(display.Init(FakeWindow(), true), RESULT_OK) << display.lastError;
+    ASSERT_EQ(display.Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK)
+            << display.lastError;
     PaintQuadrants(display);
     ASSERT_TRUE(display.Present(nullptr));
     ASSERT_TRUE(h.ReadScreen(shown));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/DovraAppBase.h"
+#include "framework/render/D3DTester.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
 #include "framework/render/MemoryImage.h"
@@ -111,7 +112,7 @@ TEST_F(DDInterfaceTest, InitResultsAndErrorTexts) {
         app.colorDepth = c.colorDepth;
         Make();
         if (c.fail) h->FailOperation(c.fail);
-        EXPECT_EQ(display->Init(FakeWindow(), c.windowed), c.result);
+        EXPECT_EQ(display->Init(FakeWindow(), c.windowed, app.CurrentDisplaySettings()), c.result);
         EXPECT_EQ(display->lastError, c.lastError);
         EXPECT_EQ(display->initialised, c.result == RESULT_OK);
         uint64_t frames = h->FrameCount();
@@ -130,11 +131,12 @@ TEST_F(DDInterfaceTest, WithoutTheNewEntryPointTheFirstInterfaceIsUsed) {
     h->FailOperation("GetProcAddress DirectDrawCreateEx", 1);
     Make();
     EXPECT_EQ(display->directDrawCreateEx, nullptr);
-    EXPECT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+    EXPECT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
     EXPECT_EQ(display->directDraw7, nullptr);
     // Its creation failing is reported after the set-up steps, under its own name.
     h->FailOperation("DirectDrawCreate", 1);
-    EXPECT_EQ(display->Init(FakeWindow(), true), RESULT_DD_CREATE_FAIL);
+    EXPECT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()),
+              RESULT_DD_CREATE_FAIL);
     EXPECT_EQ(display->lastError, "DirectDrawCreate: DDERR_NODIRECTDRAWHW");
 }
 
@@ -143,17 +145,27 @@ TEST_F(DDInterfaceTest, Direct3DThatCannotStartGivesResultSeven) {
     app.run3DTest = false;
     Make();
     ASSERT_TRUE(display->is3D);
-    EXPECT_EQ(display->Init(FakeWindow(), true), RESULT_3D_INIT_FAIL);
+    EXPECT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_3D_INIT_FAIL);
     EXPECT_EQ(display->lastError, "3D init error: No Direct3D device");
     EXPECT_FALSE(display->RunHardwareTest(FakeWindow())); // neither option set
     display->is3D = false;
-    EXPECT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+    EXPECT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
 }
 
 TEST_F(DDInterfaceTest, HardwareTestRunsOncePerDisplay) {
     Make();
-    EXPECT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+    DisplaySettings settings = app.CurrentDisplaySettings();
+    int verdicts = 0;
+    settings.onFreshHardwareVerdict = [&] {
+        EXPECT_FALSE(display->initialised); // told during Init, before the surfaces are made
+        ++verdicts;
+    };
+    EXPECT_EQ(display->Init(FakeWindow(), true, settings), RESULT_OK);
     ASSERT_NE(display->tester, nullptr);
+    const int fresh = display->tester->freshResult ? 1 : 0;
+    EXPECT_EQ(verdicts, fresh);
+    EXPECT_EQ(display->Init(FakeWindow(), true, settings), RESULT_OK);
+    EXPECT_EQ(verdicts, fresh);  // the test does not run again
     EXPECT_FALSE(display->is3D); // the test found no Direct3D device
     display->is3D = true;
     EXPECT_FALSE(display->RunHardwareTest(FakeWindow()));
@@ -191,7 +203,7 @@ TEST_F(DDInterfaceTest, PixelLayoutAndSaturationTables) {
         SCOPED_TRACE(c.bits);
         h->SetDesktop(Desktop(1024, 768, c.bits), false);
         Make();
-        ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+        ASSERT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
         EXPECT_EQ(display->redBits, c.widths[0]);
         EXPECT_EQ(display->greenBits, c.widths[1]);
         EXPECT_EQ(display->blueBits, c.widths[2]);
@@ -224,12 +236,11 @@ TEST_F(DDInterfaceTest, MonitorFrequencyIsClampedAndReported) {
         SCOPED_TRACE(c.hz);
         h->SetDesktop(Desktop(1024, 768, 32, c.hz), false);
         if (c.fail) h->FailOperation("GetMonitorFrequency", 1);
-        app.vsyncUnusable = false;
         Make();
-        ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+        ASSERT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
         EXPECT_EQ(display->refreshRate, c.rate);
         EXPECT_EQ(display->msPerRefresh.load(), c.ms);
-        EXPECT_EQ(app.vsyncUnusable, c.unusable);
+        EXPECT_EQ(display->refreshUnusable, c.unusable);
         display.reset();
     }
 }
@@ -257,7 +268,7 @@ TEST_F(DDInterfaceTest, FullScreenAspectRule) {
         Make();
         display->is3D = c.is3D;
         // With Direct3D on, the renderer cannot start yet (result 7), but the geometry is set by then.
-        display->Init(FakeWindow(), false);
+        display->Init(FakeWindow(), false, app.CurrentDisplaySettings());
         EXPECT_EQ(display->presentationRect, c.presentation);
         EXPECT_EQ(display->displayWidth, c.displayW);
         EXPECT_EQ(display->displayHeight, c.displayH);
@@ -274,7 +285,7 @@ TEST_F(DDInterfaceTest, PresentShowsTheDrawBufferInTheWindow) {
     h->SetWindowPosition(40, 30);
     Make();
     EXPECT_FALSE(display->Present(nullptr)); // before Init
-    ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+    ASSERT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
     PaintDrawBuffer();
     ASSERT_TRUE(display->Present(nullptr));
     host::Frame f = h->LastFrame();
@@ -299,7 +310,7 @@ TEST_F(DDInterfaceTest, PresentShowsTheDrawBufferInTheWindow) {
 
 TEST_F(DDInterfaceTest, FullScreenPresentsByFlipOrByBlit) {
     Make();
-    ASSERT_EQ(display->Init(FakeWindow(), false), RESULT_OK);
+    ASSERT_EQ(display->Init(FakeWindow(), false, app.CurrentDisplaySettings()), RESULT_OK);
     PaintDrawBuffer();
     uint64_t frames = h->FrameCount();
     ASSERT_TRUE(display->Present(nullptr));
@@ -312,6 +323,7 @@ TEST_F(DDInterfaceTest, FullScreenPresentsByFlipOrByBlit) {
     EXPECT_FALSE(display->Present(nullptr));
     EXPECT_EQ(display->lastError, "Redraw FullScreen Flip: DDERR_SURFACELOST");
     app.inPopup = true;
+    display->SetPresentOptions(app.CurrentPresentOptions());
     h->FailOperation("Blt", 1);
     EXPECT_FALSE(display->Present(nullptr));
     EXPECT_EQ(display->lastError, "Redraw FullScreen Blt: DDERR_SURFACELOST");
@@ -320,12 +332,12 @@ TEST_F(DDInterfaceTest, FullScreenPresentsByFlipOrByBlit) {
 
 TEST_F(DDInterfaceTest, FailedWindowedCopyIsReported) {
     Make();
-    ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+    ASSERT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
     display->primarySurface->MarkLost();
     EXPECT_FALSE(display->Present(nullptr));
     EXPECT_EQ(display->lastError, "Redraw Windowed: DDERR_SURFACELOST");
     // The caller re-initialises; the new surfaces work.
-    ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+    ASSERT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
     EXPECT_TRUE(display->Present(nullptr));
 }
 
@@ -333,7 +345,7 @@ TEST_F(DDInterfaceTest, SplitCopyFollowsTheBeamAndGivesUpAfterThreeFailures) {
     app.waitForVSync = true;
     app.sleepForVSync = false;
     Make();
-    ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+    ASSERT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
     PaintDrawBuffer();
     ASSERT_TRUE(display->Present(nullptr));
     EXPECT_EQ(display->scanLineFailures, 0);
@@ -347,7 +359,7 @@ TEST_F(DDInterfaceTest, SplitCopyFollowsTheBeamAndGivesUpAfterThreeFailures) {
         EXPECT_EQ(display->scanLineFailures, i);
     }
     int asked = h->FailureCount("GetScanLine");
-    ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+    ASSERT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
     ASSERT_TRUE(display->Present(nullptr));
     EXPECT_EQ(h->FailureCount("GetScanLine"), asked); // no longer polled, across re-initialisation
     EXPECT_EQ(display->scanLineFailures, 3);
@@ -361,7 +373,7 @@ protected:
         DDInterfaceTest::SetUp();
         h->SetWindowPosition(20, 10);
         Make();
-        ASSERT_EQ(display->Init(FakeWindow(), true), RESULT_OK);
+        ASSERT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
         PaintDrawBuffer();
         ASSERT_TRUE(display->Present(nullptr));
         cursor.CreateEmpty(6, 4);

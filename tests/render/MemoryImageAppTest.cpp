@@ -8,11 +8,12 @@ using namespace Dovra;
 TEST(MemoryImageApp, ImagesRegisterWithTheApplicationForTheirLifetime) {
     DovraAppBase app;
     ASSERT_EQ(AppInstance, &app);
+    ASSERT_EQ(CurrentImageRegistry, &app);
     {
         MemoryImage a; // takes the global application
         MemoryImage b(&app);
         MemoryImage copy(a); // the copy registers too
-        EXPECT_EQ(a.app, &app);
+        EXPECT_EQ(a.registry, &app);
         EXPECT_TRUE(app.liveImages.count(&a));
         EXPECT_TRUE(app.liveImages.count(&b));
         EXPECT_TRUE(app.liveImages.count(&copy));

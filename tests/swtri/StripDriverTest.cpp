@@ -9,6 +9,7 @@
 #include "framework/base/IntRect.h"
 #include "framework/base/RgbaColor.h"
 #include "framework/render/MemoryImage.h"
+#include "framework/render/MemoryImageTriangles.h"
 #include "framework/swtri/TriangleRasterizer.h"
 #include "tests/swtri/SwtriTestCanvas.h"
 

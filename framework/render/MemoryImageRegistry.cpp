@@ -1,13 +1,13 @@
-// The memory image's ties to the application: the live-image set, the display layout, 3D
-// rendering. Without an application object (a bare tool or test process) an image stands alone:
-// it registers nowhere and packs for a 32-bit display.
+// The memory image's ties to its registry: the live-image set, the display layout, 3D rendering.
+// Without a registry (a bare tool or test process) an image stands alone: it registers nowhere
+// and packs for a 32-bit display.
+#include "framework/render/LiveImageRegistry.h"
 #include "framework/render/MemoryImage.h"
-
-#include "framework/core/DovraAppBase.h"
-#include "framework/render/DDInterface.h"
 #include "framework/render/NativeDisplay.h"
 
 namespace Dovra {
+
+LiveImageRegistry* CurrentImageRegistry = nullptr;
 
 namespace {
 
@@ -29,24 +29,23 @@ const NativeDisplay& Default32BitLayout() {
 
 } // namespace
 
-DovraAppBase* MemoryImage::CurrentApp() { return AppInstance; }
-
 const NativeDisplay* MemoryImage::AppDisplay() const {
     // A display that has not read its pixel layout yet has all fields 0.
-    if (app && app->display && app->display->bitsPerPixel != 0) return app->display;
+    const NativeDisplay* display = registry ? registry->LiveImageDisplay() : nullptr;
+    if (display && display->bitsPerPixel != 0) return display;
     return &Default32BitLayout();
 }
 
 void MemoryImage::RegisterLive() {
-    if (app) app->AddLiveImage(this);
+    if (registry) registry->AddLiveImage(this);
 }
 
 void MemoryImage::UnregisterLive() {
-    if (app) app->RemoveLiveImage(this);
+    if (registry) registry->RemoveLiveImage(this);
     textureRecord = nullptr;
 }
 
-bool MemoryImage::AppUses3D() const { return app && app->Uses3DRendering(); }
+bool MemoryImage::AppUses3D() const { return registry && registry->Uses3DRendering(); }
 
 bool MemoryImage::ReadTexturesBack(uint32_t*) { return false; }
 

@@ -1,6 +1,5 @@
-// RasterizeTriangleStrip: the MemoryImage side of the strip driver. The texture's transparency
-// flags are refreshed first, since they decide whether its pixels are blended at all.
-#include "framework/swtri/TriangleRasterizer.h"
+// RasterizeTriangleStrip: the MemoryImage side of the strip driver.
+#include "framework/render/MemoryImageTriangles.h"
 
 #include "framework/base/IntRect.h"
 #include "framework/base/RgbaColor.h"
