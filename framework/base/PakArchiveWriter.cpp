@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "framework/base/PakArchiveFormat.h"
+#include "framework/base/PakInterface.h"
 
 namespace Dovra {
 namespace {
@@ -93,43 +95,109 @@ uint64_t PakArchiveWriter::FileTimeOf(const std::string& path) {
     return ticks + kEpochDelta > 0 ? static_cast<uint64_t>(ticks + kEpochDelta) : 0;
 }
 
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The key the reader files a stored name under when it mounts the archive.
+std::string MountKey(const std::string& storedName) {
+    std::string key = storedName;
+    for (char& c : key) {
+        c = UpperAscii(c);
+    }
+    return key;
+}
+
+} // namespace
+
 bool PakArchiveWriter::AddFolder(const std::string& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         error_ = "not a folder: " + folder;
         return false;
     }
-    std::vector<std::pair<std::string, std::string>> files; // name, disk path
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        if (!it->is_regular_file(ec)) {
+    const fs::path root(folder);
+    struct Found {
+        std::string name;     // as stored: relative to the folder, with backslashes
+        std::string diskName; // relative to the folder, as on the disk
+        std::string path;     // where the bytes are read from (a link is read through)
+    };
+    std::vector<Found> files;
+    std::vector<FolderLink> links;
+    std::string problems;
+    auto it = fs::recursive_directory_iterator(root, ec);
+    for (; !ec && it != fs::end(it); it.increment(ec)) {
+        // The entry's own path relative to the folder, never the path of what a link points to.
+        const std::string diskName = it->path().lexically_relative(root).generic_string();
+        std::error_code statusError;
+        const fs::file_status own = it->symlink_status(statusError);
+        if (statusError) {
+            problems += "cannot read " + diskName + ": " + statusError.message() + "\n";
             continue;
         }
-        std::string name = fs::relative(it->path(), folder, ec).generic_string();
+        if (fs::is_symlink(own)) {
+            std::error_code linkError;
+            const std::string target = fs::read_symlink(it->path(), linkError).string();
+            const fs::file_status pointed = fs::status(it->path(), linkError);
+            if (linkError || !fs::exists(pointed)) {
+                problems += "broken link: " + diskName + " -> " + target + "\n";
+                continue;
+            }
+            if (fs::is_directory(pointed)) {
+                links.push_back({diskName, target, false});
+                continue;
+            }
+            if (!fs::is_regular_file(pointed)) {
+                continue;
+            }
+            links.push_back({diskName, target, true});
+        } else if (!fs::is_regular_file(own)) {
+            continue;
+        }
+        std::string name = diskName;
         std::replace(name.begin(), name.end(), '/', '\\');
-        files.emplace_back(name, it->path().string());
+        files.push_back({name, diskName, it->path().string()});
     }
     if (ec) {
         error_ = "cannot list " + folder + ": " + ec.message();
         return false;
     }
-    std::sort(files.begin(), files.end());
-    for (const auto& [name, path] : files) {
-        if (!CheckName(name)) {
+    std::sort(files.begin(), files.end(),
+              [](const Found& a, const Found& b) { return a.name < b.name; });
+    // Look-ups ignore letter case, so two names that differ only in it would share one member.
+    std::map<std::string, const Found*> byKey;
+    for (const Found& f : files) {
+        auto [at, added] = byKey.emplace(MountKey(f.name), &f);
+        if (!added) {
+            problems += "names differ only in letter case: " + at->second->diskName + " and " +
+                        f.diskName + "\n";
+        }
+        if (PakInterface::NormalizeArchivePath(f.name) != MountKey(f.name)) {
+            problems += "cannot be looked up by its own name: " + f.diskName + "\n";
+        }
+    }
+    if (!problems.empty()) {
+        problems.pop_back();
+        error_ = problems;
+        return false;
+    }
+    for (const Found& f : files) {
+        if (!CheckName(f.name)) {
             return false;
         }
-        uint64_t size = fs::file_size(path, ec);
+        uint64_t size = fs::file_size(f.path, ec);
         if (ec || size > 0xFFFFFFFFull) {
-            error_ = "cannot take " + path;
+            error_ = "cannot take " + f.path;
             return false;
         }
         Member member;
-        member.name = name;
-        member.sourcePath = path;
+        member.name = f.name;
+        member.sourcePath = f.path;
         member.size = size;
-        member.fileTime = FileTimeOf(path);
+        member.fileTime = FileTimeOf(f.path);
         members_.push_back(std::move(member));
     }
+    links_.insert(links_.end(), links.begin(), links.end());
     return true;
 }
 

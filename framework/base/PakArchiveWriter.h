@@ -16,10 +16,22 @@ public:
     bool AddData(const std::string& name, const std::vector<uint8_t>& bytes, uint64_t fileTime = 0);
     bool AddData(const std::string& name, const std::string& bytes, uint64_t fileTime = 0);
 
-    // Adds every regular file below `folder`, named by its path relative to the folder with
-    // backslashes, in byte order of those names, with its modification time. Files are read
-    // when the archive is written.
+    // A symbolic link met while adding a folder.
+    struct FolderLink {
+        std::string name;   // relative to the folder, with '/'
+        std::string target; // as the link states it
+        bool followed;      // false for a link to a folder, which is not walked
+    };
+
+    // Adds every regular file below `folder`, named by its own path relative to the folder with
+    // backslashes, in byte order of those names, with its modification time. A link to a file
+    // is stored under the link's path with the bytes it points to; links to folders are not
+    // walked. Both are listed in Links(). Files are read when the archive is written.
+    // Adds nothing and returns false (ErrorText names every offending file) for a broken link,
+    // for two names that differ only in ASCII letter case (look-ups ignore case, so they would
+    // share one member), and for a name the reader would not find by itself.
     bool AddFolder(const std::string& folder);
+    const std::vector<FolderLink>& Links() const { return links_; }
 
     // Writes the archive; false with ErrorText when a member cannot be read or the file written.
     bool Write(const std::string& path);
@@ -45,6 +57,7 @@ private:
     bool Emit(std::vector<uint8_t>* memory, std::FILE* file);
 
     std::vector<Member> members_;
+    std::vector<FolderLink> links_;
     std::string error_;
 };
 

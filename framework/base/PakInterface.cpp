@@ -23,6 +23,11 @@ std::string UpperCasedAscii(const std::string& text) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// Does a name component end at `i` (a separator or the end of the name)?
+bool ComponentEndsAt(const std::string& name, size_t i) {
+    return i >= name.size() || IsSeparator(name[i]);
+}
+
 // Does `path` begin with `prefix`, letter case and the kind of separator aside?
 bool StartsWithPathNoCase(const std::string& path, const std::string& prefix) {
     if (path.size() < prefix.size()) {
@@ -178,7 +183,12 @@ std::string PakInterface::NormalizeArchivePath(const std::string& name) {
                 key += '\\';
             }
             afterSeparator = true;
-        } else if (c == '.' && afterSeparator && i + 1 < name.size() && name[i + 1] == '.') {
+        } else if (c == '.' && (afterSeparator || i == from) && ComponentEndsAt(name, i + 1)) {
+            // A "." component names the folder it is in: nothing is written, and the separator
+            // after it writes nothing either.
+            afterSeparator = true;
+        } else if (c == '.' && afterSeparator && i + 1 < name.size() && name[i + 1] == '.' &&
+                   ComponentEndsAt(name, i + 2)) {
             ++i;
             // Step back over the last separator written and the component before it.
             if (!key.empty() && key.back() == '\\') {

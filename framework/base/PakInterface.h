@@ -2,9 +2,11 @@
 // The archive reader. Rules:
 // - Archives are mapped read-only once and never copied; a member is read straight from the view,
 //   unscrambling on the way.
-// - Names are looked up by key: separators collapsed to one '\', "..\" steps back, ASCII letters
-//   upper-cased (NormalizeArchivePath). A name that an archive holds is served from it, any other
-//   name from the disk; write and append modes always go to the disk.
+// - Names are looked up by key: separators collapsed to one '\', a component that is exactly ".."
+//   steps back (except at the very start of the name), a "." component is dropped, ASCII letters
+//   upper-cased (NormalizeArchivePath). Any other component, "..x" included, is a name. A name
+//   that an archive holds is served from it, any other name from the disk; write and append modes
+//   always go to the disk.
 // - An archive mounted later replaces the members of the same name of the earlier ones, so
 //   "mod.pak" overrides "data.pak", which overrides "loc.pak"; within one archive the later record
 //   wins.

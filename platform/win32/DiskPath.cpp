@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 namespace win32 {
 namespace {
 
@@ -57,35 +59,60 @@ std::string MapDiskPath(std::string_view name) {
         return path;
     }
     // Walk the components, taking the exact one when it is there and a case-blind match otherwise.
-    std::string result;
-    size_t pos = 0;
-    if (path[0] == '/') {
-        result = "/";
-        pos = 1;
-    }
+    // A "." component is dropped and a ".." component takes back the one before it, as the
+    // archive look-up does; only a component that is exactly ".." steps back.
+    struct Taken {
+        size_t start;       // length of the result before the component
+        bool matchingAfter; // whether a case-blind match was still possible below it
+        bool stepBack;      // a ".." kept because there was nothing to take back
+    };
+    std::vector<Taken> taken;
+    const bool absolute = path[0] == '/';
+    std::string result = absolute ? "/" : "";
     bool matching = true;
+    size_t pos = 0;
     while (pos <= path.size()) {
         size_t next = path.find('/', pos);
         if (next == std::string::npos) {
             next = path.size();
         }
-        std::string_view component(path.data() + pos, next - pos);
-        std::string folder = result;
+        const std::string_view component(path.data() + pos, next - pos);
+        pos = next + 1;
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        if (component == "..") {
+            if (!taken.empty() && !taken.back().stepBack) {
+                result.resize(taken.back().start);
+                taken.pop_back();
+                matching = taken.empty() || taken.back().matchingAfter;
+                continue;
+            }
+            if (absolute && taken.empty()) {
+                continue; // the root's parent is the root
+            }
+        }
+        const size_t start = result.size();
+        if (!result.empty() && result.back() != '/') {
+            result += '/';
+        }
         std::string candidate = result + std::string(component);
-        if (matching && !component.empty() && component != "." && component != ".." &&
-            !Exists(candidate)) {
-            std::string found = FindNoCase(folder, component);
+        if (matching && component != ".." && !Exists(candidate)) {
+            std::string found = FindNoCase(result, component);
             if (found.empty()) {
                 matching = false; // nothing below a missing folder can match either
             } else {
                 candidate = result + found;
             }
         }
-        result = candidate;
-        if (next < path.size()) {
-            result += '/';
-        }
-        pos = next + 1;
+        result = std::move(candidate);
+        taken.push_back({start, matching, component == ".."});
+    }
+    if (result.empty()) {
+        return "."; // every component was taken back: the current folder
+    }
+    if (path.back() == '/' && result.back() != '/') {
+        result += '/';
     }
     return result;
 }

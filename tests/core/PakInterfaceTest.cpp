@@ -171,13 +171,56 @@ TEST(PakNormalize, KeysOfRequestedNames) {
             {"a\\b\\..\\c.txt", "A\\C.TXT"},
             {"a\\..\\c.txt", "C.TXT"},
             {"..\\x.png", "..\\X.PNG"},
-            {".hidden/./f", ".HIDDEN\\.\\F"},
+            {".hidden/./f", ".HIDDEN\\F"},
+            {"./cfg/x", "CFG\\X"},
+            {"dir/..x", "DIR\\..X"},
+            {"dir/...", "DIR\\..."},
+            {"..config", "..CONFIG"},
+            {"a/..config/b", "A\\..CONFIG\\B"},
+            {"a/b/.", "A\\B\\"},
             {"a\\\\/..\\b", "B"},
             {"caf\xE9.txt", "CAF\xE9.TXT"}, // only a-z change
             {"", ""},
     };
     for (const auto& [name, key] : cases) {
         EXPECT_EQ(PakInterface::NormalizeArchivePath(name), key) << name;
+    }
+}
+
+// Only a component that is exactly ".." steps up and a "." component is skipped, on both paths a
+// name is looked up on: the archive's members and the disk.
+TEST_F(PakMountTest, DotComponentsReadTheSameInTheArchiveAndOnDisk) {
+    const std::pair<const char*, const char*> cases[] = {
+            // file, request
+            {"dir/..x", "dir\\..x"},
+            {"dir/..x", "DIR/..X"},
+            {"..config", "..CONFIG"},
+            {"sub/..config", "sub\\..config"},
+            {"sub/a.txt", "sub/./a.txt"},
+            {"sub/a.txt", "./SUB/A.TXT"},
+            {"sub/a.txt", "sub/other/../a.txt"},
+            {"sub/a.txt", "sub/missing/../A.txt"},
+            {"sub/a.txt", "missing/../sub/./a.txt"},
+    };
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const auto& [file, request] : cases) {
+        std::string stored = file;
+        std::replace(stored.begin(), stored.end(), '/', '\\');
+        members.emplace_back(stored, std::string("member ") + file);
+        WriteFile(Folder() / "disk" / file, std::string("disk ") + file);
+    }
+    fs::create_directories("disk/sub/other");
+    WriteFile("a.pak", BuildArchive(members));
+    for (const auto& [file, request] : cases) {
+        SCOPED_TRACE(request);
+        fs::current_path(Folder() / "disk");
+        EXPECT_EQ(ReadMember(request), std::string("disk ") + file);
+        fs::current_path(Folder());
+    }
+    ASSERT_TRUE(Reader().MountArchive("a.pak"));
+    for (const auto& [file, request] : cases) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(ReadMember(request), std::string("member ") + file);
     }
 }
 

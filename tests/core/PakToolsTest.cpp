@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -67,6 +68,98 @@ TEST_F(WorkFolderTest, ToolsFailCleanlyOnBadInput) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(output.find("bad magic"), std::string::npos) << output;
     EXPECT_EQ(RunCommand(kList).first, 2);
+}
+
+// Every file, a link included, is stored under its own path and opens by it with its own bytes,
+// whatever the separators and the ASCII letter case of the request.
+TEST_F(WorkFolderTest, PackerRoundTripsLinksSpacesNonAsciiAndDotNames) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+            {"plain.txt", "plain"},
+            {"with space/a b.txt", "spaced"},
+            {"caf\xC3\xA9/men\xC3\xBC.txt", "non-ascii"},
+            {".hidden", "hidden"},
+            {"..config", "dot-dot prefixed"},
+            {"dir/..x", "dot-dot inside"},
+            {"dir/.env/x.txt", "in a dot folder"},
+            {"sub/target.txt", "target"},
+    };
+    for (const auto& [name, bytes] : files) {
+        WriteFile(Folder() / "data" / name, bytes);
+    }
+    WriteFile(Folder() / "outside.txt", "outside");
+    fs::create_symlink("target.txt", "data/sub/alias.txt");
+    fs::create_symlink("../outside.txt", "data/out.txt");
+    fs::create_symlink(fs::absolute("data/plain.txt"), "data/sub/up.txt");
+    fs::create_directory_symlink("sub", "data/linkdir");
+
+    auto [status, output] = RunCommand(kPack + " data data.pak");
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("followed link: sub/alias.txt -> target.txt"), std::string::npos)
+            << output;
+    EXPECT_NE(output.find("followed link: out.txt -> ../outside.txt"), std::string::npos);
+    EXPECT_NE(output.find("followed link: sub/up.txt -> "), std::string::npos);
+    EXPECT_NE(output.find("left out link to a folder: linkdir -> sub"), std::string::npos);
+    EXPECT_NE(output.find("data.pak: 11 members"), std::string::npos) << output;
+
+    std::vector<std::pair<std::string, std::string>> expected = files;
+    expected.emplace_back("sub/alias.txt", "target");
+    expected.emplace_back("out.txt", "outside");
+    expected.emplace_back("sub/up.txt", "plain");
+    PakInterface reader;
+    ASSERT_TRUE(reader.MountArchive("data.pak"));
+    for (const auto& [name, bytes] : expected) {
+        std::string backslashed = name, upper = name, lower = name;
+        std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+        for (size_t i = 0; i < name.size(); ++i) {
+            upper[i] = (name[i] >= 'a' && name[i] <= 'z') ? char(name[i] - 32) : name[i];
+            lower[i] = (name[i] >= 'A' && name[i] <= 'Z') ? char(name[i] + 32) : name[i];
+        }
+        for (const std::string& request : {name, backslashed, upper, lower}) {
+            PakFile* file = PakOpen(request.c_str(), "rb");
+            ASSERT_NE(file, nullptr) << request;
+            EXPECT_NE(file->entry, nullptr) << request;
+            std::string got(64, '\0');
+            got.resize(PakRead(got.data(), 1, got.size(), file));
+            PakClose(file);
+            EXPECT_EQ(got, bytes) << request;
+        }
+    }
+}
+
+// A folder whose files the reader could not each serve by their own path is refused whole,
+// naming every offending file, and no archive is left behind.
+TEST_F(WorkFolderTest, PackerRefusesFoldersTheReaderCouldNotServe) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        const char* brokenLink; // made in the folder, pointing nowhere
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+            {"names that differ only in letter case",
+             {"html/FAQ.html", "html/faq.html", "html/index.html"},
+             nullptr,
+             {"html/FAQ.html", "html/faq.html"}},
+            {"a broken link", {"a.txt"}, "dead.txt", {"dead.txt -> nowhere.txt"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "in" + std::to_string(n++);
+        for (const std::string& f : c.files) {
+            WriteFile(Folder() / folder / f, f);
+        }
+        if (c.brokenLink) {
+            fs::create_symlink("nowhere.txt", fs::path(folder) / c.brokenLink);
+        }
+        auto [status, output] = RunCommand(kPack + " " + folder + " out.pak");
+        EXPECT_EQ(status, 1) << output;
+        for (const std::string& name : c.named) {
+            EXPECT_NE(output.find(name), std::string::npos) << output;
+        }
+        EXPECT_FALSE(fs::exists("out.pak"));
+        EXPECT_FALSE(fs::exists("out.pak.part"));
+    }
 }
 
 // Mounted archives are only read, so several threads read members at once, each with its own file.
