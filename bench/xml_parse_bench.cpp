@@ -86,6 +86,35 @@ void BM_Pugixml(benchmark::State& state) {
 }
 BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
 
+// Elements nested `depth` deep, read item by item: the time per element should not depend on
+// the depth.
+void BM_XMLNested(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    const std::string path = (gFolder / ("nested-" + std::to_string(depth) + ".xml")).string();
+    {
+        std::string doc;
+        for (int i = 0; i < depth; ++i) doc += "<Resources>";
+        for (int i = 0; i < depth; ++i) doc += "</Resources>";
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        std::fwrite(doc.data(), 1, doc.size(), out);
+        std::fclose(out);
+    }
+    for (auto _ : state) {
+        Dovra::XMLParser parser;
+        parser.Open(path);
+        Dovra::XMLItem item;
+        size_t items = 0;
+        while (parser.ParseNext(item)) {
+            ++items;
+        }
+        if (parser.Failed() || items != 2 * static_cast<size_t>(depth)) {
+            state.SkipWithError("parse failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * depth);
+}
+BENCHMARK(BM_XMLNested)->Arg(1000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +128,13 @@ int main(int argc, char** argv) {
     const auto pugi = reporter.seconds.find("BM_Pugixml");
     if (ours != reporter.seconds.end() && pugi != reporter.seconds.end() && pugi->second > 0) {
         std::printf("ratio XMLParser / pugixml: %.2fx\n", ours->second / pugi->second);
+    }
+    const auto shallow = reporter.seconds.find("BM_XMLNested/1000");
+    const auto deep = reporter.seconds.find("BM_XMLNested/160000");
+    if (shallow != reporter.seconds.end() && deep != reporter.seconds.end() &&
+        shallow->second > 0) {
+        std::printf("time per element, 160000 deep / 1000 deep: %.2fx\n",
+                    (deep->second / 160000) / (shallow->second / 1000));
     }
     benchmark::Shutdown();
     return 0;

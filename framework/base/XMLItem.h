@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base/XMLSection.h"
+
 namespace Dovra {
 
 enum XMLItemType : int {
@@ -19,8 +21,9 @@ enum XMLItemType : int {
 
 struct XMLItem {
     XMLItemType type = XMLItemNone;
-    // The names of the open elements joined by '/' when the item began.
-    std::u16string section;
+    // The open elements when the item began; its text is their names joined by '/'. Shared
+    // with the parser, so taking it costs the same at any depth.
+    XMLSection section;
     // Tag name, text, instruction target, or "!--" for a comment.
     std::u16string value;
     // Body of an instruction or a comment.

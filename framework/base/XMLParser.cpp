@@ -155,12 +155,38 @@ bool XMLParser::Fail(const char16_t* text) {
 }
 
 void XMLParser::ResetState() {
-    section_.clear();
+    section_ = XMLSection();
     errorText_.clear();
     lineNumber_ = 1;
     failed_ = false;
     firstChar_ = true;
     byteSwap_ = false;
+}
+
+void XMLParser::OpenSection(const std::u16string& name) {
+    // The section reads as the open names joined by '/', and an end tag closes the text after
+    // its last '/'; so a name that holds '/' adds one link per part, and an empty name opened at
+    // the top adds nothing.
+    if (section_.empty() && name.empty()) {
+        return;
+    }
+    size_t from = 0;
+    for (;;) {
+        const size_t slash = name.find(u'/', from);
+        if (slash == std::u16string::npos) {
+            section_ = section_.Child(name.substr(from));
+            return;
+        }
+        section_ = section_.Child(name.substr(from, slash - from));
+        from = slash + 1;
+    }
+}
+
+void XMLParser::CloseSection() {
+    section_ = section_.Parent();
+    if (section_.Depth() == 1 && section_.Last().empty()) {
+        section_ = XMLSection(); // its text is empty: the same as no open element
+    }
 }
 
 void XMLParser::StoreAttribute(XMLItem& item, const std::u16string& name,
@@ -386,10 +412,17 @@ bool XMLParser::ParseNext(XMLItem& item) {
         std::u16string pendingValue;
         std::u16string lastStoredName;
         bool haveLastStored = false;
+        // Whether the pending value's last character is a '/' read outside quotes, and the same
+        // for the value stored last: only such a '/' closes the tag. A '/' that ends a quoted
+        // value ("images/") belongs to the value.
+        bool pendingEndsInBareSlash = false;
+        bool lastStoredEndsInBareSlash = false;
         auto storePending = [&] {
             StoreAttribute(item, DecodeXmlEntities(pendingName), DecodeXmlEntities(pendingValue));
             lastStoredName = pendingName;
             haveLastStored = true;
+            lastStoredEndsInBareSlash = pendingEndsInBareSlash;
+            pendingEndsInBareSlash = false;
             pendingName.clear();
             pendingValue.clear();
         };
@@ -462,8 +495,8 @@ bool XMLParser::ParseNext(XMLItem& item) {
                             if (haveLastStored) {
                                 const std::u16string key = DecodeXmlEntities(lastStoredName);
                                 auto it = item.attributes.find(key);
-                                if (it != item.attributes.end() && !it->second.empty() &&
-                                    it->second.back() == u'/') {
+                                if (lastStoredEndsInBareSlash && it != item.attributes.end() &&
+                                    !it->second.empty() && it->second.back() == u'/') {
                                     std::u16string value = it->second;
                                     value.pop_back();
                                     StoreAttribute(item, key, value);
@@ -482,10 +515,7 @@ bool XMLParser::ParseNext(XMLItem& item) {
                             pushBack_.push_back(u'/');
                             pushBack_.push_back(u'<');
                         }
-                        if (!section_.empty()) {
-                            section_ += u'/';
-                        }
-                        section_ += item.value;
+                        OpenSection(item.value);
                         finished = true;
                         continue;
                     }
@@ -493,16 +523,13 @@ bool XMLParser::ParseNext(XMLItem& item) {
                         if (section_.empty()) {
                             return Fail(u"Unexpected End");
                         }
-                        const size_t slash = section_.rfind(u'/');
-                        const std::u16string open = slash == std::u16string::npos
-                                                            ? section_
-                                                            : section_.substr(slash + 1);
+                        const std::u16string& open = section_.Last();
                         if (open != item.value) {
                             SetFailure(u"End '" + item.value + u"' Doesn't Match Start '" + open +
                                        u"'");
                             return false;
                         }
-                        section_.resize(slash == std::u16string::npos ? 0 : slash);
+                        CloseSection();
                         finished = true;
                         continue;
                     }
@@ -558,6 +585,7 @@ bool XMLParser::ParseNext(XMLItem& item) {
                     valueQuoted = false;
                 } else if (afterEquals) {
                     pendingValue += c;
+                    pendingEndsInBareSlash = c == u'/' && !inQuotes;
                 } else {
                     pendingName += c;
                 }

@@ -15,6 +15,7 @@
 
 #include "framework/base/PakFile.h"
 #include "framework/base/XMLItem.h"
+#include "framework/base/XMLSection.h"
 
 namespace Dovra {
 
@@ -62,13 +63,15 @@ private:
     bool ReadByte(uint8_t& b);
     bool NextChar(char16_t& c, bool& malformed);
     bool Fail(const char16_t* text);
+    void OpenSection(const std::u16string& name);
+    void CloseSection();
 
     std::string fileName_;
     PakFile* file_ = nullptr;
     std::u16string errorText_;
     bool failed_ = false;
     int lineNumber_ = 0;
-    std::u16string section_;
+    XMLSection section_;
     std::vector<char16_t> pushBack_;
     CharReader reader_ = CharReader::Utf8;
     CharReader presetReader_ = CharReader::Utf8;

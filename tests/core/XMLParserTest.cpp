@@ -154,6 +154,17 @@ const ParseCase kCases[] = {
         {"attribute forms",
          u"<a b c=1 d = \"2\" e=\"\"/>",
          {"<a [b=,c=1,d=2,e=]>", "</a>@a", "END"}},
+        {"a '/' ending a quoted value belongs to the value",
+         u"<img path=\"images/\"></img><n xmlns=\"http://x.org/ns/\" k=\"/\"></n>",
+         {"<img [path=images/]>", "</img>@img", "<n [k=/,xmlns=http://x.org/ns/]>", "</n>@n",
+          "END"}},
+        {"a '/' after the closing quote or unquoted closes the tag",
+         u"<a p=\"dir/\"/><b p=\"x\"/ ><c p=dir/><d p=/>",
+         {"<a [p=dir/]>", "</a>@a", "<b [p=x]>", "</b>@b", "<c [p=dir]>", "</c>@c", "<d [p=]>",
+          "</d>@d", "END"}},
+        {"names holding '/' and empty names",
+         u"<a/b><></></a/b><>",
+         {"<a/b>", "<>@a/b", "</>@a/b/", "ERR 1: End 'a/b' Doesn't Match Start 'b'"}},
         {"equals sign inside a quoted value",
          u"<a href=\"x=y\"/>",
          {"<a [href=x=y]>", "</a>@a", "END"}},
@@ -296,7 +307,7 @@ TEST_F(WorkFolderTest, XMLReadsArchiveMembersLikeDiskFiles) {
 }
 
 TEST_F(WorkFolderTest, XMLAttributeOrderKeepsEveryStore) {
-    WriteFile("doc.xml", "<a z=\"1\" y=\"2\" z=\"3\" w=\"4/\" /><b c=\"d/\">");
+    WriteFile("doc.xml", "<a z=\"1\" y=\"2\" z=\"3\" w=\"4/\" /><b c=\"d\"/>");
     XMLParser parser;
     ASSERT_TRUE(parser.Open("doc.xml"));
     XMLItem item;
@@ -308,7 +319,8 @@ TEST_F(WorkFolderTest, XMLAttributeOrderKeepsEveryStore) {
     ASSERT_TRUE(parser.ParseNext(item));
     EXPECT_EQ(item.type, XMLItemEndTag);
     ASSERT_TRUE(parser.ParseNext(item));
-    // The '/' that ends the last value closes the tag: the value is stored again without it.
+    // The '/' after the last value's closing quote closes the tag: the value is read with it
+    // and stored again without it.
     EXPECT_EQ(item.attributeOrder, (Pairs{{u"c", u"d/"}, {u"c", u"d"}}));
     EXPECT_EQ(item.attributes.at(u"c"), u"d");
     ASSERT_TRUE(parser.ParseNext(item));
