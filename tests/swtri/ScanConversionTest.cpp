@@ -1,6 +1,7 @@
 // Which pixels a triangle covers, and what values its attributes take there.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include "framework/swtri/SpanFunctions.h"
 #include "framework/swtri/TriangleSpanTable.h"
+#include "tests/swtri/ScanReference.h"
 #include "tests/swtri/SwtriTestCanvas.h"
 
 using namespace Dovra;
@@ -119,6 +121,81 @@ TEST(ScanConversion, RandomTrianglesMatchTheExactFillConvention) {
         }
     }
     EXPECT_GT(checked, 100000);
+}
+
+// The converter against a plain reference of the rules: every pixel agrees, or lies within the
+// 16.16 steps' rounding of an edge. The random kinds lean on slivers, where a half of a triangle
+// is thinner than 1/32768 pixel and its steps do not fit 32 bits; bench/swtri_coverage_check runs
+// the same comparison over millions of triangles.
+TEST(ScanConversion, MatchesAPlainReferenceOfTheRulesOnRandomTriangles) {
+    swtri_test::CoverageComparer comparer;
+    swtri_test::TriangleSource source(20240611);
+    SpanVertex pair[2][3];
+    for (int n = 0; n < 5000;) {
+        const int count = source.Next(pair);
+        for (int k = 0; k < count; ++k, ++n) {
+            EXPECT_EQ(comparer.Compare(pair[k]), 0)
+                    << "triangle " << n << ": (" << pair[k][0].x << "," << pair[k][0].y << ") ("
+                    << pair[k][1].x << "," << pair[k][1].y << ") (" << pair[k][2].x << ","
+                    << pair[k][2].y << ")";
+        }
+    }
+    const auto& totals = comparer.Result();
+    EXPECT_EQ(totals.dropped, 0);
+    EXPECT_EQ(totals.framesHit, 0);
+    EXPECT_LT(totals.differingPixels, totals.triangles / 10);
+}
+
+// Triangles one of whose halves is a sliver in y: the other half is drawn as the rules say.
+TEST(ScanConversion, TriangleWithASliverHalfDrawsItsOtherHalf) {
+    // A 40 x 20 sprite rotated by 0.00002 rad: its top edge rises 0.0008 pixel across.
+    const double angle = 0.00002, c = std::cos(angle), s = std::sin(angle);
+    auto corner = [&](double x, double y) {
+        return Vertex(2 + c * x - s * y, 10.50002 + s * x + c * y);
+    };
+    using Triangle = std::array<SpanVertex, 3>;
+    const Triangle sprite[2] = {{corner(0, 0), corner(40, 0), corner(0, 20)},
+                                {corner(40, 0), corner(40, 20), corner(0, 20)}};
+    // Upper half one unit tall across a row boundary, a large lower half.
+    Triangle straddling = {Vertex(3, 4), Vertex(30, 4), Vertex(10, 30)};
+    straddling[0].y = (5 << 16) - 1;
+    straddling[1].y = (5 << 16) + 1;
+    // The same with the sliver at the bottom.
+    Triangle bottom = {Vertex(10, 2), Vertex(3, 20), Vertex(33, 20)};
+    bottom[1].y = (20 << 16) - 1;
+    bottom[2].y = (20 << 16) + 1;
+    swtri_test::CoverageComparer comparer;
+    for (const Triangle& t : {sprite[0], sprite[1], straddling, bottom}) {
+        const SpanVertex v[3] = {t[0], t[1], t[2]};
+        EXPECT_EQ(comparer.Compare(v), 0);
+    }
+    EXPECT_EQ(comparer.Result().dropped, 0);
+}
+
+// A needle a few units wide, too thin for a 32-bit step along its rows, still covers the pixels
+// its sample points fall in, with colours within those of its vertices.
+TEST(ScanConversion, NeedleTooThinForRowStepsIsDrawnWithItsVertexColours) {
+    SpanVertex v[3] = {Vertex(0, 5, 0xFF640000u), Vertex(0, 20, 0xFF8C0000u),
+                       Vertex(0, 30, 0xFF780000u)};
+    v[0].x = (10 << 16) - 2;
+    v[1].x = (10 << 16) + 2;
+    v[2].x = (10 << 16) - 1;
+    swtri_test::CoverageComparer comparer;
+    EXPECT_EQ(comparer.Compare(v), 0);
+    Canvas<uint32_t> canvas(24, 40, 0);
+    SpanVertexColor8888(v, canvas.Bits(), canvas.Pitch(), SpanTexture{}, SpanColor{});
+    int drawn = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            const uint32_t pixel = canvas.At(x, y);
+            if (pixel == 0) continue;
+            ++drawn;
+            EXPECT_EQ(x, 10);
+            EXPECT_GE((pixel >> 16) & 0xFF, 0x64u) << y;
+            EXPECT_LE((pixel >> 16) & 0xFF, 0x8Cu) << y;
+        }
+    }
+    EXPECT_EQ(drawn, 14); // the rows where x = 10 lies between the edges, as the rules say
 }
 
 // The colour at a pixel follows the plane through the three vertex colours, whichever side the
