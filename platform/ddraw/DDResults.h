@@ -9,6 +9,7 @@
 namespace ddraw {
 
 inline constexpr HRESULT DD_OK = 0;
+inline constexpr HRESULT D3D_OK = 0;
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);

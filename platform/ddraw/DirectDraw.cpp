@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ddraw/Adapter.h"
+#include "platform/ddraw/Direct3D.h"
 #include "platform/ddraw/Injection.h"
 #include "platform/host/Host.h"
+#include "platform/win32/SystemFiles.h"
 
 namespace ddraw {
 
@@ -36,7 +39,18 @@ const char* KindOf(DWORD caps) {
 
 } // namespace
 
-DirectDraw::DirectDraw() : budget_(std::make_shared<DeviceShared>()) {}
+DirectDraw::DirectDraw() : budget_(std::make_shared<DeviceShared>(Adapter().videoMemoryBytes)) {
+    // The adapter's driver file, as the system folder shows it.
+    const AdapterSettings& adapter = Adapter();
+    if (adapter.driver.find_first_of("/\\") == std::string::npos) {
+        if (adapter.driverYear > 0) {
+            win32::RegisterSystemFile(adapter.driver,
+                                      win32::FileTimeOfDate(adapter.driverYear, 1, 1));
+        } else {
+            win32::UnregisterSystemFile(adapter.driver);
+        }
+    }
+}
 
 HRESULT DirectDraw::QueryInterface(REFIID iid, void** out) {
     if (!out) {
@@ -46,6 +60,13 @@ HRESULT DirectDraw::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IDirectDraw || iid == IID_IDirectDraw7) {
         AddRef();
         *out = this;
+        return DD_OK;
+    }
+    if (iid == IID_IDirect3D7) {
+        if (Injected("QueryInterface", "IID_IDirect3D7")) {
+            return E_NOINTERFACE;
+        }
+        *out = new Direct3D(this);
         return DD_OK;
     }
     return E_NOINTERFACE;
@@ -196,7 +217,7 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, DirectDrawSurface** out,
         if (primary && (caps & DDSCAPS_FLIP)) {
             bytes *= 2;
         }
-        if (budget_->used.load() + bytes > DeviceShared::kTotalBytes) {
+        if (budget_->used.load() + bytes > budget_->totalBytes) {
             return DDERR_OUTOFVIDEOMEMORY;
         }
     }
@@ -328,11 +349,12 @@ HRESULT DirectDraw::GetDeviceIdentifier(DDDEVICEIDENTIFIER2* identifier, DWORD) 
         return DDERR_UNSUPPORTED;
     }
     *identifier = DDDEVICEIDENTIFIER2{};
-    std::strncpy(identifier->szDriver, kDriverName, sizeof(identifier->szDriver) - 1);
-    std::strncpy(identifier->szDescription, kDescription, sizeof(identifier->szDescription) - 1);
+    const AdapterSettings& adapter = Adapter();
+    std::strncpy(identifier->szDriver, adapter.driver.c_str(), sizeof(identifier->szDriver) - 1);
+    std::strncpy(identifier->szDescription, adapter.description.c_str(),
+                 sizeof(identifier->szDescription) - 1);
     identifier->liDriverVersion = 0x0001000000000000ull;
-    identifier->guidDeviceIdentifier =
-            GUID{0x7E1A5C0D, 0x2F4B, 0x4C6A, {0x9D, 0x31, 0x54, 0x6F, 0x76, 0x69, 0x6E, 0x61}};
+    identifier->guidDeviceIdentifier = adapter.deviceGuid;
     return DD_OK;
 }
 
@@ -343,12 +365,13 @@ HRESULT DirectDraw::GetAvailableVidMem(DDSCAPS2*, DWORD* total, DWORD* free) {
     if (Injected("GetAvailableVidMem")) {
         return DDERR_UNSUPPORTED;
     }
-    uint64_t used = std::min<uint64_t>(budget_->used.load(), DeviceShared::kTotalBytes);
+    const uint64_t all = std::min<uint64_t>(budget_->totalBytes, 0xFFFFFFFFu);
+    const uint64_t used = std::min<uint64_t>(budget_->used.load(), all);
     if (total) {
-        *total = static_cast<DWORD>(DeviceShared::kTotalBytes);
+        *total = static_cast<DWORD>(all);
     }
     if (free) {
-        *free = static_cast<DWORD>(DeviceShared::kTotalBytes - used);
+        *free = static_cast<DWORD>(all - used);
     }
     return DD_OK;
 }

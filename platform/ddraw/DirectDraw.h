@@ -1,7 +1,8 @@
 #pragma once
-// The DirectDraw object: one software adapter ("our own driver", 128 MB of video memory) whose
-// primary surface is the host's window (windowed) or the host's full-screen mode. One object serves
-// both the first and the version-7 interface.
+// The DirectDraw object: one software adapter (Adapter.h: our own driver, 128 MB of video memory)
+// whose primary surface is the host's window (windowed) or the host's full-screen mode. One object
+// serves both the first and the version-7 interface; QueryInterface for IID_IDirect3D7 gives the
+// Direct3D object of the adapter's software device.
 //
 // Headless, the scan line is deterministic: each GetScanLine moves the beam on by kScanLineStep
 // lines over a frame of the mode's height plus kBlankLines lines of vertical blank, starting at
@@ -25,8 +26,6 @@ class DirectDraw : public ComObject {
 public:
     static constexpr int kScanLineStep = 37;
     static constexpr int kBlankLines = 45;
-    static constexpr const char* kDriverName = "tovina_swdisplay.drv";
-    static constexpr const char* kDescription = "Tovina Software Display Adapter";
 
     DirectDraw();
 

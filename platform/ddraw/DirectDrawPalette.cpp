@@ -35,7 +35,18 @@ HRESULT DirectDrawPalette::SetEntries(DWORD, DWORD base, DWORD count, const PALE
     for (DWORD i = 0; i < count; ++i) {
         entries_[base + i] = entries[i];
     }
+    version_.fetch_add(1);
     return DD_OK;
+}
+
+void DirectDrawPalette::ArgbEntries(uint32_t out[256]) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool alpha = (caps_ & DDPCAPS_ALPHA) != 0;
+    for (int i = 0; i < 256; ++i) {
+        const PALETTEENTRY& e = entries_[i];
+        out[i] = uint32_t(alpha ? e.peFlags : 0xFF) << 24 | uint32_t(e.peRed) << 16 |
+                 uint32_t(e.peGreen) << 8 | e.peBlue;
+    }
 }
 
 } // namespace ddraw

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ddraw/Direct3DDevice.h"
 #include "platform/ddraw/DirectDrawClipper.h"
 #include "platform/ddraw/DirectDrawPalette.h"
 #include "platform/ddraw/Injection.h"
+#include "platform/ddraw/SoftRaster.h"
 #include "platform/host/Host.h"
 
 namespace ddraw {
@@ -145,6 +147,7 @@ HRESULT DirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, v
     if (!desc) {
         return DDERR_INVALIDPARAMS;
     }
+    FinishPendingDraws();
     if (lost_.load() || Injected("Lock")) {
         return DDERR_SURFACELOST;
     }
@@ -189,6 +192,9 @@ HRESULT DirectDrawSurface::Unlock(RECT*) {
     if (!locked_.exchange(false)) {
         return DDERR_NOTLOCKED;
     }
+    if (lockedForWriting_) {
+        version_.fetch_add(1);
+    }
     if (primary_ == PrimaryKind::Windowed && lockedForWriting_) {
         PresentToHost();
     }
@@ -197,6 +203,10 @@ HRESULT DirectDrawSurface::Unlock(RECT*) {
 
 HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* srcRect, DWORD flags,
                                DDBLTFX* fx) {
+    FinishPendingDraws();
+    if (source) {
+        source->FinishPendingDraws();
+    }
     if (lost_.load() || (source && source->lost_.load()) || Injected("Blt")) {
         return DDERR_SURFACELOST;
     }
@@ -224,6 +234,7 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
         }
         if (WellFormed(visible)) {
             FillLocked(visible, fx->dwFillColor);
+            version_.fetch_add(1);
             if (primary_ == PrimaryKind::Windowed) {
                 PresentToHost();
             }
@@ -250,6 +261,7 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
         return DDERR_SURFACEBUSY;
     }
     HRESULT hr = BltLocked(dst, source, src, flags);
+    version_.fetch_add(1);
     if (SUCCEEDED(hr) && primary_ == PrimaryKind::Windowed) {
         PresentToHost();
     }
@@ -331,6 +343,10 @@ HRESULT DirectDrawSurface::FillLocked(const RECT& dst, DWORD color) {
 }
 
 HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD) {
+    FinishPendingDraws();
+    if (backBuffer_) {
+        backBuffer_->FinishPendingDraws();
+    }
     if (lost_.load() || Injected("Flip")) {
         return DDERR_SURFACELOST;
     }
@@ -343,6 +359,8 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD) {
         return DDERR_SURFACEBUSY;
     }
     pixels_.swap(backBuffer_->pixels_);
+    version_.fetch_add(1);
+    backBuffer_->version_.fetch_add(1);
     PresentToHost();
     return DD_OK;
 }
@@ -471,6 +489,7 @@ HRESULT DirectDrawSurface::GetColorKey(DWORD flags, DDCOLORKEY* key) {
 }
 
 HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette) {
+    FinishPendingDraws();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!(format_.dwFlags & DDPF_PALETTEINDEXED8)) {
         return DDERR_NOTPALETTIZED;
@@ -482,6 +501,7 @@ HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette) {
         palette_->Release();
     }
     palette_ = palette;
+    version_.fetch_add(1);
     return DD_OK;
 }
 
@@ -499,6 +519,7 @@ HRESULT DirectDrawSurface::GetPalette(DirectDrawPalette** palette) {
 }
 
 HRESULT DirectDrawSurface::GetDC(HDC* dc) {
+    FinishPendingDraws();
     if (dc) {
         *dc = nullptr;
     }
@@ -510,8 +531,82 @@ HRESULT DirectDrawSurface::ReleaseDC(HDC) { return DDERR_NODC; }
 HRESULT DirectDrawSurface::IsLost() { return lost_.load() ? DDERR_SURFACELOST : DD_OK; }
 
 HRESULT DirectDrawSurface::Restore() {
+    FinishPendingDraws();
     lost_.store(false);
+    version_.fetch_add(1);
     return DD_OK;
+}
+
+void DirectDrawSurface::FinishPendingDraws() {
+    if (Direct3DDevice* device = pendingDevice_.load()) {
+        device->FinishQueue();
+    }
+}
+
+bool DirectDrawSurface::SamplingView(raster::TexView& view, bool& opaque) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const uint64_t version = version_.load();
+    const bool paletted = (format_.dwFlags & DDPF_PALETTEINDEXED8) != 0;
+    const bool argb = format_.dwRGBBitCount == 32 && format_.dwRBitMask == 0xFF0000 &&
+                      format_.dwGBitMask == 0xFF00 && format_.dwBBitMask == 0xFF &&
+                      (format_.dwFlags & DDPF_ALPHAPIXELS) &&
+                      format_.dwRGBAlphaBitMask == 0xFF000000u;
+    view.width = width_;
+    view.height = height_;
+    if (argb) {
+        view.texels = reinterpret_cast<const uint32_t*>(pixels_.data());
+        view.pitch = pitch_ / 4;
+        if (opaqueVersion_ != version) {
+            opaque_ = true;
+            for (int y = 0; y < height_ && opaque_; ++y) {
+                const uint32_t* row = view.texels + static_cast<size_t>(y) * view.pitch;
+                for (int x = 0; x < width_; ++x) {
+                    if ((row[x] >> 24) != 0xFF) {
+                        opaque_ = false;
+                        break;
+                    }
+                }
+            }
+            opaqueVersion_ = version;
+        }
+        opaque = opaque_;
+        return true;
+    }
+    const uint64_t paletteVersion = palette_ ? palette_->Version() : 0;
+    if (samplesVersion_ != version || (paletted && samplesPaletteVersion_ != paletteVersion)) {
+        raster::Target layout;
+        if (!paletted) {
+            layout = raster::Target::Describe(pixels_.data(), pitch_, width_, height_, format_);
+            if (!layout.valid) {
+                return false;
+            }
+        }
+        uint32_t entries[256];
+        if (paletted) {
+            if (palette_) {
+                palette_->ArgbEntries(entries);
+            } else {
+                std::fill(entries, entries + 256, 0xFF000000u);
+            }
+        }
+        samples_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+        opaque_ = true;
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* in = Row(y);
+            uint32_t* out = samples_.data() + static_cast<size_t>(y) * width_;
+            for (int x = 0; x < width_; ++x) {
+                const uint32_t p = ReadPixel(in + x * bytesPerPixel_, bytesPerPixel_);
+                out[x] = paletted ? entries[p & 0xFF] : layout.Unpack(p);
+                opaque_ = opaque_ && (out[x] >> 24) == 0xFF;
+            }
+        }
+        samplesVersion_ = version;
+        samplesPaletteVersion_ = paletteVersion;
+    }
+    view.texels = samples_.data();
+    view.pitch = width_;
+    opaque = opaque_;
+    return true;
 }
 
 void DirectDrawSurface::PresentToHost() {

@@ -2,6 +2,10 @@
 // A software surface: pixels in memory in one of the formats of DDrawTypes.h. One object serves
 // both the first and the version-7 interface (QueryInterface returns itself). A primary surface
 // presents through the host (see DDrawTypes.h for the rules).
+//
+// A surface that a Direct3D device draws on, or samples as a texture, may have draws queued for
+// it: every operation that shows or changes its pixels (Lock, Blt, Flip, GetDC, SetPalette,
+// Restore) first lets that device finish them, so the draws look immediate to every caller.
 
 #include <atomic>
 #include <cstdint>
@@ -12,9 +16,11 @@
 
 #include "platform/ddraw/ComObject.h"
 #include "platform/ddraw/DDResults.h"
+#include "platform/ddraw/SpanKernels.h"
 
 namespace ddraw {
 
+class Direct3DDevice;
 class DirectDrawClipper;
 class DirectDrawPalette;
 struct DeviceShared;
@@ -62,11 +68,20 @@ public:
     void MarkLost() { lost_.store(true); }
     // Attaches a back buffer to a flipping primary (DirectDraw::CreateSurface does this).
     void AttachBackBuffer(DirectDrawSurface* back);
+    // Counts every change of the pixels or the palette (a texture's sampling copy follows it).
+    uint64_t ContentVersion() const { return version_.load(); }
 
 protected:
     ~DirectDrawSurface() override;
 
 private:
+    friend class Direct3DDevice;
+
+    // Lets the device with draws queued for this surface carry them out.
+    void FinishPendingDraws();
+    // The texels as 0xAARRGGBB for sampling (a copy for the 16- and 8-bit formats, rebuilt after
+    // each change) and whether all are opaque; false for a format that cannot be sampled.
+    bool SamplingView(raster::TexView& view, bool& opaque);
     HRESULT BltLocked(const RECT& dst, DirectDrawSurface* source, const RECT& src, DWORD flags);
     HRESULT FillLocked(const RECT& dst, DWORD color);
     void PresentToHost();
@@ -99,17 +114,26 @@ private:
     DirectDrawSurface* backBuffer_ = nullptr;
     std::vector<uint32_t> converted_;
     bool presentPending_ = false; // 16-bit primaries shown through a 32-bit frame
+
+    std::atomic<Direct3DDevice*> pendingDevice_{nullptr};
+    std::atomic<uint64_t> version_{1};
+    std::vector<uint32_t> samples_;
+    uint64_t samplesVersion_ = 0;
+    uint64_t samplesPaletteVersion_ = 0;
+    uint64_t opaqueVersion_ = 0;
+    bool opaque_ = false;
 };
 
 using IDirectDrawSurface = DirectDrawSurface;
 using IDirectDrawSurface7 = DirectDrawSurface;
 
-// What the DirectDraw object shares with its surfaces: video memory (128 MB in all; video-memory
-// surfaces take their size from it) and the thread that made the object. A real window may be
-// shown only from that thread: a primary changed on another thread (the cursor thread) is shown
-// with the next change made on the owning thread.
+// What the DirectDraw object shares with its surfaces: video memory (the adapter's, 128 MB by
+// default; video-memory surfaces take their size from it) and the thread that made the object. A
+// real window may be shown only from that thread: a primary changed on another thread (the cursor
+// thread) is shown with the next change made on the owning thread.
 struct DeviceShared {
-    static constexpr uint64_t kTotalBytes = 128ull * 1024 * 1024;
+    explicit DeviceShared(uint64_t total) : totalBytes(total) {}
+    const uint64_t totalBytes;
     std::atomic<uint64_t> used{0};
     std::thread::id ownerThread = std::this_thread::get_id();
 };

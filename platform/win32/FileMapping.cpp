@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "platform/win32/DiskPath.h"
+#include "platform/win32/SystemFiles.h"
 
 namespace win32 {
 namespace {
 
 struct FileObject final : KernelObject {
-    int fd = -1;
+    int fd = -1; // -1: a file of the system folder (SystemFiles.h), known only by its date
+    FILETIME systemTime;
     ~FileObject() override {
         if (fd >= 0) {
             ::close(fd);
@@ -93,6 +95,12 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
     if (!fileName || desiredAccess != GENERIC_READ || creationDisposition != OPEN_EXISTING) {
         return INVALID_HANDLE_VALUE;
     }
+    FILETIME systemTime;
+    if (FindSystemFile(fileName, systemTime)) {
+        auto* file = new FileObject;
+        file->systemTime = systemTime;
+        return MakeHandle(file);
+    }
     int fd = ::open(MapDiskPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return INVALID_HANDLE_VALUE;
@@ -107,8 +115,41 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
     return MakeHandle(file);
 }
 
+BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+    auto* file = dynamic_cast<FileObject*>(HandleObject(handle));
+    if (!file) {
+        return FALSE;
+    }
+    FILETIME written = file->systemTime, accessed = file->systemTime, changed = file->systemTime;
+    if (file->fd >= 0) {
+        struct stat st;
+        if (::fstat(file->fd, &st) != 0) {
+            return FALSE;
+        }
+        written = ToFileTime(st.st_mtim);
+        accessed = ToFileTime(st.st_atim);
+        changed = ToFileTime(st.st_ctim);
+    }
+    if (creation) {
+        *creation = changed;
+    }
+    if (lastAccess) {
+        *lastAccess = accessed;
+    }
+    if (lastWrite) {
+        *lastWrite = written;
+    }
+    return TRUE;
+}
+
 DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
     auto* file = dynamic_cast<FileObject*>(HandleObject(handle));
+    if (file && file->fd < 0) {
+        if (sizeHigh) {
+            *sizeHigh = 0;
+        }
+        return 0;
+    }
     struct stat st;
     if (!file || ::fstat(file->fd, &st) != 0) {
         return INVALID_FILE_SIZE;

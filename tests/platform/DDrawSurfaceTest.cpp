@@ -355,8 +355,8 @@ TEST_F(DDrawSurfaceTest, ScanLineIsDeterministicAndReachesTheBlank) {
 TEST_F(DDrawSurfaceTest, AdapterIdentityVideoMemoryAndPalettes) {
     DDDEVICEIDENTIFIER2 id;
     ASSERT_EQ(dd_->GetDeviceIdentifier(&id, 0), DD_OK);
-    EXPECT_STREQ(id.szDriver, DirectDraw::kDriverName);
-    EXPECT_STREQ(id.szDescription, DirectDraw::kDescription);
+    EXPECT_STREQ(id.szDriver, "tovina_swdisplay.drv");
+    EXPECT_STREQ(id.szDescription, "Tovina Software Display Adapter");
     DWORD total = 0, free = 0;
     DDSCAPS2 caps;
     caps.dwCaps = DDSCAPS_VIDEOMEMORY;

@@ -1,0 +1,87 @@
+#pragma once
+// The software Direct3D 7 device: transformed and lit vertices drawn as triangle lists, strips,
+// fans and line strips into a render target, textured from one stage with point or linear
+// filtering, blended with ZERO, ONE, SRCALPHA and INVSRCALPHA. Its rules are in
+// docs/direct3d-device.md.
+//
+// Draws are queued with a snapshot of the states and carried out, in bands of rows on a small
+// pool of threads, before anything can see the result (EndScene, SetRenderTarget, the release,
+// and every Lock, Blt, Flip, GetDC, SetPalette or Restore of the target or of a texture in use).
+// The device belongs to one thread at a time (the renderer's), as Direct3D devices do.
+
+#include <mutex>
+#include <vector>
+
+#include "platform/ddraw/ComObject.h"
+#include "platform/ddraw/D3DTypes.h"
+#include "platform/ddraw/DDResults.h"
+#include "platform/ddraw/SoftRaster.h"
+
+namespace ddraw {
+
+class DirectDrawSurface;
+
+class Direct3DDevice : public ComObject {
+public:
+    // Made by Direct3D::CreateDevice; keeps a reference to the target.
+    explicit Direct3DDevice(DirectDrawSurface* target);
+
+    HRESULT GetCaps(D3DDEVICEDESC7* desc);
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context);
+    HRESULT SetViewport(D3DVIEWPORT7* viewport);
+    HRESULT GetViewport(D3DVIEWPORT7* viewport);
+    HRESULT Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z,
+                  DWORD stencil);
+    // The same target again keeps the viewport; another one gets a viewport over all of it.
+    HRESULT SetRenderTarget(DirectDrawSurface* target, DWORD flags);
+    HRESULT GetRenderTarget(DirectDrawSurface** target);
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value);
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value);
+    // Stage 0 only; the surface must be a texture (DDSCAPS_TEXTURE); null: untextured.
+    HRESULT SetTexture(DWORD stage, DirectDrawSurface* texture);
+    HRESULT GetTexture(DWORD stage, DirectDrawSurface** texture);
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices,
+                          DWORD count, DWORD flags);
+
+    // Ours: carries out the queued draws now (surfaces call it; tests and benchmarks may).
+    void FinishQueue();
+
+protected:
+    ~Direct3DDevice() override;
+
+private:
+    // The state snapshot for the next queued primitive; -1 when it could not be made.
+    int CurrentState();
+    // Marks a surface as having draws queued by this device (and holds it until they are done).
+    void Hold(DirectDrawSurface* surface);
+    HRESULT CheckSurfaces();
+    void ResetViewport();
+
+    std::recursive_mutex mutex_;
+    DirectDrawSurface* target_;
+    DirectDrawSurface* texture_ = nullptr;
+    D3DVIEWPORT7 viewport_;
+    bool inScene_ = false;
+
+    // States the drawing uses (the others are kept for GetRenderState only).
+    bool alphaBlend_ = false;
+    DWORD srcBlend_ = D3DBLEND_ONE;
+    DWORD dstBlend_ = D3DBLEND_ZERO;
+    DWORD alphaOp_ = D3DTOP_SELECTARG1;
+    DWORD alphaArg1_ = D3DTA_TEXTURE;
+    DWORD magFilter_ = D3DTFG_POINT;
+    std::vector<std::pair<DWORD, DWORD>> otherRenderStates_;
+    std::vector<std::pair<DWORD, DWORD>> otherStageStates_;
+
+    raster::DrawQueue queue_;
+    int stateIndex_ = -1;
+    std::vector<DirectDrawSurface*> held_;
+};
+
+using IDirect3DDevice7 = Direct3DDevice;
+
+} // namespace ddraw
