@@ -63,6 +63,12 @@ void SysFont::RecoverAlpha(const uint32_t* overWhite, const uint32_t* overBlack,
         const __m128i same = _mm_cmpeq_epi32(p, q);
         const __m128i background =
                 _mm_and_si128(_mm_cmpeq_epi32(p, white), _mm_cmpeq_epi32(q, zero));
+        const __m128i plain = _mm_and_si128(same, _mm_or_si128(p, opaque));
+        if (_mm_movemask_epi8(_mm_or_si128(same, background)) == 0xFFFF) {
+            // Covered or untouched pixels only (most of a text's box): no division needed.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), plain);
+            continue;
+        }
         __m128i alpha = c255;
         __m128i colour = zero;
         for (int s = 0; s < 24; s += 8) {
@@ -85,8 +91,7 @@ void SysFont::RecoverAlpha(const uint32_t* overWhite, const uint32_t* overBlack,
         }
         __m128i general = _mm_or_si128(colour, _mm_slli_epi32(alpha, 24));
         general = _mm_andnot_si128(background, general);
-        const __m128i result = _mm_or_si128(_mm_and_si128(same, _mm_or_si128(p, opaque)),
-                                            _mm_andnot_si128(same, general));
+        const __m128i result = _mm_or_si128(plain, _mm_andnot_si128(same, general));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
     }
     for (; i < count; ++i) out[i] = RecoverPixel(overWhite[i], overBlack[i]);

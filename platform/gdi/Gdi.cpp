@@ -158,6 +158,7 @@ HDC CreateSurfaceDC(void* bits, int pitch, int width, int height, int bitsPerPix
     t.redMask = redMask;
     t.greenMask = greenMask;
     t.blueMask = blueMask;
+    t.Prepare();
     if (!t.Drawable()) return nullptr;
     return objects::AddContext(std::move(dc));
 }

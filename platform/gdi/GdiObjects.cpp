@@ -60,6 +60,7 @@ BitmapObject::BitmapObject(int width, int height, bool topDown, bool isStock)
     target.redMask = 0x00FF0000;
     target.greenMask = 0x0000FF00;
     target.blueMask = 0x000000FF;
+    target.Prepare();
     const int rowBytes = width * 4;
     if (topDown) {
         target.bits = reinterpret_cast<uint8_t*>(pixels.get());

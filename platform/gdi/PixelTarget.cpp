@@ -39,25 +39,6 @@ inline uint32_t Blend8(uint32_t src, uint32_t dst, uint32_t c) {
     return Div255(src * c + dst * (255 - c));
 }
 
-struct Channel {
-    uint32_t mask;
-    int shift;
-    uint32_t max; // largest value of the field
-
-    explicit Channel(uint32_t m) : mask(m), shift(LowBit(m)), max(m >> LowBit(m)) {}
-    uint32_t Widen(uint32_t pixel) const {
-        const uint32_t v = (pixel & mask) >> shift;
-        return max ? (v * 255 + max / 2) / max : 0;
-    }
-    uint32_t Narrow(uint32_t v8) const { return ((v8 * max + 127) / 255) << shift; }
-};
-
-bool EightBitChannels(const PixelTarget& t) {
-    return t.bitsPerPixel == 32 && BitCount(t.redMask) == 8 && BitCount(t.greenMask) == 8 &&
-           BitCount(t.blueMask) == 8 && LowBit(t.redMask) % 8 == 0 &&
-           LowBit(t.greenMask) % 8 == 0 && LowBit(t.blueMask) % 8 == 0;
-}
-
 // Four 32-bit pixels at a time: every byte is blended, then the bytes outside the colour masks
 // are taken back from the old pixels.
 void BlendRow32(uint32_t* row, const uint8_t* cov, int n, uint32_t packed, uint32_t colorMask) {
@@ -102,9 +83,25 @@ void BlendRow32(uint32_t* row, const uint8_t* cov, int n, uint32_t packed, uint3
 
 } // namespace
 
+void PixelTarget::Prepare() {
+    auto channel = [](uint32_t mask) {
+        Channel c;
+        c.mask = mask;
+        c.shift = LowBit(mask);
+        c.max = mask >> c.shift;
+        return c;
+    };
+    red = channel(redMask);
+    green = channel(greenMask);
+    blue = channel(blueMask);
+    eightBitChannels = bitsPerPixel == 32 && BitCount(redMask) == 8 && BitCount(greenMask) == 8 &&
+                       BitCount(blueMask) == 8 && red.shift % 8 == 0 && green.shift % 8 == 0 &&
+                       blue.shift % 8 == 0;
+}
+
 uint32_t PixelTarget::Pack(COLORREF color) const {
-    const Channel r(redMask), g(greenMask), b(blueMask);
-    return r.Narrow(GetRValue(color)) | g.Narrow(GetGValue(color)) | b.Narrow(GetBValue(color));
+    return red.Narrow(GetRValue(color)) | green.Narrow(GetGValue(color)) |
+           blue.Narrow(GetBValue(color));
 }
 
 void PixelTarget::Fill(const RECT& rc, COLORREF color) const {
@@ -130,7 +127,7 @@ void PixelTarget::BlendMask(int x, int y, const uint8_t* coverage, int w, int h,
     const int y1 = std::min(y + h, int(clip.bottom));
     if (x0 >= x1 || y0 >= y1) return;
     const int n = x1 - x0;
-    if (EightBitChannels(*this)) {
+    if (eightBitChannels) {
         const uint32_t packed = Pack(color);
         const uint32_t colorMask = redMask | greenMask | blueMask;
         for (int row = y0; row < y1; ++row) {
@@ -140,7 +137,7 @@ void PixelTarget::BlendMask(int x, int y, const uint8_t* coverage, int w, int h,
         }
         return;
     }
-    const Channel r(redMask), g(greenMask), b(blueMask);
+    const Channel &r = red, &g = green, &b = blue;
     const uint32_t sr = GetRValue(color), sg = GetGValue(color), sb = GetBValue(color);
     const uint32_t colorMask = redMask | greenMask | blueMask;
     for (int row = y0; row < y1; ++row) {

@@ -25,6 +25,22 @@ struct PixelTarget {
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
 
+    // One colour field of the layout.
+    struct Channel {
+        uint32_t mask = 0;
+        int shift = 0;
+        uint32_t max = 0; // largest value of the field
+        uint32_t Widen(uint32_t pixel) const {
+            const uint32_t v = (pixel & mask) >> shift;
+            return max ? (v * 255 + max / 2) / max : 0;
+        }
+        uint32_t Narrow(uint32_t v8) const { return ((v8 * max + 127) / 255) << shift; }
+    };
+    Channel red, green, blue; // set by Prepare
+    bool eightBitChannels = false;
+
+    // Works out the channels from the masks; call once the fields above are set.
+    void Prepare();
     bool Drawable() const {
         return bits && width > 0 && height > 0 && (bitsPerPixel == 16 || bitsPerPixel == 32) &&
                redMask && greenMask && blueMask;
