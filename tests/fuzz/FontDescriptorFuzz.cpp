@@ -1,5 +1,8 @@
-// Reads arbitrary bytes as a font descriptor (16-bit little-endian text), then measures and draws
-// with the font it describes. Every glyph sheet the descriptor names is a small image in memory.
+// Reads arbitrary bytes as a font descriptor, then measures and draws with the font it describes.
+// Every glyph sheet the descriptor names is a small image in memory. An input whose first byte is
+// odd is taken as it is (16-bit little-endian text); otherwise each later byte below 0x80 is a
+// character and each byte from 0x80 on stands for a word of the language (a command name, a
+// layer, a list), so that mutations mostly make descriptors that reach the commands.
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +34,86 @@ public:
     }
 };
 
+const char* const kWords[64] = {"Define ",
+                                "CreateHorzSpanRectList ",
+                                "SetDefaultPointSize ",
+                                "CreateLayer ",
+                                "CreateLayerFrom ",
+                                "LayerRequireTags ",
+                                "LayerExcludeTags ",
+                                "LayerPointRange ",
+                                "LayerSetPointSize ",
+                                "LayerSetHeight ",
+                                "LayerSetImage ",
+                                "LayerSetDrawMode ",
+                                "LayerSetColorMult ",
+                                "LayerSetColorAdd ",
+                                "LayerSetAscent ",
+                                "LayerSetAscentPadding ",
+                                "LayerSetLineSpacingOffset ",
+                                "LayerSetOffset ",
+                                "LayerSetCharWidths ",
+                                "LayerSetSpacing ",
+                                "LayerSetImageMap ",
+                                "LayerSetCharOffsets ",
+                                "LayerSetKerningPairs ",
+                                "LayerSetBaseOrder ",
+                                "LayerSetCharOrders ",
+                                "LayerSetCharOffsetsShift ",
+                                "MAIN ",
+                                "SHADOW ",
+                                "CHARS ",
+                                "RECTS ",
+                                "(",
+                                ") ",
+                                "; ",
+                                "\n",
+                                "# ",
+                                "'A' ",
+                                "'V' ",
+                                "'B' ",
+                                "'AV' ",
+                                "('A' 'V' 'B') ",
+                                "((0 0 4 4) (4 0 4 8) (8 0 8 8)) ",
+                                "(0 0 4 8) ",
+                                "(1 1) ",
+                                "(4 5 6) ",
+                                "0 ",
+                                "1 ",
+                                "-1 ",
+                                "2 ",
+                                "12 ",
+                                "0x10 ",
+                                "200 ",
+                                "-128 ",
+                                "99999999999 ",
+                                "(1 0.5 0 1) ",
+                                "0x80FF0000 ",
+                                "'sheet.png' ",
+                                "'missing.png' ",
+                                "'bold' ",
+                                "('bold') ",
+                                "\"it's\" ",
+                                "'\\'' ",
+                                "\\",
+                                ", ",
+                                "  "};
+
+// The descriptor's bytes on disk for the input.
+std::string DescriptorBytes(const uint8_t* data, size_t size) {
+    if (size == 0 || (data[0] & 1)) return std::string(reinterpret_cast<const char*>(data), size);
+    std::string out;
+    for (size_t i = 1; i < size; ++i) {
+        const std::string word =
+                data[i] < 0x80 ? std::string(1, char(data[i])) : std::string(kWords[data[i] & 63]);
+        for (char c : word) {
+            out += c;
+            out += '\0';
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
-    std::fwrite(data, 1, size, file);
+    const std::string bytes = DescriptorBytes(data, size);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 
     SheetHost host;
