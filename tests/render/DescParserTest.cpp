@@ -242,3 +242,36 @@ TEST(DescriptorValues, DefinesAreFoundInAnyLetterCase) {
     EXPECT_NE(p.FindDefine(u"Row"), nullptr);
     EXPECT_EQ(p.FindDefine(u"ROWS"), nullptr);
 }
+
+TEST(DescriptorFile, DamagedFilesEndWhereTheirTextEnds) {
+    auto raw = [](const std::string& name, const std::string& bytes) {
+        const std::string path = tovina::test::ScratchDir() + "/" + name;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        return path;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<int, std::u16string>> commands;
+    };
+    using namespace std::string_literals;
+    const std::vector<Case> cases = {
+            {"a lone last byte",
+             "A\0 \0"
+             "1\0;\0B\0x"s,
+             {{1, u"(A, 1)"}, {1, u"(B)"}}},
+            {"the unit 0xFFFF ends the file", "A\0\xFF\xFF;\0B\0"s, {{1, u"(A)"}}},
+            {"a byte-order mark is a character",
+             "\xFF\xFE"
+             "A\0"s,
+             {{1, u"(\uFEFFA)"}}},
+            {"NUL characters are text", "A\0\0\0B\0"s, {{1, u"(A\0B)"s}}},
+            {"an unterminated quote runs to the end", "A\0 \0'\0;\0"s, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingParser p;
+        const bool ok = p.ReadDescriptorFile(raw("damaged.txt", c.bytes));
+        EXPECT_EQ(p.commands, c.commands) << c.name;
+        EXPECT_EQ(ok, std::string(c.name) != "an unterminated quote runs to the end") << c.name;
+    }
+}
