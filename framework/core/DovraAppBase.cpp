@@ -138,6 +138,7 @@ DovraAppBase::DovraAppBase() {
     // 1.
     AppInstance = this;
     CurrentImageRegistry = this;
+    AppFontHost = this;
 
     // 2. The presence of the display and sound libraries is what "DirectX available" means.
     VersionLibrary = win32::LoadLibraryA("version.dll");
@@ -630,6 +631,9 @@ DovraAppBase::~DovraAppBase() {
     AppInstance = nullptr;
     if (CurrentImageRegistry == this) {
         CurrentImageRegistry = nullptr;
+    }
+    if (AppFontHost == this) {
+        AppFontHost = nullptr;
     }
     if (CrashCatcherApp == this) {
         CrashCatcherApp = nullptr;

@@ -11,6 +11,7 @@
 //   DovraAppBaseSettings.cpp  registry settings
 //   DovraAppBaseDialogs.cpp   dialog registry, message boxes, string table
 //   DovraAppBaseServices.cpp  levels, mute, sounds, URL launch, clipboard, crash text
+//   DovraAppBaseFonts.cpp     what the fonts ask of the application (FontHost)
 //
 // The diagnostics (demo stream, overlays, developer keys) are reached through `diagnostics`
 // (AppDiagnostics.h), which the program installs at start-up. The display gets its settings as a
@@ -36,6 +37,7 @@
 #include "framework/core/ButtonListener.h"
 #include "framework/core/DialogListener.h"
 #include "framework/render/DisplaySettings.h"
+#include "framework/render/FontHost.h"
 #include "framework/render/LiveImageRegistry.h"
 #include "platform/win32/Types.h"
 
@@ -81,7 +83,10 @@ extern DovraAppBase* CrashCatcherApp;
 // object is not deleted; static objects are.
 [[noreturn]] void ExitNow(int code);
 
-class DovraAppBase : public ButtonListener, public DialogListener, public LiveImageRegistry {
+class DovraAppBase : public ButtonListener,
+                     public DialogListener,
+                     public LiveImageRegistry,
+                     public FontHost {
 public:
     DovraAppBase();
     ~DovraAppBase() override;
@@ -132,6 +137,11 @@ public:
     virtual void OnUrlLaunched(const std::string& url);
     virtual bool LaunchUrl(const std::string& url, bool quitAfterOpen);
     virtual std::string ReadVersionResource(const std::string& path);
+
+    // What the fonts ask of the application (DovraAppBaseFonts.cpp).
+    win32::HWND FontWindow() override;
+    void ShowFontError(const std::u16string& text) override;
+    FontSheet AcquireFontSheet(const std::string& path, bool& loadedNow) override;
     virtual void OnCrash();
     virtual std::string DescribeForCrashReport();
     virtual void AddCrashUploadFields(std::map<std::string, std::string>& fields);

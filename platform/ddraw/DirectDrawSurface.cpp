@@ -8,6 +8,7 @@
 #include "platform/ddraw/DirectDrawPalette.h"
 #include "platform/ddraw/Injection.h"
 #include "platform/ddraw/SoftRaster.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/host/Host.h"
 
 namespace ddraw {
@@ -116,6 +117,9 @@ DirectDrawSurface::DirectDrawSurface(int width, int height, const DDPIXELFORMAT&
 }
 
 DirectDrawSurface::~DirectDrawSurface() {
+    if (dc_) {
+        gdi::DeleteDC(dc_); // the pixels go: a context still held is refused from now on
+    }
     if (budget_ && budgetBytes_) {
         budget_->used.fetch_sub(budgetBytes_);
     }
@@ -520,13 +524,49 @@ HRESULT DirectDrawSurface::GetPalette(DirectDrawPalette** palette) {
 
 HRESULT DirectDrawSurface::GetDC(HDC* dc) {
     FinishPendingDraws();
-    if (dc) {
-        *dc = nullptr;
+    if (!dc) {
+        return DDERR_INVALIDPARAMS;
     }
-    return DDERR_CANTCREATEDC;
+    *dc = nullptr;
+    if (lost_.load()) {
+        return DDERR_SURFACELOST;
+    }
+    if (Injected("GetDC") || (format_.dwFlags & DDPF_PALETTEINDEXED8) ||
+        (bytesPerPixel_ != 2 && bytesPerPixel_ != 4)) {
+        return DDERR_CANTCREATEDC;
+    }
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (dc_) {
+        return DDERR_DCALREADYCREATED;
+    }
+    // The context draws into the pixels directly: the surface counts as locked until ReleaseDC.
+    if (locked_.exchange(true)) {
+        return DDERR_SURFACEBUSY;
+    }
+    dc_ = gdi::CreateSurfaceDC(pixels_.data(), pitch_, width_, height_, bytesPerPixel_ * 8,
+                               format_.dwRBitMask, format_.dwGBitMask, format_.dwBBitMask);
+    if (!dc_) {
+        locked_.store(false);
+        return DDERR_CANTCREATEDC;
+    }
+    lockedForWriting_ = true;
+    *dc = dc_;
+    return DD_OK;
 }
 
-HRESULT DirectDrawSurface::ReleaseDC(HDC) { return DDERR_NODC; }
+HRESULT DirectDrawSurface::ReleaseDC(HDC dc) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!dc_ || dc != dc_) {
+        return DDERR_NODC;
+    }
+    gdi::DeleteDC(dc_);
+    dc_ = nullptr;
+    locked_.store(false);
+    if (primary_ == PrimaryKind::Windowed) {
+        PresentToHost();
+    }
+    return DD_OK;
+}
 
 HRESULT DirectDrawSurface::IsLost() { return lost_.load() ? DDERR_SURFACELOST : DD_OK; }
 

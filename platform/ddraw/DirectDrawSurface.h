@@ -52,7 +52,8 @@ public:
     HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key);
     HRESULT SetPalette(DirectDrawPalette* palette);
     HRESULT GetPalette(DirectDrawPalette** palette);
-    // Text drawing on surfaces goes through the font layer's own renderer on locked bits.
+    // A GDI context drawing straight into the pixels (16- and 32-bit layouts); the surface
+    // counts as locked until ReleaseDC, so Lock, Blt and Flip wait for it as for a lock.
     HRESULT GetDC(HDC* dc);
     HRESULT ReleaseDC(HDC dc);
     HRESULT IsLost();
@@ -112,6 +113,7 @@ private:
     DirectDrawClipper* clipper_ = nullptr;
     DirectDrawPalette* palette_ = nullptr;
     DirectDrawSurface* backBuffer_ = nullptr;
+    HDC dc_ = nullptr; // the context handed out by GetDC
     std::vector<uint32_t> converted_;
     bool presentPending_ = false; // 16-bit primaries shown through a 32-bit frame
 

@@ -1,0 +1,7 @@
+#include "framework/render/FontHost.h"
+
+namespace Dovra {
+
+FontHost* AppFontHost = nullptr;
+
+} // namespace Dovra
