@@ -107,6 +107,28 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
     return MakeHandle(file);
 }
 
+BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+    auto* file = dynamic_cast<FileObject*>(HandleObject(handle));
+    struct stat st;
+    if (!file || ::fstat(file->fd, &st) != 0) {
+        return FALSE;
+    }
+    // 100-nanosecond intervals from 1601-01-01 to the Unix epoch: 11644473600 seconds.
+    auto convert = [](const timespec& t, FILETIME* out) {
+        if (out == nullptr) {
+            return;
+        }
+        const uint64_t ticks = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
+                               static_cast<uint64_t>(t.tv_nsec) / 100;
+        out->dwLowDateTime = static_cast<DWORD>(ticks);
+        out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    };
+    convert(st.st_ctim, creation);
+    convert(st.st_atim, lastAccess);
+    convert(st.st_mtim, lastWrite);
+    return TRUE;
+}
+
 DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
     auto* file = dynamic_cast<FileObject*>(HandleObject(handle));
     struct stat st;
