@@ -40,10 +40,20 @@ HRESULT DirectSoundBuffer::MakeSecondary(const DSBUFFERDESC& desc, DirectSoundBu
     data->format = *desc.lpwfxFormat;
     data->format.cbSize = 0;
     data->format.nAvgBytesPerSec = data->format.nSamplesPerSec * data->format.nBlockAlign;
-    try {
-        data->bytes.assign(desc.dwBufferBytes, 0);
-    } catch (const std::bad_alloc&) {
-        return DSERR_OUTOFMEMORY;
+    data->size = desc.dwBufferBytes;
+    if (data->format.wBitsPerSample == 16) {
+        // The guard frames leave room for a part frame at the end.
+        data->pending = PcmBlock::Make(data->format.nChannels,
+                                       desc.dwBufferBytes / data->format.nBlockAlign);
+        if (!data->pending) {
+            return DSERR_OUTOFMEMORY;
+        }
+    } else {
+        try {
+            data->bytes8.assign(desc.dwBufferBytes, 0);
+        } catch (const std::bad_alloc&) {
+            return DSERR_OUTOFMEMORY;
+        }
     }
     const int voice = Mixer::Instance().AcquireVoice();
     if (voice < 0) {
@@ -54,9 +64,6 @@ HRESULT DirectSoundBuffer::MakeSecondary(const DSBUFFERDESC& desc, DirectSoundBu
     buffer->voice_ = voice;
     buffer->flags_ = desc.dwFlags;
     buffer->frequency_ = buffer->data_->format.nSamplesPerSec;
-    buffer->data_->source.Replace(PcmBlock::FromPcm(
-            buffer->data_->bytes.data(), buffer->data_->bytes.size(),
-            buffer->data_->format.nChannels, buffer->data_->format.wBitsPerSample));
     Mixer& mixer = Mixer::Instance();
     mixer.SetSource(voice, &buffer->data_->source);
     mixer.SetRate(voice, buffer->frequency_);
@@ -93,8 +100,21 @@ DirectSoundBuffer::~DirectSoundBuffer() {
     }
 }
 
-DWORD DirectSoundBuffer::Size() const {
-    return data_ ? static_cast<DWORD>(data_->bytes.size()) : 0;
+DWORD DirectSoundBuffer::Size() const { return data_ ? data_->size : 0; }
+
+uint8_t* DirectSoundBuffer::WritableBytes() {
+    if (data_->format.wBitsPerSample != 16) {
+        return data_->bytes8.data();
+    }
+    if (!data_->pending) {
+        // The published block may be playing: changes go to a copy.
+        const PcmBlock* current = data_->source.Current();
+        data_->pending = current != nullptr
+                                 ? current->Copy()
+                                 : PcmBlock::Make(data_->format.nChannels,
+                                                  data_->size / data_->format.nBlockAlign);
+    }
+    return data_->pending ? reinterpret_cast<uint8_t*>(data_->pending->Samples()) : nullptr;
 }
 
 void DirectSoundBuffer::ApplyGains() {
@@ -235,7 +255,10 @@ HRESULT DirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** part1, DWORD* 
     if (host::ShouldFail("Lock")) {
         return DSERR_INVALIDCALL;
     }
-    uint8_t* base = data_->bytes.data();
+    uint8_t* base = WritableBytes();
+    if (base == nullptr) {
+        return DSERR_OUTOFMEMORY;
+    }
     const DWORD first = std::min(bytes, size - offset);
     *part1 = base + offset;
     *bytes1 = first;
@@ -252,19 +275,28 @@ HRESULT DirectSoundBuffer::Unlock(void* part1, DWORD, void*, DWORD) {
     if (primary_) {
         return DSERR_INVALIDCALL;
     }
-    uint8_t* base = data_->bytes.data();
-    auto* p = static_cast<uint8_t*>(part1);
-    if (p == nullptr || p < base || p >= base + data_->bytes.size()) {
+    const bool sixteen = data_->format.wBitsPerSample == 16;
+    const uint8_t* base =
+            sixteen ? (data_->pending ? reinterpret_cast<const uint8_t*>(data_->pending->Samples())
+                                      : nullptr)
+                    : data_->bytes8.data();
+    const auto* p = static_cast<const uint8_t*>(part1);
+    if (base == nullptr || p == nullptr || p < base || p >= base + data_->size) {
         return DSERR_INVALIDPARAM;
     }
     if (host::ShouldFail("Unlock")) {
         return DSERR_INVALIDCALL;
     }
     // The sound of every buffer sharing the data changes from here on.
-    std::unique_ptr<PcmBlock> block = PcmBlock::FromPcm(
-            base, data_->bytes.size(), data_->format.nChannels, data_->format.wBitsPerSample);
-    if (!block) {
-        return DSERR_OUTOFMEMORY;
+    std::unique_ptr<PcmBlock> block;
+    if (sixteen) {
+        block = std::move(data_->pending);
+        block->FillGuard();
+    } else {
+        block = PcmBlock::FromPcm(base, data_->size, data_->format.nChannels, 8);
+        if (!block) {
+            return DSERR_OUTOFMEMORY;
+        }
     }
     data_->source.Replace(std::move(block));
     return DS_OK;

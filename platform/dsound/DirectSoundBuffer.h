@@ -6,7 +6,7 @@
 //   frames per second) and play through one mixer voice each. Duplicates share the data of their
 //   original and have a voice, volume, pan, frequency and position of their own.
 // - Lock gives pointers into the data (two parts when the region wraps); what was written shows in
-//   the sound from Unlock on, for every buffer sharing the data.
+//   the sound from Unlock on, for every buffer sharing the data. A new buffer is silent.
 // - Volume is in hundredths of a decibel (-10000..0), pan -10000..10000, frequency 100..100000 Hz;
 //   values outside fail with DSERR_INVALIDPARAM.
 // - The primary buffer has no data: it takes a format (the mixer's output stays 16-bit stereo at
@@ -49,11 +49,20 @@ public:
 
 private:
     friend class DirectSound;
+    // The data shared by a buffer and its duplicates. 16-bit data is written straight into a
+    // block that is not yet published (the one a Lock made, or a copy of the published one) and
+    // published by Unlock, so a load costs no copy; 8-bit data is kept as written and converted
+    // on Unlock.
     struct Data {
         WAVEFORMATEX format;
-        std::vector<uint8_t> bytes;
+        DWORD size = 0;
+        std::unique_ptr<PcmBlock> pending;
+        std::vector<uint8_t> bytes8;
         VoiceSource source;
     };
+
+    // The bytes a Lock hands out (null when memory ran out).
+    uint8_t* WritableBytes();
 
     DirectSoundBuffer() = default;
     ~DirectSoundBuffer() override;

@@ -1,6 +1,6 @@
 #pragma once
 // The inner loops of the mixer, one per source layout. Each adds `frames` output frames of one
-// voice into an interleaved stereo float accumulator, reading the source at 32.32 fixed-point
+// voice (16-bit samples) into an interleaved stereo float accumulator, reading the source at 32.32 fixed-point
 // positions pos, pos + step, ... with linear interpolation between a frame and the next (the
 // source block's guard frames make the last read safe). The caller has made sure that every
 // position read lies inside the block, so the loops carry no tests per sample.
@@ -12,10 +12,10 @@
 namespace dsound {
 
 struct MixKernels {
-    using Resample = void (*)(const float* source, uint64_t pos, uint64_t step, float gainLeft,
+    using Resample = void (*)(const int16_t* source, uint64_t pos, uint64_t step, float gainLeft,
                               float gainRight, float* acc, uint32_t frames);
     // step == 1.0 and a whole-frame start: no interpolation.
-    using Copy = void (*)(const float* source, float gainLeft, float gainRight, float* acc,
+    using Copy = void (*)(const int16_t* source, float gainLeft, float gainRight, float* acc,
                           uint32_t frames);
     // The accumulator to 16-bit output: times gain, clamped, rounded to nearest.
     using Output = void (*)(const float* acc, float gain, int16_t* out, uint32_t samples);

@@ -293,7 +293,7 @@ void Mixer::MixBlock(const MixKernels& kernels, Voice& voice, uint32_t state, ui
     const float gr = voice.gainRight.load(std::memory_order_relaxed);
     const bool looping = (state & kLooping) != 0;
     const uint64_t end = static_cast<uint64_t>(block.Frames()) << 32;
-    const float* samples = block.Samples();
+    const int16_t* samples = block.Samples();
     const bool stereo = block.Channels() == 2;
     uint32_t done = 0;
     while (done < frames) {
@@ -310,7 +310,7 @@ void Mixer::MixBlock(const MixKernels& kernels, Voice& voice, uint32_t state, ui
         const auto n = static_cast<uint32_t>(std::min<uint64_t>(frames - done, left));
         float* a = acc + 2 * done;
         if (step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0) {
-            const float* s = samples + (pos >> 32) * block.Channels();
+            const int16_t* s = samples + (pos >> 32) * block.Channels();
             (stereo ? kernels.stereoCopy : kernels.monoCopy)(s, gl, gr, a, n);
         } else {
             (stereo ? kernels.stereoResample : kernels.monoResample)(samples, pos, step, gl, gr, a,

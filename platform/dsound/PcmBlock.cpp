@@ -4,66 +4,60 @@
 
 namespace dsound {
 
-PcmBlock::PcmBlock(int channels, uint32_t frames) : channels_(channels), frames_(frames) {
-    const size_t count = (static_cast<size_t>(frames) + kGuardFrames) * channels;
-    storage_.assign(count + 4, 0.0f);
-    auto address = reinterpret_cast<uintptr_t>(storage_.data());
-    samples_ = storage_.data() + ((16 - (address & 15)) & 15) / sizeof(float);
-}
-
-namespace {
-
-void FillGuard(float* samples, uint32_t frames, int channels) {
-    for (uint32_t g = 0; g < PcmBlock::kGuardFrames; ++g) {
-        for (int c = 0; c < channels; ++c) {
-            samples[(static_cast<size_t>(frames) + g) * channels + c] =
-                    frames == 0 ? 0.0f : samples[(static_cast<size_t>(frames) - 1) * channels + c];
-        }
+std::unique_ptr<PcmBlock> PcmBlock::Make(int channels, uint32_t frames) {
+    if ((channels != 1 && channels != 2) || frames > 0x7FFFFFF0u) {
+        return nullptr;
     }
+    const size_t count = (static_cast<size_t>(frames) + kGuardFrames) * channels;
+    auto* samples = static_cast<int16_t*>(std::calloc(count, sizeof(int16_t)));
+    if (samples == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<PcmBlock>(new PcmBlock(channels, frames, samples));
 }
-
-} // namespace
 
 std::unique_ptr<PcmBlock> PcmBlock::FromPcm(const uint8_t* data, size_t bytes, int channels,
                                             int bitsPerSample) {
-    if ((channels != 1 && channels != 2) || (bitsPerSample != 8 && bitsPerSample != 16) ||
-        (data == nullptr && bytes != 0)) {
+    if ((bitsPerSample != 8 && bitsPerSample != 16) || (data == nullptr && bytes != 0) ||
+        (channels != 1 && channels != 2)) {
         return nullptr;
     }
-    const size_t frameBytes = static_cast<size_t>(channels) * bitsPerSample / 8;
-    const size_t frames64 = bytes / frameBytes;
-    if (frames64 > 0x7FFFFFFF) {
+    const size_t frames = bytes / (static_cast<size_t>(channels) * bitsPerSample / 8);
+    if (frames > 0x7FFFFFF0u) {
         return nullptr;
     }
-    const auto frames = static_cast<uint32_t>(frames64);
-    std::unique_ptr<PcmBlock> block(new PcmBlock(channels, frames));
-    float* out = block->samples_;
-    const size_t count = static_cast<size_t>(frames) * channels;
+    std::unique_ptr<PcmBlock> block = Make(channels, static_cast<uint32_t>(frames));
+    if (!block) {
+        return nullptr;
+    }
+    const size_t count = frames * channels;
     if (bitsPerSample == 16) {
-        for (size_t i = 0; i < count; ++i) {
-            int16_t s;
-            std::memcpy(&s, data + 2 * i, 2);
-            out[i] = static_cast<float>(s);
-        }
+        std::memcpy(block->samples_, data, count * sizeof(int16_t));
     } else {
         for (size_t i = 0; i < count; ++i) {
-            out[i] = static_cast<float>((static_cast<int>(data[i]) - 128) * 256);
+            block->samples_[i] = static_cast<int16_t>((static_cast<int>(data[i]) - 128) * 256);
         }
     }
-    FillGuard(out, frames, channels);
+    block->FillGuard();
     return block;
 }
 
-std::unique_ptr<PcmBlock> PcmBlock::FromFloat(const float* samples, uint32_t frames, int channels) {
-    if ((channels != 1 && channels != 2) || (samples == nullptr && frames != 0)) {
-        return nullptr;
+std::unique_ptr<PcmBlock> PcmBlock::Copy() const {
+    std::unique_ptr<PcmBlock> copy = Make(channels_, frames_);
+    if (copy) {
+        std::memcpy(copy->samples_, samples_,
+                    (static_cast<size_t>(frames_) + kGuardFrames) * channels_ * sizeof(int16_t));
     }
-    std::unique_ptr<PcmBlock> block(new PcmBlock(channels, frames));
-    if (frames != 0) {
-        std::memcpy(block->samples_, samples, sizeof(float) * frames * channels);
+    return copy;
+}
+
+void PcmBlock::FillGuard() {
+    for (uint32_t g = 0; g < kGuardFrames; ++g) {
+        for (int c = 0; c < channels_; ++c) {
+            samples_[(static_cast<size_t>(frames_) + g) * channels_ + c] =
+                    frames_ == 0 ? 0 : samples_[(static_cast<size_t>(frames_) - 1) * channels_ + c];
+        }
     }
-    FillGuard(block->samples_, frames, channels);
-    return block;
 }
 
 } // namespace dsound

@@ -1,13 +1,14 @@
 #pragma once
-// Sample frames ready for the mixer: 32-bit floats in 16-bit units (a 16-bit sample keeps its value,
-// an unsigned 8-bit sample b becomes (b - 128) * 256), one or two channels interleaved. Behind the
-// last frame sit kGuardFrames copies of it, so the interpolating mixer may read one frame past any
-// position inside the block without a test. A block never changes once made.
+// Sample frames as the mixer reads them: 16-bit signed samples, one or two channels interleaved,
+// followed by kGuardFrames copies of the last frame (FillGuard), so the interpolating mixer may
+// read one frame past any position inside the block without a test. While a voice may play a
+// block (it is published through a VoiceSource) it is never written; changes go to a copy.
+// The storage comes zeroed from the allocator, so a large block costs nothing until written.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace dsound {
 
@@ -15,25 +16,34 @@ class PcmBlock {
 public:
     static constexpr uint32_t kGuardFrames = 4;
 
-    // Converts interleaved PCM (8-bit unsigned or 16-bit signed little-endian) of `bytes` bytes;
-    // a trailing part frame is dropped. Channels must be 1 or 2, bits 8 or 16 (null otherwise).
+    // Silent frames; null when the memory cannot be had or the layout is not 1 or 2 channels.
+    static std::unique_ptr<PcmBlock> Make(int channels, uint32_t frames);
+    // Converts interleaved PCM (8-bit unsigned, sample b becoming (b - 128) * 256, or 16-bit signed
+    // little-endian) of `bytes` bytes; a trailing part frame is dropped. Null for other layouts.
     static std::unique_ptr<PcmBlock> FromPcm(const uint8_t* data, size_t bytes, int channels,
                                              int bitsPerSample);
-    // Interleaved float frames as they are (for generated and decoded sound).
-    static std::unique_ptr<PcmBlock> FromFloat(const float* samples, uint32_t frames, int channels);
+
+    PcmBlock(const PcmBlock&) = delete;
+    PcmBlock& operator=(const PcmBlock&) = delete;
+    ~PcmBlock() { std::free(samples_); }
+
+    // A writable copy with the same frames.
+    std::unique_ptr<PcmBlock> Copy() const;
+    // Copies the last frame into the guard frames; call after writing the frames.
+    void FillGuard();
 
     int Channels() const { return channels_; }
     uint32_t Frames() const { return frames_; }
-    // frames_ + kGuardFrames frames, 16-byte aligned.
-    const float* Samples() const { return samples_; }
+    const int16_t* Samples() const { return samples_; }
+    int16_t* Samples() { return samples_; }
 
 private:
-    PcmBlock(int channels, uint32_t frames);
+    PcmBlock(int channels, uint32_t frames, int16_t* samples)
+        : channels_(channels), frames_(frames), samples_(samples) {}
 
     int channels_;
     uint32_t frames_;
-    std::vector<float> storage_;
-    float* samples_ = nullptr;
+    int16_t* samples_;
 };
 
 } // namespace dsound

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,13 +29,22 @@ inline void Put32(Bytes& b, uint32_t v) {
 inline void Put32BE(Bytes& b, uint32_t v) {
     for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-inline void PutTag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+inline void PutTag(Bytes& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
+}
+inline void Append(Bytes& b, const Bytes& more) {
+    if (more.empty()) return;
+    const size_t at = b.size();
+    b.resize(at + more.size());
+    std::memcpy(b.data() + at, more.data(), more.size());
+}
 
 inline Bytes Chunk(const char* tag, const Bytes& body, uint32_t sizeOverride = 0xFFFFFFFF) {
     Bytes b;
+    b.reserve(8 + body.size());
     PutTag(b, tag);
     Put32(b, sizeOverride == 0xFFFFFFFF ? static_cast<uint32_t>(body.size()) : sizeOverride);
-    b.insert(b.end(), body.begin(), body.end());
+    Append(b, body);
     return b;
 }
 
@@ -58,18 +68,20 @@ inline Bytes Pcm16(const std::vector<int16_t>& s) {
 // "RIFF" size "WAVE" followed by the chunks as given.
 inline Bytes Riff(const std::vector<Bytes>& chunks) {
     Bytes body;
-    for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    for (const Bytes& c : chunks) Append(body, c);
     Bytes b;
+    b.reserve(12 + body.size());
     PutTag(b, "RIFF");
     Put32(b, static_cast<uint32_t>(body.size() + 4));
     PutTag(b, "WAVE");
-    b.insert(b.end(), body.begin(), body.end());
+    Append(b, body);
     return b;
 }
 
 inline Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes& data,
                 uint32_t offset = 24, uint32_t sizeOverride = 0xFFFFFFFF) {
     Bytes b;
+    b.reserve(offset + data.size() + 24);
     PutTag(b, ".snd");
     Put32BE(b, offset);
     Put32BE(b, sizeOverride == 0xFFFFFFFF ? static_cast<uint32_t>(data.size()) : sizeOverride);
@@ -77,7 +89,7 @@ inline Bytes Au(uint32_t encoding, uint32_t rate, uint32_t channels, const Bytes
     Put32BE(b, rate);
     Put32BE(b, channels);
     while (b.size() < offset) b.push_back(0);
-    b.insert(b.end(), data.begin(), data.end());
+    Append(b, data);
     return b;
 }
 
