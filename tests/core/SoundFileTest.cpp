@@ -302,6 +302,23 @@ TEST_F(SoundFileTest, ADamagedCacheFileIsRebuiltNeverTrusted) {
     }
 }
 
+TEST_F(SoundFileTest, ALongSourceNameIsComparedOnItsFirst255Characters) {
+    // The truncated name names no file, so such an entry never matches and the sound is decoded
+    // again each time, with the same result.
+    const std::string folderName(200, 'f');
+    const std::string name = folderName + "\\" + std::string(80, 'n');
+    WriteBytes(folderName + "/" + std::string(80, 'n') + ".au", Au(1, 8000, 1, Bytes{0x81, 0x90}));
+    ASSERT_TRUE(manager->LoadSoundInto(2, name)) << manager->ErrorText();
+    const std::string cache =
+            folder->Root() + "/data/cached/" + folderName + "/" + std::string(80, 'n') + ".wav";
+    const Bytes file = ReadBytesOf(cache);
+    ASSERT_GT(file.size(), 46u + name.size());
+    EXPECT_EQ(file[44] | file[45] << 8, static_cast<int>(name.size() + 3));
+    DSoundManager second(FakeWindow(), false);
+    ASSERT_TRUE(second.LoadSoundInto(2, name));
+    EXPECT_EQ(second.DataSize(2), 4);
+}
+
 TEST_F(SoundFileTest, AbsoluteNamesNeverTouchTheCache) {
     const std::string name = folder->Root() + "/abs";
     WriteBytes(name + ".au", Au(1, 8000, 1, Bytes{0x81, 0x82}));
