@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "framework/core/DSoundManager.h"
+#include "framework/core/FModMusicInterface.h"
 #include "framework/core/MusicInterface.h"
+#include "framework/core/SoundInstance.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Time.h"
@@ -88,7 +90,9 @@ MusicInterface* DovraAppBase::MakeMusicInterface(win32::HWND) {
     if (noSound) {
         return new MusicInterface();
     }
-    // The fmod library is never present on this platform, so the fmod choice falls back too.
+    if (useFmod) {
+        return new FModMusicInterface(invisibleWindow);
+    }
     return new DefaultMusicInterface();
 }
 

@@ -51,6 +51,9 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode, v
 // The file's size: the low 32 bits returned, the high ones in *sizeHigh when given.
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 
+// The file's times (creation is the last status change here); null outputs are skipped.
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+
 // A read-only mapping (PAGE_READONLY) of an open file; maximum size 0 means the whole file.
 // Fails (null) for an empty file, as an empty mapping cannot be made, and for unnamed or
 // page-file mappings, which nothing here needs.
