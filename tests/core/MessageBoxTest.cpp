@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,18 @@ public:
 };
 
 class MessageBoxes : public AppInputTest<BoxApp> {};
+
+// "<text> HH:MM:SS <tick>" with two digits each for the time of day.
+bool LogLineOf(const std::string& line, const std::string& text) {
+    const std::string rest = line.substr(0, text.size()) == text ? line.substr(text.size()) : "";
+    if (rest.size() < 11 || rest[0] != ' ' || rest[3] != ':' || rest[6] != ':' || rest[9] != ' ')
+        return false;
+    for (size_t i : {1, 2, 4, 5, 7, 8})
+        if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
+    for (size_t i = 10; i < rest.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
+    return true;
+}
 
 TEST_F(MessageBoxes, HostShowsTheTextAndGivesTheAnswer) {
     struct Case {
@@ -128,12 +140,8 @@ TEST_F(MessageBoxes, ScreenSaverModeLogsInsteadOfShowing) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_GE(lines.size(), 2u);
-    const std::regex form(R"((\w+) \d\d:\d\d:\d\d \d+)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[lines.size() - 2], m, form)) << lines[lines.size() - 2];
-    EXPECT_EQ(m[1], "first");
-    ASSERT_TRUE(std::regex_match(lines.back(), m, form)) << lines.back();
-    EXPECT_EQ(m[1], "second");
+    EXPECT_TRUE(LogLineOf(lines[lines.size() - 2], "first")) << lines[lines.size() - 2];
+    EXPECT_TRUE(LogLineOf(lines.back(), "second")) << lines.back();
 }
 
 TEST(StringTable, LookupsGiveTheTextOrTheDefault) {
