@@ -4,12 +4,15 @@
 #include "framework/core/DovraAppBase.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "framework/core/DSoundManager.h"
 #include "framework/core/FModMusicInterface.h"
 #include "framework/core/MusicInterface.h"
 #include "framework/core/SoundInstance.h"
+#include "platform/win32/Clipboard.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Time.h"
@@ -183,12 +186,51 @@ std::string DovraAppBase::DescribeForCrashReport() {
     return text;
 }
 
-void DovraAppBase::WriteClipboardText(const std::string&) {
-    // The clipboard service comes with the window layer; until then nothing is written.
+void DovraAppBase::WriteClipboardText(const std::string& text) {
+    if (playingDemo || !win32::OpenClipboard(mainWindow)) {
+        return;
+    }
+    win32::EmptyClipboard();
+    const int length = static_cast<int>(text.size());
+
+    // The bytes as they are, with a terminating zero.
+    win32::HGLOBAL narrow =
+            win32::GlobalAlloc(win32::GMEM_DDESHARE | win32::GMEM_MOVEABLE, text.size() + 1);
+    if (auto* bytes = static_cast<char*>(win32::GlobalLock(narrow))) {
+        std::memcpy(bytes, text.data(), text.size());
+        bytes[text.size()] = '\0';
+        win32::GlobalUnlock(narrow);
+        win32::SetClipboardData(win32::CF_TEXT, narrow);
+    }
+
+    // The same text in UTF-16 through the system code page.
+    const int chars = win32::MultiByteToWideChar(win32::CP_ACP, win32::MB_PRECOMPOSED, text.data(),
+                                                 length, nullptr, 0);
+    win32::HGLOBAL wide = win32::GlobalAlloc(win32::GMEM_DDESHARE | win32::GMEM_MOVEABLE,
+                                             2 * static_cast<size_t>(chars) + 2);
+    if (auto* units = static_cast<char16_t*>(win32::GlobalLock(wide))) {
+        if (chars > 0) {
+            win32::MultiByteToWideChar(win32::CP_ACP, win32::MB_PRECOMPOSED, text.data(), length,
+                                       units, chars);
+        }
+        units[chars] = u'\0';
+        win32::GlobalUnlock(wide);
+        win32::SetClipboardData(win32::CF_UNICODETEXT, wide);
+    }
+    win32::CloseClipboard();
 }
 
 std::string DovraAppBase::ReadClipboardText() {
     std::string text;
+    if (!playingDemo && win32::OpenClipboard(mainWindow)) {
+        win32::HANDLE block = win32::GetClipboardData(win32::CF_TEXT);
+        if (const auto* bytes = static_cast<const char*>(win32::GlobalLock(block))) {
+            // The block ends in a zero; its size bounds the read all the same.
+            text.assign(bytes, strnlen(bytes, win32::GlobalSize(block)));
+            win32::GlobalUnlock(block);
+        }
+        win32::CloseClipboard();
+    }
     diagnostics->DemoSyncString(text);
     return text;
 }

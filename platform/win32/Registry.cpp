@@ -216,7 +216,9 @@ std::vector<Value> ReadValues(const std::string& folder) {
     }
     std::string line;
     int c;
-    auto flush = [&] {
+    // terminated: the line ended in a line feed. The writer ends every line with one, so a last
+    // line without it was cut short (a crash or a full disk) and its value is not trusted.
+    auto flush = [&](bool terminated) {
         if (line.empty() || line[0] == '#') {
             line.clear();
             return;
@@ -241,8 +243,15 @@ std::vector<Value> ReadValues(const std::string& folder) {
                 ok = hi >= 0 && lo >= 0;
                 value.data.push_back(static_cast<uint8_t>(hi * 16 + lo));
             }
+            // A double word is four bytes; fewer or more means the line was damaged.
+            ok = ok && (value.type != REG_DWORD || value.data.size() == 4);
         }
-        if (!ok) {
+        if (!terminated) {
+            // Kept as a comment, so that a rewrite neither loses the text nor revives a part of a
+            // value as a whole one.
+            value = Value{};
+            value.raw = "# cut short: " + line;
+        } else if (!ok) {
             value = Value{};
             value.raw = line;
         }
@@ -251,12 +260,12 @@ std::vector<Value> ReadValues(const std::string& folder) {
     };
     while ((c = std::fgetc(file)) != EOF) {
         if (c == '\n') {
-            flush();
+            flush(true);
         } else if (c != '\r') {
             line += static_cast<char>(c);
         }
     }
-    flush();
+    flush(false);
     std::fclose(file);
     return values;
 }
