@@ -11,6 +11,7 @@
 #include "framework/core/DSoundManager.h"
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/MusicInterface.h"
+#include "framework/core/SoundInstance.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/Shell.h"
@@ -25,6 +26,15 @@ using Log = std::vector<std::string>;
 class RecordingInstance : public SoundInstance {
 public:
     explicit RecordingInstance(Log* log) : log_(log) {}
+    void Release() override { released_ = true; }
+    void SetVolume(double) override {}
+    void SetPan(int) override {}
+    void ShiftPitch(double) override {}
+    void SetVolumeScale(double scale) override { scale_ = scale; }
+    void Stop() override {}
+    bool IsPlaying() override { return false; }
+    bool IsReleased() override { return released_; }
+    double GetVolumeScale() override { return scale_; }
     void SetPanShift(int pan) override { log_->push_back("Pan(" + std::to_string(pan) + ")"); }
     bool Play(bool looping, bool autoRelease) override {
         log_->push_back(std::string("Play(") + (looping ? "loop" : "once") + "," +
@@ -34,6 +44,8 @@ public:
 
 private:
     Log* log_;
+    bool released_ = false;
+    double scale_ = 1.0;
 };
 
 // A sound manager that hands out recording instances for ids below 10.
