@@ -64,7 +64,7 @@ struct World {
         display = std::make_unique<DDInterface>(&app);
         void* dd = nullptr;
         DirectDrawCreateEx(nullptr, &dd, IID_IDirectDraw7, nullptr);
-        display->directDraw7 = static_cast<DirectDraw*>(dd);
+        display->directDraw7 = ComPtr<IDirectDraw7>::Adopt(static_cast<DirectDraw*>(dd));
         display->is3D = false;
         display->bitsPerPixel = f.dwRGBBitCount;
         display->redMask = f.dwRBitMask;

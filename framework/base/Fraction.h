@@ -24,7 +24,7 @@ public:
         if (d == 0) {
             return;
         }
-        // Widened so that INT_MIN / -1 wraps as the 32-bit original did instead of trapping.
+        // Widened so that INT_MIN / -1 wraps to INT_MIN (32-bit arithmetic) instead of trapping.
         numerator = static_cast<int>(static_cast<long long>(a) / d);
         denominator = static_cast<int>(static_cast<long long>(b) / d);
     }

@@ -39,7 +39,7 @@ bool ParseIntOf(const Text& text, int& value) {
         negative = true;
         i = 1;
     }
-    // Unsigned arithmetic: the value wraps modulo 2^32 as the original did, without overflow traps.
+    // Unsigned arithmetic: the value wraps modulo 2^32 (32-bit arithmetic), without overflow traps.
     uint32_t result = 0;
     uint32_t base = 10;
     for (; i < text.size(); ++i) {
@@ -128,7 +128,7 @@ std::u16string Widen(const std::string& text) {
 }
 
 std::string Narrow(const std::u16string& text) {
-    // One character that has no byte used to empty the whole result; now only it is lost.
+    // A character that has no byte becomes '?'; the rest of the text is kept.
     std::string out(text.size(), '\0');
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];

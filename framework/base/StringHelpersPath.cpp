@@ -15,7 +15,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
-// Paths from data and from the original layout use '\'; the Linux file system needs '/'.
+// Paths from data use '\'; the Linux file system needs '/'.
 std::string DiskPath(const std::string& path) {
     std::string out = path;
     for (char& c : out) {

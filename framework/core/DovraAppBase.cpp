@@ -135,12 +135,13 @@ bool IsRelativePath(const std::string& path) {
 }
 
 DovraAppBase::DovraAppBase() {
-    // 1.
+    // The one application object, also the registry that new images join.
     AppInstance = this;
     CurrentImageRegistry = this;
     AppFontHost = this;
 
-    // 2. The presence of the display and sound libraries is what "DirectX available" means.
+    // The libraries the program needs; the display and sound libraries being there is what
+    // "DirectX available" means.
     VersionLibrary = win32::LoadLibraryA("version.dll");
     DDrawLibrary = win32::LoadLibraryA("ddraw.dll");
     DSoundLibrary = win32::LoadLibraryA("dsound.dll");
@@ -149,19 +150,19 @@ DovraAppBase::DovraAppBase() {
     }
     ImageLib::LoadJ2KCodec();
 
-    // 3.
+    // No single-instance mutex or notify message yet; one instance is the rule.
     instanceMutex = nullptr;
     notifyMessageId = 0;
     singleInstance = true;
 
-    // 4.
+    // The version and the working folder come from the executable itself.
     char modulePath[256] = {};
     win32::GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
     std::string path = modulePath;
     productVersion = ReadVersionResource(path);
     workingDirectory = DirectoryPart(path, false);
 
-    // 5. Members keep their declared defaults; the time stamps and tables are filled here.
+    // Members keep their declared defaults; the time stamps and tables are filled here.
     startTick = win32::GetTickCount();
     lastPresentTime = win32::timeGetTime();
     presentNotBefore = lastPresentTime;
@@ -170,7 +171,7 @@ DovraAppBase::DovraAppBase() {
     }
     aspectRatio.SetReduced(4, 3);
 
-    // 6.
+    // The built-in texts of dialogs and of the update check (data may replace them).
     SetString("DIALOG_BUTTON_OK", u"OK");
     SetString("DIALOG_BUTTON_CANCEL", u"CANCEL");
     SetString("UPDATE_CHECK_TITLE", u"Update Check");
@@ -183,32 +184,31 @@ DovraAppBase::DovraAppBase() {
               u"There is an update available for this product.  Would you like to visit the web "
               u"site to download it?");
 
-    // 7.
+    // The default demo file, relative to the data folder once that is known.
     demoFilePrefix = "dovraapp";
     demoPath = demoFilePrefix + ".dmo";
 
-    // 8.
     widgetManager = new WidgetManager(this);
     resourceManager = new ResourceManager(this);
 
-    // 9.
+    // A tablet's display cannot flip in full screen: frames are copied instead.
     if (win32::GetSystemMetrics(win32::SM_TABLETPC) != 0) {
         isTabletPC = true;
         flipInFullScreen = false;
     }
 
-    // 10.
+    // Last: only a fully built application is described in a crash report.
     CrashCatcherApp = this;
 }
 
 void DovraAppBase::Initialize() {
-    // 1.
+    // The thread that initialises is the main thread; a quit during construction ends here.
     mainThreadId = win32::GetCurrentThreadId();
     if (quitting) {
         return;
     }
 
-    // 2.
+    // Without the display or sound library the program cannot run.
     if (!DDrawLibrary || !DSoundLibrary) {
         std::u16string text = GetString("APP_REQUIRES_DIRECTX",
                                         u"This application requires DirectX to run. The DirectX "
@@ -219,11 +219,10 @@ void DovraAppBase::Initialize() {
         ExitNow(1);
     }
 
-    // 3.
     OnInitStart();
     LoadSettings();
 
-    // 4. The data folder.
+    // The data folder, and the demo file inside it.
     if (IsWindowsMajor6OrLater()) {
         SetDataFolderFromShell();
         if (IsRelativePath(demoPath)) {
@@ -231,7 +230,7 @@ void DovraAppBase::Initialize() {
         }
     }
 
-    // 5., 6.
+    // Command-line options; a screen saver may run beside another instance.
     if (!commandLineRead) {
         ReadCommandLine();
     }
@@ -239,13 +238,13 @@ void DovraAppBase::Initialize() {
         singleInstance = false;
     }
 
-    // 7.
+    // Relative paths start at the executable's folder unless a subclass takes the change over.
     if (!InterceptDirectoryChange(workingDirectory) && !workingDirectory.empty()) {
         std::error_code ignored;
         std::filesystem::current_path(workingDirectory, ignored);
     }
 
-    // 8., 9. The single-instance rule: the second instance stops here, before any window.
+    // The single-instance rule: the second instance stops here, before any window.
     notifyMessageId = win32::RegisterWindowMessageW((u"Notify" + Widen(productName)).c_str());
     instanceMutex =
             win32::CreateMutexW(nullptr, win32::TRUE, (Widen(productName) + u"Mutex").c_str());
@@ -253,11 +252,10 @@ void DovraAppBase::Initialize() {
         OnSecondInstance();
     }
 
-    // 10.
     randomSeed = win32::GetTickCount();
     SeedRandom(randomSeed);
 
-    // 11.
+    // A demo to play must be readable, or the start ends here.
     if (playingDemo) {
         std::string error;
         if (!diagnostics->ReadDemoFile(error)) {
@@ -267,10 +265,9 @@ void DovraAppBase::Initialize() {
         }
     }
 
-    // 12.
     win32::srand(win32::GetTickCount());
 
-    // 13. Window classes and the invisible window (the wide forms: this platform is no 9x).
+    // Window classes and the invisible window, in their wide forms.
     unicodeWindows = true;
     RegisterWindowClasses();
     invisibleWindow =
@@ -279,16 +276,15 @@ void DovraAppBase::Initialize() {
     win32::SetWindowLongPtrW(invisibleWindow, win32::GWLP_USERDATA,
                              reinterpret_cast<win32::LONG_PTR>(this));
 
-    // 14.
+    // The two cursors of the program's own: a pointing hand and a dragging hand.
     handCursor = MakeCursor(HandShape, 11, 4);
     dragCursor = MakeCursor(DragShape, 15, 10);
 
-    // 15., 16.
     OnBeforeWindowSetup();
     widgetManager->SetScreenMapping(IntRect{0, 0, screenWidth, screenHeight},
                                     IntRect{0, 0, screenWidth, screenHeight});
 
-    // 17. A window that does not fit the desktop's work area becomes full screen.
+    // A window that does not fit the desktop's work area becomes full screen.
     if (windowedMode && !desktopModeSwitched &&
         (screenWidth >= win32::GetSystemMetrics(win32::SM_CXFULLSCREEN) ||
          screenHeight >= win32::GetSystemMetrics(win32::SM_CYFULLSCREEN))) {
@@ -296,32 +292,28 @@ void DovraAppBase::Initialize() {
         fullScreenForced = true;
     }
 
-    // 18. Nothing sets desktopModeSwitched; the switch itself lives with the window code.
+    // Nothing sets desktopModeSwitched; the switch itself lives with the window code.
 
-    // 19.
     CreateMainWindow();
 
-    // 20.
     if (playingDemo) {
         diagnostics->DemoRecordVideoData();
     }
 
-    // 21.
+    // Sound (silent with -nosound), then music, each at its saved level.
     if (!soundManager) {
         soundManager = new DSoundManager(noSound ? nullptr : mainWindow, useFmod);
     }
 
-    // 22.
     SetEffectsLevel(effectsLevel);
     musicInterface = MakeMusicInterface(invisibleWindow);
     SetMusicLevel(musicLevel);
 
-    // 23.
+    // A screen saver hides the cursor.
     if (screenSaverMode) {
-        SelectCursor(11);
+        SelectCursor(CURSOR_HIDDEN);
     }
 
-    // 24.
     OnInitDone();
     initialized = true;
 }
@@ -432,35 +424,31 @@ void DovraAppBase::ApplyCommandOption(const std::string& name, const std::string
 }
 
 void DovraAppBase::Run() {
-    // 1.
     if (quitting) {
         return;
     }
 
-    // 2.
     StartCursorThread();
     if (autoStartLoading) {
         StartLoadingThread();
     }
 
-    // 3.
     win32::ShowWindow(mainWindow, win32::SW_SHOW);
     win32::SetFocus(mainWindow);
     win32::timeBeginPeriod(1);
 
-    // 4.
     uint32_t start = win32::timeGetTime();
     running = true;
     lastInputTime = start;
     lastTimerTick = start;
 
-    // 5.
+    // The main loop; afterwards the deferred deletes run and the loading thread is waited for.
     LoopUntilShutdown();
     ProcessDeferredDeletes();
     running = false;
     BlockUntilLoaded();
 
-    // 6.
+    // The run's statistics, for the debugger log.
     char line[128];
     uint32_t now = win32::timeGetTime();
     std::snprintf(line, sizeof line, "Seconds       = %g\r\n",
@@ -482,69 +470,63 @@ void DovraAppBase::Run() {
         win32::OutputDebugStringA(line);
     }
 
-    // 7.
     win32::timeEndPeriod(1);
     OnMainLoopEnd();
     SaveSettings();
 }
 
 void DovraAppBase::Quit() {
-    // 1. Off the main thread only the request is noted; the loop quits at its next timing step.
+    // Off the main thread only the request is noted; the loop quits at its next timing step.
     if (mainThreadId != 0 && win32::GetCurrentThreadId() != mainThreadId) {
         quitRequested = true;
         return;
     }
 
-    // 2.
     if (quitting) {
         return;
     }
     loopBreak = true;
     quitting = true;
 
-    // 3., 4.
+    // A played demo gives the music and sound levels back.
     OnQuitStart();
     if (playingDemo) {
         SetMusicLevel(savedMusicLevel);
         SetEffectsLevel(savedEffectsLevel);
     }
 
-    // 5.
+    // The cursor thread sees quitting and ends; nothing may touch the display after this.
     while (cursorThreadRunning) {
         win32::Sleep(10);
     }
 
-    // 6.
     if (musicInterface) {
         musicInterface->StopAllMusic();
     }
 
-    // 7.
+    // The desktop gets its own mode back and the window goes out of sight before the settings are
+    // written.
     if (!windowedNow && display && display->directDraw) {
         display->directDraw->RestoreDisplayMode();
     }
 
-    // 8.
     if (mainWindow) {
         win32::ShowWindow(mainWindow, win32::SW_HIDE);
     }
     RestoreDesktopMode();
 
-    // 9.
     if (settingsLoaded) {
         SaveSettings();
     }
 
-    // 10.
     ImageLib::FreeJ2KCodec();
 }
 
 DovraAppBase::~DovraAppBase() {
-    // 1.
     BlockUntilLoaded();
     Quit();
 
-    // 2., 3. The hardware-acceleration questions: only when the 3D setting changed in this run.
+    // The hardware-acceleration questions: only when the 3D setting changed in this run.
     bool asked = false;
     if (hardware3DChanged && display) {
         int stored = 0;
@@ -586,7 +568,7 @@ DovraAppBase::~DovraAppBase() {
         }
     }
 
-    // 4.
+    // The dialogs, the widgets and the services, each before what it uses.
     for (Dialog* dialog : dialogList) {
         widgetManager->RemoveChild(dialog);
         delete dialog;
@@ -594,7 +576,6 @@ DovraAppBase::~DovraAppBase() {
     dialogList.clear();
     dialogMap.clear();
 
-    // 5.
     if (invisibleWindow) {
         win32::SetWindowLongPtrW(invisibleWindow, win32::GWLP_USERDATA, 0);
         win32::DestroyWindow(invisibleWindow);
@@ -606,7 +587,7 @@ DovraAppBase::~DovraAppBase() {
     resourceManager = nullptr;
     diagnostics->DeleteDeveloperOverlays();
 
-    // 6.
+    // Images before the display they were made for.
     DeleteAllSharedImages();
     delete display;
     display = nullptr;
@@ -615,7 +596,7 @@ DovraAppBase::~DovraAppBase() {
     delete soundManager;
     soundManager = nullptr;
 
-    // 7.
+    // The windows leave this object behind before it goes.
     if (mainWindow) {
         win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA, 0);
         win32::DestroyWindow(mainWindow);
@@ -639,10 +620,10 @@ DovraAppBase::~DovraAppBase() {
         CrashCatcherApp = nullptr;
     }
 
-    // 8.
+    // A demo being recorded is written last, with everything it saw.
     diagnostics->WriteDemoFile();
 
-    // 9.
+    // The next instance may start.
     if (instanceMutex) {
         win32::CloseHandle(instanceMutex);
         instanceMutex = nullptr;

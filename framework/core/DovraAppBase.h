@@ -35,7 +35,9 @@
 #include "framework/base/IntRect.h"
 #include "framework/core/AppDiagnostics.h"
 #include "framework/core/ButtonListener.h"
+#include "framework/core/CursorId.h"
 #include "framework/core/DialogListener.h"
+#include "framework/core/LoopState.h"
 #include "framework/render/DisplaySettings.h"
 #include "framework/render/FontHost.h"
 #include "framework/render/LiveImageRegistry.h"
@@ -320,7 +322,7 @@ public:
     MusicInterface* musicInterface = nullptr;
     bool settingsLoaded = false;
     std::string productVersion;
-    Image* cursorImages[13] = {};
+    Image* cursorImages[CURSOR_COUNT] = {};
     bool urlLaunchPending = false;
     bool urlQuitAfterOpen = false;
     std::string pendingUrl;
@@ -346,7 +348,7 @@ public:
     int sleepCount = 0;
     int drawCount = 0;
     int updatesRun = 0;
-    int loopState = 0;
+    LoopState loopState = LOOP_MESSAGES;
     int loopDepth = 0;
     double updateSpeed = 1.0;
     bool paused = false;
@@ -355,8 +357,8 @@ public:
     bool fastForwardDrawNow = false;
     uint32_t lastPresentTime = 0;
     uint32_t presentNotBefore = 0;
-    int singleStepMode = 0;
-    int currentCursor = 0;
+    SingleStepMode singleStepMode = SINGLE_STEP_OFF;
+    int currentCursor = CURSOR_ARROW; // a CursorId, or any other value (the arrow)
     DSoundManager* soundManager = nullptr;
     win32::HCURSOR handCursor = nullptr;
     win32::HCURSOR dragCursor = nullptr;

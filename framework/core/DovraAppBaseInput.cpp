@@ -309,7 +309,6 @@ void DovraAppBase::DispatchDeferredMessage(const DeferredMessage& entry) {
             }
         }
         if (key == 'D' && wm && wm->keyDown[win32::VK_CONTROL] && wm->keyDown[win32::VK_MENU]) {
-            // The system click sound of the original desktop has no counterpart here.
             developerKeysEnabled = !developerKeysEnabled;
         }
         if (developerKeysEnabled && OnDeveloperKey(key)) return;
@@ -467,7 +466,7 @@ bool DovraAppBase::ScreenSaverMessageFilter(win32::LPARAM lparam, win32::LRESULT
             win32::GetCursorPos(&p);
             screenSaverCursorX = p.x;
             screenSaverCursorY = p.y;
-            // The password check of the old desktop systems does not exist here.
+            // No screen-saver password is asked for: the platform has none.
         }
         return false;
     case win32::WM_SYSCOMMAND: {

@@ -65,7 +65,6 @@ bool DovraAppBase::StepUntilUpdated() {
 }
 
 bool DovraAppBase::DoLoopIteration(bool* updated) {
-    // 1.
     if (updated) {
         *updated = false;
     }
@@ -73,9 +72,9 @@ bool DovraAppBase::DoLoopIteration(bool* updated) {
         return false;
     }
 
-    // 2.
-    if (loopState == 3) {
-        loopState = 0;
+    // A drawn frame ends a round: the next iteration starts with the messages again.
+    if (loopState == LOOP_DRAW) {
+        loopState = LOOP_MESSAGES;
     }
     struct DepthGuard {
         int& depth;
@@ -83,8 +82,9 @@ bool DovraAppBase::DoLoopIteration(bool* updated) {
         ~DepthGuard() { --depth; }
     } depthGuard(loopDepth);
 
-    // 3. Messages.
-    if (loopState == 0) {
+    // Messages: pumped into the deferred queue, which hands out one entry per iteration; the updates
+    // come once it is empty.
+    if (loopState == LOOP_MESSAGES) {
         win32::MSG msg;
         while (win32::PeekMessageA(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
             if (quitting) {
@@ -97,18 +97,19 @@ bool DovraAppBase::DoLoopIteration(bool* updated) {
             diagnostics->DemoReplayInput();
         }
         if (!ProcessDeferredMessages(true)) {
-            loopState = 1;
+            loopState = LOOP_UPDATE;
         }
         return true;
     }
 
-    // 4. Single stepping (nothing switches it on in this system).
-    if (singleStepMode != 0) {
-        if (singleStepMode == 2) {
+    // Single stepping (nothing switches it on in this system): one update and frame, then a rest of
+    // one interval per round.
+    if (singleStepMode != SINGLE_STEP_OFF) {
+        if (singleStepMode == SINGLE_STEP_HOLD) {
             win32::Sleep(static_cast<uint32_t>(updateIntervalMs));
-            loopState = 3;
+            loopState = LOOP_DRAW;
         } else {
-            singleStepMode = 2;
+            singleStepMode = SINGLE_STEP_HOLD;
             TryUpdate();
             RunFractionalUpdate(1.0f);
             DrawFrame();
@@ -116,7 +117,7 @@ bool DovraAppBase::DoLoopIteration(bool* updated) {
         return true;
     }
 
-    // 5.
+    // The clock decides whether an update, fractional updates or a frame is due.
     int before = updatesRun;
     AdvanceClock(true);
     if (updated && updatesRun != before) {
@@ -126,16 +127,16 @@ bool DovraAppBase::DoLoopIteration(bool* updated) {
 }
 
 bool DovraAppBase::AdvanceClock(bool allowSleep) {
-    // 1.
+    // A quit asked for by another thread is carried out here, on the main thread.
     if (quitRequested) {
         Quit();
     }
 
-    // 2.
+    // Updates follow the refresh only where the refresh can be trusted and frames wait for it.
     bool vsyncTiming = !playingDemo && refreshPacedUpdates && !lastDrawSkipped && !vsyncUnusable &&
                        (!windowedNow || (waitForVSync && !sleepForVSync));
 
-    // 3.
+    // The time owed per update, and how many updates one refresh carries.
     double interval;
     float step;
     if (refreshPacedUpdates) {
@@ -146,7 +147,7 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
         step = 1.0f;
     }
 
-    // 4. Demo fast forward (playback only).
+    // Demo fast forward (playback only): updates as fast as they run, muted, a frame a second.
     if (playingDemo && (updatesRun < fastForwardTarget || fastForwardToEnd)) {
         if (!fastForwardMuted && !fastForwardDrawNow) {
             fastForwardMuted = true;
@@ -187,13 +188,11 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
         UnmuteSound(true);
     }
 
-    // 5.
     if (paused || updateSpeed <= 0.0) {
         ProcessDeferredDeletes();
         return true;
     }
 
-    // 6.
     uint32_t now = win32::timeGetTime();
     uint32_t slept = 0;
     if (!vsyncTiming) {
@@ -201,8 +200,8 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
     }
 
     bool drawStep = false;
-    if (loopState == 1) {
-        // 7. Update.
+    if (loopState == LOOP_UPDATE) {
+        // Update, when its time is owed; otherwise the frame is next.
         ++updateBatchCount;
         if (updateBatchCount >= static_cast<int>(std::ceil(updateSpeed * 10.0)) && loadingHandled) {
             drawStep = true;
@@ -232,14 +231,14 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
                     }
                 }
                 if (TryUpdate()) {
-                    loopState = 2;
+                    loopState = LOOP_FRACTIONAL_UPDATES;
                 }
                 updatedSinceDraw = true;
             }
         }
-    } else if (loopState == 2) {
-        // 8. Fractional updates.
-        loopState = 3;
+    } else if (loopState == LOOP_FRACTIONAL_UPDATES) {
+        // Fractional updates: the whole updates the refresh step adds up to, then the fraction.
+        loopState = LOOP_DRAW;
         fractionAccumulator += step - 1.0f;
         ProcessDeferredDeletes();
         while (fractionAccumulator >= 1.0) {
@@ -268,8 +267,8 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
     }
 
     if (drawStep) {
-        // 9. Draw, or sleep the rest of the interval.
-        loopState = 3;
+        // Draw, or sleep the rest of the interval.
+        loopState = LOOP_DRAW;
         updateBatchCount = 0;
         if (updatedSinceDraw) {
             DrawFrame();
@@ -293,7 +292,7 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
         }
     }
 
-    // 10. While loading, the main thread leaves the loading thread room.
+    // While loading, the main thread leaves the loading thread room.
     if (loadingInProgress) {
         int t = static_cast<int>((win32::timeGetTime() - slept - now) * 2 - slept);
         if (t > 250) {
@@ -307,7 +306,6 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
         }
     }
 
-    // 11.
     ProcessDeferredDeletes();
     return true;
 }
@@ -343,12 +341,12 @@ void DovraAppBase::HandleLoadingFinished() {
 }
 
 bool DovraAppBase::TryUpdate() {
-    // 1.
     if (ScreenSaverPause) {
         return false;
     }
 
-    // 2., 3.
+    // Loading is taken over once it is done; during playback only at the update the demo noted, and
+    // no update runs before the demo's next command is due.
     if (playingDemo) {
         if (loadingDone && !loadingHandled && demoLoadingComplete) {
             HandleLoadingFinished();
@@ -368,7 +366,6 @@ bool DovraAppBase::TryUpdate() {
         }
     }
 
-    // 4.
     RunUpdate();
     return true;
 }
@@ -397,13 +394,12 @@ bool DovraAppBase::DrawFrame() {
         return false;
     };
 
-    // 1.
+    // After a failed present only the recovery is tried until it succeeds.
     if (presentFailed) {
         PresentFrame(nullptr);
         return noDraw();
     }
 
-    // 2.
     if (showFpsOverlay) {
         if (fpsOverlayMode == 0) {
             diagnostics->UpdateFpsOverlay();
@@ -415,7 +411,7 @@ bool DovraAppBase::DrawFrame() {
         }
     }
 
-    // 3.
+    // The idle check, once a second, may pause drawing for the system's screen saver.
     uint32_t start = win32::timeGetTime();
     uint32_t now = start;
     if (now - lastIdleCheck > 1000) {
@@ -423,17 +419,16 @@ bool DovraAppBase::DrawFrame() {
         CheckIdleForScreenSaver(now);
     }
 
-    // 4.
     if (ScreenSaverPause) {
         return noDraw();
     }
 
-    // 5.
+    // The changed widgets draw into the screen image.
     inPaint = true;
     bool dirty = widgetManager->PaintFrame(this);
     inPaint = false;
 
-    // 6. Draw when something changed, at least once a second, or when forced; never early.
+    // Draw when something changed, at least once a second, or when forced; never early.
     if (!(dirty || now - lastPresentTime >= 1000 || forceDraw)) {
         return noDraw();
     }
@@ -441,14 +436,11 @@ bool DovraAppBase::DrawFrame() {
         return noDraw();
     }
 
-    // 7.
     ++drawCount;
     lastDrawSkipped = false;
     drawTimeTotal += static_cast<int>(win32::timeGetTime() - start);
 
-    // 8. The developer overlays are not built here.
-
-    // 9. Windowed frame pacing.
+    // Windowed frame pacing: the loop sleeps until a refresh has passed since the last present.
     if (waitForVSync && windowedNow && sleepForVSync && display) {
         uint32_t since = win32::timeGetTime() - lastPresentTime;
         uint32_t perRefresh = static_cast<uint32_t>(display->msPerRefresh);
@@ -457,7 +449,6 @@ bool DovraAppBase::DrawFrame() {
         }
     }
 
-    // 10.
     uint32_t presentStart = win32::timeGetTime();
     lastPresentTime = presentStart;
     PresentFrame(nullptr);
@@ -465,7 +456,7 @@ bool DovraAppBase::DrawFrame() {
     uint32_t end = win32::timeGetTime();
     lastPresentDuration = static_cast<int>(end - presentStart);
 
-    // 11. While loading, frames are spaced so the loading thread gets the machine.
+    // While loading, frames are spaced so the loading thread gets the machine.
     if (loadingStarted && !loadingDone) {
         uint32_t spent = end - now;
         presentNotBefore += std::max<uint32_t>(spent, 15) + 35;
@@ -476,19 +467,16 @@ bool DovraAppBase::DrawFrame() {
         presentNotBefore = end;
     }
 
-    // 12.
     updatedSinceDraw = false;
     forceDraw = false;
     return true;
 }
 
 void DovraAppBase::PresentFrame(const IntRect* dirty) {
-    // 1.
     if (inPaint || quitting || ScreenSaverPause || !display) {
         return;
     }
 
-    // 2.
     display->SetPresentOptions(CurrentPresentOptions());
     if (display->Present(const_cast<IntRect*>(dirty))) {
         if (presentFailed) {
@@ -498,11 +486,10 @@ void DovraAppBase::PresentFrame(const IntRect* dirty) {
         return;
     }
 
-    // 3.
+    // A failed present: the display is rebuilt, at most once a second while windowed and inactive.
     D3DTargetLost = false;
     presentFailed = true;
 
-    // 4.
     bool windowedWait = windowedNow && win32::GetTickCount() - lastRecoveryAttempt > 1000;
     if (!(appActive || windowedWait)) {
         return;
@@ -515,11 +502,10 @@ void DovraAppBase::PresentFrame(const IntRect* dirty) {
         return;
     }
 
-    // 5.
     lastRecoveryAttempt = win32::GetTickCount();
     widgetManager->screenImage = nullptr;
 
-    // 6.
+    // A desktop too small for the window: full screen, unless full screen already failed.
     if ((screenWidth >= win32::GetSystemMetrics(win32::SM_CXFULLSCREEN) ||
          screenHeight >= win32::GetSystemMetrics(win32::SM_CYFULLSCREEN)) &&
         windowedMode) {
@@ -534,7 +520,6 @@ void DovraAppBase::PresentFrame(const IntRect* dirty) {
         return;
     }
 
-    // 7.
     int r = InitDisplay();
     if (r == RESULT_INVALID_COLORDEPTH && windowedMode) {
         if (appActive) {
@@ -616,7 +601,7 @@ void DovraAppBase::CursorThreadBody() {
     while (!quitting) {
         DDInterface* shown = display;
         if (shown && mainWindow) {
-            // 1., 2.
+            // The pointer's position: the demo's during playback, else the system's, in client pixels.
             int x = 0;
             int y = 0;
             if (playingDemo) {
@@ -631,7 +616,7 @@ void DovraAppBase::CursorThreadBody() {
             }
             int knownX = drawCount > 0 ? shown->cursorDrawnX.load() : 0;
             int knownY = drawCount > 0 ? shown->cursorDrawnY.load() : 0;
-            // 3.
+            // A move is drawn at once unless a frame is about to be presented, which draws it anyway.
             if (x != knownX || y != knownY) {
                 uint32_t since = win32::timeGetTime() - presentNotBefore;
                 if (since > static_cast<uint32_t>(shown->msPerRefresh + 5)) {
@@ -642,7 +627,6 @@ void DovraAppBase::CursorThreadBody() {
                 }
             }
         }
-        // 4.
         win32::Sleep(10);
     }
     cursorThreadRunning = false;
@@ -652,8 +636,9 @@ void DovraAppBase::CheckIdleForScreenSaver(uint32_t now) {
     if (!windowedNow || screenSaverMode) {
         return;
     }
-    // 1. This platform reports no system screen saver, so the pause never starts here; the
-    // bookkeeping stays so a platform that has one can answer through the same calls.
+    // The system's idle settings, read every ten seconds. This platform reports no system screen
+    // saver, so the pause never starts here; the bookkeeping stays so a platform that has one can
+    // answer through the same calls.
     if (now - LastIdleSettingsRead > 10000) {
         LastIdleSettingsRead = now;
         win32::UINT timeoutSeconds = 0;
@@ -667,7 +652,6 @@ void DovraAppBase::CheckIdleForScreenSaver(uint32_t now) {
             ScreenSaverPause = false;
         }
     }
-    // 3.
     if (SystemScreenSaverActive) {
         uint32_t idle = now - lastInputTime;
         if (ScreenSaverPause) {

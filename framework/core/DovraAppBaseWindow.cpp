@@ -27,21 +27,21 @@ constexpr win32::UINT_PTR kUpdateTimerId = 100;
 
 win32::LPCSTR SystemCursorFor(int id) {
     switch (id) {
-    case 3:
+    case CURSOR_TEXT:
         return win32::IDC_IBEAM;
-    case 4:
+    case CURSOR_NO:
         return win32::IDC_NO;
-    case 5:
+    case CURSOR_SIZE_ALL:
         return win32::IDC_SIZEALL;
-    case 6:
+    case CURSOR_SIZE_NESW:
         return win32::IDC_SIZENESW;
-    case 7:
+    case CURSOR_SIZE_NS:
         return win32::IDC_SIZENS;
-    case 8:
+    case CURSOR_SIZE_NWSE:
         return win32::IDC_SIZENWSE;
-    case 9:
+    case CURSOR_SIZE_WE:
         return win32::IDC_SIZEWE;
-    case 10:
+    case CURSOR_WAIT:
         return win32::IDC_WAIT;
     default:
         return win32::IDC_ARROW;
@@ -51,7 +51,7 @@ win32::LPCSTR SystemCursorFor(int id) {
 } // namespace
 
 void DovraAppBase::CreateMainWindow() {
-    // 1.
+    // A new window replaces the old one, whose screen image goes with it.
     if (mainWindow) {
         win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA, 0);
         win32::DestroyWindow(mainWindow);
@@ -60,10 +60,11 @@ void DovraAppBase::CreateMainWindow() {
             widgetManager->screenImage = nullptr;
         }
     }
-    // 2.
+    // A demo always plays in a window.
     const bool windowed = playingDemo || (windowedMode && !desktopModeSwitched);
     if (windowed) {
-        // 3.
+        // Windowed: a captioned window whose client area is the screen size, at the preferred place kept
+        // inside the work area, or centred across and at 0.382 of the height down.
         win32::DWORD style = win32::WS_POPUP | win32::WS_CLIPCHILDREN | win32::WS_CAPTION |
                              win32::WS_SYSMENU | win32::WS_MINIMIZEBOX;
         if (allowMaximize) {
@@ -99,17 +100,16 @@ void DovraAppBase::CreateMainWindow() {
         }
         windowedNow = true;
     } else {
-        // 4.
+        // Full screen: a topmost popup of the screen size.
         mainWindow = win32::CreateWindowExW(
                 win32::WS_EX_TOPMOST, u"MainWindow", windowTitle.c_str(),
                 win32::WS_POPUP | win32::WS_VISIBLE, 0, 0, screenWidth, screenHeight, nullptr,
                 nullptr, win32::GetModuleInstance(), nullptr);
         windowedNow = false;
     }
-    // 5.
     win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA,
                              reinterpret_cast<win32::LONG_PTR>(this));
-    // 6.
+    // The display is made once; a stored 3D choice is taken over and asks for the hardware test.
     if (!display) {
         display = new DDInterface(this);
         bool is3D = false;
@@ -120,13 +120,13 @@ void DovraAppBase::CreateMainWindow() {
             display->is3D = is3D;
         }
     }
-    // 7.
     const int r = InitDisplay();
-    // 8.
+    // A fresh hardware verdict replaces the stored 3D choice.
     if (display->tester && display->tester->freshResult) {
         RegistryEraseValue(u"Is3D");
     }
-    // 9.
+    // The fallbacks: a desktop depth the window cannot use goes full screen (and a second time is
+    // fatal), a refused full screen goes windowed, a failed Direct3D start retries without it.
     if (windowedMode && r == RESULT_INVALID_COLORDEPTH) {
         if (fellBackToWindowed) {
             ShowErrorBox(GetString("PLEASE_SET_COLOR_DEPTH",
@@ -153,7 +153,7 @@ void DovraAppBase::CreateMainWindow() {
                      std::u16string(detail.begin(), detail.end()));
         ExitNow(1);
     }
-    // 10. Success.
+    // The display works: focus, mute and the screen image follow the new window.
     const bool wasActive = appActive;
     appActive = win32::GetActiveWindow() == mainWindow;
     windowIconic = false;
@@ -176,28 +176,24 @@ void DovraAppBase::CreateMainWindow() {
 }
 
 int DovraAppBase::InitDisplay() {
-    // 1.
     OnBeforeDisplayInit();
     FreeImagesNativeData();
-    // 2.
     const int r = display->Init(mainWindow, windowedNow, CurrentDisplaySettings());
     if (display->refreshUnusable) {
         vsyncUnusable = true;
     }
     refreshRate = display->refreshRate;
     diagnostics->DemoRecordVideoData();
-    // 3.
     if (r != RESULT_OK) {
         return r;
     }
-    // 4.
+    // The application's screen maps onto the part of the window the display presents to.
     presentationRect = IntRect((screenWidth - display->drawWidth) / 2,
                                (screenHeight - display->drawHeight) / 2, display->drawWidth,
                                display->drawHeight);
     if (widgetManager) {
         widgetManager->SetScreenMapping(presentationRect, display->presentationRect);
     }
-    // 5.
     OnAfterDisplayInit();
     return RESULT_OK;
 }
@@ -229,32 +225,29 @@ PresentOptions DovraAppBase::CurrentPresentOptions() const {
 }
 
 void DovraAppBase::ApplyScreenMode(bool windowed, bool is3D, bool force) {
-    // 1.
     if (fullScreenForced) {
         windowed = false;
     }
-    // 2. Before Initialize has made its windows only the wish is kept.
+    // Before Initialize has made its windows only the wish is kept.
     if (!invisibleWindow) {
         windowedMode = windowed;
         return;
     }
-    // 3.
+    // The mode in force keeps its window; only the 3D choice may change.
     if (windowed == windowedMode && !force) {
         SetHardware3D(is3D, true);
         return;
     }
-    // 4.
     SetHardware3D(is3D, false);
     windowedMode = windowed;
     CreateMainWindow();
-    // 5.
+    // While a web page is being opened the window shows without taking the focus.
     if (urlLaunchPending) {
         win32::ShowWindow(mainWindow, win32::SW_SHOWNOACTIVATE);
     } else {
         win32::ShowWindow(mainWindow, win32::SW_SHOWNORMAL);
         win32::SetForegroundWindow(mainWindow);
     }
-    // 6.
     if (soundManager) {
         soundManager->SetOwnerWindow(mainWindow, windowedMode);
     }
@@ -267,17 +260,14 @@ void DovraAppBase::ApplyScreenMode(bool windowed) {
 void DovraAppBase::ApplyScreenMode() { ApplyScreenMode(windowedMode, Uses3DRendering(), true); }
 
 void DovraAppBase::SetHardware3D(bool on, bool reinitialise) {
-    // 1.
     if (!display || display->is3D == on) {
         return;
     }
-    // 2.
     hardware3DChanged = true;
     display->is3D = on;
     if (!reinitialise) {
         return;
     }
-    // 3.
     const int r = InitDisplay();
     if (r != RESULT_OK) {
         if (on) {
@@ -289,7 +279,6 @@ void DovraAppBase::SetHardware3D(bool on, bool reinitialise) {
                      std::u16string(detail.begin(), detail.end()));
         ExitNow(1);
     }
-    // 4.
     ReapplyImageOptions();
     if (widgetManager) {
         widgetManager->screenImage = display->ScreenImage();
@@ -333,7 +322,6 @@ void DovraAppBase::RestoreDesktopMode() {
 }
 
 void DovraAppBase::ApplyCursor() {
-    // 1.
     if (!display) {
         return;
     }
@@ -342,33 +330,33 @@ void DovraAppBase::ApplyCursor() {
             forceDraw = true;
         }
     };
-    // 2.
+    // Outside the window, or after a crash, the system arrow.
     if (crashed || !mouseInside) {
         win32::SetCursor(win32::LoadCursorA(nullptr, win32::IDC_ARROW));
         noSoftwareCursor();
         return;
     }
-    // 3.
+    // A custom image is drawn as the software cursor while custom cursors are on (always for id 12).
     const int id = currentCursor;
-    Image* image = id >= 0 && id <= 12 ? cursorImages[id] : nullptr;
-    if (image && (playingDemo || customCursorsEnabled || id == 12)) {
+    Image* image = id >= 0 && id < CURSOR_COUNT ? cursorImages[id] : nullptr;
+    if (image && (playingDemo || customCursorsEnabled || id == CURSOR_CUSTOM)) {
         if (display->SetSoftwareCursorImage(image)) {
             forceDraw = true;
         }
         win32::SetCursor(playingDemo ? win32::LoadCursorA(nullptr, win32::IDC_NO) : nullptr);
         return;
     }
-    // 4.
+    // Otherwise the system cursor of the id.
     win32::HCURSOR cursor;
     switch (id) {
-    case 1:
+    case CURSOR_HAND:
         cursor = handCursor;
         break;
-    case 2:
+    case CURSOR_DRAGGING:
         cursor = dragCursor;
         break;
-    case 11:
-    case 12:
+    case CURSOR_HIDDEN:
+    case CURSOR_CUSTOM:
         cursor = nullptr;
         break;
     default:
@@ -385,7 +373,7 @@ void DovraAppBase::SelectCursor(int id) {
 }
 
 void DovraAppBase::AssignCursorImage(int id, Image* image) {
-    if (id < 0 || id > 12) {
+    if (id < 0 || id >= CURSOR_COUNT) {
         return;
     }
     cursorImages[id] = image;

@@ -5,6 +5,7 @@
 #include "framework/render/Font.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/Image.h"
+#include "platform/win32/VirtualKeys.h"
 
 #include <cstdlib>
 
@@ -72,7 +73,7 @@ void Widget::SetDisabled(bool off) {
 
 void Widget::ShowHandCursor(bool show) {
     if (!manager || !manager->app) return;
-    manager->app->SelectCursor(show ? 1 : 0);
+    manager->app->SelectCursor(show ? CURSOR_HAND : CURSOR_ARROW);
 }
 
 void Widget::SetBoundsRect(const IntRect& r) { SetBounds(r.x, r.y, r.width, r.height); }
@@ -100,8 +101,8 @@ void Widget::OnFocusLost() { hasFocus = false; }
 void Widget::OnChar(char16_t) {}
 
 void Widget::OnKeyDown(int key) {
-    if (key != 9 || !manager) return;
-    Widget* target = manager->keyDown[16] ? tabPrev : tabNext;
+    if (key != win32::VK_TAB || !manager) return;
+    Widget* target = manager->keyDown[win32::VK_SHIFT] ? tabPrev : tabNext;
     if (target) manager->MoveFocusTo(target);
 }
 

@@ -4,6 +4,7 @@
 #include "framework/core/Widget.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/Image.h"
+#include "platform/win32/VirtualKeys.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -337,15 +338,16 @@ bool WidgetManager::HandleKeyDown(int key) {
 bool WidgetManager::HandleKeyUp(int key) {
     lastInputTick = updateCount;
     if (key >= 0 && key < KeyCount) keyDown[key] = false;
-    if (key == 9 && keyDown[17]) return true; // Ctrl+Tab goes to the default tab widget only
+    // Ctrl+Tab goes to the default tab widget only.
+    if (key == win32::VK_TAB && keyDown[win32::VK_CONTROL]) return true;
     if (focusWidget) focusWidget->OnKeyUp(key);
     return true;
 }
 
 bool WidgetManager::HandleKeyChar(char16_t character) {
     lastInputTick = updateCount;
-    if (character == 9 && keyDown[17]) {
-        if (defaultTabWidget) defaultTabWidget->OnChar(9);
+    if (character == u'\t' && keyDown[win32::VK_CONTROL]) {
+        if (defaultTabWidget) defaultTabWidget->OnChar(u'\t');
         return true;
     }
     if (focusWidget) focusWidget->OnChar(character);

@@ -39,7 +39,6 @@ uint32_t FreeKey16(const std::vector<bool>& used, uint32_t fallback) {
 
 DDImage::DDImage(DDInterface* display_)
     : MemoryImage(display_ ? display_->imageRegistry : CurrentImageRegistry), display(display_) {
-    surface = nullptr;
     if (display) display->AddImage(this);
     surfaceAdopted = false;
     noCpuAccess = false;
@@ -51,12 +50,16 @@ DDImage::DDImage(DDInterface* display_)
 }
 
 DDImage::~DDImage() {
-    if (surface) {
-        if (lockCount > 0) surface->Unlock(nullptr);
-        surface->Release();
-        surface = nullptr;
-    }
+    DropSurface();
     if (display) display->RemoveImage(this);
+}
+
+void DDImage::DropSurface() {
+    if (surface && lockCount > 0) {
+        surface->Unlock(nullptr);
+        lockCount = 0;
+    }
+    surface = nullptr;
 }
 
 bool DDImage::DrawsThrough3D() const {
@@ -81,17 +84,13 @@ bool DDImage::BuildSurfaceFromPixels() {
     desc.ddsCaps.dwCaps = videoMemory ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY;
 
     CriticalSectionLock lock(display->DisplayLock);
-    IDirectDrawSurface* made = nullptr;
-    if (display->AllocateSurface(&desc, &made) != 0 || !made) {
-        if (made) made->Release();
-        return false;
-    }
-    surface = made;
+    ComPtr<IDirectDrawSurface> made;
+    if (display->AllocateSurface(&desc, made.Receive()) != 0 || !made) return false;
+    surface = std::move(made);
     surfaceWritten = false;
     // A surface that cannot be written is not kept: the pixels stay the picture and the next draw
     // tries again.
     if (!BeginSurfaceAccess()) {
-        surface->Release();
         surface = nullptr;
         return false;
     }
@@ -197,16 +196,8 @@ void DDImage::UseVideoMemory(bool video) {
 
 void DDImage::AdoptSurface(IDirectDrawSurface* s) {
     surfaceAdopted = true;
-    if (s) s->AddRef();
-    // An earlier surface would otherwise keep its reference for ever.
-    if (surface && surface != s) {
-        if (lockCount > 0) {
-            surface->Unlock(nullptr);
-            lockCount = 0;
-        }
-        surface->Release();
-    }
-    surface = s;
+    if (surface != s) DropSurface();
+    surface = ComPtr<IDirectDrawSurface>::Share(s);
     surfaceWritten = true;
     if (s) {
         DDSURFACEDESC desc;
@@ -222,12 +213,7 @@ void DDImage::AdoptSurface(IDirectDrawSurface* s) {
 void DDImage::ReleaseSurface() {
     if (!surface) return;
     if (!pixels && !palette && !textureRecord) GetPixels();
-    if (lockCount > 0) {
-        surface->Unlock(nullptr);
-        lockCount = 0;
-    }
-    surface->Release();
-    surface = nullptr;
+    DropSurface();
     surfaceWritten = false;
 }
 
@@ -330,12 +316,7 @@ void DDImage::CreateEmpty(int w, int h) {
 void DDImage::OnPixelsChanged() {
     MemoryImage::OnPixelsChanged();
     if (surface && !surfaceAdopted) {
-        if (lockCount > 0) {
-            surface->Unlock(nullptr);
-            lockCount = 0;
-        }
-        surface->Release();
-        surface = nullptr;
+        DropSurface();
         surfaceWritten = false;
     }
 }
@@ -395,7 +376,7 @@ void DDImage::DropPixels() {
 void DDImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaColor& color,
                                DrawMode mode, const uint8_t* coverage, int coverageX, int coverageY,
                                int coveragePitch, int unused) {
-    surfaceTouched = false;
+    BeginDraw(nullptr);
     if (count <= 0 || !spans) return;
     if (DrawsThrough3D()) {
         int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;

@@ -6,12 +6,14 @@
 // from the surface on demand.
 //
 // Members are spread by area: DDImage.cpp (surface life, read-back, locking, coverage spans),
-// DDImageDispatch.cpp (path choice), DDImageSurfaceFill.cpp (fills and lines),
-// DDImageSurfaceBlit.cpp (unscaled blits), DDImageTransformBlit.cpp (rotated, stretched, mirrored).
+// DDImageDispatch.cpp (path choice; the skeleton every call shares is DDImagePaths.h),
+// DDImageSurfaceFill.cpp (fills and lines), DDImageSurfaceBlit.cpp (unscaled blits),
+// DDImageTransformBlit.cpp (rotated, stretched, mirrored).
 
 #include <cstdint>
 
 #include "framework/render/MemoryImage.h"
+#include "platform/ddraw/ComPtr.h"
 #include "platform/ddraw/DirectDrawSurface.h"
 
 namespace Dovra {
@@ -112,7 +114,7 @@ public:
     int LockedPixelFormat() const;
 
     DDInterface* display;
-    ddraw::IDirectDrawSurface* surface = nullptr;
+    ddraw::ComPtr<ddraw::IDirectDrawSurface> surface;
     bool surfaceAdopted = false;
     bool noCpuAccess = false;
     bool videoMemory = false;
@@ -123,8 +125,18 @@ public:
     ddraw::DDSURFACEDESC lockedDesc;
 
 private:
-    // The memory condition of the dispatch; plainTrans ignores the colour-key exception, noScreen3D
-    // leaves out the display's is3D.
+    // The dispatch skeleton of the drawing calls (DDImagePaths.h). BeginDraw starts a call: nothing
+    // touched the surface yet, and the source is marked drawn.
+    void BeginDraw(Image* source);
+    template <class Call>
+    bool SentToRenderer(Call call);
+    template <class Call>
+    bool DrawnInMemory(bool inMemory, Image* source, Call call);
+    template <class Normal, class Additive>
+    void DrawOnSurface(DrawMode mode, Normal normal, Additive additive);
+
+    // The memory condition of the dispatch; plainTrans ignores the colour-key exception, count3D
+    // adds the display's is3D.
     bool UseMemoryPath(bool plainTrans, bool count3D) const;
     bool IsCursorArea() const;
     // The memory path needs this image's pixels and the source's picture; a surface that cannot be
@@ -136,6 +148,8 @@ private:
     // Unlocks around a DirectDraw blit into this surface and locks again afterwards; false when
     // the re-lock failed.
     bool BltIntoSurface(ddraw::RECT dst, DDImage* source, ddraw::RECT src);
+    // Unlocks the surface when it is locked and lets it go.
+    void DropSurface();
     bool surfaceWritten = false;
     // A lock or blit of the surface succeeded since the current draw began.
     bool surfaceTouched = false;

@@ -1,15 +1,19 @@
 // Path choice of every drawing call: the Direct3D renderer for the screen image of a 3D display,
 // the locked surface where the image may be drawn in its own layout, the memory pixels otherwise.
-#include <algorithm>
-
+// The order of the steps differs per call (when the transparency flags are refreshed, which
+// condition sends a call to memory); the steps themselves are DDImagePaths.h.
 #include "framework/base/DoubleRect.h"
-#include "framework/render/D3DInterface.h"
-#include "framework/render/DDImage.h"
-#include "framework/render/DDInterface.h"
+#include "framework/render/DDImagePaths.h"
+#include "framework/render/PixelMath.h"
 
 namespace Dovra {
 
 using namespace ddraw;
+
+void DDImage::BeginDraw(Image* source) {
+    surfaceTouched = false;
+    if (source) source->drawn = true;
+}
 
 bool DDImage::UseMemoryPath(bool plainTrans, bool count3D) const {
     if (forceMemoryDrawing || hasAlpha) return true;
@@ -52,101 +56,67 @@ bool DDImage::BltIntoSurface(RECT dst, DDImage* source, RECT src) {
 
 bool DDImage::FillPolygon(const IntPoint* vertices, int count, const IntRect& clip,
                           const RgbaColor& color, DrawMode mode, int offsetX, int offsetY) {
-    if (DrawsThrough3D()) {
-        if (display->d3d)
-            display->d3d->FillPolygon(vertices, count, clip, color, mode, offsetX, offsetY);
-        return true;
-    }
-    return false;
+    return SentToRenderer([&](D3DInterface& d3d) {
+        d3d.FillPolygon(vertices, count, clip, color, mode, offsetX, offsetY);
+    });
 }
 
 void DDImage::FillRectangle(const IntRect& rect, const RgbaColor& color, DrawMode mode) {
-    surfaceTouched = false;
-    if (DrawsThrough3D()) {
-        if (display->d3d) display->d3d->FillRectangle(rect, color, mode);
-        return;
-    }
+    BeginDraw(nullptr);
+    if (SentToRenderer([&](D3DInterface& d3d) { d3d.FillRectangle(rect, color, mode); })) return;
     UpdateTransparencyFlags();
-    if (UseMemoryPath(false, true)) {
-        if (!MemoryPathReady(nullptr)) return;
-        MemoryImage::FillRectangle(rect, color, mode);
+    if (DrawnInMemory(UseMemoryPath(false, true), nullptr,
+                      [&] { MemoryImage::FillRectangle(rect, color, mode); }))
         return;
-    }
-    if (mode == DrawMode::Normal)
-        FillRectangleNormal(rect, color);
-    else if (mode == DrawMode::Additive)
-        FillRectangleAdditive(rect, color);
-    FreeMemoryCopiesAfterDraw();
+    DrawOnSurface(
+            mode, [&] { FillRectangleNormal(rect, color); },
+            [&] { FillRectangleAdditive(rect, color); });
 }
-
-namespace {
-
-// Horizontal and vertical lines are rectangle fills; true when the line was one.
-template <class Fill>
-bool AxisLine(double x1, double y1, double x2, double y2, Fill fill) {
-    if (y1 == y2) {
-        const int left = int(std::min(x1, x2));
-        fill(IntRect(left, int(y1), int(std::max(x1, x2)) - left + 1, int(y2 - y1 + 1.0)));
-        return true;
-    }
-    if (x1 == x2) {
-        const int top = int(std::min(y1, y2));
-        fill(IntRect(int(x1), top, int(x2 - x1 + 1.0), int(std::max(y1, y2)) - top + 1));
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
                        DrawMode mode) {
-    surfaceTouched = false;
-    if (DrawsThrough3D()) {
-        if (display->d3d) display->d3d->DrawLine(x1, y1, x2, y2, color, mode);
+    BeginDraw(nullptr);
+    if (SentToRenderer([&](D3DInterface& d3d) { d3d.DrawLine(x1, y1, x2, y2, color, mode); }))
+        return;
+    if (DrawnInMemory(UseMemoryPath(true, true), nullptr,
+                      [&] { MemoryImage::DrawLine(x1, y1, x2, y2, color, mode); }))
+        return;
+    IntRect axis;
+    if (pixel::AxisLineRect(x1, y1, x2, y2, axis)) {
+        FillRectangle(axis, color, mode);
         return;
     }
-    if (UseMemoryPath(true, true)) {
-        if (!MemoryPathReady(nullptr)) return;
-        MemoryImage::DrawLine(x1, y1, x2, y2, color, mode);
-        return;
-    }
-    if (AxisLine(x1, y1, x2, y2, [&](const IntRect& r) { FillRectangle(r, color, mode); })) return;
     UpdateTransparencyFlags();
-    if (mode == DrawMode::Normal)
-        DrawLineNormal(x1, y1, x2, y2, color);
-    else if (mode == DrawMode::Additive)
-        DrawLineAdditive(x1, y1, x2, y2, color);
-    FreeMemoryCopiesAfterDraw();
+    DrawOnSurface(
+            mode, [&] { DrawLineNormal(x1, y1, x2, y2, color); },
+            [&] { DrawLineAdditive(x1, y1, x2, y2, color); });
 }
 
 void DDImage::DrawSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
                              DrawMode mode) {
-    surfaceTouched = false;
-    if (DrawsThrough3D()) {
-        if (display->d3d) display->d3d->DrawLine(x1, y1, x2, y2, color, mode);
+    BeginDraw(nullptr);
+    if (SentToRenderer([&](D3DInterface& d3d) { d3d.DrawLine(x1, y1, x2, y2, color, mode); }))
+        return;
+    if (DrawnInMemory(UseMemoryPath(true, true), nullptr,
+                      [&] { MemoryImage::DrawSmoothLine(x1, y1, x2, y2, color, mode); }))
+        return;
+    IntRect axis;
+    if (pixel::AxisLineRect(x1, y1, x2, y2, axis)) {
+        FillRectangle(axis, color, mode);
         return;
     }
-    if (UseMemoryPath(true, true)) {
-        if (!MemoryPathReady(nullptr)) return;
-        MemoryImage::DrawSmoothLine(x1, y1, x2, y2, color, mode);
-        return;
-    }
-    if (AxisLine(x1, y1, x2, y2, [&](const IntRect& r) { FillRectangle(r, color, mode); })) return;
     UpdateTransparencyFlags();
-    if (mode == DrawMode::Normal)
-        DrawSmoothLineNormal(x1, y1, x2, y2, color);
-    else if (mode == DrawMode::Additive)
-        DrawSmoothLineAdditive(x1, y1, x2, y2, color);
-    FreeMemoryCopiesAfterDraw();
+    DrawOnSurface(
+            mode, [&] { DrawSmoothLineNormal(x1, y1, x2, y2, color); },
+            [&] { DrawSmoothLineAdditive(x1, y1, x2, y2, color); });
 }
 
 void DDImage::DrawImage(Image* source, int x, int y, const IntRect& sourceRect,
                         const RgbaColor& color, DrawMode mode) {
-    surfaceTouched = false;
+    BeginDraw(source);
     UpdateTransparencyFlags();
-    if (source) source->drawn = true;
     if (DrawsThrough3D()) {
+        // An opaque, untinted surface image is copied by the display itself.
         auto* src = dynamic_cast<DDImage*>(source);
         const bool transformed = display->d3d && display->d3d->HasTransform();
         if (src && src->surface && !transformed && mode == DrawMode::Normal &&
@@ -157,57 +127,52 @@ void DDImage::DrawImage(Image* source, int x, int y, const IntRect& sourceRect,
             BltIntoSurface(dst, src, from);
             return;
         }
-        if (display->d3d)
-            display->d3d->DrawImage(source, float(x), float(y), sourceRect, color, mode, false);
-        return;
     }
-    if (UseMemoryPath(false, !IsCursorArea())) {
-        if (!MemoryPathReady(source)) return;
-        MemoryImage::DrawImage(source, x, y, sourceRect, color, mode);
+    if (SentToRenderer([&](D3DInterface& d3d) {
+            d3d.DrawImage(source, float(x), float(y), sourceRect, color, mode, false);
+        }))
         return;
-    }
-    if (mode == DrawMode::Normal)
-        DrawImageNormal(source, x, y, sourceRect, color);
-    else if (mode == DrawMode::Additive)
-        DrawImageAdditive(source, x, y, sourceRect, color);
-    FreeMemoryCopiesAfterDraw();
+    if (DrawnInMemory(UseMemoryPath(false, !IsCursorArea()), source,
+                      [&] { MemoryImage::DrawImage(source, x, y, sourceRect, color, mode); }))
+        return;
+    DrawOnSurface(
+            mode, [&] { DrawImageNormal(source, x, y, sourceRect, color); },
+            [&] { DrawImageAdditive(source, x, y, sourceRect, color); });
 }
 
 void DDImage::DrawImageFloat(Image* source, float x, float y, const IntRect& sourceRect,
                              const IntRect& clip, const RgbaColor& color, DrawMode mode) {
     if (source) source->drawn = true;
-    if (DrawsThrough3D()) {
-        const DoubleRect dest(x, y, sourceRect.width, sourceRect.height);
-        const DoubleRect overlap =
-                dest.OverlapWith(DoubleRect(clip.x, clip.y, clip.width, clip.height));
-        if (!display->d3d) return;
-        if (overlap.width == dest.width && overlap.height == dest.height)
-            display->d3d->DrawImage(source, x, y, sourceRect, color, mode, true);
-        else if (overlap.width != 0.0 && overlap.height != 0.0)
-            display->d3d->DrawImageClipped(source, x, y, sourceRect, clip, color, mode);
+    // The renderer takes a part wholly inside the clip rectangle as it is and clips one that
+    // crosses it; one outside draws nothing. Without a renderer the rotated blit draws it.
+    if (SentToRenderer([&](D3DInterface& d3d) {
+            const DoubleRect dest(x, y, sourceRect.width, sourceRect.height);
+            const DoubleRect overlap =
+                    dest.OverlapWith(DoubleRect(clip.x, clip.y, clip.width, clip.height));
+            if (overlap.width == dest.width && overlap.height == dest.height)
+                d3d.DrawImage(source, x, y, sourceRect, color, mode, true);
+            else if (overlap.width != 0.0 && overlap.height != 0.0)
+                d3d.DrawImageClipped(source, x, y, sourceRect, clip, color, mode);
+        }))
         return;
-    }
     DrawImageRotated(source, x, y, sourceRect, clip, color, mode, 0.0, 0.0f, 0.0f);
 }
 
 void DDImage::DrawImageTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
                                    const IntRect& clip, const RgbaColor& color, DrawMode mode,
                                    const IntRect& sourceRect, bool bilinear) {
-    surfaceTouched = false;
-    if (source) source->drawn = true;
-    if (DrawsThrough3D()) {
-        if (display->d3d)
-            display->d3d->DrawImageTransformed(source, clip, color, mode, sourceRect, matrix,
-                                               bilinear, x, y, false);
+    BeginDraw(source);
+    if (SentToRenderer([&](D3DInterface& d3d) {
+            d3d.DrawImageTransformed(source, clip, color, mode, sourceRect, matrix, bilinear, x, y,
+                                     false);
+        }))
         return;
-    }
     // An image with partial alpha never gets a surface; it is drawn in memory rather than not at all.
-    if (hasAlpha && !surface) {
-        if (!MemoryPathReady(source)) return;
-        MemoryImage::DrawImageTransformed(source, x, y, matrix, clip, color, mode, sourceRect,
-                                          bilinear);
+    if (DrawnInMemory(hasAlpha && !surface, source, [&] {
+            MemoryImage::DrawImageTransformed(source, x, y, matrix, clip, color, mode, sourceRect,
+                                              bilinear);
+        }))
         return;
-    }
     EnsureSurface();
     if (!BeginSurfaceAccess()) return;
     const int format = LockedPixelFormat();
@@ -221,20 +186,17 @@ void DDImage::DrawImageTransformed(Image* source, float x, float y, const Matrix
 void DDImage::DrawTexturedTriangles(Image* texture, const TriangleVertex (*triangles)[3], int count,
                                     const IntRect& clip, const RgbaColor& color, DrawMode mode,
                                     float offsetX, float offsetY, bool bilinear) {
-    surfaceTouched = false;
-    if (texture) texture->drawn = true;
-    if (DrawsThrough3D()) {
-        if (display->d3d)
-            display->d3d->DrawTexturedTriangles(triangles, count, color, mode, texture, offsetX,
-                                                offsetY, bilinear);
+    BeginDraw(texture);
+    if (SentToRenderer([&](D3DInterface& d3d) {
+            d3d.DrawTexturedTriangles(triangles, count, color, mode, texture, offsetX, offsetY,
+                                      bilinear);
+        }))
         return;
-    }
-    if (hasAlpha && !surface) {
-        if (!MemoryPathReady(texture)) return;
-        MemoryImage::DrawTexturedTriangles(texture, triangles, count, clip, color, mode, offsetX,
-                                           offsetY, bilinear);
+    if (DrawnInMemory(hasAlpha && !surface, texture, [&] {
+            MemoryImage::DrawTexturedTriangles(texture, triangles, count, clip, color, mode,
+                                               offsetX, offsetY, bilinear);
+        }))
         return;
-    }
     EnsureSurface();
     if (!BeginSurfaceAccess()) return;
     const int format = LockedPixelFormat();
@@ -247,19 +209,15 @@ void DDImage::DrawTexturedTriangles(Image* texture, const TriangleVertex (*trian
 
 void DDImage::DrawImageMirrored(Image* source, int x, int y, const IntRect& sourceRect,
                                 const RgbaColor& color, DrawMode mode) {
-    surfaceTouched = false;
+    BeginDraw(nullptr);
     UpdateTransparencyFlags();
-    if (DrawsThrough3D()) {
-        if (display->d3d)
-            display->d3d->DrawImageMirrored(source, float(x), float(y), sourceRect, color, mode,
-                                            false);
+    if (SentToRenderer([&](D3DInterface& d3d) {
+            d3d.DrawImageMirrored(source, float(x), float(y), sourceRect, color, mode, false);
+        }))
         return;
-    }
-    if (mode == DrawMode::Normal)
-        DrawImageMirroredNormal(source, x, y, sourceRect, color);
-    else if (mode == DrawMode::Additive)
-        DrawImageMirroredAdditive(source, x, y, sourceRect, color);
-    FreeMemoryCopiesAfterDraw();
+    DrawOnSurface(
+            mode, [&] { DrawImageMirroredNormal(source, x, y, sourceRect, color); },
+            [&] { DrawImageMirroredAdditive(source, x, y, sourceRect, color); });
 }
 
 } // namespace Dovra

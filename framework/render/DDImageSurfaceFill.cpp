@@ -22,7 +22,7 @@ bool Enter(DDImage& image, bool checkCpuAccess) {
 }
 
 bool InImage(const DDImage& image, int x, int y) {
-    return x >= 0 && y >= 0 && x < image.width && y < image.height;
+    return pixel::Inside(x, y, image.width, image.height);
 }
 
 // Per-channel saturating add of contributions a[] (already in channel units).
@@ -35,59 +35,6 @@ uint32_t AddSat(const View& v, uint32_t d, const uint32_t a[3]) {
 void AdditiveContribution(const View& v, const Rgba& col, uint32_t a[3]) {
     const uint32_t ch[3] = {col.r, col.g, col.b};
     for (int c = 0; c < 3; ++c) a[c] = ((col.a * ch[c]) / 255) >> (8 - v.n[c]);
-}
-
-// A Bresenham walk on double endpoints; plot(x, y) for every pixel.
-template <class Plot>
-void WalkLine(double x1, double y1, double x2, double y2, bool withFraction, Plot plot) {
-    const double dx = x2 - x1;
-    const double dy = y2 - y1;
-    const bool yMajor = std::fabs(dx) <= std::fabs(dy);
-    const double minX = std::min(x1, x2), maxX = std::max(x1, x2);
-    const double minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    double sMaj, sMin, eMaj, eMin;
-    if (yMajor) {
-        const bool first = y1 <= y2;
-        sMaj = first ? y1 : y2;
-        sMin = first ? x1 : x2;
-        eMaj = first ? y2 : y1;
-        eMin = first ? x2 : x1;
-    } else {
-        const bool first = x1 <= x2;
-        sMaj = first ? x1 : x2;
-        sMin = first ? y1 : y2;
-        eMaj = first ? x2 : x1;
-        eMin = first ? y2 : y1;
-    }
-    const double minorDelta = eMin - sMin;
-    const double majorDelta = eMaj - sMaj;
-    const int step = minorDelta < 0 ? -1 : 1;
-    const double am = std::fabs(minorDelta);
-    const double aM = std::fabs(majorDelta);
-    const int straight = int(2.0 * am);
-    const int diagonal = int(2.0 * (am - aM));
-    const double fraction = sMin - std::trunc(sMin);
-    int error = withFraction ? int(fraction * straight + int(2.0 * am - aM)) : int(2.0 * am - aM);
-    int minor = int(sMin);
-    const double lowMinor = yMajor ? minX : minY, highMinor = yMajor ? maxX : maxY;
-    const double lowMajor = yMajor ? minY : minX, highMajor = yMajor ? maxY : maxX;
-    auto put = [&](int major, int mnr) {
-        if (yMajor)
-            plot(mnr, major);
-        else
-            plot(major, mnr);
-    };
-    put(int(sMaj), minor);
-    for (int k = int(sMaj) + 1; double(k) <= eMaj; ++k) {
-        if (error < 1) {
-            error += straight;
-        } else {
-            minor += step;
-            if (minor < lowMinor || minor > highMinor || k < lowMajor || k > highMajor) return;
-            error += diagonal;
-        }
-        put(k, minor);
-    }
 }
 
 } // namespace
@@ -160,7 +107,7 @@ void DDImage::DrawLineNormal(double x1, double y1, double x2, double y2, const R
             const uint64_t k = A == 255 ? ch[c] : ((A * ch[c] + 128) >> 8);
             P |= uint32_t((k * m + (m >> 1)) >> 8) & v.m[c];
         }
-        WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
+        pixel::WalkLine(x1, y1, x2, y2, true, pixel::LineEnds::Exact, [&](int x, int y) {
             if (!InImage(*this, x, y)) return;
             if (A == 255) {
                 v.Put(x, y, P);
@@ -182,7 +129,7 @@ void DDImage::DrawLineAdditive(double x1, double y1, double x2, double y2, const
     if (v.Drawable()) {
         uint32_t a[3];
         AdditiveContribution(v, Rgba(color), a);
-        WalkLine(x1, y1, x2, y2, !v.Is32(), [&](int x, int y) {
+        pixel::WalkLine(x1, y1, x2, y2, !v.Is32(), pixel::LineEnds::Exact, [&](int x, int y) {
             if (InImage(*this, x, y)) v.Put(x, y, AddSat(v, v.Get(x, y), a));
         });
     }
@@ -223,7 +170,8 @@ void DDImage::DrawSmoothLineNormal(double x1, double y1, double x2, double y2,
             v.Put(x, y, out);
         };
 
-        int x1i = int(x1), y1i = int(y1), x2i = int(x2), y2i = int(y2);
+        int x1i = pixel::Trunc(x1), y1i = pixel::Trunc(y1), x2i = pixel::Trunc(x2),
+            y2i = pixel::Trunc(y2);
         double sx = x1, sy = y1, ex = x2, ey = y2;
         if (y2i < y1i) {
             std::swap(x1i, x2i);

@@ -8,6 +8,7 @@
 #include "framework/base/RgbaColor.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
+#include "framework/render/PixelMath.h"
 
 namespace Dovra::ddsurf {
 
@@ -17,16 +18,8 @@ inline constexpr uint32_t kSpread555 = 0x03E07C1F;
 inline uint32_t Spread(uint32_t v, uint32_t m) { return ((v << 16) | v) & m; }
 inline uint32_t Fold(uint32_t r) { return ((r >> 16) | r) & 0xFFFF; }
 
-inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
-// The channels of a drawing colour in 0..255.
-struct Rgba {
-    uint32_t r, g, b, a;
-    explicit Rgba(const RgbaColor& c)
-        : r(uint32_t(Clamp255(c.red))), g(uint32_t(Clamp255(c.green))),
-          b(uint32_t(Clamp255(c.blue))), a(uint32_t(Clamp255(c.alpha))) {}
-    bool IsWhite() const { return r == 255 && g == 255 && b == 255 && a == 255; }
-};
+using pixel::Clamp255;
+using Rgba = pixel::Channels;
 
 // The locked surface of an image and the display's layout.
 struct View {

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/render/D3DInterface.h"
-#include "framework/render/DDImage.h"
+#include "framework/render/DDImagePaths.h"
 #include "framework/render/DDImageSurfaceMath.h"
-#include "framework/render/DDInterface.h"
 
 namespace Dovra {
 
@@ -93,22 +91,19 @@ bool NarrowSpan(int step, int size, int c, bool uAxis, int& f, int& l) {
 void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& sourceRect,
                                const IntRect& clip, const RgbaColor& color, DrawMode mode,
                                double angle, float centerX, float centerY) {
-    surfaceTouched = false;
-    if (source) source->drawn = true;
+    BeginDraw(source);
     if (noCpuAccess) return;
     UpdateTransparencyFlags();
-    if (DrawsThrough3D()) {
-        if (display->d3d)
-            display->d3d->DrawImageRotated(source, x, y, clip, color, mode, angle, centerX, centerY,
-                                           sourceRect);
+    if (SentToRenderer([&](D3DInterface& d3d) {
+            d3d.DrawImageRotated(source, x, y, clip, color, mode, angle, centerX, centerY,
+                                 sourceRect);
+        }))
         return;
-    }
-    if (UseMemoryPath(false, true)) {
-        if (!MemoryPathReady(source)) return;
-        MemoryImage::DrawImageRotated(source, x, y, sourceRect, clip, color, mode, angle, centerX,
-                                      centerY);
+    if (DrawnInMemory(UseMemoryPath(false, true), source, [&] {
+            MemoryImage::DrawImageRotated(source, x, y, sourceRect, clip, color, mode, angle,
+                                          centerX, centerY);
+        }))
         return;
-    }
 
     DoubleRect B;
     if (!ClipRotatedBounds(x, y, sourceRect, clip, angle, B, centerX, centerY)) return;
@@ -132,7 +127,7 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
         return palettised ? src->palette[src->indices[p]] : px[p];
     };
     const double cs = std::cos(angle), sn = std::sin(angle);
-    const int du = int(cs * 65536.0), dv = int(sn * 65536.0);
+    const int du = pixel::Trunc(cs * 65536.0), dv = pixel::Trunc(sn * 65536.0);
     EnsureSurface();
     if (!BeginSurfaceAccess()) return;
     const View v(*this);
@@ -144,16 +139,16 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
         const uint32_t k[3] = {col.r * col.a / 255, col.g * col.a / 255, col.b * col.a / 255};
         const bool rgbOrder = ScreenRGBOrder.load();
         const uint32_t spread = (rgbOrder && v.Is16()) ? v.SpreadMask() : 0;
-        const int ox = int(B.x), oy = int(B.y);
+        const int ox = pixel::Trunc(B.x), oy = pixel::Trunc(B.y);
         const float X = float(ox - centerX - x);
         const int Ws = sourceRect.width, Hs = sourceRect.height;
         for (int r = 0; double(r) < B.height; ++r) {
             const int dy = oy + r;
             if (dy < 0 || dy >= height) continue;
             const float Y = float(oy + r - centerY - y);
-            const int uStart = int((X * cs - Y * sn + centerX) * 65536.0);
-            const int vStart = int((X * sn + Y * cs + centerY) * 65536.0);
-            int f = 0, l = int(B.width - 1.0);
+            const int uStart = pixel::Trunc((X * cs - Y * sn + centerX) * 65536.0);
+            const int vStart = pixel::Trunc((X * sn + Y * cs + centerY) * 65536.0);
+            int f = 0, l = pixel::Trunc(B.width - 1.0);
             if (!NarrowSpan(du, Ws, uStart, true, f, l) || !NarrowSpan(dv, Hs, vStart, false, f, l))
                 continue;
             f = std::max(f, -ox);
@@ -236,8 +231,8 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
     const bool white = col.IsWhite();
     const bool additive = mode != DrawMode::Normal;
     const uint32_t k[3] = {col.r * col.a / 255, col.g * col.a / 255, col.b * col.a / 255};
-    const int X0 = int(Q.x * 65536.0), dX = int(Q.width * 65536.0 / D.width);
-    const int Y0 = int(Q.y * 65536.0), dY = int(Q.height * 65536.0 / D.height);
+    const int X0 = pixel::Trunc(Q.x * 65536.0), dX = pixel::Trunc(Q.width * 65536.0 / D.width);
+    const int Y0 = pixel::Trunc(Q.y * 65536.0), dY = pixel::Trunc(Q.height * 65536.0 / D.height);
     for (int r = 0; r < D.height; ++r) {
         const int dy = D.y + r;
         const int j = int((int64_t(Y0) + int64_t(r) * dY) >> 16);
@@ -259,26 +254,21 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
 void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                               const IntRect& clip, const RgbaColor& color, DrawMode mode,
                               bool nearest) {
-    surfaceTouched = false;
-    if (source) source->drawn = true;
+    BeginDraw(source);
     UpdateTransparencyFlags();
-    if (DrawsThrough3D()) {
-        if (display->d3d)
-            display->d3d->DrawImageScaled(source, destRect, sourceRect, clip, color, mode, !nearest,
-                                          false);
+    if (SentToRenderer([&](D3DInterface& d3d) {
+            d3d.DrawImageScaled(source, destRect, sourceRect, clip, color, mode, !nearest, false);
+        }))
         return;
-    }
-    if (!nearest && UseMemoryPath(true, true)) {
-        if (!MemoryPathReady(source)) return;
-        MemoryImage::DrawImageScaled(source, destRect, sourceRect, clip, color, mode, false);
+    if (DrawnInMemory(!nearest && UseMemoryPath(true, true), source, [&] {
+            MemoryImage::DrawImageScaled(source, destRect, sourceRect, clip, color, mode, false);
+        }))
         return;
-    }
     // An image with partial alpha never gets a surface; it is drawn in memory rather than not at all.
-    if (hasAlpha && !surface) {
-        if (!MemoryPathReady(source)) return;
-        MemoryImage::DrawImageScaled(source, destRect, sourceRect, clip, color, mode, nearest);
+    if (DrawnInMemory(hasAlpha && !surface, source, [&] {
+            MemoryImage::DrawImageScaled(source, destRect, sourceRect, clip, color, mode, nearest);
+        }))
         return;
-    }
     DoubleRect Q;
     IntRect D;
     if (!ClipScaledRects(sourceRect, clip, destRect, Q, D)) return;
@@ -295,7 +285,8 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
     if (dsrc && dsrc != this && color == RgbaColor::White && mode == DrawMode::Normal &&
         !dsrc->hasAlpha && dsrc->EnsureSurface()) {
         ddraw::RECT dst{D.x, D.y, D.x + D.width, D.y + D.height};
-        ddraw::RECT from{int(Q.x), int(Q.y), int(Q.x + Q.width), int(Q.y + Q.height)};
+        ddraw::RECT from{pixel::Trunc(Q.x), pixel::Trunc(Q.y), pixel::Trunc(Q.x + Q.width),
+                         pixel::Trunc(Q.y + Q.height)};
         if (!BltIntoSurface(dst, dsrc, from)) return;
         FreeMemoryCopiesAfterDraw();
         return;
@@ -318,15 +309,12 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
 void DDImage::DrawImageScaledMirrored(Image* source, const IntRect& destRect,
                                       const IntRect& sourceRect, const IntRect& clip,
                                       const RgbaColor& color, DrawMode mode, bool nearest) {
-    surfaceTouched = false;
-    if (source) source->drawn = true;
+    BeginDraw(source);
     UpdateTransparencyFlags();
-    if (DrawsThrough3D()) {
-        if (display->d3d)
-            display->d3d->DrawImageScaled(source, destRect, sourceRect, clip, color, mode, !nearest,
-                                          true);
+    if (SentToRenderer([&](D3DInterface& d3d) {
+            d3d.DrawImageScaled(source, destRect, sourceRect, clip, color, mode, !nearest, true);
+        }))
         return;
-    }
     DoubleRect Q;
     IntRect D;
     if (!ClipScaledRectsMirrored(sourceRect, clip, destRect, Q, D)) return;

@@ -20,14 +20,6 @@ std::atomic<bool> ScreenRGBOrder{false};
 
 namespace {
 
-template <typename T>
-void SafeRelease(T*& object) {
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 void Log(const std::string& line) { DebugLog(u"%S", (line + "\n").c_str()); }
 
 // a:b is narrower than c:d (integer arithmetic; either test suffices).
@@ -136,15 +128,16 @@ bool DDInterface::SetSoftwareCursorImage(Image* image) {
 HRESULT DDInterface::AllocateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface** out) {
     CriticalSectionLock lock(DisplayLock);
     *out = nullptr;
+    ComPtr<IDirectDrawSurface> made;
     HRESULT hr;
     if (directDraw7) {
-        IDirectDrawSurface7* surface7 = nullptr;
-        hr = directDraw7->CreateSurface(desc, &surface7, nullptr);
+        ComPtr<IDirectDrawSurface7> surface7;
+        hr = directDraw7->CreateSurface(desc, surface7.Receive(), nullptr);
         if (FAILED(hr)) {
             return hr;
         }
-        hr = surface7->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void**>(out));
-        surface7->Release();
+        hr = surface7->QueryInterface(IID_IDirectDrawSurface,
+                                      reinterpret_cast<void**>(made.Receive()));
     } else if (directDraw) {
         DDSURFACEDESC first;
         first.dwFlags = desc->dwFlags;
@@ -158,22 +151,21 @@ HRESULT DDInterface::AllocateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface** 
         first.lpSurface = desc->lpSurface;
         first.ddpfPixelFormat = desc->ddpfPixelFormat;
         first.dwCaps = desc->ddsCaps.dwCaps;
-        hr = directDraw->CreateSurface(&first, out, nullptr);
+        hr = directDraw->CreateSurface(&first, made.Receive(), nullptr);
     } else {
         return DDERR_NOTINITIALIZED;
     }
-    if (FAILED(hr) || !*out) {
+    if (FAILED(hr) || !made) {
         return hr;
     }
-    IDirectDrawSurface* primary = primarySurface ? primarySurface : *out;
+    IDirectDrawSurface* primary = primarySurface ? primarySurface.Get() : made.Get();
     DDPIXELFORMAT format;
     primary->GetPixelFormat(&format);
     ScreenRGBOrder = format.dwBBitMask < format.dwGBitMask && format.dwGBitMask < format.dwRBitMask;
     if (format.dwRGBBitCount != 16 && format.dwRGBBitCount != 32) {
-        (*out)->Release();
-        *out = nullptr;
         return DDERR_INVALIDPIXELFORMAT;
     }
+    *out = made.Detach();
     return hr;
 }
 
@@ -199,18 +191,18 @@ void DDInterface::ReleaseAll() {
     oldCursorAreaImage = nullptr;
     delete newCursorAreaImage;
     newCursorAreaImage = nullptr;
-    SafeRelease(oldCursorArea);
-    SafeRelease(newCursorArea);
+    oldCursorArea = nullptr;
+    newCursorArea = nullptr;
     delete screenImage;
     screenImage = nullptr;
-    SafeRelease(drawSurface);
-    SafeRelease(secondarySurface);
-    SafeRelease(primarySurface);
+    drawSurface = nullptr;
+    secondarySurface = nullptr;
+    primarySurface = nullptr;
     if (directDraw) {
         directDraw->SetCooperativeLevel(window, DDSCL_NORMAL);
     }
-    SafeRelease(directDraw);
-    SafeRelease(directDraw7);
+    directDraw = nullptr;
+    directDraw7 = nullptr;
 }
 
 bool DDInterface::RunHardwareTest(win32::HWND hwnd) {
@@ -290,7 +282,7 @@ void DDInterface::CorrectFullScreenAspect() {
 
 int DDInterface::CreateCursorAreas() {
     const char* steps[2] = {"CreateSurface OldCursorArea", "CreateSurface NewCursorArea"};
-    IDirectDrawSurface** areas[2] = {&oldCursorArea, &newCursorArea};
+    ComPtr<IDirectDrawSurface>* areas[2] = {&oldCursorArea, &newCursorArea};
     DDImage** areaImages[2] = {&oldCursorAreaImage, &newCursorAreaImage};
     for (int i = 0; i < 2; ++i) {
         DDSURFACEDESC2 desc;
@@ -298,7 +290,7 @@ int DDInterface::CreateCursorAreas() {
         desc.dwWidth = static_cast<DWORD>(cursorWidth);
         desc.dwHeight = static_cast<DWORD>(cursorHeight);
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        if (CheckResult(AllocateSurface(&desc, areas[i]), steps[i])) {
+        if (CheckResult(AllocateSurface(&desc, areas[i]->Receive()), steps[i])) {
             return RESULT_SURFACE_FAIL;
         }
         DDImage* image = new DDImage(this);
@@ -318,7 +310,7 @@ void DDInterface::SetVideoOnlyDrawing(bool on) {
         desc.dwWidth = static_cast<DWORD>(drawWidth);
         desc.dwHeight = static_cast<DWORD>(drawHeight);
         desc.ddsCaps.dwCaps = DDSCAPS_VIDEOMEMORY;
-        if (FAILED(AllocateSurface(&desc, &secondarySurface))) {
+        if (FAILED(AllocateSurface(&desc, secondarySurface.Receive()))) {
             secondarySurface = nullptr;
             videoOnly = false;
         }
@@ -340,36 +332,37 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
     CriticalSectionLock lock(DisplayLock);
     settings = wanted;
     refreshUnusable = false;
-    // 1.
+    // Everything of an earlier Init goes first.
     initialised = false;
     aspectCorrected = false;
     ReleaseAll();
 
-    // 2.
+    // The DirectDraw object: the newer interface where its entry point exists. A failure of the older
+    // entry point is reported only after the geometry is known.
     HRESULT createResult = DD_OK;
     if (directDrawCreateEx) {
-        if (CheckResult(directDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw7),
+        if (CheckResult(directDrawCreateEx(nullptr, reinterpret_cast<void**>(directDraw7.Receive()),
                                            IID_IDirectDraw7, nullptr),
                         "DirectDrawCreateEx")) {
             return RESULT_DD_CREATE_FAIL;
         }
         if (CheckResult(directDraw7->QueryInterface(IID_IDirectDraw,
-                                                    reinterpret_cast<void**>(&directDraw)),
+                                                    reinterpret_cast<void**>(directDraw.Receive())),
                         "QueryrInterface IID_IDirectDraw")) {
             return RESULT_DD_CREATE_FAIL;
         }
     } else if (directDrawCreate) {
-        createResult = directDrawCreate(nullptr, &directDraw, nullptr);
+        createResult = directDrawCreate(nullptr, directDraw.Receive(), nullptr);
     } else {
         createResult = DDERR_NODIRECTDRAWSUPPORT;
     }
 
-    // 3.
+    // The hardware test, once per display.
     if (RunHardwareTest(hwnd) && tester->freshResult && settings.onFreshHardwareVerdict) {
         settings.onFreshHardwareVerdict();
     }
 
-    // 4.
+    // The geometry the program asks for and the desktop it meets.
     window = hwnd;
     drawWidth = settings.width;
     drawHeight = settings.height;
@@ -389,7 +382,6 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
                    static_cast<unsigned long>(drawWidth), static_cast<unsigned long>(drawHeight),
                    drawAspect.numerator, drawAspect.denominator));
 
-    // 5.
     if (!directDraw7 && CheckResult(createResult, "DirectDrawCreate")) {
         return RESULT_DD_CREATE_FAIL;
     }
@@ -403,22 +395,22 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
         desc.dwWidth = static_cast<DWORD>(drawWidth);
         desc.dwHeight = static_cast<DWORD>(drawHeight);
         desc.ddsCaps.dwCaps = drawCaps;
-        return !CheckResult(AllocateSurface(&desc, &drawSurface), step);
+        return !CheckResult(AllocateSurface(&desc, drawSurface.Receive()), step);
     };
     auto attachClipper = [&](const char* step) {
-        IDirectDrawClipper* clipper = nullptr;
-        if (CheckResult(directDraw->CreateClipper(0, &clipper, nullptr), step)) {
+        ComPtr<IDirectDrawClipper> clipper;
+        if (CheckResult(directDraw->CreateClipper(0, clipper.Receive(), nullptr), step)) {
             return false;
         }
         if (SUCCEEDED(clipper->SetHWnd(0, hwnd))) {
             primarySurface->SetClipper(clipper);
         }
-        clipper->Release();
         return true;
     };
 
     if (windowed) {
-        // 6a.
+        // Windowed: the window may grow to the wanted aspect; a primary surface in the desktop's format,
+        // the draw surface, and a clipper on the window.
         const Fraction& hack = settings.aspectRatio;
         Log(FormatText("Hack aspect is                   [%2d:%2d]", hack.numerator,
                        hack.denominator));
@@ -429,13 +421,11 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
                        static_cast<unsigned long>(displayWidth),
                        static_cast<unsigned long>(displayHeight), displayAspect.numerator,
                        displayAspect.denominator));
-        // 6b.
         directDraw->SetCooperativeLevel(hwnd, DDSCL_NORMAL);
-        // 6c.
         DDSURFACEDESC2 desc;
         desc.dwFlags = DDSD_CAPS;
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | device3D;
-        HRESULT hr = AllocateSurface(&desc, &primarySurface);
+        HRESULT hr = AllocateSurface(&desc, primarySurface.Receive());
         if (hr == DDERR_INVALIDPIXELFORMAT) {
             CheckResult(hr, "CreateSurface Windowed Primary");
             return RESULT_INVALID_COLORDEPTH;
@@ -443,16 +433,15 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
         if (CheckResult(hr, "CreateSurface Windowed Primary")) {
             return RESULT_SURFACE_FAIL;
         }
-        // 6d.
         if (!makeDrawSurface("CreateSurface Windowed DrawSurface")) {
             return RESULT_SURFACE_FAIL;
         }
-        // 6e.
         if (!attachClipper("CreateClipper Windowed")) {
             return RESULT_FAIL;
         }
     } else {
-        // 6f.
+        // Full screen: a 3D display narrower than the desktop takes the desktop's shape; exclusive mode,
+        // the display mode, a flip chain, the draw surface and a clipper.
         Log(FormatText("Desktop is           %4lu x %4lu [%2d:%2d]",
                        static_cast<unsigned long>(desktopWidth),
                        static_cast<unsigned long>(desktopHeight), desktopAspect.numerator,
@@ -464,30 +453,27 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
                        static_cast<unsigned long>(displayWidth),
                        static_cast<unsigned long>(displayHeight), displayAspect.numerator,
                        displayAspect.denominator));
-        // 6g.
         if (CheckResult(directDraw->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
                         "SetCooperativeLevel FullScreen")) {
             return RESULT_EXCLUSIVE_FAIL;
         }
-        // 6h.
         if (CheckResult(directDraw->SetDisplayMode(static_cast<DWORD>(displayWidth),
                                                    static_cast<DWORD>(displayHeight),
                                                    static_cast<DWORD>(colorDepth)),
                         "SetDisplayMode FullScreen")) {
             return RESULT_DISPCHANGE_FAIL;
         }
-        // 6i.
         DDSURFACEDESC2 desc;
         desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         desc.dwBackBufferCount = 1;
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | device3D;
-        if (CheckResult(AllocateSurface(&desc, &primarySurface),
+        if (CheckResult(AllocateSurface(&desc, primarySurface.Receive()),
                         "CreateSurface FullScreen Primary")) {
             return RESULT_SURFACE_FAIL;
         }
         DDSCAPS2 backCaps;
         backCaps.dwCaps = DDSCAPS_BACKBUFFER;
-        if (CheckResult(primarySurface->GetAttachedSurface(&backCaps, &secondarySurface),
+        if (CheckResult(primarySurface->GetAttachedSurface(&backCaps, secondarySurface.Receive()),
                         "GetAttachedSurface")) {
             return RESULT_SURFACE_FAIL;
         }
@@ -495,26 +481,23 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
             ClearSurface(primarySurface);
             ClearSurface(secondarySurface);
         }
-        // 6j.
         if (!makeDrawSurface("CreateSurface FullScreen DrawSurface")) {
             return RESULT_SURFACE_FAIL;
         }
-        // 6k.
         if (!attachClipper("CreateClipper FullScreen")) {
             return RESULT_FAIL;
         }
-        // 6l.
+        // Without flipping, the primary surface is the one shown.
         if (!settings.present.flipInFullScreen) {
             directDraw->FlipToGDISurface();
         }
     }
 
-    // 7.
     Log(FormatText("Draw buffer is       %4lu x %4lu [%2d:%2d]",
                    static_cast<unsigned long>(drawWidth), static_cast<unsigned long>(drawHeight),
                    drawAspect.numerator, drawAspect.denominator));
 
-    // 8.
+    // The refresh rate, kept within 60..100 Hz; outside that it cannot pace frames.
     DWORD hz = 0;
     HRESULT hr = directDraw->GetMonitorFrequency(&hz);
     bool unusable = true;
@@ -529,13 +512,12 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
     refreshUnusable = unusable;
     msPerRefresh = 1000 / refreshRate;
 
-    // 9.
     int cursorResult = CreateCursorAreas();
     if (cursorResult != RESULT_OK) {
         return cursorResult;
     }
 
-    // 10.
+    // Only 16- and 32-bit screens are drawn on; their layout is what images pack for.
     DDSURFACEDESC2 primaryDesc;
     primarySurface->GetSurfaceDesc(&primaryDesc);
     if (primaryDesc.ddpfPixelFormat.dwRGBBitCount != 16 &&
@@ -544,16 +526,13 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
     }
     ReadPixelLayout(primaryDesc.ddpfPixelFormat);
 
-    // 11.
     SetVideoOnlyDrawing(videoOnly);
 
-    // 12.
     if (is3D && !d3d->Init(this)) {
         lastError = "3D init error: " + D3DErrorText;
         return RESULT_3D_INIT_FAIL;
     }
 
-    // 13.
     initialised = true;
     return RESULT_OK;
 }

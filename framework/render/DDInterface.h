@@ -18,6 +18,7 @@
 #include "framework/base/IntRect.h"
 #include "framework/render/DisplaySettings.h"
 #include "framework/render/NativeDisplay.h"
+#include "platform/ddraw/ComPtr.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/win32/Types.h"
 
@@ -87,11 +88,11 @@ public:
     bool is3D = true;
     CriticalSection DisplayLock;
     std::atomic<bool> presenting{false};
-    ddraw::IDirectDraw* directDraw = nullptr;
-    ddraw::IDirectDraw7* directDraw7 = nullptr;
-    ddraw::IDirectDrawSurface* primarySurface = nullptr;
-    ddraw::IDirectDrawSurface* secondarySurface = nullptr;
-    ddraw::IDirectDrawSurface* drawSurface = nullptr;
+    ddraw::ComPtr<ddraw::IDirectDraw> directDraw;
+    ddraw::ComPtr<ddraw::IDirectDraw7> directDraw7;
+    ddraw::ComPtr<ddraw::IDirectDrawSurface> primarySurface;
+    ddraw::ComPtr<ddraw::IDirectDrawSurface> secondarySurface;
+    ddraw::ComPtr<ddraw::IDirectDrawSurface> drawSurface;
     int drawWidth = 0;
     int drawHeight = 0;
     Fraction drawAspect;
@@ -127,8 +128,8 @@ public:
     std::atomic<int> cursorDrawnY{0};
     Image* cursorImage = nullptr;
     bool cursorAreaSaved = false;
-    ddraw::IDirectDrawSurface* oldCursorArea = nullptr;
-    ddraw::IDirectDrawSurface* newCursorArea = nullptr;
+    ddraw::ComPtr<ddraw::IDirectDrawSurface> oldCursorArea;
+    ddraw::ComPtr<ddraw::IDirectDrawSurface> newCursorArea;
     DDImage* oldCursorAreaImage = nullptr;
     DDImage* newCursorAreaImage = nullptr;
     std::string lastError;

@@ -184,9 +184,9 @@ void DDInterface::MoveCursor(IDirectDrawSurface* surface, bool toScreen, int x, 
     const int imageX = (cursorWidth - cursorImage->width) / 2;
     const int imageY = (cursorHeight - cursorImage->height) / 2;
 
-    // 1. What lies under the new place.
+    // What lies under the new place.
     bool saved = SaveCursorArea(surface, newCursorArea, newRect, newX, newY, ox, oy);
-    // 2. Where the areas overlap the surface shows the old cursor; the old area has the truth.
+    // Where the areas overlap the surface shows the old cursor; the old area has the truth.
     IntRect overlap = oldArea.OverlapWith(newArea);
     if (!Empty(overlap)) {
         RECT from = ToRect(overlap, -oldX, -oldY);
@@ -194,22 +194,21 @@ void DDInterface::MoveCursor(IDirectDrawSurface* surface, bool toScreen, int x, 
         newCursorArea->Blt(&to, oldCursorArea, &from, DDBLT_WAIT, nullptr);
         DrawCursorImageOnto(oldCursorArea, newX - oldX + imageX, newY - oldY + imageY);
     }
-    // 3. Erase the old cursor (the overlap already shows the new one).
+    // Erase the old cursor (the overlap already shows the new one).
     if (!Empty(oldRect)) {
         RECT from = ToRect(oldRect, -oldX, -oldY);
         RECT to = ToRect(oldRect, ox, oy);
         surface->Blt(&to, oldCursorArea, &from, DDBLT_WAIT, nullptr);
     }
-    // 4. The new background becomes the saved one.
+    // The new background becomes the saved one.
     oldCursorArea->Blt(nullptr, newCursorArea, nullptr, DDBLT_WAIT, nullptr);
-    // 5. Compose and show the cursor at the new place.
+    // Compose and show the cursor at the new place.
     DrawCursorImageOnto(newCursorArea, imageX, imageY);
     if (!Empty(newRect)) {
         RECT from = ToRect(newRect, -newX, -newY);
         RECT to = ToRect(newRect, ox, oy);
         surface->Blt(&to, newCursorArea, &from, DDBLT_WAIT, nullptr);
     }
-    // 6.
     cursorDrawnX = x;
     cursorDrawnY = y;
     cursorAreaSaved = saved;
@@ -243,7 +242,7 @@ bool DDInterface::SplitCopy(const RECT& dst, const RECT& src, HRESULT& result) {
     const int screenHeight = host::TheHost().Desktop().height;
     host::Host& h = host::TheHost();
 
-    // 1.
+    // Wait (at most 200 ms) until the beam has been seen above the split line and then reaches it.
     const uint64_t start = h.NowMs();
     bool seen = false;
     bool go = false;
@@ -272,12 +271,12 @@ bool DDInterface::SplitCopy(const RECT& dst, const RECT& src, HRESULT& result) {
         ++scanLineFailures;
         return false;
     }
-    // 2.
+    // The upper half while the beam draws the lower one.
     scanLineFailures = 0;
     RECT upperDst{dst.left, dst.top, dst.right, split};
     RECT upperSrc{src.left, src.top, src.right, src.top + half};
     primarySurface->Blt(&upperDst, drawSurface, &upperSrc, DDBLT_WAIT, nullptr);
-    // 3.
+    // Wait until the beam has passed the bottom or wrapped to the top.
     const int remembered = static_cast<int>(line);
     for (int polls = 0; polls < kMaxScanLinePolls; ++polls) {
         DWORD now = 0;
@@ -289,7 +288,6 @@ bool DDInterface::SplitCopy(const RECT& dst, const RECT& src, HRESULT& result) {
             break;
         }
     }
-    // 4.
     RECT lowerDst{dst.left, split, dst.right, dst.bottom};
     RECT lowerSrc{src.left, src.top + half, src.right, src.bottom};
     result = primarySurface->Blt(&lowerDst, drawSurface, &lowerSrc, DDBLT_WAIT, nullptr);
@@ -297,14 +295,12 @@ bool DDInterface::SplitCopy(const RECT& dst, const RECT& src, HRESULT& result) {
 }
 
 bool DDInterface::Present(IntRect* area) {
-    // 1.
     CriticalSectionLock lock(DisplayLock);
     if (!initialised) {
         return false;
     }
-    // 2.
     presenting = true;
-    // 3.
+    // A Direct3D failure of the frame ends the 3D display; otherwise the renderer's work is finished.
     if (is3D) {
         if (!D3DErrorText.empty()) {
             presenting = false;
@@ -313,7 +309,8 @@ bool DDInterface::Present(IntRect* area) {
         }
         d3d->Flush();
     }
-    // 4.
+    // The whole draw buffer onto the presentation rectangle, or only the changed area when the
+    // aspect was not corrected; placed at the window's client origin.
     RECT src, dst;
     if (area && !aspectCorrected) {
         src = dst = ToRect(*area);
@@ -327,7 +324,7 @@ bool DDInterface::Present(IntRect* area) {
     dst.right += ox;
     dst.top += oy;
     dst.bottom += oy;
-    // 5.
+    // A lock and unlock first lets a surface report a loss before it is copied.
     DDSURFACEDESC2 peek;
     if (SUCCEEDED(drawSurface->Lock(nullptr, &peek, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) {
         drawSurface->Unlock(nullptr);
@@ -337,7 +334,8 @@ bool DDInterface::Present(IntRect* area) {
     HRESULT result = DD_OK;
     const char* step;
     if (windowed && !videoOnly) {
-        // 6.
+        // Windowed: the cursor joins the draw buffer for the copy and leaves it again; with the vertical
+        // blank wanted, the copy is split around the beam (after three failures, the blank is waited for).
         step = "Redraw Windowed";
         cursorDrawnX = cursorX.load();
         cursorDrawnY = cursorY.load();
@@ -359,7 +357,8 @@ bool DDInterface::Present(IntRect* area) {
             cursorAreaSaved = true;
         }
     } else if (windowed) {
-        // 7. The cursor is drawn on the video surface and taken off it again after the copy.
+        // Windowed from the video surface: the cursor is drawn on it and taken off it again after the
+        // copy.
         step = "Redraw Windowed";
         if (waitForVSync) {
             directDraw->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
@@ -373,11 +372,11 @@ bool DDInterface::Present(IntRect* area) {
             cursorAreaSaved = true;
         }
     } else if (settings.present.popupShown || !settings.present.flipInFullScreen) {
-        // 8.
+        // Full screen while a message box is up, or without flipping: a plain copy.
         step = "Redraw FullScreen Blt";
         result = primarySurface->Blt(&dst, drawSurface, &src, DDBLT_WAIT, nullptr);
     } else {
-        // 9.
+        // Full screen: through the back buffer, with the cursor, and a flip.
         step = "Redraw FullScreen Flip";
         if (!videoOnly) {
             secondarySurface->Blt(&dst, drawSurface, &src, DDBLT_WAIT, nullptr);
@@ -387,7 +386,6 @@ bool DDInterface::Present(IntRect* area) {
         DrawCursor(secondarySurface, true);
         result = primarySurface->Flip(nullptr, DDFLIP_WAIT);
     }
-    // 10.
     presenting = false;
     return !CheckResult(result, step);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/render/MemoryImage.h"
+#include "framework/render/PixelMath.h"
 
 namespace Dovra::blend {
 
@@ -18,24 +19,9 @@ inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | ((r & 255) << 16) | ((g & 255) << 8) | (b & 255);
 }
 
-// Truncation toward zero that stays defined for values outside the int range.
-inline int Trunc(double v) {
-    if (!(v == v)) return 0;
-    if (v >= double(INT_MAX)) return INT_MAX;
-    if (v <= double(INT_MIN)) return INT_MIN;
-    return int(v);
-}
-
-inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
-// Channels of a drawing colour, brought into 0..255 so that no product can overflow.
-struct Color {
-    uint32_t r, g, b, a;
-    explicit Color(const RgbaColor& c)
-        : r(uint32_t(Clamp255(c.red))), g(uint32_t(Clamp255(c.green))),
-          b(uint32_t(Clamp255(c.blue))), a(uint32_t(Clamp255(c.alpha))) {}
-    bool IsWhite() const { return r == 255 && g == 255 && b == 255 && a == 255; }
-};
+using pixel::Clamp255;
+using pixel::Trunc;
+using Color = pixel::Channels;
 
 // Over rule: source weight a in 1..255 onto d.
 inline uint32_t Over(uint32_t d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a) {

@@ -229,16 +229,9 @@ void MemoryImage::FillCoveredSpans(const FillSpan* spans, int count, const RgbaC
 
 void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
                            DrawMode mode) {
-    if (y1 == y2) {
-        const int l = Trunc(std::min(x1, x2));
-        const int r = Trunc(std::max(x1, x2));
-        FillRectangle(IntRect(l, Trunc(y1), r - l + 1, Trunc(y2 - y1 + 1)), color, mode);
-        return;
-    }
-    if (x1 == x2) {
-        const int t = Trunc(std::min(y1, y2));
-        const int b = Trunc(std::max(y1, y2));
-        FillRectangle(IntRect(Trunc(x1), t, Trunc(x2 - x1 + 1), b - t + 1), color, mode);
+    IntRect axis;
+    if (pixel::AxisLineRect(x1, y1, x2, y2, axis)) {
+        FillRectangle(axis, color, mode);
         return;
     }
     if (mode == DrawMode::Normal)
@@ -250,67 +243,14 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Rgb
 
 void MemoryImage::DrawSmoothLine(double x1, double y1, double x2, double y2, const RgbaColor& color,
                                  DrawMode mode) {
-    if (y1 == y2) {
-        const int l = Trunc(std::min(x1, x2));
-        const int r = Trunc(std::max(x1, x2));
-        FillRectangle(IntRect(l, Trunc(y1), r - l + 1, Trunc(y2 - y1 + 1)), color, mode);
-        return;
-    }
-    if (x1 == x2) {
-        const int t = Trunc(std::min(y1, y2));
-        const int b = Trunc(std::max(y1, y2));
-        FillRectangle(IntRect(Trunc(x1), t, Trunc(x2 - x1 + 1), b - t + 1), color, mode);
+    IntRect axis;
+    if (pixel::AxisLineRect(x1, y1, x2, y2, axis)) {
+        FillRectangle(axis, color, mode);
         return;
     }
     if (mode == DrawMode::Normal) PlotSmoothLine(x1, y1, x2, y2, color);
     OnPixelsChanged();
 }
-
-namespace {
-
-// The Bresenham walk shared by the plain and additive lines; plot(x, y) draws one pixel.
-template <typename Plot>
-void WalkLine(double x1, double y1, double x2, double y2, bool fractionalSeed, Plot plot) {
-    const bool majorY = std::fabs(x2 - x1) <= std::fabs(y2 - y1);
-    double maj1 = majorY ? y1 : x1, maj2 = majorY ? y2 : x2;
-    double min1 = majorY ? x1 : y1, min2 = majorY ? x2 : y2;
-    if (maj2 < maj1) {
-        std::swap(maj1, maj2);
-        std::swap(min1, min2);
-    }
-    const int dir = (min2 - min1) < 0 ? -1 : 1;
-    const double dMin = std::fabs(min2 - min1);
-    const double dMaj = maj2 - maj1;
-    const int boxMin = Trunc(std::min(min1, min2)), boxMax = Trunc(std::max(min1, min2));
-    const int boxMajMin = Trunc(maj1), boxMajMax = Trunc(maj2);
-
-    auto put = [&](int major, int minor) {
-        if (majorY)
-            plot(minor, major);
-        else
-            plot(major, minor);
-    };
-    int minor = Trunc(min1);
-    put(Trunc(maj1), minor);
-
-    const int twoMin = Trunc(2 * dMin);
-    int e = fractionalSeed ? Trunc((min1 - Trunc(min1)) * twoMin + Trunc(2 * dMin - dMaj))
-                           : Trunc(2 * dMin - dMaj);
-    const int s0 = twoMin;
-    const int s1 = Trunc(2 * (dMin - dMaj));
-    for (int m = Trunc(maj1 + 1); double(m) <= maj2; ++m) {
-        if (e >= 1) {
-            minor += dir;
-            if (minor < boxMin || minor > boxMax || m < boxMajMin || m > boxMajMax) return;
-            e += s1;
-        } else {
-            e += s0;
-        }
-        put(m, minor);
-    }
-}
-
-} // namespace
 
 void MemoryImage::PlotLineNormal(double x1, double y1, double x2, double y2,
                                  const RgbaColor& color) {
@@ -327,8 +267,8 @@ void MemoryImage::PlotLineNormal(double x1, double y1, double x2, double y2,
         addG = part(c.g);
         addB = part(c.b);
     }
-    WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
+    pixel::WalkLine(x1, y1, x2, y2, true, pixel::LineEnds::Truncated, [&](int x, int y) {
+        if (!pixel::Inside(x, y, width, height)) return;
         uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
         if (a == 255) {
             d = value;
@@ -345,8 +285,8 @@ void MemoryImage::PlotLineAdditive(double x1, double y1, double x2, double y2,
     const Color c(color);
     const uint8_t* clamp = AddClampTable();
     const uint32_t ar = (c.r * c.a) / 255, ag = (c.g * c.a) / 255, ab = (c.b * c.a) / 255;
-    WalkLine(x1, y1, x2, y2, false, [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
+    pixel::WalkLine(x1, y1, x2, y2, false, pixel::LineEnds::Truncated, [&](int x, int y) {
+        if (!pixel::Inside(x, y, width, height)) return;
         uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
         d = Pack(255, clamp[R(d) + ar], clamp[G(d) + ag], clamp[B(d) + ab]);
     });
@@ -357,7 +297,7 @@ void MemoryImage::PlotSmoothLine(double x1, double y1, double x2, double y2,
     uint32_t* px = GetPixels();
     const Color c(color);
     auto draw = [&](int x, int y, uint32_t cov) {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        if (!pixel::Inside(x, y, width, height)) return;
         const uint32_t a = c.a == 255 ? cov : ((c.a + 1) * cov) >> 8;
         if (a == 0) return;
         uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];

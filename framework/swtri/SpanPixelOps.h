@@ -2,9 +2,10 @@
 // What a span function does at one pixel: the stores of the four destination formats and the
 // two pixel operations (vertex colour, textured) that the scan converter is instantiated with.
 //
-// Deliberate departures from the historical arithmetic, each a fault that showed on screen:
-//  - a blend whose source alpha is 0 leaves the destination as it is (it used to darken it);
-//  - the ARGB blend of two alphas of 0 leaves the pixel alone (it used to divide by zero);
+// Rules kept here, each guarding against a fault that would show on screen:
+//  - a blend whose source alpha is 0 leaves the destination as it is (the formula alone would
+//    darken it);
+//  - the ARGB blend of two alphas of 0 leaves the pixel alone (the formula would divide by zero);
 //  - blended channels saturate at 255 (a pre-weighted source could wrap to 0);
 //  - interpolated colour channels are clamped to 0..255.99 before use, so that a value that
 //    extrapolation took a hair below 0 cannot wrap into an opaque stray pixel;

@@ -30,8 +30,7 @@ protected:
         if (kind == Kind::Screen3D || kind == Kind::CursorArea) {
             DDImage* im = SurfaceImage(16, 16, 0);
             if (kind == Kind::Screen3D) {
-                display->drawSurface = im->surface;
-                im->surface->AddRef();
+                display->drawSurface = im->surface; // a reference of its own
             } else {
                 display->newCursorAreaImage = im;
             }
@@ -136,7 +135,6 @@ TEST_F(DDImageDispatch, PathChoiceTable) {
             DDImage* im = Target(kinds[k]);
             EXPECT_EQ(Classify(im, c.call), expected[k]);
             if (kinds[k] == Kind::Screen3D) {
-                display->drawSurface->Release();
                 display->drawSurface = nullptr;
             }
             display->newCursorAreaImage = nullptr;
@@ -158,7 +156,6 @@ TEST_F(DDImageDispatch, SourcesAreMarkedExceptMirroredOnTheScreen) {
     plain->DrawImageMirrored(source.get(), 0, 0, IntRect(0, 0, 4, 4), RgbaColor::White,
                              DrawMode::Normal);
     EXPECT_TRUE(source->drawn);
-    display->drawSurface->Release();
     display->drawSurface = nullptr;
 }
 
@@ -187,7 +184,6 @@ TEST_F(DDImageDispatch, OpaqueSurfaceImageOntoTheScreenIsOneBlit) {
     EXPECT_EQ(Get(*screen, 3, 3), 0x112233u);
     EXPECT_EQ(Get(*screen, 7, 7), 0u);
     EXPECT_FALSE(recorder.lastLinear);
-    display->drawSurface->Release();
     display->drawSurface = nullptr;
 }
 
@@ -213,7 +209,6 @@ TEST_F(DDImageDispatch, FloatDrawOnTheScreenTestsTheClip) {
                                     RgbaColor::White, DrawMode::Normal, false);
     EXPECT_TRUE(recorder.lastLinear);
     EXPECT_TRUE(recorder.lastMirror);
-    display->drawSurface->Release();
     display->drawSurface = nullptr;
 }
 
@@ -224,7 +219,6 @@ TEST_F(DDImageDispatch, RotatedDrawWithoutCpuAccessDrawsNothingAnywhere) {
     screen->DrawImageRotated(source.get(), 1, 1, IntRect(0, 0, 4, 4), IntRect(0, 0, 16, 16),
                              RgbaColor::White, DrawMode::Normal, 0.5, 0, 0);
     EXPECT_TRUE(recorder.calls.empty());
-    display->drawSurface->Release();
     display->drawSurface = nullptr;
 }
 

@@ -150,7 +150,7 @@ protected:
         display = std::make_unique<DDInterface>(&app);
         void* dd = nullptr;
         ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd, IID_IDirectDraw7, nullptr), DD_OK);
-        display->directDraw7 = static_cast<DirectDraw*>(dd);
+        display->directDraw7 = ComPtr<IDirectDraw7>::Adopt(static_cast<DirectDraw*>(dd));
         display->is3D = false;
         DDPIXELFORMAT f = PixelFormatForDepth(desktopBits);
         UseLayout(f);
