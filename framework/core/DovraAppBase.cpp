@@ -643,7 +643,7 @@ void DovraAppBase::ReadResourceList() {
 }
 
 void DovraAppBase::ReportResourceFailure(bool exit) {
-    ShowErrorBox(resourceManager->GetErrorText());
+    ShowErrorBox(resourceManager->ErrorText());
     if (exit) {
         ExitNow(1);
     }
