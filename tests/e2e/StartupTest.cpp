@@ -21,7 +21,7 @@ struct RunResult {
 // Runs the program with its output in a file; -1 when it did not end by itself within the limit.
 RunResult RunProgram(const std::string& exe, const std::vector<std::string>& extraEnv,
                      int seconds) {
-    tovina::test::ChildSpec child;
+    tovina::test::ChildProgram child;
     child.program = exe;
     child.addEnv = {"TOVINA_HOST=headless", "TOVINA_LOG_STDERR=1"};
     child.addEnv.insert(child.addEnv.end(), extraEnv.begin(), extraEnv.end());

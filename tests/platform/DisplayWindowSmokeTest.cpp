@@ -123,7 +123,7 @@ TEST(DisplayWindowSmoke, FrameShowsWindowedAndFullScreen) {
     if (!xvfb.Start(1024, 768)) {
         GTEST_SKIP() << "real-window test skipped: " << xvfb.Why();
     }
-    tovina::test::ChildSpec child;
+    tovina::test::ChildProgram child;
     child.args = {"--gtest_filter=DisplayWindowSmoke.ChildPresentsOnTheRealWindow"};
     child.dropEnv = {"TOVINA_HOST", "DISPLAY"};
     child.addEnv = {"DISPLAY=" + xvfb.Display(), "TOVINA_HOST_KEEP=1",

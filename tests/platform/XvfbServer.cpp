@@ -46,7 +46,7 @@ bool XvfbServer::Start(int width, int height) {
     // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients.
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    ChildSpec server;
+    ChildProgram server;
     server.program = xvfb;
     server.args = {"-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     server.outputPath = "/dev/null";

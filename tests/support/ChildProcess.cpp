@@ -38,45 +38,45 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 } // namespace
 
-pid_t StartChild(const ChildSpec& spec) {
-    std::string program = spec.program.empty()
-                                  ? std::filesystem::read_symlink("/proc/self/exe").string()
-                                  : spec.program;
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), spec.args.begin(), spec.args.end());
+pid_t StartChild(const ChildProgram& child) {
+    const std::string path = child.program.empty()
+                                     ? std::filesystem::read_symlink("/proc/self/exe").string()
+                                     : child.program;
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), child.args.begin(), child.args.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (!Dropped(*e, spec.dropEnv)) {
+        if (!Dropped(*e, child.dropEnv)) {
             env.emplace_back(*e);
         }
     }
-    env.insert(env.end(), spec.addEnv.begin(), spec.addEnv.end());
+    env.insert(env.end(), child.addEnv.begin(), child.addEnv.end());
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (int fd : spec.closeInChild) {
+    for (int fd : child.closeInChild) {
         posix_spawn_file_actions_addclose(&actions, fd);
     }
-    if (!spec.outputPath.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, spec.outputPath.c_str(),
+    if (!child.outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, child.outputPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
 
 pid_t StartTestChild(const std::string& testName, const std::vector<std::string>& addEnv,
                      const std::string& outputPath) {
-    ChildSpec spec;
-    spec.args = {"--gtest_filter=" + testName};
-    spec.addEnv = addEnv;
-    spec.outputPath = outputPath;
-    return StartChild(spec);
+    ChildProgram child;
+    child.args = {"--gtest_filter=" + testName};
+    child.addEnv = addEnv;
+    child.outputPath = outputPath;
+    return StartChild(child);
 }
 
 int WaitForChild(pid_t pid, int seconds) {

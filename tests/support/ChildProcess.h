@@ -14,7 +14,7 @@
 
 namespace tovina::test {
 
-struct ChildSpec {
+struct ChildProgram {
     std::string program;              // empty: this test program again
     std::vector<std::string> args;    // after the program's name
     std::vector<std::string> addEnv;  // "NAME=value"
@@ -24,7 +24,7 @@ struct ChildSpec {
 };
 
 // The child's process id, or -1 when it could not be started.
-pid_t StartChild(const ChildSpec& spec);
+pid_t StartChild(const ChildProgram& child);
 
 // This test program again, running only the test `testName` ("Suite.Name").
 pid_t StartTestChild(const std::string& testName, const std::vector<std::string>& addEnv,
