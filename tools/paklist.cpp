@@ -42,20 +42,18 @@ int main(int argc, char** argv) {
     }
     std::fclose(file);
 
-    std::vector<Dovra::PakDirectoryEntry> entries;
-    uint64_t headerLength = 0;
-    std::string error;
-    if (!Dovra::PakDirectory::Parse(bytes.data(), bytes.size(), entries, headerLength, error)) {
-        std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], error.c_str());
+    Dovra::PakDirectory directory;
+    if (!directory.Parse(bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], directory.ErrorText().c_str());
         return 1;
     }
     uint64_t total = 0;
-    for (const auto& entry : entries) {
+    for (const auto& entry : directory.Entries()) {
         std::printf("%10u  %s  %s\n", entry.size, FormatFileTime(entry.fileTime).c_str(),
                     entry.name.c_str());
         total += entry.size;
     }
-    std::printf("%zu members, %llu bytes\n", entries.size(),
+    std::printf("%zu members, %llu bytes\n", directory.Entries().size(),
                 static_cast<unsigned long long>(total));
     return 0;
 }

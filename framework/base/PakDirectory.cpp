@@ -53,32 +53,34 @@ private:
 
 } // namespace
 
-bool PakDirectory::Parse(const uint8_t* data, size_t size, std::vector<PakDirectoryEntry>& entries,
-                         uint64_t& headerLength, std::string& error) {
-    entries.clear();
-    headerLength = 0;
+bool PakDirectory::Fail(const char* reason) {
+    entries_.clear();
+    headerLength_ = 0;
+    error_ = reason;
+    return false;
+}
+
+bool PakDirectory::Parse(const uint8_t* data, size_t size) {
+    entries_.clear();
+    headerLength_ = 0;
     if (!data || size == 0) {
-        error = "empty file";
-        return false;
+        return Fail("empty file");
     }
     StoredBytes in(data, size);
     uint32_t magic = 0;
     uint32_t version = 0;
     if (!in.ReadU32(magic) || magic != kPakMagic) {
-        error = "not an archive (bad magic)";
-        return false;
+        return Fail("not an archive (bad magic)");
     }
     if (!in.ReadU32(version) || version != kPakVersion) {
-        error = "unsupported archive version";
-        return false;
+        return Fail("unsupported archive version");
     }
     std::vector<PakDirectoryEntry> found;
     uint64_t running = 0;
     for (;;) {
         uint8_t flags = 0;
         if (!in.ReadU8(flags)) {
-            error = "directory cut short (no end marker)";
-            return false;
+            return Fail("directory cut short (no end marker)");
         }
         if (flags & kPakEndOfDirectory) {
             break;
@@ -88,30 +90,27 @@ bool PakDirectory::Parse(const uint8_t* data, size_t size, std::vector<PakDirect
         PakDirectoryEntry entry;
         if (!in.ReadU8(length) || !in.Read(name, length) || !in.ReadU32(entry.size) ||
             !in.ReadU64(entry.fileTime)) {
-            error = "directory cut short inside a record";
-            return false;
+            return Fail("directory cut short inside a record");
         }
         entry.name.assign(name, length);
         entry.start = running;
         running += entry.size;
         if (running > size) {
-            error = "a member lies beyond the end of the file";
-            return false;
+            return Fail("a member lies beyond the end of the file");
         }
         found.push_back(std::move(entry));
     }
-    headerLength = in.Position();
+    const uint64_t headerLength = in.Position();
     // Members follow the directory back to back; all of them must lie inside the file.
     if (running > size - headerLength) {
-        error = "a member lies beyond the end of the file";
-        headerLength = 0;
-        return false;
+        return Fail("a member lies beyond the end of the file");
     }
     for (PakDirectoryEntry& entry : found) {
         entry.start += headerLength;
     }
-    entries = std::move(found);
-    error.clear();
+    entries_ = std::move(found);
+    headerLength_ = headerLength;
+    error_.clear();
     return true;
 }
 

@@ -21,12 +21,22 @@ struct PakDirectoryEntry {
 
 class PakDirectory {
 public:
-    // Parses `size` stored (scrambled) bytes. On success fills `entries` in directory order
-    // (a repeated name is listed each time; the later one wins when mounted) and `headerLength`
-    // (the offset just past the end marker). On failure returns false with a short reason in
-    // `error` and leaves `entries` empty. Never reads outside data[0 .. size).
-    static bool Parse(const uint8_t* data, size_t size, std::vector<PakDirectoryEntry>& entries,
-                      uint64_t& headerLength, std::string& error);
+    // Parses `size` stored (scrambled) bytes. On success the entries are in directory order (a
+    // repeated name is listed each time; the later one wins when mounted) and the header length
+    // is the offset just past the end marker. On failure returns false with a short reason in
+    // ErrorText(); no entries are kept. Never reads outside data[0 .. size).
+    bool Parse(const uint8_t* data, size_t size);
+
+    const std::vector<PakDirectoryEntry>& Entries() const { return entries_; }
+    uint64_t HeaderLength() const { return headerLength_; }
+    const std::string& ErrorText() const { return error_; }
+
+private:
+    bool Fail(const char* reason);
+
+    std::vector<PakDirectoryEntry> entries_;
+    uint64_t headerLength_ = 0;
+    std::string error_;
 };
 
 } // namespace Dovra

@@ -143,13 +143,11 @@ bool PakInterface::MountArchive(const std::string& path) {
     ArchiveEntry& own = entries_[UpperCasedAscii(path)];
     own = ArchiveEntry{mounted, path, 0, 0, static_cast<int64_t>(size)};
 
-    std::vector<PakDirectoryEntry> directory;
-    uint64_t headerLength = 0;
-    std::string error;
-    if (!PakDirectory::Parse(mounted->view, size, directory, headerLength, error)) {
+    PakDirectory directory;
+    if (!directory.Parse(mounted->view, size)) {
         return false;
     }
-    for (const PakDirectoryEntry& record : directory) {
+    for (const PakDirectoryEntry& record : directory.Entries()) {
         ArchiveEntry& entry = entries_[UpperCasedAscii(record.name)];
         entry = ArchiveEntry{mounted, record.name, record.fileTime,
                              static_cast<int64_t>(record.start), static_cast<int64_t>(record.size)};

@@ -647,7 +647,7 @@ void DovraAppBase::ReadResourceList() {
 }
 
 void DovraAppBase::ReportResourceFailure(bool exit) {
-    ShowErrorBox(resourceManager->GetErrorText());
+    ShowErrorBox(resourceManager->ErrorText());
     if (exit) {
         ExitNow(1);
     }

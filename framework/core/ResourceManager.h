@@ -28,8 +28,9 @@ public:
     virtual SharedImageHandle* ImageOrThrow(const std::string& id);
     virtual int SoundOrThrow(const std::string& id);
 
-    const std::string& GetErrorText() const { return errorText; }
-    bool HadError() const { return errorFlag; }
+    // The first failure's reason since the last load began, and whether there was one.
+    const std::string& ErrorText() const { return errorText; }
+    bool Failed() const { return errorFlag; }
 
 protected:
     // Keeps the first error only; returns false so callers can return its result.

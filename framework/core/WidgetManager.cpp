@@ -7,6 +7,7 @@
 #include "platform/win32/VirtualKeys.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 namespace Dovra {
@@ -192,6 +193,7 @@ void WidgetManager::RefreshHover() {
 // ---- Mouse ------------------------------------------------------------------------------------
 
 bool WidgetManager::HandleMouseMove(int px, int py) {
+    CheckPressedWidget();
     lastInputTick = updateCount;
     if (downButtons != 0) {
         HandleMouseDrag(px, py);
@@ -203,6 +205,7 @@ bool WidgetManager::HandleMouseMove(int px, int py) {
 }
 
 bool WidgetManager::HandleMouseDrag(int px, int py) {
+    CheckPressedWidget();
     lastInputTick = updateCount;
     mouseInside = true;
     lastMouseX = px;
@@ -234,6 +237,7 @@ bool WidgetManager::HandleMouseDrag(int px, int py) {
 }
 
 bool WidgetManager::HandleMouseDown(int px, int py, int clickCode) {
+    CheckPressedWidget();
     lastInputTick = updateCount;
     int bit = ButtonBit(clickCode);
     actualButtons |= bit;
@@ -262,6 +266,7 @@ bool WidgetManager::HandleMouseDown(int px, int py, int clickCode) {
 }
 
 bool WidgetManager::HandleMouseUp(int px, int py, int clickCode) {
+    CheckPressedWidget();
     lastInputTick = updateCount;
     int bit = ButtonBit(clickCode);
     actualButtons &= ~bit;
@@ -308,6 +313,10 @@ void WidgetManager::SendButtonUps(Widget* w, int bits) {
             w->OnMouseUp(lastMouseX - sx, lastMouseY - sy, c[1]);
         }
     }
+}
+
+void WidgetManager::CheckPressedWidget() const {
+    assert(!pressedWidget || (downButtons != 0 && pressedWidget->manager == this));
 }
 
 void WidgetManager::ReleaseMouseButtons() {

@@ -120,6 +120,11 @@ public:
     int lastDownButton = 0;
     int rootFlags = WidgetFlag::Update | WidgetFlag::Draw | WidgetFlag::Clip |
                     WidgetFlag::MouseInput | WidgetFlag::FocusInput;
+
+private:
+    // A pressed widget holds a button down and still belongs to this manager's tree: it is
+    // cleared whenever it is disabled or removed, never left behind.
+    void CheckPressedWidget() const;
 };
 
 } // namespace Dovra

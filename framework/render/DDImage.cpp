@@ -1,6 +1,7 @@
 #include "framework/render/DDImage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -249,6 +250,8 @@ bool DDImage::BeginSurfaceAccess() {
 
 bool DDImage::EndSurfaceAccess() {
     if (DrawsThrough3D()) return false;
+    // Every end closes a begin of the same image; an unpaired one changes nothing.
+    assert(lockCount > 0 && "EndSurfaceAccess without a BeginSurfaceAccess");
     if (lockCount <= 0) return true;
     if (--lockCount == 0 && surface) surface->Unlock(nullptr);
     return true;

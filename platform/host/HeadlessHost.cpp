@@ -69,15 +69,15 @@ void HeadlessHost::AdvanceMicros(uint64_t micros) {
 
 DesktopMode HeadlessHost::Desktop() {
     std::lock_guard<std::mutex> g(lock_);
-    return desktop_;
+    return state_.desktop;
 }
 
 void HeadlessHost::SetDesktop(const DesktopMode& mode, bool announce) {
     {
         std::lock_guard<std::mutex> g(lock_);
-        desktop_ = mode;
-        if (desktop_.bitsPerPixel == 24) {
-            desktop_.bitsPerPixel = 32; // reported as 32, as the real host does
+        state_.desktop = mode;
+        if (state_.desktop.bitsPerPixel == 24) {
+            state_.desktop.bitsPerPixel = 32; // reported as 32, as the real host does
         }
     }
     if (announce) {
@@ -90,48 +90,48 @@ bool HeadlessHost::OpenWindow(const std::u16string& title, int width, int height
         return false;
     }
     std::lock_guard<std::mutex> g(lock_);
-    windowOpen_ = true;
-    title_ = title;
-    winW_ = width;
-    winH_ = height;
-    fullScreen_ = fullScreen;
+    state_.windowOpen = true;
+    state_.title = title;
+    state_.winW = width;
+    state_.winH = height;
+    state_.fullScreen = fullScreen;
     return true;
 }
 
 void HeadlessHost::CloseWindow() {
     std::lock_guard<std::mutex> g(lock_);
-    windowOpen_ = false;
-    visible_ = false;
-    fullScreen_ = false;
-    captured_ = false;
-    minimized_ = false;
+    state_.windowOpen = false;
+    state_.visible = false;
+    state_.fullScreen = false;
+    state_.captured = false;
+    state_.minimized = false;
 }
 
 bool HeadlessHost::IsWindowOpen() const {
     std::lock_guard<std::mutex> g(lock_);
-    return windowOpen_;
+    return state_.windowOpen;
 }
 
 void HeadlessHost::SetWindowTitle(const std::u16string& title) {
     std::lock_guard<std::mutex> g(lock_);
-    title_ = title;
+    state_.title = title;
 }
 
 void HeadlessHost::ShowWindow(bool visible) {
     std::lock_guard<std::mutex> g(lock_);
-    visible_ = windowOpen_ && visible;
+    state_.visible = state_.windowOpen && visible;
 }
 
 void HeadlessHost::SetWindowPosition(int x, int y) {
     std::lock_guard<std::mutex> g(lock_);
-    winX_ = x;
-    winY_ = y;
+    state_.winX = x;
+    state_.winY = y;
 }
 
 void HeadlessHost::GetWindowPosition(int& x, int& y) {
     std::lock_guard<std::mutex> g(lock_);
-    x = winX_;
-    y = winY_;
+    x = state_.winX;
+    y = state_.winY;
 }
 
 bool HeadlessHost::SetFullScreen(bool fullScreen) {
@@ -139,36 +139,36 @@ bool HeadlessHost::SetFullScreen(bool fullScreen) {
         return false;
     }
     std::lock_guard<std::mutex> g(lock_);
-    if (!windowOpen_) {
+    if (!state_.windowOpen) {
         return false;
     }
-    fullScreen_ = fullScreen;
+    state_.fullScreen = fullScreen;
     return true;
 }
 
 bool HeadlessHost::IsFullScreen() const {
     std::lock_guard<std::mutex> g(lock_);
-    return fullScreen_;
+    return state_.fullScreen;
 }
 
 std::u16string HeadlessHost::WindowTitle() const {
     std::lock_guard<std::mutex> g(lock_);
-    return title_;
+    return state_.title;
 }
 
 bool HeadlessHost::WindowVisible() const {
     std::lock_guard<std::mutex> g(lock_);
-    return visible_;
+    return state_.visible;
 }
 
 int HeadlessHost::WindowWidth() const {
     std::lock_guard<std::mutex> g(lock_);
-    return windowOpen_ ? winW_ : 0;
+    return state_.windowOpen ? state_.winW : 0;
 }
 
 int HeadlessHost::WindowHeight() const {
     std::lock_guard<std::mutex> g(lock_);
-    return windowOpen_ ? winH_ : 0;
+    return state_.windowOpen ? state_.winH : 0;
 }
 
 // ---- frames ----
@@ -192,18 +192,18 @@ void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pi
         }
     }
     std::lock_guard<std::mutex> g(lock_);
-    lastFrame_ = std::move(frame);
-    ++frameCount_;
+    state_.lastFrame = std::move(frame);
+    ++state_.frameCount;
 }
 
 uint64_t HeadlessHost::FrameCount() const {
     std::lock_guard<std::mutex> g(lock_);
-    return frameCount_;
+    return state_.frameCount;
 }
 
 Frame HeadlessHost::LastFrame() const {
     std::lock_guard<std::mutex> g(lock_);
-    return lastFrame_;
+    return state_.lastFrame;
 }
 
 bool HeadlessHost::WritePng(const std::string& path) const { return WritePng(LastFrame(), path); }
@@ -254,11 +254,11 @@ bool HeadlessHost::WritePng(const Frame& frame, const std::string& path) {
 
 bool HeadlessHost::PollEvent(Event& event) {
     std::lock_guard<std::mutex> g(lock_);
-    if (events_.empty()) {
+    if (state_.events.empty()) {
         return false;
     }
-    event = events_.front();
-    events_.pop_front();
+    event = state_.events.front();
+    state_.events.pop_front();
     return true;
 }
 
@@ -269,19 +269,19 @@ void HeadlessHost::PushEvent(const Event& event) {
     case EventType::MouseDown:
     case EventType::MouseUp:
     case EventType::MouseWheel:
-        cursorX_ = event.x;
-        cursorY_ = event.y;
+        state_.cursorX = event.x;
+        state_.cursorY = event.y;
         break;
     case EventType::Minimize:
-        minimized_ = true;
+        state_.minimized = true;
         break;
     case EventType::Restore:
-        minimized_ = false;
+        state_.minimized = false;
         break;
     default:
         break;
     }
-    events_.push_back(event);
+    state_.events.push_back(event);
 }
 
 void HeadlessHost::PushMouseMove(int x, int y) {
@@ -366,75 +366,75 @@ void HeadlessHost::PushSimple(EventType type) {
 
 size_t HeadlessHost::PendingEvents() const {
     std::lock_guard<std::mutex> g(lock_);
-    return events_.size();
+    return state_.events.size();
 }
 
 void HeadlessHost::ShowSystemCursor(bool show) {
     std::lock_guard<std::mutex> g(lock_);
-    cursorShown_ = show;
+    state_.cursorShown = show;
 }
 
 void HeadlessHost::GetCursorPosition(int& x, int& y) {
     std::lock_guard<std::mutex> g(lock_);
-    x = cursorX_;
-    y = cursorY_;
+    x = state_.cursorX;
+    y = state_.cursorY;
 }
 
 void HeadlessHost::SetCursorPosition(int x, int y) {
     std::lock_guard<std::mutex> g(lock_);
-    cursorX_ = x;
-    cursorY_ = y;
+    state_.cursorX = x;
+    state_.cursorY = y;
 }
 
 void HeadlessHost::CaptureMouse(bool capture) {
     std::lock_guard<std::mutex> g(lock_);
-    captured_ = capture;
+    state_.captured = capture;
 }
 
 bool HeadlessHost::CursorShown() const {
     std::lock_guard<std::mutex> g(lock_);
-    return cursorShown_;
+    return state_.cursorShown;
 }
 
 bool HeadlessHost::MouseCaptured() const {
     std::lock_guard<std::mutex> g(lock_);
-    return captured_;
+    return state_.captured;
 }
 
 PointerShape HeadlessHost::CurrentPointerShape() const {
     std::lock_guard<std::mutex> g(lock_);
-    return cursorShape_;
+    return state_.cursorShape;
 }
 
 bool HeadlessHost::CustomCursor() const {
     std::lock_guard<std::mutex> g(lock_);
-    return customCursor_;
+    return state_.customCursor;
 }
 
 PointerImage HeadlessHost::LastPointerImage() const {
     std::lock_guard<std::mutex> g(lock_);
-    return cursorImage_;
+    return state_.cursorImage;
 }
 
 void HeadlessHost::SetPointerShape(PointerShape shape) {
     std::lock_guard<std::mutex> g(lock_);
-    cursorShape_ = shape;
-    customCursor_ = false;
+    state_.cursorShape = shape;
+    state_.customCursor = false;
 }
 
 void HeadlessHost::SetPointerImage(const PointerImage& image) {
     std::lock_guard<std::mutex> g(lock_);
-    cursorImage_ = image;
-    customCursor_ = true;
+    state_.cursorImage = image;
+    state_.customCursor = true;
 }
 
 void HeadlessHost::MinimizeWindow() {
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (!windowOpen_ || minimized_) {
+        if (!state_.windowOpen || state_.minimized) {
             return;
         }
-        minimized_ = true;
+        state_.minimized = true;
     }
     PushSimple(EventType::Minimize);
 }
@@ -442,25 +442,25 @@ void HeadlessHost::MinimizeWindow() {
 void HeadlessHost::RestoreWindow() {
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (!windowOpen_ || !minimized_) {
+        if (!state_.windowOpen || !state_.minimized) {
             return;
         }
-        minimized_ = false;
+        state_.minimized = false;
     }
     PushSimple(EventType::Restore);
 }
 
 bool HeadlessHost::WindowMinimized() const {
     std::lock_guard<std::mutex> g(lock_);
-    return minimized_;
+    return state_.minimized;
 }
 
 bool HeadlessHost::ReadScreen(Frame& frame) {
     std::lock_guard<std::mutex> g(lock_);
-    if (frameCount_ == 0) {
+    if (state_.frameCount == 0) {
         return false;
     }
-    frame = lastFrame_;
+    frame = state_.lastFrame;
     return true;
 }
 
@@ -472,8 +472,8 @@ bool HeadlessHost::OpenAudio(int sampleRate, MixCallback mix) {
     }
     std::lock_guard<std::mutex> m(mixLock_);
     std::lock_guard<std::mutex> g(lock_);
-    audioRate_ = sampleRate;
-    mix_ = std::move(mix);
+    state_.audioRate = sampleRate;
+    state_.mix = std::move(mix);
     return true;
 }
 
@@ -481,18 +481,18 @@ void HeadlessHost::CloseAudio() {
     // Waits for a pull in progress, so the callback's owner may go away after this returns.
     std::lock_guard<std::mutex> m(mixLock_);
     std::lock_guard<std::mutex> g(lock_);
-    mix_ = nullptr;
-    audioRate_ = 0;
+    state_.mix = nullptr;
+    state_.audioRate = 0;
 }
 
 bool HeadlessHost::AudioOpen() const {
     std::lock_guard<std::mutex> g(lock_);
-    return static_cast<bool>(mix_);
+    return static_cast<bool>(state_.mix);
 }
 
 int HeadlessHost::AudioRate() const {
     std::lock_guard<std::mutex> g(lock_);
-    return audioRate_;
+    return state_.audioRate;
 }
 
 std::vector<int16_t> HeadlessHost::PullAudio(int frames) {
@@ -500,7 +500,7 @@ std::vector<int16_t> HeadlessHost::PullAudio(int frames) {
     MixCallback mix;
     {
         std::lock_guard<std::mutex> g(lock_);
-        mix = mix_;
+        mix = state_.mix;
     }
     if (!mix || frames <= 0) {
         return {};
@@ -514,12 +514,12 @@ std::vector<int16_t> HeadlessHost::PullAudio(int frames) {
 
 void HeadlessHost::SetClipboardText(const std::u16string& text) {
     std::lock_guard<std::mutex> g(lock_);
-    clipboard_ = text;
+    state_.clipboard = text;
 }
 
 std::u16string HeadlessHost::GetClipboardText() {
     std::lock_guard<std::mutex> g(lock_);
-    return clipboard_;
+    return state_.clipboard;
 }
 
 // ---- message boxes ----
@@ -528,10 +528,10 @@ int HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
     int answer = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
-        boxes_.push_back(request);
-        if (!answers_.empty()) {
-            answer = answers_.front();
-            answers_.pop_front();
+        state_.boxes.push_back(request);
+        if (!state_.answers.empty()) {
+            answer = state_.answers.front();
+            state_.answers.pop_front();
         }
     }
     const int buttons = static_cast<int>(request.buttons.size());
@@ -550,20 +550,20 @@ int HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
 
 std::vector<MessageBoxRequest> HeadlessHost::MessageBoxes() const {
     std::lock_guard<std::mutex> g(lock_);
-    return boxes_;
+    return state_.boxes;
 }
 
 void HeadlessHost::QueueMessageBoxAnswer(int buttonIndex) {
     std::lock_guard<std::mutex> g(lock_);
-    answers_.push_back(buttonIndex);
+    state_.answers.push_back(buttonIndex);
 }
 
 // ---- failure injection ----
 
 bool HeadlessHost::ShouldFail(const std::string& operation) {
     std::lock_guard<std::mutex> g(lock_);
-    auto it = failures_.find(operation);
-    if (it == failures_.end() || it->second.remaining == 0) {
+    auto it = state_.failures.find(operation);
+    if (it == state_.failures.end() || it->second.remaining == 0) {
         return false;
     }
     if (it->second.remaining > 0) {
@@ -575,27 +575,27 @@ bool HeadlessHost::ShouldFail(const std::string& operation) {
 
 void HeadlessHost::FailOperation(const std::string& operation, int times) {
     std::lock_guard<std::mutex> g(lock_);
-    Failure& f = failures_[operation];
+    State::Failure& f = state_.failures[operation];
     f.remaining = times < 0 ? -1 : times;
 }
 
 void HeadlessHost::ClearFailure(const std::string& operation) {
     std::lock_guard<std::mutex> g(lock_);
-    auto it = failures_.find(operation);
-    if (it != failures_.end()) {
+    auto it = state_.failures.find(operation);
+    if (it != state_.failures.end()) {
         it->second.remaining = 0;
     }
 }
 
 void HeadlessHost::ClearFailures() {
     std::lock_guard<std::mutex> g(lock_);
-    failures_.clear();
+    state_.failures.clear();
 }
 
 int HeadlessHost::FailureCount(const std::string& operation) const {
     std::lock_guard<std::mutex> g(lock_);
-    auto it = failures_.find(operation);
-    return it == failures_.end() ? 0 : it->second.handedOut;
+    auto it = state_.failures.find(operation);
+    return it == state_.failures.end() ? 0 : it->second.handedOut;
 }
 
 // ---- reset ----
@@ -603,28 +603,7 @@ int HeadlessHost::FailureCount(const std::string& operation) const {
 void HeadlessHost::Reset() {
     std::lock_guard<std::mutex> m(mixLock_);
     std::lock_guard<std::mutex> g(lock_);
-    events_.clear();
-    desktop_ = DesktopMode{};
-    windowOpen_ = false;
-    title_.clear();
-    visible_ = false;
-    winX_ = winY_ = winW_ = winH_ = 0;
-    fullScreen_ = false;
-    cursorShown_ = true;
-    cursorX_ = cursorY_ = 0;
-    captured_ = false;
-    cursorShape_ = PointerShape::Arrow;
-    customCursor_ = false;
-    cursorImage_ = PointerImage{};
-    minimized_ = false;
-    frameCount_ = 0;
-    lastFrame_ = Frame{};
-    audioRate_ = 0;
-    mix_ = nullptr;
-    clipboard_.clear();
-    boxes_.clear();
-    answers_.clear();
-    failures_.clear();
+    state_ = State{};
 }
 
 } // namespace host

@@ -132,33 +132,37 @@ private:
 
     mutable std::mutex lock_;
     uint64_t micros_ = 0;
-    std::deque<Event> events_;
-    DesktopMode desktop_;
-    bool windowOpen_ = false;
-    std::u16string title_;
-    bool visible_ = false;
-    int winX_ = 0, winY_ = 0, winW_ = 0, winH_ = 0;
-    bool fullScreen_ = false;
-    bool cursorShown_ = true;
-    int cursorX_ = 0, cursorY_ = 0;
-    bool captured_ = false;
-    PointerShape cursorShape_ = PointerShape::Arrow;
-    bool customCursor_ = false;
-    PointerImage cursorImage_;
-    bool minimized_ = false;
-    uint64_t frameCount_ = 0;
-    Frame lastFrame_;
-    int audioRate_ = 0;
-    MixCallback mix_;
-    std::mutex mixLock_; // held while the mix callback runs, never together with lock_
-    std::u16string clipboard_;
-    std::vector<MessageBoxRequest> boxes_;
-    std::deque<int> answers_;
-    struct Failure {
-        int remaining = -1;
-        int handedOut = 0;
+    // Everything Reset gives back to a fresh host, in one value.
+    struct State {
+        std::deque<Event> events;
+        DesktopMode desktop;
+        bool windowOpen = false;
+        std::u16string title;
+        bool visible = false;
+        int winX = 0, winY = 0, winW = 0, winH = 0;
+        bool fullScreen = false;
+        bool cursorShown = true;
+        int cursorX = 0, cursorY = 0;
+        bool captured = false;
+        PointerShape cursorShape = PointerShape::Arrow;
+        bool customCursor = false;
+        PointerImage cursorImage;
+        bool minimized = false;
+        uint64_t frameCount = 0;
+        Frame lastFrame;
+        int audioRate = 0;
+        MixCallback mix;
+        std::u16string clipboard;
+        std::vector<MessageBoxRequest> boxes;
+        std::deque<int> answers;
+        struct Failure {
+            int remaining = -1;
+            int handedOut = 0;
+        };
+        std::map<std::string, Failure> failures;
     };
-    std::map<std::string, Failure> failures_;
+    State state_;
+    std::mutex mixLock_; // held while the mix callback runs, never together with lock_
     bool mainThreadSet_ = false;
     std::thread::id mainThread_;
 };

@@ -1,6 +1,8 @@
 #pragma once
-// UTF-8 <-> UTF-16 for the host's boundary with SDL (titles, clipboard, text input, message boxes).
-// Invalid input never fails: a bad sequence becomes U+FFFD.
+// The one UTF-8 <-> UTF-16 converter of the program's boundaries: SDL (titles, clipboard, text
+// input, message boxes), the file system and the environment (lock and socket names, the log).
+// Invalid input never fails and follows one rule: each byte of a bad UTF-8 sequence, and each
+// unpaired surrogate, becomes U+FFFD.
 #include <string>
 
 namespace host {

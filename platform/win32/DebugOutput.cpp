@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "platform/host/Host.h"
-#include "platform/win32/Utf.h"
+#include "platform/host/TextCodec.h"
 
 namespace win32 {
 
@@ -64,7 +64,7 @@ void OutputDebugStringA(LPCSTR text) {
 void OutputDebugStringW(LPCWSTR text) {
     ConnectHostLog();
     if (text != nullptr) {
-        Append(Utf16ToUtf8(text));
+        Append(host::TextCodec::ToUtf8(text));
     }
 }
 

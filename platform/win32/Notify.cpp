@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/TextCodec.h"
 #include "platform/win32/Sync.h"
-#include "platform/win32/Utf.h"
 
 namespace win32 {
 
@@ -130,7 +130,8 @@ void ListenLoop(int fd, std::u16string folded) {
             packet.nameLength > kNameLimit) {
             continue;
         }
-        std::u16string name = Utf8ToUtf16(std::string(packet.name, packet.nameLength));
+        std::u16string name =
+                host::TextCodec::FromUtf8(std::string(packet.name, packet.nameLength));
         if (Fold(name) != folded) {
             continue;
         }
@@ -260,7 +261,7 @@ std::u16string RegisteredMessageName(UINT message) {
 }
 
 BOOL SendNotify(const std::u16string& name, WPARAM wParam, LPARAM lParam) {
-    std::string utf8 = Utf16ToUtf8(name);
+    std::string utf8 = host::TextCodec::ToUtf8(name);
     if (name.empty() || utf8.size() > kNameLimit) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

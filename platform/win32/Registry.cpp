@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/win32/FileName.h"
 
 namespace win32 {
 
@@ -89,59 +90,6 @@ bool SameNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Names become file-system-safe text: ASCII letters, digits, '-', '_' and (not leading) '.' stay,
-// every other byte is %XX. So no name can climb out of its folder or collide with "@values".
-std::string Encode(const std::string& name) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '_' || (c == '.' && !out.empty());
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-bool Decode(const std::string& text, std::string& name) {
-    name.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%') {
-            if (i + 2 >= text.size()) {
-                return false;
-            }
-            int hi = HexDigit(text[i + 1]);
-            int lo = HexDigit(text[i + 2]);
-            if (hi < 0 || lo < 0) {
-                return false;
-            }
-            name += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            name += text[i];
-        }
-    }
-    return true;
-}
-
 std::vector<std::string> SplitKeyPath(const char* subKey) {
     std::vector<std::string> parts;
     if (subKey == nullptr) {
@@ -176,8 +124,9 @@ std::string ChildFolder(const std::string& parent, const std::string& component)
         while (dirent* entry = ::readdir(dir)) {
             std::string decoded;
             std::string raw = entry->d_name;
-            if (raw != "." && raw != ".." && raw[0] != '@' && Decode(entry->d_name, decoded) &&
-                SameNoCase(decoded, component) && IsDirectory(parent + "/" + entry->d_name)) {
+            if (raw != "." && raw != ".." && raw[0] != '@' &&
+                DecodeFileName(entry->d_name, decoded) && SameNoCase(decoded, component) &&
+                IsDirectory(parent + "/" + entry->d_name)) {
                 std::string found = parent + "/" + entry->d_name;
                 ::closedir(dir);
                 return found;
@@ -185,7 +134,7 @@ std::string ChildFolder(const std::string& parent, const std::string& component)
         }
         ::closedir(dir);
     }
-    return parent + "/" + Encode(component);
+    return parent + "/" + EncodeFileName(component);
 }
 
 void MakeFolders(const std::string& path) {
@@ -228,7 +177,8 @@ std::vector<Value> ReadValues(const std::string& folder) {
         size_t tab2 = tab1 == std::string::npos ? std::string::npos : line.find('\t', tab1 + 1);
         std::string nameText = tab1 == std::string::npos ? std::string() : line.substr(0, tab1);
         // "@" is the key's default (unnamed) value; a real '@' in a name is always written as %40.
-        bool ok = tab2 != std::string::npos && (nameText == "@" || Decode(nameText, value.name));
+        bool ok = tab2 != std::string::npos &&
+                  (nameText == "@" || DecodeFileName(nameText, value.name));
         if (ok) {
             std::string typeText = line.substr(tab1 + 1, tab2 - tab1 - 1);
             char* end = nullptr;
@@ -287,7 +237,7 @@ LONG WriteValues(const std::string& folder, const std::vector<Value>& values) {
             text += value.raw + "\n";
             continue;
         }
-        std::string name = value.name.empty() ? "@" : Encode(value.name);
+        std::string name = value.name.empty() ? "@" : EncodeFileName(value.name);
         text += name + "\t" + std::to_string(value.type) + "\t";
         for (uint8_t b : value.data) {
             text += hex[b >> 4];

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/win32/Utf.h"
+#include "platform/host/TextCodec.h"
+#include "platform/win32/FileName.h"
 
 namespace win32 {
 
@@ -49,20 +50,7 @@ std::string RuntimeFolder() {
 }
 
 std::string SafeFileName(const std::u16string& name) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : Utf16ToUtf8(name)) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '_' || (c == '.' && !out.empty());
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return EncodeFileName(host::TextCodec::ToUtf8(name));
 }
 
 std::string NamedMutexPath(const std::u16string& name) {

@@ -40,8 +40,8 @@ std::string NamedMutexPath(const std::u16string& name);
 // The folder for per-user runtime files: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
 std::string RuntimeFolder();
 
-// A file-name-safe form of a name: ASCII letters, digits, '.', '-' and '_' kept, everything else as
-// %XX of its UTF-8 bytes, so different names never share a file.
+// A file-name-safe form of a name (EncodeFileName of its UTF-8 bytes), so different names never
+// share a file.
 std::string SafeFileName(const std::u16string& name);
 
 } // namespace win32

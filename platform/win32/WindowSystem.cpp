@@ -34,8 +34,8 @@ WindowSystem& WindowSystem::Get() {
 }
 
 WindowSystem::WindowInfo* WindowSystem::Find(HWND hwnd) {
-    auto it = windows_.find(reinterpret_cast<uintptr_t>(hwnd));
-    return it == windows_.end() ? nullptr : it->second.get();
+    auto it = state_.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    return it == state_.windows.end() ? nullptr : it->second.get();
 }
 
 // ---- classes ----
@@ -63,7 +63,7 @@ bool WindowSystem::UnregisterClass(const std::u16string& name) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return false;
     }
-    for (const auto& [id, w] : windows_) {
+    for (const auto& [id, w] : state_.windows) {
         if (Upper(w->className) == key) {
             SetLastError(ERROR_CLASS_HAS_WINDOWS);
             return false;
@@ -135,16 +135,16 @@ bool WindowSystem::ClientSize(HWND hwnd, int& width, int& height) {
 
 HWND WindowSystem::WindowFromPoint(POINT p) {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    WindowInfo* w = Find(hostWindow_);
-    if (w == nullptr || !w->visible || w->iconic || !pointerInside_) {
+    WindowInfo* w = Find(state_.hostWindow);
+    if (w == nullptr || !w->visible || w->iconic || !state_.pointerInside) {
         return nullptr;
     }
     POINT origin;
     int cw = 0, ch = 0;
-    ClientOrigin(hostWindow_, origin);
-    ClientSize(hostWindow_, cw, ch);
+    ClientOrigin(state_.hostWindow, origin);
+    ClientSize(state_.hostWindow, cw, ch);
     if (p.x >= origin.x && p.y >= origin.y && p.x < origin.x + cw && p.y < origin.y + ch) {
-        return hostWindow_;
+        return state_.hostWindow;
     }
     return nullptr;
 }
@@ -152,7 +152,7 @@ HWND WindowSystem::WindowFromPoint(POINT p) {
 std::vector<HWND> WindowSystem::TopLevelWindows() {
     std::lock_guard<std::recursive_mutex> g(mu_);
     std::vector<HWND> out;
-    for (const auto& [id, w] : windows_) {
+    for (const auto& [id, w] : state_.windows) {
         if (!(w->style & WS_CHILD) && !w->destroying) {
             out.push_back(w->hwnd);
         }
@@ -175,11 +175,11 @@ bool WindowSystem::BindToHost(WindowInfo& w) {
         h.SetWindowPosition(w.outer.left + f.left, w.outer.top + f.top);
     }
     w.onHost = true;
-    hostWindow_ = w.hwnd;
-    hostParked_ = false;
+    state_.hostWindow = w.hwnd;
+    state_.hostParked = false;
     // Until the host says otherwise the pointer counts as over the window on the headless host
     // (tests place it with mouse events); a real pointer has to come in first.
-    pointerInside_ = h.IsHeadless();
+    state_.pointerInside = h.IsHeadless();
     return true;
 }
 
@@ -203,8 +203,8 @@ void WindowSystem::ClosePacked() {
     bool close = false;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
-        if (hostParked_ && hostWindow_ == nullptr) {
-            hostParked_ = false;
+        if (state_.hostParked && state_.hostWindow == nullptr) {
+            state_.hostParked = false;
             close = true;
         }
     }
@@ -215,7 +215,7 @@ void WindowSystem::ClosePacked() {
 
 HWND WindowSystem::HostWindow() {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    return hostWindow_;
+    return state_.hostWindow;
 }
 
 // ---- windows ----
@@ -280,13 +280,13 @@ HWND WindowSystem::CreateWindow(DWORD exStyle, const std::u16string& className,
         }
         w->owner = GetCurrentThreadId();
         const bool hostCandidate = !(style & WS_CHILD) && !cls.builtIn && width > 0 && height > 0 &&
-                                   hostWindow_ == nullptr;
+                                   state_.hostWindow == nullptr;
         if (hostCandidate && !BindToHost(*w)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
         hwnd = w->hwnd;
-        windows_[reinterpret_cast<uintptr_t>(hwnd)] = std::move(w);
+        state_.windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(w);
     }
 
     // WM_NCCREATE and WM_CREATE may refuse the window.
@@ -348,7 +348,7 @@ bool WindowSystem::DestroyWindow(HWND hwnd) {
             return false;
         }
         w->destroying = true;
-        for (const auto& [id, c] : windows_) {
+        for (const auto& [id, c] : state_.windows) {
             if (c->parent == hwnd) {
                 children.push_back(c->hwnd);
             }
@@ -385,29 +385,29 @@ void WindowSystem::DestroyTree(HWND hwnd) {
             return;
         }
         if (w->onHost) {
-            hostWindow_ = nullptr;
-            hostParked_ = true;
+            state_.hostWindow = nullptr;
+            state_.hostParked = true;
             park = true;
         }
-        if (activeWindow_ == hwnd) {
+        if (state_.activeWindow == hwnd) {
             // The host window keeps the focus; the program's next window takes it over.
-            activeWindow_ = nullptr;
+            state_.activeWindow = nullptr;
         }
-        if (focus_ == hwnd) {
-            focus_ = nullptr;
+        if (state_.focus == hwnd) {
+            state_.focus = nullptr;
         }
-        if (capture_ == hwnd) {
-            capture_ = nullptr;
+        if (state_.capture == hwnd) {
+            state_.capture = nullptr;
         }
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                     [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
-                      timers_.end());
-        for (auto& [tid, q] : queues_) {
+        state_.timers.erase(std::remove_if(state_.timers.begin(), state_.timers.end(),
+                                           [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
+                            state_.timers.end());
+        for (auto& [tid, q] : state_.queues) {
             q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(),
                                           [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
                            q.posted.end());
         }
-        windows_.erase(reinterpret_cast<uintptr_t>(hwnd));
+        state_.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
     }
     if (park) {
         host::TheHost().ShowWindow(false);
@@ -662,7 +662,7 @@ bool WindowSystem::EnableWindow(HWND hwnd, bool enable) {
 void WindowSystem::Invalidate(HWND hwnd, bool needsPaint) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     if (hwnd == nullptr) {
-        for (auto& [id, w] : windows_) {
+        for (auto& [id, w] : state_.windows) {
             if (!(w->style & WS_CHILD)) {
                 w->needsPaint = needsPaint;
             }
@@ -685,14 +685,14 @@ void WindowSystem::Activate(HWND hwnd) {
         if (w == nullptr || (w->style & WS_CHILD)) {
             return;
         }
-        if (appActive_ && activeWindow_ == hwnd) {
+        if (state_.appActive && state_.activeWindow == hwnd) {
             return;
         }
-        appChanged = !appActive_;
-        previous = activeWindow_;
-        appActive_ = true;
-        activeWindow_ = hwnd;
-        focus_ = hwnd;
+        appChanged = !state_.appActive;
+        previous = state_.activeWindow;
+        state_.appActive = true;
+        state_.activeWindow = hwnd;
+        state_.focus = hwnd;
     }
     if (appChanged) {
         for (HWND top : TopLevelWindows()) {
@@ -709,16 +709,16 @@ void WindowSystem::DeactivateApp() {
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         // Keys held while the focus leaves never send their key-ups here.
-        for (uint8_t& k : keys_) {
+        for (uint8_t& k : state_.keys) {
             k &= 0x01;
         }
-        if (!appActive_) {
+        if (!state_.appActive) {
             return;
         }
-        appActive_ = false;
-        previous = activeWindow_;
-        activeWindow_ = nullptr;
-        focus_ = nullptr;
+        state_.appActive = false;
+        previous = state_.activeWindow;
+        state_.activeWindow = nullptr;
+        state_.focus = nullptr;
     }
     if (previous != nullptr) {
         CallProc(previous, WM_ACTIVATE, WA_INACTIVE, 0);
@@ -730,26 +730,26 @@ void WindowSystem::DeactivateApp() {
 
 HWND WindowSystem::ActiveWindow() {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    return appActive_ ? activeWindow_ : nullptr;
+    return state_.appActive ? state_.activeWindow : nullptr;
 }
 
 bool WindowSystem::AppActive() {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    return appActive_;
+    return state_.appActive;
 }
 
 HWND WindowSystem::SetFocus(HWND hwnd) {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    HWND previous = focus_;
+    HWND previous = state_.focus;
     if (hwnd == nullptr || Find(hwnd) != nullptr) {
-        focus_ = hwnd;
+        state_.focus = hwnd;
     }
     return previous;
 }
 
 HWND WindowSystem::GetFocus() {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    return focus_;
+    return state_.focus;
 }
 
 HWND WindowSystem::SetCapture(HWND hwnd) {
@@ -757,10 +757,10 @@ HWND WindowSystem::SetCapture(HWND hwnd) {
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         if (Find(hwnd) == nullptr) {
-            return capture_;
+            return state_.capture;
         }
-        previous = capture_;
-        capture_ = hwnd;
+        previous = state_.capture;
+        state_.capture = hwnd;
     }
     host::TheHost().CaptureMouse(true);
     if (previous != nullptr && previous != hwnd) {
@@ -773,8 +773,8 @@ bool WindowSystem::ReleaseCapture() {
     HWND previous = nullptr;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
-        previous = capture_;
-        capture_ = nullptr;
+        previous = state_.capture;
+        state_.capture = nullptr;
     }
     host::TheHost().CaptureMouse(false);
     if (previous != nullptr) {
@@ -785,7 +785,7 @@ bool WindowSystem::ReleaseCapture() {
 
 HWND WindowSystem::GetCapture() {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    return capture_;
+    return state_.capture;
 }
 
 // ---- reset ----
@@ -794,21 +794,11 @@ void WindowSystem::ResetForTesting() {
     bool hadHost = false;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
-        hadHost = hostWindow_ != nullptr || hostParked_;
-        windows_.clear();
+        hadHost = state_.hostWindow != nullptr || state_.hostParked;
+        state_ = State{};
         for (auto it = classes_.begin(); it != classes_.end();) {
             it = it->second.builtIn ? std::next(it) : classes_.erase(it);
         }
-        queues_.clear();
-        timers_.clear();
-        hostWindow_ = nullptr;
-        hostParked_ = false;
-        pointerInside_ = false;
-        appActive_ = false;
-        activeWindow_ = nullptr;
-        focus_ = nullptr;
-        capture_ = nullptr;
-        std::fill(std::begin(keys_), std::end(keys_), uint8_t(0));
     }
     if (hadHost) {
         host::TheHost().CloseWindow();

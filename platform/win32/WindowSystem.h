@@ -189,23 +189,28 @@ private:
     std::recursive_mutex mu_;
     std::condition_variable_any sentDone_;
     std::map<std::u16string, ClassInfo> classes_; // by upper-cased name
-    std::map<uintptr_t, std::unique_ptr<WindowInfo>> windows_;
     uintptr_t nextHandle_ = 0x10010;
-    std::map<DWORD, ThreadQueue> queues_;
-    std::vector<Timer> timers_;
     UINT_PTR nextThreadTimer_ = 0x7FF0;
     std::map<std::u16string, UINT> registered_;
     UINT nextRegistered_ = 0xC000;
     BroadcastHandler broadcast_ = &BroadcastNotify;
 
-    HWND hostWindow_ = nullptr;
-    bool hostParked_ = false; // the host window stays open for a moment after its window went
-    bool pointerInside_ = false;
-    bool appActive_ = false;
-    HWND activeWindow_ = nullptr;
-    HWND focus_ = nullptr;
-    HWND capture_ = nullptr;
-    uint8_t keys_[256] = {}; // 0x80 held, 0x01 toggled
+    // What ResetForTesting gives back to a fresh window system, in one value (the built-in
+    // classes, the registered message names and the handle counters stay).
+    struct State {
+        std::map<uintptr_t, std::unique_ptr<WindowInfo>> windows;
+        std::map<DWORD, ThreadQueue> queues;
+        std::vector<Timer> timers;
+        HWND hostWindow = nullptr;
+        bool hostParked = false; // the host window stays open for a moment after its window went
+        bool pointerInside = false;
+        bool appActive = false;
+        HWND activeWindow = nullptr;
+        HWND focus = nullptr;
+        HWND capture = nullptr;
+        uint8_t keys[256] = {}; // 0x80 held, 0x01 toggled
+    };
+    State state_;
 };
 
 } // namespace win32

@@ -38,11 +38,11 @@ bool IsExtendedKey(uint32_t vk) {
 
 WPARAM WindowSystem::MouseKeyFlags() {
     WPARAM f = 0;
-    if (keys_[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
-    if (keys_[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
-    if (keys_[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
-    if (keys_[VK_SHIFT] & 0x80) f |= MK_SHIFT;
-    if (keys_[VK_CONTROL] & 0x80) f |= MK_CONTROL;
+    if (state_.keys[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
+    if (state_.keys[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
+    if (state_.keys[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
+    if (state_.keys[VK_SHIFT] & 0x80) f |= MK_SHIFT;
+    if (state_.keys[VK_CONTROL] & 0x80) f |= MK_CONTROL;
     return f;
 }
 
@@ -61,7 +61,7 @@ SHORT WindowSystem::KeyState(int vk) {
         return 0;
     }
     std::lock_guard<std::recursive_mutex> g(mu_);
-    const uint8_t k = keys_[vk];
+    const uint8_t k = state_.keys[vk];
     return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }
 
@@ -93,7 +93,7 @@ bool WindowSystem::SetCursorPos(int x, int y) {
 bool WindowSystem::PumpHostEvent(DWORD thread) {
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
-        WindowInfo* w = Find(hostWindow_);
+        WindowInfo* w = Find(state_.hostWindow);
         // Events belong to the thread that made the host's window; without one they wait.
         if (w == nullptr || w->owner != thread) {
             return false;
@@ -117,14 +117,14 @@ void WindowSystem::MouseMessage(HWND bound, const host::Event& e, UINT message, 
         ClientOrigin(bound, origin);
         screen.x = origin.x + e.x;
         screen.y = origin.y + e.y;
-        if (capture_ != nullptr) {
-            target = capture_;
+        if (state_.capture != nullptr) {
+            target = state_.capture;
             captured = true;
         }
         int cw = 0, ch = 0;
         ClientSize(bound, cw, ch);
         if (e.x >= 0 && e.y >= 0 && e.x < cw && e.y < ch) {
-            pointerInside_ = true;
+            state_.pointerInside = true;
         }
     }
     POINT origin;
@@ -175,7 +175,7 @@ void WindowSystem::Translate(const host::Event& e) {
         const bool down = e.type == host::EventType::MouseDown;
         {
             std::lock_guard<std::recursive_mutex> g(mu_);
-            uint8_t& k = keys_[kVk[e.button]];
+            uint8_t& k = state_.keys[kVk[e.button]];
             k = down ? static_cast<uint8_t>((k ^ 0x01) | 0x80) : static_cast<uint8_t>(k & 0x01);
         }
         UINT message = down ? kDown[e.button] : kUp[e.button];
@@ -197,13 +197,13 @@ void WindowSystem::Translate(const host::Event& e) {
         bool alt = e.alt;
         {
             std::lock_guard<std::recursive_mutex> g(mu_);
-            uint8_t& k = keys_[vk];
+            uint8_t& k = state_.keys[vk];
             const bool wasDown = (k & 0x80) != 0;
             k = up ? static_cast<uint8_t>(k & 0x01)
                    : static_cast<uint8_t>((wasDown ? k : (k ^ 0x01)) | 0x80);
             auto set = [this](int v, bool held) {
-                keys_[v] = held ? static_cast<uint8_t>(keys_[v] | 0x80)
-                                : static_cast<uint8_t>(keys_[v] & 0x01);
+                state_.keys[v] = held ? static_cast<uint8_t>(state_.keys[v] | 0x80)
+                                      : static_cast<uint8_t>(state_.keys[v] & 0x01);
             };
             if (vk != VK_SHIFT) set(VK_SHIFT, e.shift);
             if (vk != VK_CONTROL) set(VK_CONTROL, e.ctrl);
@@ -254,12 +254,12 @@ void WindowSystem::Translate(const host::Event& e) {
         break;
     case host::EventType::MouseEnter: {
         std::lock_guard<std::recursive_mutex> g(mu_);
-        pointerInside_ = true;
+        state_.pointerInside = true;
         break;
     }
     case host::EventType::MouseLeave: {
         std::lock_guard<std::recursive_mutex> g(mu_);
-        pointerInside_ = false;
+        state_.pointerInside = false;
         break;
     }
     case host::EventType::DisplayChange: {

@@ -7,7 +7,7 @@
 
 namespace win32 {
 
-WindowSystem::ThreadQueue& WindowSystem::QueueFor(DWORD thread) { return queues_[thread]; }
+WindowSystem::ThreadQueue& WindowSystem::QueueFor(DWORD thread) { return state_.queues[thread]; }
 
 MSG WindowSystem::MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG m;
@@ -182,7 +182,7 @@ bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove) 
             return true;
         }
     }
-    for (auto& [id, w] : windows_) {
+    for (auto& [id, w] : state_.windows) {
         if (w->owner != thread || !w->needsPaint || !w->visible || w->iconic) {
             continue;
         }
@@ -197,7 +197,7 @@ bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove) 
     }
     const uint64_t now = host::TheHost().NowMs();
     Timer* due = nullptr;
-    for (Timer& t : timers_) {
+    for (Timer& t : state_.timers) {
         if (t.owner != thread || t.due > now) {
             continue;
         }
@@ -237,7 +237,7 @@ UINT_PTR WindowSystem::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
     }
     elapse = std::clamp<UINT>(elapse, 10, 0x7FFFFFFF); // Windows' smallest period is 10 ms
     const uint64_t due = host::TheHost().NowMs() + elapse;
-    for (Timer& t : timers_) {
+    for (Timer& t : state_.timers) {
         if (t.hwnd == hwnd && t.id == id) {
             t.elapse = elapse;
             t.proc = proc;
@@ -245,18 +245,18 @@ UINT_PTR WindowSystem::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
             return hwnd != nullptr && id == 0 ? 1 : id;
         }
     }
-    timers_.push_back(Timer{hwnd, id, elapse, proc, due, owner});
+    state_.timers.push_back(Timer{hwnd, id, elapse, proc, due, owner});
     return hwnd != nullptr && id == 0 ? 1 : id;
 }
 
 bool WindowSystem::KillTimer(HWND hwnd, UINT_PTR id) {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    auto it = std::find_if(timers_.begin(), timers_.end(),
+    auto it = std::find_if(state_.timers.begin(), state_.timers.end(),
                            [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-    if (it == timers_.end()) {
+    if (it == state_.timers.end()) {
         return false;
     }
-    timers_.erase(it);
+    state_.timers.erase(it);
     return true;
 }
 

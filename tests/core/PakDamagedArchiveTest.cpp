@@ -108,12 +108,10 @@ class PakDamagedTest : public WorkFolderTest, public ::testing::WithParamInterfa
 TEST_P(PakDamagedTest, DoesNotMountAndAddsNoMember) {
     const std::vector<uint8_t> bytes = GetParam().make();
 
-    std::vector<PakDirectoryEntry> entries;
-    uint64_t headerLength = 0;
-    std::string error;
-    EXPECT_FALSE(PakDirectory::Parse(bytes.data(), bytes.size(), entries, headerLength, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(entries.empty());
+    PakDirectory directory;
+    EXPECT_FALSE(directory.Parse(bytes.data(), bytes.size()));
+    EXPECT_FALSE(directory.ErrorText().empty());
+    EXPECT_TRUE(directory.Entries().empty());
 
     WriteFile("bad.pak", bytes);
     auto reader = std::make_unique<PakInterface>();
@@ -203,14 +201,11 @@ TEST_F(WorkFolderTest, RandomlyDamagedArchivesNeverReadOutsideTheFile) {
         // Parse a heap copy of exactly the file's size, so any stray read is caught.
         auto copy = std::make_unique<uint8_t[]>(bytes.size() + (bytes.empty() ? 1 : 0));
         std::copy(bytes.begin(), bytes.end(), copy.get());
-        std::vector<PakDirectoryEntry> entries;
-        uint64_t headerLength = 0;
-        std::string error;
-        const bool parsed =
-                PakDirectory::Parse(copy.get(), bytes.size(), entries, headerLength, error);
-        for (const PakDirectoryEntry& entry : entries) {
+        PakDirectory directory;
+        const bool parsed = directory.Parse(copy.get(), bytes.size());
+        for (const PakDirectoryEntry& entry : directory.Entries()) {
             ASSERT_LE(entry.start + entry.size, bytes.size());
-            ASSERT_GE(entry.start, headerLength);
+            ASSERT_GE(entry.start, directory.HeaderLength());
         }
 
         WriteFile("r.pak", bytes);
@@ -220,7 +215,7 @@ TEST_F(WorkFolderTest, RandomlyDamagedArchivesNeverReadOutsideTheFile) {
             continue;
         }
         ++mounted;
-        for (const PakDirectoryEntry& entry : entries) {
+        for (const PakDirectoryEntry& entry : directory.Entries()) {
             PakFile* file = reader.Open(entry.name.c_str(), "rb");
             if (!file || !file->entry) { // a name the normalisation changes (e.g. with "..")
                 if (file) reader.Close(file);

@@ -127,12 +127,11 @@ TEST_F(PakMountTest, MemberTimeAndSizeComeFromTheDirectory) {
 TEST_F(PakMountTest, DirectoryWithOnlyTheEndMarkerMounts) {
     std::vector<uint8_t> bytes = BuildArchive({});
     ASSERT_EQ(bytes.size(), 9u);
-    std::vector<PakDirectoryEntry> entries;
-    uint64_t headerLength = 0;
-    std::string error;
-    ASSERT_TRUE(PakDirectory::Parse(bytes.data(), bytes.size(), entries, headerLength, error));
-    EXPECT_EQ(headerLength, 9u);
-    EXPECT_TRUE(entries.empty());
+    PakDirectory directory;
+    ASSERT_TRUE(directory.Parse(bytes.data(), bytes.size()));
+    EXPECT_EQ(directory.HeaderLength(), 9u);
+    EXPECT_TRUE(directory.Entries().empty());
+    EXPECT_TRUE(directory.ErrorText().empty());
 
     WriteFile("empty.pak", bytes);
     EXPECT_TRUE(Reader().MountArchive("empty.pak"));

@@ -11,17 +11,17 @@
 
 #include "framework/core/DovraAppBase.h"
 #include "platform/host/HeadlessHost.h"
-#include "tests/core/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using childtest::ReadFile;
-using childtest::WaitFor;
-using childtest::WaitForFile;
-using childtest::WriteFile;
 using Dovra::DovraAppBase;
+using tovina::test::ReadFile;
+using tovina::test::WaitForChild;
+using tovina::test::WaitForFile;
+using tovina::test::WriteFile;
 
 const char* const ProbeProduct = "SingleInstanceProbe";
 
@@ -64,9 +64,9 @@ void NoteWindowAtExit() {
 }
 
 pid_t Spawn(const std::string& role, const std::string& dir, const std::string& runtime) {
-    return childtest::Spawn("ChildProcess.SingleInstanceRole",
-                            {"TOVINA_CHILD_ROLE=" + role, "TOVINA_CHILD_DIR=" + dir,
-                             "TOVINA_CHILD_RUNTIME=" + runtime});
+    return tovina::test::StartTestChild("ChildProcess.SingleInstanceRole",
+                                        {"TOVINA_CHILD_ROLE=" + role, "TOVINA_CHILD_DIR=" + dir,
+                                         "TOVINA_CHILD_RUNTIME=" + runtime});
 }
 
 } // namespace
@@ -102,7 +102,7 @@ static pid_t StartFirst(const std::string& dir, const std::string& runtime) {
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     pid_t first = Spawn("first", dir, runtime);
     if (first > 0 && !WaitForFile(dir + "/ready", 15)) {
-        childtest::Kill(first);
+        tovina::test::KillChild(first);
         return -1;
     }
     return first;
@@ -115,11 +115,11 @@ TEST(SingleInstance, SecondStartExitsWithZeroBeforeAnyWindow) {
 
     pid_t second = Spawn("second", dir, dir + "/runtime");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitFor(second, 15), 0);
+    EXPECT_EQ(WaitForChild(second, 15), 0);
     EXPECT_FALSE(fs::exists(dir + "/second-continued"));
     EXPECT_EQ(ReadFile(dir + "/second-window"), "0");
 
-    childtest::Kill(first);
+    tovina::test::KillChild(first);
 }
 
 TEST(SingleInstance, FirstInstanceReceivesTheNotifyMessage) {
@@ -129,9 +129,9 @@ TEST(SingleInstance, FirstInstanceReceivesTheNotifyMessage) {
 
     pid_t second = Spawn("second", dir, dir + "/runtime");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitFor(second, 15), 0);
+    EXPECT_EQ(WaitForChild(second, 15), 0);
     // The first instance quits when the notify message arrives (wparam 0).
-    EXPECT_EQ(WaitFor(first, 20), 0);
+    EXPECT_EQ(WaitForChild(first, 20), 0);
     EXPECT_EQ(ReadFile(dir + "/notified"), "0");
 }
 
@@ -140,12 +140,12 @@ TEST(SingleInstance, AStartAfterTheFirstEndedRunsNormally) {
     std::string dir = tovina::test::ScratchDir() + "/single-instance-later";
     pid_t first = StartFirst(dir, dir + "/runtime");
     ASSERT_GT(first, 0);
-    childtest::Kill(first);
+    tovina::test::KillChild(first);
 
     fs::remove(dir + "/ready");
     pid_t again = StartFirst(dir, dir + "/runtime");
     EXPECT_GT(again, 0) << "a stale lock kept the new start from running";
     if (again > 0) {
-        childtest::Kill(again);
+        tovina::test::KillChild(again);
     }
 }

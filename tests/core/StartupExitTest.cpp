@@ -10,7 +10,7 @@
 #include "framework/core/DovraAppBase.h"
 #include "framework/diag/DeveloperDiagnostics.h"
 #include "platform/host/HeadlessHost.h"
-#include "tests/core/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -61,12 +61,12 @@ TEST(StartupExit, FatalFailuresShowTheirBoxAndExitWithOne) {
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.role);
         std::string output = tovina::test::ScratchDir() + "/exit-" + c.role + ".txt";
-        pid_t child = childtest::Spawn(
+        pid_t child = tovina::test::StartTestChild(
                 "ChildProcess.StartupExitRole",
                 {std::string("TOVINA_EXIT_ROLE=") + c.role, "TOVINA_LOG_STDERR=1"}, output);
         ASSERT_GT(child, 0);
-        EXPECT_EQ(childtest::WaitFor(child, 30), 1);
-        std::string text = childtest::ReadFile(output);
+        EXPECT_EQ(tovina::test::WaitForChild(child, 30), 1);
+        std::string text = tovina::test::ReadFile(output);
         EXPECT_NE(text.find(c.boxText), std::string::npos) << text;
     }
 }

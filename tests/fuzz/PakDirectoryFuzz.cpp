@@ -29,12 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* plain, size_t size) {
         b ^= Dovra::kPakScrambleByte;
     }
     const uint8_t* data = stored.data();
-    std::vector<Dovra::PakDirectoryEntry> entries;
-    uint64_t headerLength = 0;
-    std::string error;
-    const bool parsed = Dovra::PakDirectory::Parse(data, size, entries, headerLength, error);
-    for (const auto& entry : entries) {
-        if (entry.start < headerLength || entry.start + entry.size > size) {
+    Dovra::PakDirectory directory;
+    const bool parsed = directory.Parse(data, size);
+    for (const auto& entry : directory.Entries()) {
+        if (entry.start < directory.HeaderLength() || entry.start + entry.size > size) {
             std::abort();
         }
     }
@@ -50,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* plain, size_t size) {
     if (reader.MountArchive(path) != parsed) {
         std::abort();
     }
-    for (const auto& entry : entries) {
+    for (const auto& entry : directory.Entries()) {
         Dovra::PakFile* member = reader.Open(entry.name.c_str(), "rb");
         if (!member) {
             continue;

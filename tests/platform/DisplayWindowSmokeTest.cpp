@@ -4,8 +4,6 @@
 // where Xvfb is not there.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +17,7 @@
 #include "framework/render/DDInterface.h"
 #include "platform/host/Host.h"
 #include "tests/platform/XvfbServer.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 using namespace Dovra;
 using namespace ddraw;
@@ -126,26 +123,13 @@ TEST(DisplayWindowSmoke, FrameShowsWindowedAndFullScreen) {
     if (!xvfb.Start(1024, 768)) {
         GTEST_SKIP() << "real-window test skipped: " << xvfb.Why();
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "TOVINA_HOST=", 12) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0)
-            env.push_back(*e);
-    }
-    env.push_back("DISPLAY=" + xvfb.Display());
-    env.push_back("TOVINA_HOST_KEEP=1");
-    env.push_back("TOVINA_DISPLAY_SMOKE_CHILD=1");
-    env.push_back("SDL_VIDEODRIVER=x11");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=DisplayWindowSmoke.ChildPresentsOnTheRealWindow";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (its output is above)";
+    tovina::test::ChildProgram child;
+    child.args = {"--gtest_filter=DisplayWindowSmoke.ChildPresentsOnTheRealWindow"};
+    child.dropEnv = {"TOVINA_HOST", "DISPLAY"};
+    child.addEnv = {"DISPLAY=" + xvfb.Display(), "TOVINA_HOST_KEEP=1",
+                    "TOVINA_DISPLAY_SMOKE_CHILD=1", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+    const pid_t pid = tovina::test::StartChild(child);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(tovina::test::WaitForChild(pid, 120), 0)
+            << "the child's checks failed (its output is above)";
 }

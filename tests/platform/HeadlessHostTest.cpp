@@ -338,6 +338,7 @@ TEST(HostTextCodec, ConvertsBothWaysAndReplacesBadInput) {
             {"a\xFF"
              "b",
              u"a\uFFFDb"},
+            {"a\xE9z", u"a\uFFFDz"},                 // a Latin-1 byte is no UTF-8
             {"\xC3", u"\uFFFD"},                     // cut short at the end
             {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
             {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate

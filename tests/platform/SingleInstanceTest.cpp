@@ -2,10 +2,8 @@
 // again to run one of the SingleInstanceChild cases, which only act when started that way.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,9 +17,8 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Notify.h"
 #include "platform/win32/Sync.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
-
-extern char** environ;
 
 using namespace win32;
 
@@ -32,29 +29,12 @@ const char16_t* const kNotifyName = u"NotifyTovinaTest";
 
 // Starts this test binary for one child case with the parent's runtime folder; returns its exit code.
 int RunChild(const std::string& testName, const std::string& extraEnv = "") {
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=SingleInstanceChild." + testName;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        env.emplace_back(*e);
-    }
-    env.push_back(std::string("TOVINA_CHILD_RUNTIME=") + RuntimeFolder());
+    std::vector<std::string> env = {std::string("TOVINA_CHILD_RUNTIME=") + RuntimeFolder()};
     if (!extraEnv.empty()) {
         env.push_back(extraEnv);
     }
-    std::vector<char*> envp;
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
-        return -1;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return tovina::test::WaitForChild(
+            tovina::test::StartTestChild("SingleInstanceChild." + testName, env), 60);
 }
 
 // In a child, adopt the parent's runtime folder; false (and the case skips) when not a child.

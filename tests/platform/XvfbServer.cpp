@@ -1,9 +1,10 @@
 #include "tests/platform/XvfbServer.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <filesystem>
 #include <sstream>
 #include <vector>
-
-extern char** environ;
 
 namespace tovina::test {
 
@@ -47,22 +46,14 @@ bool XvfbServer::Start(int width, int height) {
     // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients.
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> args = {xvfb,   "-displayfd", fd,    "-screen", "0",
-                                     screen, "-nolisten",  "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildProgram server;
+    server.program = xvfb;
+    server.args = {"-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    server.outputPath = "/dev/null";
+    server.closeInChild = {fds[0]};
+    pid_ = StartChild(server);
     close(fds[1]);
-    if (rc != 0) {
+    if (pid_ <= 0) {
         close(fds[0]);
         pid_ = -1;
         why_ = "Xvfb could not be started";

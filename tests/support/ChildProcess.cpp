@@ -1,0 +1,130 @@
+#include "tests/support/ChildProcess.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+extern char** environ;
+
+namespace tovina::test {
+
+namespace {
+
+bool Dropped(const char* entry, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (std::string(entry).rfind(name + "=", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& t : texts) {
+        out.push_back(t.data());
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+pid_t StartChild(const ChildProgram& child) {
+    const std::string path = child.program.empty()
+                                     ? std::filesystem::read_symlink("/proc/self/exe").string()
+                                     : child.program;
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), child.args.begin(), child.args.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (!Dropped(*e, child.dropEnv)) {
+            env.emplace_back(*e);
+        }
+    }
+    env.insert(env.end(), child.addEnv.begin(), child.addEnv.end());
+    std::vector<char*> argv = Pointers(args);
+    std::vector<char*> envp = Pointers(env);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : child.closeInChild) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    if (!child.outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, child.outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+pid_t StartTestChild(const std::string& testName, const std::vector<std::string>& addEnv,
+                     const std::string& outputPath) {
+    ChildProgram child;
+    child.args = {"--gtest_filter=" + testName};
+    child.addEnv = addEnv;
+    child.outputPath = outputPath;
+    return StartChild(child);
+}
+
+int WaitForChild(pid_t pid, int seconds) {
+    if (pid <= 0) {
+        return -1;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status)) {
+                return WEXITSTATUS(status);
+            }
+            return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    KillChild(pid);
+    return -1;
+}
+
+void KillChild(pid_t pid) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+bool WaitForFile(const std::string& path, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (std::filesystem::exists(path)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace tovina::test
