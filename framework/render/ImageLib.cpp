@@ -7,7 +7,6 @@
 #include "framework/render/ImageLib.h"
 
 #include <array>
-#include <new>
 
 namespace Dovra::ImageLib {
 
@@ -63,9 +62,10 @@ ImagePtr LoadByExtension(const std::string& path) {
 
 } // namespace
 
-bool Image::Allocate(int w, int h) {
+bool Image::Allocate(int w, int h, bool zeroed) {
     if (!Detail::SizeAcceptable(w, h)) return false;
-    uint32_t* memory = new (std::nothrow) uint32_t[size_t(w) * size_t(h)];
+    const size_t count = size_t(w) * size_t(h);
+    auto* memory = static_cast<uint32_t*>(zeroed ? std::calloc(count, 4) : std::malloc(count * 4));
     if (!memory) return false;
     pixels.reset(memory);
     width = w;

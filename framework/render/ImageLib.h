@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -38,14 +39,19 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    // Allocates width × height pixels (left unset); false (image unchanged) when the size is not
-    // positive, too large, or the memory cannot be had.
-    bool Allocate(int w, int h);
+    // Allocates width × height pixels, left unset or all 0 (zeroed); false (image unchanged) when
+    // the size is not positive, too large, or the memory cannot be had.
+    bool Allocate(int w, int h, bool zeroed = false);
     size_t PixelCount() const { return size_t(width) * size_t(height); }
+
+    struct FreePixels {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
 
     int width = 0;
     int height = 0;
-    std::unique_ptr<uint32_t[]> pixels;
+    // From malloc or calloc, so that a large zeroed image costs nothing until it is written.
+    std::unique_ptr<uint32_t[], FreePixels> pixels;
 };
 
 using ImagePtr = std::unique_ptr<Image>;

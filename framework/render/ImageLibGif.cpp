@@ -177,8 +177,7 @@ ImagePtr DecodeImage(ImageFileHandle& file, const std::string& path, const uint3
     if (transparent != kNone) table[transparent] = 0;
     if (width == 0 || height == 0) return Detail::Fail("GIF image of size 0: " + path);
     auto image = std::make_unique<Image>();
-    if (!image->Allocate(width, height)) return Detail::Fail("GIF size refused: " + path);
-    std::memset(image->pixels.get(), 0, image->PixelCount() * 4);
+    if (!image->Allocate(width, height, true)) return Detail::Fail("GIF size refused: " + path);
 
     const int minimumCodeSize = file.Byte();
     auto decoder = std::make_unique<LzwDecoder>(file, minimumCodeSize);

@@ -3,6 +3,8 @@
 // alpha, which is 0xAARRGGBB in memory. The image type, the ID length and the colour map are not
 // looked at.
 
+#include <cstdio>
+
 #include "framework/render/ImageFileHandle.h"
 #include "framework/render/ImageLib.h"
 
@@ -20,9 +22,15 @@ ImagePtr LoadTga(const std::string& path) {
     const int descriptor = header[17];
     if (bitsPerPixel != 32 || descriptor != 0x28)
         return Detail::Fail("Targa file is not 32-bit with a top-left origin: " + path);
+    if (!Detail::SizeAcceptable(width, height)) return Detail::Fail("Targa size refused: " + path);
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    // A file too short for its pixels is refused before anything is allocated.
+    const long start = PakTell(file.Get());
+    if (PakSeek(file.Get(), 0, SEEK_END) != 0 || PakTell(file.Get()) - start < long(bytes) ||
+        PakSeek(file.Get(), start, SEEK_SET) != 0)
+        return Detail::Fail("Targa pixels cut short: " + path);
     auto image = std::make_unique<Image>();
     if (!image->Allocate(width, height)) return Detail::Fail("Targa size refused: " + path);
-    const size_t bytes = image->PixelCount() * 4;
     uint8_t* to = reinterpret_cast<uint8_t*>(image->pixels.get());
     if (PakRead(to, 1, bytes, file.Get()) != bytes)
         return Detail::Fail("Targa pixels cut short: " + path);
