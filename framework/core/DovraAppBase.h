@@ -38,6 +38,7 @@
 #include "framework/core/CursorId.h"
 #include "framework/core/DialogListener.h"
 #include "framework/core/LoopState.h"
+#include "framework/core/SharedImage.h"
 #include "framework/render/DisplaySettings.h"
 #include "framework/render/FontHost.h"
 #include "framework/render/LiveImageRegistry.h"
@@ -57,8 +58,6 @@ class NativeDisplay;
 class MusicInterface;
 class DSoundManager;
 class ResourceManager;
-class SharedImageEntry;
-class SharedImageHandle;
 
 // One window message held for the main loop (the window procedure only queues input).
 struct DeferredMessage {
@@ -170,7 +169,15 @@ public:
     virtual void MuteSound(bool automatic);
     virtual void UnmuteSound(bool automatic);
     virtual double GetLoadingFraction();
-    virtual DDImage* LoadImageFile(const std::string& path, bool flag);
+    // Decodes the file (with its separate alpha image) into a new image on the display; null
+    // when it cannot be read. The caller owns the image.
+    virtual std::unique_ptr<DDImage> LoadImageFile(const std::string& path, bool rescanFlags);
+    // The shared image of (file, variant), keys compared upper-cased; loads it on the first
+    // acquisition ("!name" makes an empty image instead). `created` tells whether this call made
+    // the entry. Waits while another thread loads the same key, so it must not be called with
+    // DisplayLock held.
+    virtual SharedImageHandle AcquireSharedImage(const std::string& file,
+                                                 const std::string& variant, bool* created);
     virtual void ApplyScreenMode(bool windowed, bool is3D, bool force);
     virtual void ApplyScreenMode(bool windowed);
     virtual void ApplyScreenMode();
@@ -265,6 +272,10 @@ public:
     const NativeDisplay* LiveImageDisplay() const override;
     void FreeUnusedSharedImages();
     void DeleteAllSharedImages();
+    // A new image holding the pixels of the rectangle of the image (an exact copy; parts outside
+    // the image are transparent black), with its cel grid and animation. The caller owns it.
+    std::unique_ptr<DDImage> CopyImageRect(Image* image, const IntRect& rect);
+    std::unique_ptr<DDImage> CopyImage(Image* image);
 
     // Replaces the diagnostics (the program's own, at start-up); null restores none.
     void InstallDiagnostics(std::unique_ptr<AppDiagnostics> replacement);
@@ -334,8 +345,8 @@ public:
     bool fastForwardMuted = false;
     bool muteOnFocusLoss = true;
     std::set<MemoryImage*> liveImages;
-    std::map<std::pair<std::string, std::string>, SharedImageEntry*> sharedImages;
-    bool sharedImagesDirty = false;
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<SharedImageEntry>> sharedImages;
+    std::atomic<bool> sharedImagesDirty{false};
     int updateBatchCount = 0;
     int updateIntervalMs = 10;
     bool inPaint = false;

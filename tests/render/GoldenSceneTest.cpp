@@ -1,18 +1,17 @@
-// One small scene per drawing family, compared pixel for pixel with a stored picture.
-// The pictures are raw: the width and the height as 32-bit little-endian values, then the
-// pixels as 32-bit little-endian 0xAARRGGBB, row after row. Set TOVINA_UPDATE_GOLDEN=1 to
+// One small scene per drawing family, compared pixel for pixel with a stored picture: an 8-bit
+// RGBA PNG file (alpha included) written by our own PNG writer. Set TOVINA_UPDATE_GOLDEN=1 to
 // write them again after a deliberate change of the arithmetic.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/render/Graphics.h"
+#include "framework/render/ImageLib.h"
 #include "framework/render/MemoryImage.h"
 #include "tests/render/RenderTestUtil.h"
 #include "tests/support/TestEnv.h"
@@ -56,26 +55,21 @@ std::vector<uint32_t> Render(const std::function<void(MemoryImage&)>& scene) {
 }
 
 void Compare(const std::string& name, const std::vector<uint32_t>& pixels) {
-    const std::string path = tovina::test::SourcePath("tests/data/render/" + name + ".raw");
+    const std::string path = tovina::test::SourcePath("tests/data/render/" + name + ".png");
     if (const char* update = std::getenv("TOVINA_UPDATE_GOLDEN");
         update && std::string(update) == "1") {
-        std::ofstream out(path, std::ios::binary);
-        const uint32_t header[2] = {kSize, kSize};
-        out.write(reinterpret_cast<const char*>(header), sizeof header);
-        out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * 4));
+        ImageLib::Image picture;
+        ASSERT_TRUE(picture.Allocate(kSize, kSize));
+        std::copy(pixels.begin(), pixels.end(), picture.pixels.get());
+        ASSERT_TRUE(ImageLib::SavePng(path, picture)) << ImageLib::ErrorText();
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "missing " << path;
-    uint32_t header[2] = {0, 0};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    ASSERT_EQ(header[0], uint32_t(kSize));
-    ASSERT_EQ(header[1], uint32_t(kSize));
-    std::vector<uint32_t> golden(pixels.size());
-    in.read(reinterpret_cast<char*>(golden.data()), std::streamsize(golden.size() * 4));
-    ASSERT_TRUE(in);
+    auto golden = ImageLib::LoadPng(path);
+    ASSERT_TRUE(golden) << ImageLib::ErrorText();
+    ASSERT_EQ(golden->width, kSize);
+    ASSERT_EQ(golden->height, kSize);
     for (size_t i = 0; i < pixels.size(); ++i)
-        ASSERT_EQ(pixels[i], golden[i])
+        ASSERT_EQ(pixels[i], golden->pixels[i])
                 << name << " pixel (" << i % kSize << "," << i / kSize << ")";
 }
 

@@ -1,0 +1,111 @@
+// JPEG 2000 files through the codec library: they load while the codec is there (OpenJPEG
+// installed), and fail cleanly when it is absent, incomplete or too old.
+#include <gtest/gtest.h>
+
+#include "framework/render/ImageLib.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/j2kcodec/J2KCodec.h"
+#include "platform/win32/Library.h"
+#include "tests/render/ImageFileTestUtil.h"
+
+using namespace Dovra;
+using namespace imagetest;
+
+namespace {
+
+int OldVersion() { return 0x110000; }
+
+class J2KFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = TempFolder();
+        host::Headless()->ClearFailures();
+    }
+    void TearDown() override {
+        host::Headless()->ClearFailures();
+        win32::RegisterLibraryProc("j2k-codec.dll", "_J2K_getVersion@0",
+                                   reinterpret_cast<win32::FARPROC>(&j2kcodec::J2K_getVersion));
+        ImageLib::FreeJ2KCodec();
+    }
+
+    // A lossless JPEG 2000 file made by ImageMagick and its reading of it; empty when it cannot.
+    std::vector<uint32_t> MakeFile(const std::string& name, int& w, int& h) {
+        if (!HaveMagick()) return {};
+        auto im = MakeImage(29, 19, TestPattern(29, 19));
+        if (!ImageLib::SavePng(dir + "/source.png", *im)) return {};
+        if (!RunMagick("'" + dir + "/source.png' -alpha off -quality 100 '" + dir + "/" + name +
+                       "'"))
+            return {};
+        return MagickPixels(dir + "/" + name, w, h);
+    }
+
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(J2KFiles, LoadWhileTheCodecIsThere) {
+    if (!j2kcodec::InstallCodecLibrary()) GTEST_SKIP() << "OpenJPEG is not installed";
+    ASSERT_TRUE(ImageLib::LoadJ2KCodec());
+    for (const char* name : {"picture.jp2", "picture.j2k"}) {
+        SCOPED_TRACE(name);
+        int w = 0, h = 0;
+        const auto theirs = MakeFile(name, w, h);
+        if (theirs.empty()) GTEST_SKIP() << "ImageMagick cannot write JPEG 2000 here";
+        auto ours = ImageLib::LoadImageFile(dir + "/" + name, true);
+        ASSERT_TRUE(ours) << ImageLib::ErrorText();
+        ASSERT_EQ(ours->width, w);
+        ASSERT_EQ(ours->height, h);
+        EXPECT_EQ(PixelsOf(*ours), theirs);
+    }
+}
+
+TEST_F(J2KFiles, FailCleanlyWithoutTheCodec) {
+    int w = 0, h = 0;
+    j2kcodec::InstallCodecLibrary();
+    const bool haveFile = !MakeFile("picture.jp2", w, h).empty();
+    const std::string path = dir + "/picture.jp2";
+    if (!haveFile) WriteFile(path, {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10});
+
+    // No codec library on this machine.
+    ImageLib::FreeJ2KCodec();
+    host::Headless()->FailOperation("LoadLibraryA:j2k-codec.dll");
+    EXPECT_FALSE(ImageLib::LoadJ2KCodec());
+    EXPECT_FALSE(ImageLib::LoadImageFile(path, true));
+    EXPECT_NE(ImageLib::ErrorText().find("codec"), std::string::npos) << ImageLib::ErrorText();
+    host::Headless()->ClearFailures();
+
+    // A codec older than 0x120000 is let go on the first load, and stays unused.
+    win32::RegisterLibraryProc("j2k-codec.dll", "_J2K_getVersion@0",
+                               reinterpret_cast<win32::FARPROC>(&OldVersion));
+    ASSERT_TRUE(ImageLib::LoadJ2KCodec());
+    EXPECT_FALSE(ImageLib::LoadJ2K(path));
+    EXPECT_FALSE(ImageLib::LoadJ2K(path));
+    EXPECT_EQ(win32::GetModuleHandleA("j2k-codec.dll"), nullptr);
+
+    // Without OpenJPEG the codec library does not install.
+    EXPECT_FALSE(j2kcodec::InstallCodecLibrary("libopenjp2-not-installed.so.7"));
+}
+
+TEST_F(J2KFiles, DamagedFilesAreRefusedByTheCodec) {
+    if (!j2kcodec::InstallCodecLibrary()) GTEST_SKIP() << "OpenJPEG is not installed";
+    ASSERT_TRUE(ImageLib::LoadJ2KCodec());
+    int w = 0, h = 0;
+    if (MakeFile("picture.j2k", w, h).empty()) GTEST_SKIP() << "no JPEG 2000 writer";
+    const Bytes whole = ReadFile(dir + "/picture.j2k");
+    for (size_t keep : {size_t(0), size_t(4), size_t(60), whole.size() / 2}) {
+        WriteFile(dir + "/cut.j2k", Bytes(whole.begin(), whole.begin() + long(keep)));
+        auto im = ImageLib::LoadJ2K(dir + "/cut.j2k");
+        // OpenJPEG may decode what is there of a file cut inside its data; never past it.
+        if (im) {
+            EXPECT_EQ(im->width, w);
+            EXPECT_GT(keep, size_t(60));
+        } else {
+            EXPECT_FALSE(ImageLib::ErrorText().empty());
+        }
+    }
+    Bytes garbage = whole;
+    for (size_t i = 40; i < garbage.size(); i += 3) garbage[i] ^= 0x5A;
+    WriteFile(dir + "/garbage.j2k", garbage);
+    ImageLib::LoadJ2K(dir + "/garbage.j2k"); // any result but a crash
+}
