@@ -11,8 +11,8 @@
 #include "framework/core/FModMusicInterface.h"
 #include "framework/core/FmodLibrary.h"
 #include "platform/win32/Library.h"
-#include "tests/core/ChildProcess.h"
 #include "tests/core/SoundTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace Dovra;
 
@@ -369,11 +369,12 @@ TEST(FmodMissing, AMissingLibraryOrEntryPointEndsTheProgram) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
         std::string output = tovina::test::ScratchDir() + "/fmod-missing.txt";
-        pid_t child = childtest::Spawn("ChildProcess.FmodMissingRole",
-                                       {std::string("TOVINA_FMOD_ROLE=") + c.role}, output);
+        pid_t child =
+                tovina::test::StartTestChild("ChildProcess.FmodMissingRole",
+                                             {std::string("TOVINA_FMOD_ROLE=") + c.role}, output);
         ASSERT_GT(child, 0);
-        EXPECT_EQ(childtest::WaitFor(child, 30), 1);
-        const std::string text = childtest::ReadFile(output);
+        EXPECT_EQ(tovina::test::WaitForChild(child, 30), 1);
+        const std::string text = tovina::test::ReadFile(output);
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
     }
 }

@@ -8,8 +8,8 @@
 #include "framework/core/DSoundInstance.h"
 #include "framework/core/DSoundManager.h"
 #include "platform/win32/Time.h"
-#include "tests/core/ChildProcess.h"
 #include "tests/core/SoundTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace soundtest;
 using Dovra::DSoundInstance;
@@ -291,11 +291,12 @@ TEST(SoundDuplication, FailureShowsTheErrorAndExitsWithOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
         std::string output = tovina::test::ScratchDir() + "/dup-" + c.role + ".txt";
-        pid_t child = childtest::Spawn("ChildProcess.SoundDuplicationRole",
-                                       {std::string("TOVINA_DUPLICATE_ROLE=") + c.role}, output);
+        pid_t child = tovina::test::StartTestChild("ChildProcess.SoundDuplicationRole",
+                                                   {std::string("TOVINA_DUPLICATE_ROLE=") + c.role},
+                                                   output);
         ASSERT_GT(child, 0);
-        EXPECT_EQ(childtest::WaitFor(child, 30), 1);
-        const std::string text = childtest::ReadFile(output);
+        EXPECT_EQ(tovina::test::WaitForChild(child, 30), 1);
+        const std::string text = tovina::test::ReadFile(output);
         EXPECT_EQ(text.find(std::string("Hey")) != std::string::npos &&
                           text.find(c.role) != std::string::npos,
                   c.box)
