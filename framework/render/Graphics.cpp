@@ -157,8 +157,8 @@ void Graphics::DrawNinePartImage(const IntRect& s, const IntRect& d, Image* imag
     {
         Graphics g(*this);
         g.IntersectClip(d.x + cw, d.y, d.width - 2 * cw, d.height);
-        const TileRange cols =
-                g.VisibleTiles(translateX + float(d.x + cw), mw, n, g.clipRect.x, g.clipRect.width);
+        const TileRange cols = g.VisibleTiles(translateX + float(d.x + cw), mw, n, g.clipRect.x,
+                                              g.clipRect.width, scaleX, scaleOriginX);
         for (int k = cols.first; k < cols.end; ++k) {
             g.DrawImagePart(image, d.x + cw + k * mw, d.y, IntRect(s.x + cw, s.y, mw, ch));
             g.DrawImagePart(image, d.x + cw + k * mw, d.y + d.height - ch,
@@ -169,7 +169,7 @@ void Graphics::DrawNinePartImage(const IntRect& s, const IntRect& d, Image* imag
         Graphics g(*this);
         g.IntersectClip(d.x, d.y + ch, d.width, d.height - 2 * ch);
         const TileRange rows = g.VisibleTiles(translateY + float(d.y + ch), mh, m, g.clipRect.y,
-                                              g.clipRect.height);
+                                              g.clipRect.height, scaleY, scaleOriginY);
         for (int k = rows.first; k < rows.end; ++k) {
             g.DrawImagePart(image, d.x, d.y + ch + k * mh, IntRect(s.x, s.y + ch, cw, mh));
             g.DrawImagePart(image, d.x + d.width - cw, d.y + ch + k * mh,
@@ -179,10 +179,10 @@ void Graphics::DrawNinePartImage(const IntRect& s, const IntRect& d, Image* imag
     {
         Graphics g(*this);
         g.IntersectClip(d.x + cw, d.y + ch, d.width - 2 * cw, d.height - 2 * ch);
-        const TileRange cols =
-                g.VisibleTiles(translateX + float(d.x + cw), mw, n, g.clipRect.x, g.clipRect.width);
+        const TileRange cols = g.VisibleTiles(translateX + float(d.x + cw), mw, n, g.clipRect.x,
+                                              g.clipRect.width, scaleX, scaleOriginX);
         const TileRange rows = g.VisibleTiles(translateY + float(d.y + ch), mh, m, g.clipRect.y,
-                                              g.clipRect.height);
+                                              g.clipRect.height, scaleY, scaleOriginY);
         for (int i = cols.first; i < cols.end; ++i)
             for (int j = rows.first; j < rows.end; ++j)
                 g.DrawImagePart(image, d.x + cw + i * mw, d.y + ch + j * mh,
@@ -191,13 +191,18 @@ void Graphics::DrawNinePartImage(const IntRect& s, const IntRect& d, Image* imag
 }
 
 Graphics::TileRange Graphics::VisibleTiles(float start, int size, int count, int clipStart,
-                                           int clipSize) const {
-    // Tiles wholly outside the clip draw nothing; skipping them keeps a huge box cheap. One tile
-    // of margin on each side absorbs the truncation of the positions.
+                                           int clipSize, float scale, float origin) const {
+    // Tiles wholly outside the clip draw nothing; skipping them keeps a huge box cheap. A tile is
+    // drawn at its place scaled about the origin, so the clip is first taken back to unscaled
+    // places. One tile and two scaled pixels of margin on each side absorb the rounding of the
+    // places. A scale that is not positive skips nothing.
     TileRange r{0, std::max(count, 0)};
-    if (size <= 0 || r.end == 0) return r;
-    const double first = std::floor((double(clipStart) - double(start)) / size) - 1;
-    const double end = std::ceil((double(clipStart) + clipSize - double(start)) / size) + 1;
+    if (size <= 0 || r.end == 0 || !(scale > 0.0f) || !std::isfinite(scale)) return r;
+    const double margin = size + 2.0 / scale;
+    const double from = (double(clipStart) - origin) / scale + origin - margin;
+    const double to = (double(clipStart) + clipSize - origin) / scale + origin + margin;
+    const double first = std::floor((from - double(start)) / size);
+    const double end = std::ceil((to - double(start)) / size);
     r.first = int(std::clamp(first, 0.0, double(r.end)));
     r.end = int(std::clamp(end, double(r.first), double(r.end)));
     return r;

@@ -108,7 +108,10 @@ private:
         int first;
         int end;
     };
-    TileRange VisibleTiles(float start, int size, int count, int clipStart, int clipSize) const;
+    // The tiles of a row or column of a nine-part box that can show inside the clip: tile k lies
+    // at start + k·size before the scale about `origin` is applied.
+    TileRange VisibleTiles(float start, int size, int count, int clipStart, int clipSize,
+                           float scale, float origin) const;
 
     std::list<GraphicsState> stack;
 };

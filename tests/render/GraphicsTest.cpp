@@ -220,6 +220,52 @@ TEST(Graphics, HugeNinePartBoxDrawsOnlyTheVisibleTiles) {
         }
 }
 
+// With a scale the tiles are drawn at their scaled places: every tile the clip shows is drawn,
+// wherever its unscaled place lies. The clipped box must show inside its clip what the unclipped
+// box shows there.
+TEST(Graphics, ScaledNinePartBoxDrawsEveryTileTheClipShows) {
+    MemoryImage src;
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) px.push_back(0xFF000000u | uint32_t(x << 8) | uint32_t(y));
+    src.SetPixels(px.data(), 10, 10, true);
+    struct Case {
+        float scale, originX, originY;
+        IntRect clip;
+    };
+    const Case cases[] = {
+            {2.0f, 0, 0, IntRect(200, 200, 60, 60)},
+            {3.0f, 100, 50, IntRect(5, 210, 40, 30)},
+            {0.5f, 40, 40, IntRect(10, 10, 50, 40)},
+            {0.25f, 0, 0, IntRect(0, 0, 70, 70)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        MemoryImage whole, clipped;
+        Fill(whole, 300, 300, 0xFF123456);
+        Fill(clipped, 300, 300, 0xFF123456);
+        for (MemoryImage* dst : {&whole, &clipped}) {
+            Graphics g(dst);
+            g.scaleX = g.scaleY = c.scale;
+            g.scaleOriginX = c.originX;
+            g.scaleOriginY = c.originY;
+            g.SetNearestStretch(true);
+            if (dst == &clipped)
+                g.SetClipRectangle(c.clip.x, c.clip.y, c.clip.width, c.clip.height);
+            g.DrawNinePartImage(IntRect(0, 0, 300, 300), &src);
+        }
+        int differing = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const bool inside = x >= c.clip.x && x < c.clip.x + c.clip.width && y >= c.clip.y &&
+                                    y < c.clip.y + c.clip.height;
+                const uint32_t expected = inside ? At(whole, x, y) : 0xFF123456u;
+                differing += At(clipped, x, y) != expected;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(Graphics, NinePartBoxOfTinySource) {
     MemoryImage src;
     Set(src, 2, 1, {0xFF0000AA, 0xFF0000BB});
