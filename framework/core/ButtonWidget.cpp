@@ -110,7 +110,7 @@ void ButtonWidget::EnsureDefaultFont(int points, int charset) {
 
 void ButtonWidget::Draw(Graphics* g) {
     if (noDraw) return;
-    EnsureDefaultFont(10, ANSI_CHARSET);
+    EnsureDefaultFont(10, gdi::ANSI_CHARSET);
 
     int labelX = 0;
     int labelY = 0;

@@ -1,15 +1,13 @@
 #pragma once
-// The face the framework's own dialogs and buttons use when nobody gave them a font, made at the
-// given point size and character set. The caller owns the font. Null while the system has no
-// font of that face to offer; callers then draw no text.
+// The face the framework's own dialogs and buttons use when nobody gave them a font: a system font
+// of "Arial Unicode MS" at the given point size and character set, sized for the application's
+// window. The caller owns the font.
+
+#include "platform/gdi/GdiTypes.h"
 
 namespace Dovra {
 
 class Font;
-
-// Character sets, with their Windows values.
-constexpr int ANSI_CHARSET = 0;
-constexpr int DEFAULT_CHARSET = 1;
 
 Font* MakeDefaultSystemFont(int points, int charset);
 

@@ -29,10 +29,6 @@ const char16_t* const NoLabel = u"NO";
 const char16_t* const OkLabel = u"OK";
 const char16_t* const CancelLabel = u"CANCEL";
 
-// Metrics of a font that may be missing (no text then takes no room).
-int HeightWithoutPadding(Font* f) { return f ? f->GetHeight() - f->GetAscentPadding() : 0; }
-int LineSpacing(Font* f) { return f ? f->GetLineSpacing() : 0; }
-
 } // namespace
 
 Dialog::Dialog(Image* background, Image* buttonImage, int dialogId, bool isModal,
@@ -110,8 +106,8 @@ void Dialog::SetHeaderFont(Font* font) { headerFont.reset(font ? font->Clone() :
 void Dialog::SetLinesFont(Font* font) { linesFont.reset(font ? font->Clone() : nullptr); }
 
 void Dialog::EnsureFonts() {
-    if (!headerFont) headerFont.reset(MakeDefaultSystemFont(14, ANSI_CHARSET));
-    if (!linesFont) linesFont.reset(MakeDefaultSystemFont(12, ANSI_CHARSET));
+    if (!headerFont) headerFont.reset(MakeDefaultSystemFont(14, gdi::ANSI_CHARSET));
+    if (!linesFont) linesFont.reset(MakeDefaultSystemFont(12, gdi::ANSI_CHARSET));
 }
 
 bool Dialog::IsModal() { return modal; }
@@ -122,7 +118,7 @@ int Dialog::GetPreferredHeight(int w) {
             backgroundInsets.bottom;
     bool content = false;
     if (!header.empty()) {
-        h += HeightWithoutPadding(headerFont.get());
+        h += headerFont->GetHeight() - headerFont->GetAscentPadding();
         content = true;
     }
     if (!lines.empty()) {
@@ -132,12 +128,12 @@ int Dialog::GetPreferredHeight(int w) {
         const int textWidth = w - contentInsets.right - contentInsets.left -
                               backgroundInsets.right - backgroundInsets.left - 4;
         h += MeasureWrappedText(&measure, textWidth, lines,
-                                LineSpacing(linesFont.get()) + extraLineSpacing);
+                                linesFont->GetLineSpacing() + extraLineSpacing);
         content = true;
     }
     if (!footer.empty() && buttonMode != 3) {
         if (content) h += 8;
-        h += LineSpacing(headerFont.get());
+        h += headerFont->GetLineSpacing();
         content = true;
     }
     if (yesButton) {
@@ -166,7 +162,7 @@ void Dialog::Draw(Graphics* g) {
 
     int y = contentInsets.top + backgroundInsets.top;
     Font* head = headerFont.get();
-    if (!header.empty() && head) {
+    if (!header.empty()) {
         const int baseline = y - head->GetAscentPadding() + head->GetAscent();
         g->SetFont(head);
         g->SetColor(ColorAt(ColorHeader));
@@ -180,10 +176,10 @@ void Dialog::Draw(Graphics* g) {
                       width - contentInsets.right - backgroundInsets.left - contentInsets.left -
                               backgroundInsets.right - 4,
                       0);
-    y += DrawWrappedText(g, box, lines, LineSpacing(linesFont.get()) + extraLineSpacing,
+    y += DrawWrappedText(g, box, lines, linesFont->GetLineSpacing() + extraLineSpacing,
                          linesJustification);
 
-    if (!footer.empty() && buttonMode != 3 && head) {
+    if (!footer.empty() && buttonMode != 3) {
         y += head->GetLineSpacing() + 8;
         g->SetFont(head);
         g->SetColor(ColorAt(ColorFooter));

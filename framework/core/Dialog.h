@@ -12,7 +12,8 @@
 //   in the coordinates of the dialog's parent.
 // - result stays ResultUnset until a click on one of the buttons completes; the application turns
 //   an unset result into 0 when it closes the dialog.
-// - A missing header or body font is made on first use (the default face, 14 and 12 points).
+// - A missing header or body font is made before every draw and height query (the default face,
+//   14 and 12 points).
 // - Dragging keeps at least 8 pixels of the dialog inside the manager on every side.
 // - A dialog destroyed while WaitForResult runs on it ends the wait with its last result.
 

@@ -31,7 +31,7 @@ void DialogButton::Draw(Graphics* g) {
         ButtonWidget::Draw(g);
         return;
     }
-    EnsureDefaultFont(12, DEFAULT_CHARSET);
+    EnsureDefaultFont(12, gdi::DEFAULT_CHARSET);
     const bool pressed = IsPressed();
     const IntRect area(0, 0, width, height);
 

@@ -200,7 +200,8 @@ void DovraAppBase::WriteClipboardText(const std::string& text) {
         std::memcpy(bytes, text.data(), text.size());
         bytes[text.size()] = '\0';
         win32::GlobalUnlock(narrow);
-        win32::SetClipboardData(win32::CF_TEXT, narrow);
+        // The clipboard owns a block it took; one it refused is still ours.
+        if (!win32::SetClipboardData(win32::CF_TEXT, narrow)) win32::GlobalFree(narrow);
     }
 
     // The same text in UTF-16 through the system code page.
@@ -215,7 +216,7 @@ void DovraAppBase::WriteClipboardText(const std::string& text) {
         }
         units[chars] = u'\0';
         win32::GlobalUnlock(wide);
-        win32::SetClipboardData(win32::CF_UNICODETEXT, wide);
+        if (!win32::SetClipboardData(win32::CF_UNICODETEXT, wide)) win32::GlobalFree(wide);
     }
     win32::CloseClipboard();
 }
