@@ -13,8 +13,8 @@ namespace Dovra {
 
 class MemoryImage;
 
-// A glyph sheet taken from the shared images: the image lives while any holder keeps the handle
-// (releasing the last one hands the image back to the shared set).
+// A glyph sheet taken from the shared images: the image lives while any holder keeps it (the last
+// one to let go gives the image's reference back to the shared set).
 using FontSheet = std::shared_ptr<MemoryImage>;
 
 class FontHost {
