@@ -51,6 +51,9 @@ QCEngine::QCEngine() {
 }
 
 QCEngine::~QCEngine() {
+    // The ground image's handle goes before the shared images it refers to.
+    delete GFX_GAME_GROUND;
+    GFX_GAME_GROUND = nullptr;
     // The archive reader goes last among the engine's services.
     delete pakInterface;
     pakInterface = nullptr;
@@ -80,7 +83,8 @@ bool QCEngine::ExtractInitResources() {
         FONT_ARIAL6 = resourceManager->FontOrThrow("FONT_ARIAL6");
         FONT_ARIAL8 = resourceManager->FontOrThrow("FONT_ARIAL8");
         FONT_DEFAULT = resourceManager->FontOrThrow("FONT_DEFAULT");
-        GFX_GAME_GROUND = resourceManager->ImageOrThrow("GFX_GAME_GROUND");
+        GFX_GAME_GROUND =
+                new Dovra::SharedImageHandle(resourceManager->ImageOrThrow("GFX_GAME_GROUND"));
     } catch (const Dovra::ResourceManagerException&) {
         return false;
     }

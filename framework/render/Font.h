@@ -2,6 +2,7 @@
 // The abstract text font: a few integer metrics, width measures and a renderer that draws
 // through a Graphics. Text is UTF-16; the y of a text call is the baseline.
 
+#include <atomic>
 #include <string>
 
 #include "framework/base/IntRect.h"
@@ -18,9 +19,17 @@ public:
     int height = 0;
     int lineSpacingOffset = 0;
 
-    Font() = default;
-    Font(const Font&) = default;
-    virtual ~Font() = default;
+    Font() { LiveCount.fetch_add(1); }
+    Font(const Font& other)
+        : ascent(other.ascent), ascentPadding(other.ascentPadding), height(other.height),
+          lineSpacingOffset(other.lineSpacingOffset) {
+        LiveCount.fetch_add(1);
+    }
+    Font& operator=(const Font&) = default;
+    virtual ~Font() { LiveCount.fetch_sub(1); }
+
+    // Fonts alive in the process (what leak checks count).
+    static inline std::atomic<int> LiveCount{0};
 
     virtual int GetAscent() { return ascent; }
     virtual int GetAscentPadding() { return ascentPadding; }

@@ -1,0 +1,36 @@
+// Reads arbitrary bytes as a resource manifest: it must end with a result (and a reason when it
+// fails), never crash, and leave records only for the groups it declared.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "framework/core/ResourceManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        return std::string(dir ? dir : "/tmp") + "/resource_manifest_fuzz_" +
+               std::to_string(getpid()) + ".xml";
+    }();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return 0;
+    }
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    // No application: reading the manifest loads nothing.
+    Dovra::ResourceManager manager(nullptr);
+    const bool read = manager.LoadManifest(path);
+    if (read == manager.Failed() || (!read && manager.LastError().empty())) {
+        std::abort();
+    }
+    for (const auto* map :
+         {&manager.ImageRecords(), &manager.SoundRecords(), &manager.FontRecords()})
+        for (const auto& [id, record] : *map)
+            if (record->id != id || !manager.GroupList(record->group)) std::abort();
+    std::remove(path.c_str());
+    return 0;
+}
