@@ -1,12 +1,15 @@
 // Reading the resource manifest into records (the rules are in ResourceManager.h).
 #include "framework/core/ResourceManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/base/XMLParser.h"
 #include "framework/core/DovraAppBase.h"
 #include "framework/render/Font.h"
+#include "framework/render/ImageLib.h"
 
 namespace Dovra {
 
@@ -301,7 +304,10 @@ bool ResourceManager::ReadImageElement(const XMLItem& item) {
         int endDelay = 0;
         if (const std::u16string* v = Attribute(item, u"begindelay")) beginDelay = WideToInt(*v);
         if (const std::u16string* v = Attribute(item, u"enddelay")) endDelay = WideToInt(*v);
-        anim.BuildTimeline(std::max(record->rows, record->cols), beginDelay, endDelay);
+        // No image holds more cels along a side than it has pixels, so a larger count from a
+        // damaged manifest is cut there instead of building a timeline of billions of frames.
+        const int cels = std::min(std::max(record->rows, record->cols), ImageLib::kMaxSide);
+        anim.BuildTimeline(cels, beginDelay, endDelay);
     }
     return true;
 }

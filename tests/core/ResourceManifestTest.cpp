@@ -376,3 +376,11 @@ TEST_F(ResourceManifest, AManifestCutShortInsideASectionKeepsWhatWasRead) {
     EXPECT_NE(Image("b"), nullptr);
     EXPECT_EQ(read, !manager.Failed());
 }
+
+TEST_F(ResourceManifest, AHugeCelCountGivesATimelineNoImageCouldOutgrow) {
+    ASSERT_TRUE(Read(Manifest("<Resources id=\"a\"><Image path=\"a.png\" anim=\"pingpong\" "
+                              "rows=\"2000000000\"/></Resources>")));
+    const AnimationInfo& anim = Image("a")->animation;
+    EXPECT_EQ(Image("a")->rows, 2000000000);
+    EXPECT_EQ(anim.celCount, 2 * 32768 - 2);
+}
