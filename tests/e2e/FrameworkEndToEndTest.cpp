@@ -65,6 +65,10 @@ public:
         windowedMode = true;
     }
 
+    ~DemoApp() override {
+        if (scene.Parent()) widgetManager->RemoveChild(&scene);
+    }
+
     // The archives hold everything; the working folder stays the test's.
     bool InterceptDirectoryChange(const std::string&) override { return true; }
 
