@@ -232,33 +232,24 @@ bool ResourceManager::ReadCommonAttributes(const XMLItem& item, BaseRes* record,
     return Fail("Resource already defined.");
 }
 
-namespace {
-
-// With redefinition allowed, a second declaration updates the first record instead of failing.
+// The record of a new element with its common attributes read: the one the map now owns, or with
+// redefinition allowed the earlier record of that id, updated; null after a failure.
 template <typename Record>
-Record* TakeRecord(bool common, bool redefinitionSeen, bool allowRedefinition,
-                   std::unique_ptr<Record>& fresh, const ResourceManager::ResMap& map) {
-    if (common) return fresh.release();
+Record* ResourceManager::NewRecord(const XMLItem& item, ResMap& map) {
+    auto fresh = std::make_unique<Record>();
+    if (ReadCommonAttributes(item, fresh.get(), map)) return fresh.release();
     if (!redefinitionSeen || !allowRedefinition) return nullptr;
-    auto it = map.find(fresh->id);
-    auto* existing = static_cast<Record*>(it->second.get());
+    errorFlag = false;
+    errorText.clear();
+    auto* existing = static_cast<Record*>(map.find(fresh->id)->second.get());
     existing->path = fresh->path;
     existing->attributes = fresh->attributes;
     existing->programResource = fresh->programResource;
     return existing;
 }
 
-} // namespace
-
 bool ResourceManager::ReadImageElement(const XMLItem& item) {
-    auto fresh = std::make_unique<ImageRes>();
-    const bool common = ReadCommonAttributes(item, fresh.get(), imageMap);
-    if (!common && redefinitionSeen && allowRedefinition) {
-        errorFlag = false;
-        errorText.clear();
-    }
-    // On success the map owns the record already.
-    ImageRes* record = TakeRecord(common, redefinitionSeen, allowRedefinition, fresh, imageMap);
+    ImageRes* record = NewRecord<ImageRes>(item, imageMap);
     if (!record) return false;
 
     record->paletteAllowed = !Has(item, u"nopal");
@@ -313,13 +304,7 @@ bool ResourceManager::ReadImageElement(const XMLItem& item) {
 }
 
 bool ResourceManager::ReadSoundElement(const XMLItem& item) {
-    auto fresh = std::make_unique<SoundRes>();
-    const bool common = ReadCommonAttributes(item, fresh.get(), soundMap);
-    if (!common && redefinitionSeen && allowRedefinition) {
-        errorFlag = false;
-        errorText.clear();
-    }
-    SoundRes* record = TakeRecord(common, redefinitionSeen, allowRedefinition, fresh, soundMap);
+    SoundRes* record = NewRecord<SoundRes>(item, soundMap);
     if (!record) return false;
     if (const std::u16string* v = Attribute(item, u"volume")) ScanDouble(*v, record->volume);
     if (const std::u16string* v = Attribute(item, u"pan")) ScanInt(*v, record->pan);
@@ -327,13 +312,7 @@ bool ResourceManager::ReadSoundElement(const XMLItem& item) {
 }
 
 bool ResourceManager::ReadFontElement(const XMLItem& item) {
-    auto fresh = std::make_unique<FontRes>();
-    const bool common = ReadCommonAttributes(item, fresh.get(), fontMap);
-    if (!common && redefinitionSeen && allowRedefinition) {
-        errorFlag = false;
-        errorText.clear();
-    }
-    FontRes* record = TakeRecord(common, redefinitionSeen, allowRedefinition, fresh, fontMap);
+    FontRes* record = NewRecord<FontRes>(item, fontMap);
     if (!record) return false;
 
     record->image = NarrowAttribute(item, u"image");

@@ -172,6 +172,8 @@ protected:
     virtual SoundManager* SoundManagerInUse();
 
     void ReadManifest();
+    template <typename Record>
+    Record* NewRecord(const XMLItem& item, ResMap& map);
 
     std::set<std::string> loadedGroups;
     ResMap imageMap;

@@ -384,3 +384,20 @@ TEST_F(ResourceManifest, AHugeCelCountGivesATimelineNoImageCouldOutgrow) {
     EXPECT_EQ(Image("a")->rows, 2000000000);
     EXPECT_EQ(anim.celCount, 2 * 32768 - 2);
 }
+
+TEST_F(ResourceManifest, WithRedefinitionAllowedASecondDeclarationUpdatesTheFirst) {
+    // Nothing in the program allows it; a manager made for it shows what the setting does.
+    struct Lenient : ResourceManager {
+        explicit Lenient(DovraAppBase* owner) : ResourceManager(owner) { allowRedefinition = true; }
+    } lenient(&app);
+    path = dir + "/lenient.xml";
+    WriteText(path, Manifest("<Resources id=\"a\"><Image id=\"x\" path=\"a.png\" rows=\"2\"/>"
+                             "<Image id=\"x\" path=\"b.png\" cols=\"3\"/></Resources>"));
+    ASSERT_TRUE(lenient.LoadManifest(path)) << lenient.LastError();
+    ASSERT_EQ(lenient.ImageRecords().size(), 1u);
+    auto* x = static_cast<const ResourceManager::ImageRes*>(lenient.ImageRecords().at("x").get());
+    EXPECT_EQ(x->path, "b.png");
+    EXPECT_EQ(x->rows, 2);
+    EXPECT_EQ(x->cols, 3);
+    EXPECT_EQ(lenient.GroupList("a")->size(), 1u);
+}
