@@ -441,3 +441,26 @@ TEST_F(ResourceLoading, LoadingAndFreeingAHundredTimesLeavesNothingBehind) {
         ASSERT_EQ(Font::LiveCount.load(), fonts);
     }
 }
+
+TEST_F(ResourceLoading, AGroupCanBeLoadedOneRecordAtATime) {
+    restest::WritePng(dir + "/a.png", 2, 2);
+    restest::WritePng(dir + "/b.png", 2, 2);
+    Declare("<Image path=\"a.png\"/><Image path=\"!program\" id=\"p\"/><Sound path=\"s\"/>"
+            "<Image path=\"b.png\"/>");
+    ASSERT_NE(manager.FindImage("b").GetImage(), nullptr); // already loaded: skipped below
+    manager.loadedIds.clear();
+    manager.BeginGroupLoad("g");
+    EXPECT_TRUE(manager.LoadNextPending());
+    EXPECT_EQ(manager.loadedIds, std::vector<std::string>{"a"});
+    EXPECT_TRUE(manager.LoadNextPending());
+    EXPECT_EQ(manager.loadedIds, (std::vector<std::string>{"a", "s"}));
+    EXPECT_FALSE(manager.LoadNextPending());
+    EXPECT_FALSE(manager.LoadNextPending());
+    EXPECT_EQ(manager.loadedIds, (std::vector<std::string>{"a", "s"}));
+    EXPECT_FALSE(manager.Failed());
+    // Stepping alone does not mark the group loaded; LoadGroup does, loading nothing more.
+    EXPECT_FALSE(manager.IsGroupLoaded("G"));
+    EXPECT_TRUE(manager.LoadGroup("G"));
+    EXPECT_TRUE(manager.IsGroupLoaded("G"));
+    EXPECT_EQ(manager.loadedIds.size(), 2u);
+}

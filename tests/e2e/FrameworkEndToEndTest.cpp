@@ -27,6 +27,7 @@
 #include "framework/render/Graphics.h"
 #include "framework/render/ImageLib.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/win32/Threads.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
 
@@ -72,7 +73,10 @@ public:
     // The archives hold everything; the working folder stays the test's.
     bool InterceptDirectoryChange(const std::string&) override { return true; }
 
-    void LoadInBackground() override { initLoaded = resourceManager->LoadGroup("Init"); }
+    void LoadInBackground() override {
+        loadedOffMainThread = win32::GetCurrentThreadId() != mainThreadId;
+        initLoaded = resourceManager->LoadGroup("Init");
+    }
 
     void OnLoadingFinished() override {
         DovraAppBase::OnLoadingFinished();
@@ -137,7 +141,8 @@ public:
         for (int16_t s : samples) peak = std::max(peak, std::abs(int(s)));
         std::ofstream(out + "/result.txt")
                 << "answer " << answer << "\npeak " << peak << "\nframes " << h->FrameCount()
-                << "\ninit " << resourceManager->IsGroupLoaded("Init") << "\n";
+                << "\ninit " << resourceManager->IsGroupLoaded("Init") << "\nloading thread "
+                << loadedOffMainThread << "\n";
         // Another group of the same images loads at once and frees without touching "Init".
         resourceManager->LoadGroup("Later");
         resourceManager->FreeGroup("Later");
@@ -146,6 +151,7 @@ public:
 
     std::string out;
     std::atomic<bool> initLoaded{false};
+    std::atomic<bool> loadedOffMainThread{false};
     SharedImageHandle back;
     SharedImageHandle logo;
     int click = -1;
@@ -240,6 +246,7 @@ TEST(FrameworkEndToEnd, StartsFromArchivesLoadsDrawsPlaysAndQuits) {
     // The OK button of the dialog answered.
     EXPECT_NE(result.find("answer 1000\n"), std::string::npos) << result;
     EXPECT_NE(result.find("init 1\n"), std::string::npos) << result;
+    EXPECT_NE(result.find("loading thread 1\n"), std::string::npos) << result;
     const size_t peakAt = result.find("peak ");
     ASSERT_NE(peakAt, std::string::npos) << result;
     EXPECT_GT(std::atoi(result.c_str() + peakAt + 5), 1000) << result;

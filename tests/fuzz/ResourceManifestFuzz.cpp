@@ -1,5 +1,7 @@
 // Reads arbitrary bytes as a resource manifest: it must end with a result (and a reason when it
-// fails), never crash, and leave records only for the groups it declared.
+// fails), never crash, and leave records only for the groups it declared. Bytes 0x80 to 0x9F
+// stand for pieces of the manifest's language, so that mutations reach the elements and
+// attributes; every other byte is written as it is.
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +9,43 @@
 #include <string>
 
 #include "framework/core/ResourceManager.h"
+
+namespace {
+
+const char* const kWords[32] = {"<ResourceManifest>",
+                                "</ResourceManifest>",
+                                "<Resources id=\"",
+                                "</Resources>",
+                                "<Image ",
+                                "<Sound ",
+                                "<Font ",
+                                "<SetDefaults ",
+                                "/>",
+                                "\" ",
+                                "path=\"",
+                                "id=\"",
+                                "idprefix=\"",
+                                "anim=\"loop\" ",
+                                "anim=\"pingpong\" ",
+                                "rows=\"",
+                                "cols=\"",
+                                "!sys:",
+                                "!ref:",
+                                "!program",
+                                "size=\"",
+                                "alphacolor=\"",
+                                "framemap=\"",
+                                "perframedelay=\"",
+                                "volume=\"",
+                                "pan=\"",
+                                "tags=\"",
+                                "alphagrid=\"",
+                                "<!-- -->",
+                                "<?xml version=\"1.0\"?>",
+                                "framedelay=\"",
+                                "nobits=\"\" "};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
@@ -18,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file) {
         return 0;
     }
-    std::fwrite(data, 1, size, file);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] >= 0x80 && data[i] < 0xA0)
+            std::fputs(kWords[data[i] - 0x80], file);
+        else
+            std::fputc(data[i], file);
+    }
     std::fclose(file);
 
     // No application: reading the manifest loads nothing.
