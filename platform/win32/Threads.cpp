@@ -58,6 +58,8 @@ int GetThreadPriority(HANDLE thread) {
 
 HRESULT CoInitialize(void*) { return comInitCount++ == 0 ? S_OK : S_FALSE; }
 
+bool IsComInitialized() { return comInitCount > 0; }
+
 void CoUninitialize() {
     if (comInitCount > 0) {
         --comInitCount;

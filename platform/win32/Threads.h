@@ -34,5 +34,8 @@ int GetThreadPriority(HANDLE thread);
 
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
+// Whether the calling thread has called CoInitialize more often than CoUninitialize; components
+// refuse to be created on a thread that has not.
+bool IsComInitialized();
 
 } // namespace win32

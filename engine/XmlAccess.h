@@ -1,0 +1,59 @@
+#pragma once
+// How every document of the engine and the game is opened, walked and read. The rules kept here:
+// - Documents are UTF-16 little-endian files that begin with a 2-byte byte-order mark. The mark is
+//   never checked: the first two bytes are always dropped and the rest is parsed as UTF-16, up to
+//   the first zero unit. A file without the mark therefore loses its first character and, starting
+//   with '<', does not parse. A file that cannot be opened or does not parse gives no document and
+//   one line in the debugger log (file and reason); the callers then simply find nothing.
+// - Files come through the archive file helpers: an archive entry, else the disk file.
+// - Attribute readers take the node and the attribute's wide name. A missing attribute gives
+//   false and leaves the output as it was, so each caller's default stays in place.
+// - Numbers are read by ParseDecimalInt's own rules (digits, a '-' only first, anything else ends
+//   the scan), never by the C library: "12abc" is 12, " 5" is 0, "1.5e3" is 1.5.
+// - Narrow values are converted with the system code page (byte n is U+00nn; other characters
+//   become '?'). Narrow reads that do not fit are cut; wide reads that do not fit leave the buffer
+//   as it was and still answer true.
+// - A document and its nodes belong to one thread at a time; each thread that reads XML calls
+//   win32::CoInitialize first.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/msxml/DOMDocument.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Types.h"
+
+using XmlDocument = msxml::DOMDocument;
+using XmlNode = msxml::DOMNode;
+using XmlNodeList = msxml::DOMNodeList;
+
+// The walker's callback: false stops the walk.
+using XmlNodeCallback = bool (*)(const XmlNode& node, void* context, intptr_t user);
+
+// Documents.
+bool XmlCreateDocument(std::unique_ptr<XmlDocument>& out);
+bool XmlLoadFile(const char* fileName, XmlDocument& document);
+std::unique_ptr<XmlDocument> XmlOpenFile(const char* fileName);
+
+// Calls the callback for each node of the path in document order until it returns false. False
+// only when the node is empty or the path does not select (also true for an empty list or a walk
+// that was stopped).
+bool XmlForEachNode(const XmlNode& node, const char16_t* path, XmlNodeCallback callback,
+                    void* context, intptr_t user);
+
+// A new empty element in the parent, before the reference node or appended when it is empty.
+XmlNode XmlCreateChildElement(XmlNode& parent, const char16_t* tagName, const XmlNode& before);
+
+// Attributes.
+XmlNode XmlGetAttributeNode(const XmlNode& node, const char16_t* name);
+bool XmlGetAttrString(const XmlNode& node, const char16_t* name, char* buffer, int bufferSize,
+                      win32::UINT codePage);
+bool XmlGetAttrWString(const XmlNode& node, const char16_t* name, char16_t* buffer, int size);
+bool XmlGetAttrInt(const XmlNode& node, const char16_t* name, int32_t& value);
+bool XmlGetAttrInt(const XmlNode& node, const char16_t* name, uint32_t& value);
+bool XmlGetAttrFloat(const XmlNode& node, const char16_t* name, float& value);
+bool XmlGetAttrBool(const XmlNode& node, const char16_t* name, bool& value);
+
+// Text helpers.
+int ParseDecimalInt(const char* text, int* power);
+int XmlCompareText(const char16_t* a, const char16_t* b);
