@@ -19,16 +19,23 @@ public:
     int height = 0;
     int lineSpacingOffset = 0;
 
-    Font() { LiveCount.fetch_add(1); }
-    Font(const Font& other)
-        : ascent(other.ascent), ascentPadding(other.ascentPadding), height(other.height),
-          lineSpacingOffset(other.lineSpacingOffset) {
-        LiveCount.fetch_add(1);
-    }
-    Font& operator=(const Font&) = default;
-    virtual ~Font() { LiveCount.fetch_sub(1); }
+private:
+    struct LiveCounter {
+        LiveCounter() { LiveCount.fetch_add(1); }
+        LiveCounter(const LiveCounter&) { LiveCount.fetch_add(1); }
+        LiveCounter& operator=(const LiveCounter&) { return *this; }
+        ~LiveCounter() { LiveCount.fetch_sub(1); }
+    };
+    LiveCounter liveCounter;
 
-    // Fonts alive in the process (what leak checks count).
+public:
+    Font() = default;
+    Font(const Font&) = default;
+    Font& operator=(const Font&) = default;
+    virtual ~Font() = default;
+
+    // Fonts alive in the process (what leak checks count): every font made, copied or cloned
+    // counts until it is deleted.
     static inline std::atomic<int> LiveCount{0};
 
     virtual int GetAscent() { return ascent; }
