@@ -1,11 +1,11 @@
-// The program's entry point: one game object, Initialize, Run, delete.
+// The program's entry point: one game object, Initialize, Run, delete. The command line is not
+// read.
 
 #include "game/QCEngine3.h"
 #include "platform/win32/Library.h"
 
 int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int) {
-    (void)instance;
-    EngineGameInstance = new QCEngine3();
+    EngineGameInstance = new QCEngine3(instance);
     EngineGameInstance->Initialize();
     EngineGameInstance->Run();
     delete EngineGameInstance;

@@ -1,6 +1,7 @@
 #include "engine/LocTable.h"
 
 #include "engine/XmlAccess.h"
+#include "platform/win32/CodePage.h"
 
 const std::u16string EmptyLocText;
 

@@ -2,16 +2,32 @@
 
 #include <ctime>
 #include <filesystem>
-#include <memory>
 
+#include "engine/CursorManager.h"
+#include "engine/EffectDefinitions.h"
+#include "engine/ImageRegistry.h"
+#include "engine/LocTable.h"
+#include "engine/MusicManager.h"
+#include "engine/ParticleRegistry.h"
+#include "engine/QCBoard_Game.h"
+#include "engine/QCDialog.h"
+#include "engine/QCFont.h"
+#include "engine/SoundBank.h"
+#include "engine/SquallDevice.h"
+#include "engine/TextVarStore.h"
+#include "engine/XmlAccess.h"
 #include "framework/base/PakInterface.h"
 #include "framework/base/StringHelpers.h"
 #include "framework/core/ResourceManager.h"
+#include "framework/core/WidgetManager.h"
 #include "framework/diag/DeveloperDiagnostics.h"
 #include "platform/win32/CRandom.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/Threads.h"
 
 QCEngine* EngineInstance = nullptr;
+SquallDevice* SquallDeviceInstance = nullptr;
+QCDialog* InputBlocker = nullptr;
 
 Dovra::Font* FONT_ARIAL10 = nullptr;
 Dovra::Font* FONT_ARIAL6 = nullptr;
@@ -21,8 +37,9 @@ Dovra::SharedImageHandle* GFX_GAME_GROUND = nullptr;
 
 QCEngine* GetEngine() { return EngineInstance; }
 
-QCEngine::QCEngine() {
+QCEngine::QCEngine(win32::HINSTANCE) {
     InstallDiagnostics(std::make_unique<Dovra::DeveloperDiagnostics>(*this));
+    win32::CoInitialize(nullptr);
 
     // Every relative path of the program (archives, configuration) starts at the executable's
     // folder.
@@ -36,7 +53,7 @@ QCEngine::QCEngine() {
 
     // The archives come before any file is read; a later archive's entry replaces an earlier
     // one's. A missing archive is no error: its files are then read from the disk.
-    pakInterface = new Dovra::PakInterface();
+    pakInterface = std::make_unique<Dovra::PakInterface>();
     pakInterface->MountArchive("loc.pak");
     pakInterface->MountArchive("data.pak");
     pakInterface->MountArchive("mod.pak");
@@ -48,15 +65,45 @@ QCEngine::QCEngine() {
     EngineInstance = this;
     screenWidth = 800;
     screenHeight = 600;
+
+    cursorManager = std::make_unique<CursorManager>();
+    SquallDeviceInstance = new SquallDevice();
+    soundBank = std::make_unique<SoundBank>();
+    musicManager = std::make_unique<MusicManager>();
+    imageRegistry = std::make_unique<ImageRegistry>(this);
+    fonts = std::make_unique<QCFont>(this);
+    locTable = std::make_unique<LocTable>();
+    textVariables = std::make_unique<TextVarStore>();
+    particleSystems = std::make_unique<ParticleRegistry>();
+
+    // The blocker starts hidden, like every engine widget, so it lets input through until shown.
+    InputBlocker = new QCDialog(nullptr, this);
+    InputBlocker->SetBounds(0, 0, 800, 600);
+    widgetManager->AddChild(InputBlocker);
 }
 
 QCEngine::~QCEngine() {
+    // The widget manager deletes every top-level widget (boards, dialogs, the input blocker)
+    // while the services they use still exist.
+    widgetManager->RemoveAllChildren(true, false);
+    InputBlocker = nullptr;
     // The ground image's handle goes before the shared images it refers to.
     delete GFX_GAME_GROUND;
     GFX_GAME_GROUND = nullptr;
-    // The archive reader goes last among the engine's services.
-    delete pakInterface;
-    pakInterface = nullptr;
+
+    cursorManager.reset();
+    textVariables.reset();
+    locTable.reset();
+    soundBank.reset();
+    musicManager.reset();
+    delete SquallDeviceInstance;
+    SquallDeviceInstance = nullptr;
+    particleSystems.reset();
+    imageRegistry.reset();
+    fonts.reset();
+    FreeEffectDefinitions();
+    // The archive reader goes last; it also clears the shared archive-reader slot.
+    pakInterface.reset();
     if (EngineInstance == this) {
         EngineInstance = nullptr;
     }
@@ -75,6 +122,8 @@ void QCEngine::Initialize() {
         return;
     }
     ExtractInitResources();
+    LoadEffectDefinitions();
+    SquallDeviceInstance->Init(invisibleWindow);
 }
 
 bool QCEngine::ExtractInitResources() {
@@ -91,21 +140,81 @@ bool QCEngine::ExtractInitResources() {
     return true;
 }
 
-void QCEngine::OnLoadingFinished() { DovraAppBase::OnLoadingFinished(); }
+void QCEngine::LoadInBackground() {
+    // This thread reads XML, so it initialises for it first.
+    win32::CoInitialize(nullptr);
 
-void QCEngine::LoadInBackground() { DovraAppBase::LoadInBackground(); }
+    std::unique_ptr<XmlDocument> config = XmlOpenFile("cfg\\cfg.xml");
+    XmlNode configRoot = config ? config->selectSingleNode(u"root") : XmlNode();
+    musicManager->Load(configRoot);
+    soundBank->Load(configRoot);
+    configRoot = XmlNode();
+    config.reset();
 
-void QCEngine::OnFocusGained() { DovraAppBase::OnFocusGained(); }
+    // Textures first: cursors name their images by registry id.
+    std::unique_ptr<XmlDocument> ui = XmlOpenFile("cfg\\ui.xml");
+    XmlNode uiRoot = ui ? ui->selectSingleNode(u"root") : XmlNode();
+    imageRegistry->Load(uiRoot);
+    fonts->Load(uiRoot);
+    cursorManager->Load(uiRoot);
+    cursorManager->SetMode("normal");
+    cursorManager->DisableDrawing();
+}
 
-void QCEngine::OnFocusLost() { DovraAppBase::OnFocusLost(); }
+void QCEngine::OnLoadingFinished() {
+    DovraAppBase::OnLoadingFinished();
+    cursorManager->EnableDrawing();
+}
+
+void QCEngine::OnFocusGained() {
+    DovraAppBase::OnFocusGained();
+    if (SquallDeviceInstance != nullptr) {
+        SquallDeviceInstance->SetPaused(false);
+    }
+}
+
+void QCEngine::OnFocusLost() {
+    DovraAppBase::OnFocusLost();
+    if (SquallDeviceInstance != nullptr) {
+        SquallDeviceInstance->SetPaused(true);
+    }
+}
 
 bool QCEngine::DoLoopIteration(bool* updated) {
-    // The play board's per-iteration work runs here once it exists; then the framework's step,
-    // whose result is returned unchanged.
+    // A level built on the level-loading thread is handed over here, on the main thread, on the
+    // first step after that thread reported it done.
+    if (loadingDone && GameBoardInstance != nullptr && GameBoardInstance->levelLoading) {
+        GameBoardInstance->OnLevelLoaded();
+    }
     return DovraAppBase::DoLoopIteration(updated);
 }
 
-void QCEngine::DrawAfterWidgets(Dovra::Graphics* g) { DovraAppBase::DrawAfterWidgets(g); }
+void QCEngine::DrawAfterWidgets(Dovra::Graphics* g) {
+    DovraAppBase::DrawAfterWidgets(g);
+    if (cursorManager) {
+        cursorManager->Draw(g);
+    }
+}
 
 void QCEngine::OnLevelLoadingStarted() {}
 void QCEngine::OnLevelLoadingFinished() {}
+
+void ShowInputBlocker() {
+    QCEngine* engine = GetEngine();
+    if (InputBlocker == nullptr || engine == nullptr) {
+        return;
+    }
+    engine->widgetManager->RaiseChild(InputBlocker);
+    InputBlocker->SetVisible(true);
+}
+
+void HideInputBlocker() {
+    if (InputBlocker != nullptr) {
+        InputBlocker->SetVisible(false);
+    }
+}
+
+Dovra::Font* FindFont(const std::string& name) {
+    QCEngine* engine = GetEngine();
+    return engine != nullptr && engine->fonts ? engine->fonts->Find(name) : nullptr;
+}

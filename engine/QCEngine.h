@@ -1,18 +1,44 @@
 #pragma once
-// The engine's application class. It mounts the three archives before any file is read, owns the
-// archive reader (deleted last among its services) and loads the resource group "Init" after the
-// framework's start-up. The game derives its own application from it.
+// The engine's application class. The game derives its own application from it; it is never
+// created by itself. The order of things it keeps:
+// - Construction: the executable's folder becomes the current directory (every relative path of
+//   the program starts there), the archives "loc.pak", "data.pak" and "mod.pak" are mounted in that
+//   order (a later archive's entry replaces an earlier one's; a missing archive is no error), then
+//   the services are created empty: cursors, the sound device, sounds, music, images, fonts, texts,
+//   text variables, particle systems; last the input blocker joins the widget manager, hidden.
+// - Initialize (main thread): the framework's start-up, the random seed, the resource manifest and
+//   its group "Init" (a failure ends the program), the effect document, the sound device.
+// - LoadInBackground (loading thread, while the main loop runs): "cfg\cfg.xml" for music and
+//   sounds, then "cfg\ui.xml" for textures, fonts and cursors, in that order because cursors name
+//   their images by registry id. A document that cannot be read counts as empty.
+// - Destruction: every top-level widget is deleted first (boards, dialogs, the input blocker),
+//   then the services in a fixed order, the effect document, and the archive reader last.
+// Every service is owned here and reached through GetEngine.
+
+#include <memory>
+#include <string>
 
 #include "framework/core/DovraAppBase.h"
+#include "platform/win32/Types.h"
 
 namespace Dovra {
 class PakInterface;
 class Font;
 } // namespace Dovra
 
+class CursorManager;
+class ParticleRegistry;
+class SoundBank;
+class MusicManager;
+class ImageRegistry;
+class QCFont;
+class LocTable;
+class TextVarStore;
+class QCDialog;
+
 class QCEngine : public Dovra::DovraAppBase {
 public:
-    QCEngine();
+    explicit QCEngine(win32::HINSTANCE instance = nullptr);
     ~QCEngine() override;
 
     void OnLoadingFinished() override;
@@ -23,11 +49,20 @@ public:
     bool DoLoopIteration(bool* updated) override;
     void DrawAfterWidgets(Dovra::Graphics* g) override;
 
-    // Called by the play board around a level load; empty here.
+    // Called by the play board on the main thread just before a level-loading thread starts, and
+    // when the loaded level has been handed over; empty here.
     virtual void OnLevelLoadingStarted();
     virtual void OnLevelLoadingFinished();
 
-    Dovra::PakInterface* pakInterface = nullptr;
+    std::unique_ptr<CursorManager> cursorManager;
+    std::unique_ptr<Dovra::PakInterface> pakInterface;
+    std::unique_ptr<ParticleRegistry> particleSystems;
+    std::unique_ptr<SoundBank> soundBank;
+    std::unique_ptr<MusicManager> musicManager;
+    std::unique_ptr<ImageRegistry> imageRegistry;
+    std::unique_ptr<QCFont> fonts;
+    std::unique_ptr<LocTable> locTable;
+    std::unique_ptr<TextVarStore> textVariables;
 
 protected:
     // The fonts and the ground image of group "Init"; false when a lookup failed (the slots
@@ -35,9 +70,21 @@ protected:
     bool ExtractInitResources();
 };
 
-// The engine object, set by its constructor.
+// The engine object, set by its constructor; every engine and game module reaches the services
+// through GetEngine.
 extern QCEngine* EngineInstance;
 QCEngine* GetEngine();
+
+// An invisible, empty, full-screen dialog that takes every mouse event while it is shown.
+extern QCDialog* InputBlocker;
+// Raises the blocker above every other top-level widget, then shows it. No nesting: one hide
+// undoes any number of shows.
+void ShowInputBlocker();
+// Hides the blocker; nothing when it does not exist.
+void HideInputBlocker();
+
+// The engine's font of that name from "cfg\ui.xml", or null.
+Dovra::Font* FindFont(const std::string& name);
 
 // The fonts and the ground image taken from group "Init".
 extern Dovra::Font* FONT_ARIAL10;

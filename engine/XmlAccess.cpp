@@ -1,7 +1,9 @@
 #include "engine/XmlAccess.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/base/PakFileHelpers.h"
@@ -10,6 +12,9 @@
 #include "platform/win32/DebugOutput.h"
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "documents are read in the machine's byte order");
 
 // Attribute values read as numbers: the first 127 narrow characters.
 constexpr int NUMBER_TEXT_SIZE = 128;
@@ -23,8 +28,8 @@ void LogLoadFailure(const char* fileName, const std::string& reason) {
     win32::OutputDebugStringA(line.c_str());
 }
 
-// The whole file, or false when it cannot be opened.
-bool ReadWholeFile(const char* fileName, std::vector<char>& bytes) {
+// The whole file in 16-bit units, with a zero unit behind it; false when it cannot be opened.
+bool ReadWholeFile(const char* fileName, std::vector<char16_t>& units) {
     Dovra::PakFile* file = Dovra::PakOpen(fileName, "rb");
     if (file == nullptr) {
         return false;
@@ -36,12 +41,11 @@ bool ReadWholeFile(const char* fileName, std::vector<char>& bytes) {
         Dovra::PakClose(file);
         return false;
     }
-    // Room for the wide terminator behind the text.
-    bytes.assign(static_cast<size_t>(size) + 2, 0);
-    size_t got = Dovra::PakRead(bytes.data(), 1, static_cast<size_t>(size), file);
-    bytes.resize(got + 2);
-    bytes[got] = 0;
-    bytes[got + 1] = 0;
+    // Room for an odd last byte and the wide terminator.
+    units.assign(static_cast<size_t>(size) / 2 + 2, 0);
+    size_t got = Dovra::PakRead(units.data(), 1, static_cast<size_t>(size), file);
+    units.resize(got / 2 + 1);
+    units[got / 2] = 0;
     Dovra::PakClose(file);
     return true;
 }
@@ -53,22 +57,17 @@ bool XmlCreateDocument(std::unique_ptr<XmlDocument>& out) {
 }
 
 bool XmlLoadFile(const char* fileName, XmlDocument& document) {
-    std::vector<char> bytes;
-    if (fileName == nullptr || !ReadWholeFile(fileName, bytes)) {
+    std::vector<char16_t> units;
+    if (fileName == nullptr || !ReadWholeFile(fileName, units)) {
         LogLoadFailure(fileName, "cannot be opened");
         return false;
     }
-    // The first two bytes (the byte-order mark) are dropped unseen; the text runs to the first
-    // zero unit, at the latest the terminator added behind the file.
-    std::u16string text;
-    if (bytes.size() > 4) {
-        size_t units = (bytes.size() - 2) / 2;
-        text.resize(units);
-        std::memcpy(text.data(), bytes.data() + 2, units * 2);
-        size_t end = text.find(u'\0');
-        if (end != std::u16string::npos) {
-            text.resize(end);
-        }
+    // The first unit (the byte-order mark) is dropped unseen; the text runs to the first zero
+    // unit, at the latest the terminator added behind the file. The file is read in units of its
+    // own byte order, which is the machine's (little-endian).
+    std::u16string_view text;
+    if (units.size() > 1) {
+        text = std::u16string_view(units.data() + 1);
     }
     document.put_async(false);
     if (!document.loadXML(text)) {

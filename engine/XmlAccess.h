@@ -10,9 +10,9 @@
 //   false and leaves the output as it was, so each caller's default stays in place.
 // - Numbers are read by ParseDecimalInt's own rules (digits, a '-' only first, anything else ends
 //   the scan), never by the C library: "12abc" is 12, " 5" is 0, "1.5e3" is 1.5.
-// - Narrow values are converted with the system code page (byte n is U+00nn; other characters
-//   become '?'). Narrow reads that do not fit are cut; wide reads that do not fit leave the buffer
-//   as it was and still answer true.
+// - Narrow values are converted with the system code page (win32::CP_ACP of CodePage.h: byte n
+//   is U+00nn; other characters become '?'). Narrow reads that do not fit are cut; wide reads
+//   that do not fit leave the buffer as it was and still answer true.
 // - A document and its nodes belong to one thread at a time; each thread that reads XML calls
 //   win32::CoInitialize first.
 
@@ -20,7 +20,6 @@
 #include <memory>
 
 #include "platform/msxml/DOMDocument.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/Types.h"
 
 using XmlDocument = msxml::DOMDocument;

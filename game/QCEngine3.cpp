@@ -1,30 +1,112 @@
 #include "game/QCEngine3.h"
 
-#include "framework/base/StringHelpers.h"
+#include "engine/LocTable.h"
+#include "engine/XmlAccess.h"
+#include "framework/core/WidgetManager.h"
+#include "game/MessageBoxes.h"
+#include "game/QCBoard_Career.h"
+#include "game/QCBoard_Game3.h"
+#include "game/QCBoard_Help.h"
+#include "game/QCBoard_HiScores.h"
+#include "game/QCBoard_LoadScreen.h"
+#include "game/QCBoard_MainMenu.h"
+#include "game/QCBoard_Menu.h"
+#include "game/QCBoard_Options.h"
+#include "game/QCBoard_Splash.h"
+#include "game/QCBoard_Survival.h"
 
 QCEngine3* EngineGameInstance = nullptr;
 
-QCEngine3::QCEngine3() {
+QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     productName = "Tovina Cafe";
     windowTitle.clear();
     productVersion = "1.0";
     registryKey = "Qeldar Games\\Tovina Cafe";
 }
 
-QCEngine3::~QCEngine3() = default;
-
-void QCEngine3::Initialize() {
-    adopt3DWhenAdvised = true;
-    // Updates are paced by the display's refresh rate, with fractional updates in between.
-    refreshPacedUpdates = true;
-    // The text table and the player profile come with the game's own start-up; until then the
-    // window is titled after the product.
-    if (windowTitle.empty()) {
-        windowTitle = Dovra::Widen(productName);
+QCEngine3::~QCEngine3() {
+    // The loading thread may still be building the boards.
+    BlockUntilLoaded();
+    if (gameBoard != nullptr) {
+        gameBoard->Shutdown();
     }
-    QCEngine::Initialize();
+    gameBoard = nullptr;
+    menuBoard = nullptr;
+    mainMenuBoard = nullptr;
+    optionsBoard = nullptr;
+    helpBoard = nullptr;
+    hiScoresBoard = nullptr;
+    careerBoard = nullptr;
+    survivalBoard = nullptr;
+    splashBoard = nullptr;
+    loadScreenBoard = nullptr;
+    // Built but never joined (the program quit while loading): nobody else would delete them.
+    waitingToJoin_.clear();
 }
 
-void QCEngine3::OnLoadingFinished() { QCEngine::OnLoadingFinished(); }
+void QCEngine3::Initialize() {
+    refreshPacedUpdates = true;
+    adopt3DWhenAdvised = true;
+    locTable->Load();
+    windowTitle = locTable->Get("app_title");
+    QCEngine::Initialize();
+    if (quitting || quitRequested) {
+        return;
+    }
+    prefs.Load();
+}
 
-void QCEngine3::LoadInBackground() { QCEngine::LoadInBackground(); }
+void QCEngine3::LoadInBackground() {
+    QCEngine::LoadInBackground();
+
+    std::unique_ptr<XmlDocument> ui = XmlOpenFile("cfg\\ui.xml");
+    XmlNode root = ui ? ui->selectSingleNode(u"root") : XmlNode();
+
+    std::vector<QCDialog*> boxes = CreateMessageBoxes(this, root);
+    gameBoard = new QCBoard_Game3(root);
+    loadScreenBoard = new QCBoard_LoadScreen(this, root);
+    menuBoard = new QCBoard_Menu(this, root);
+    mainMenuBoard = new QCBoard_MainMenu(this, root);
+    optionsBoard = new QCBoard_Options(this, root);
+    helpBoard = new QCBoard_Help(this, root);
+    hiScoresBoard = new QCBoard_HiScores(this, root);
+    careerBoard = new QCBoard_Career(this, root);
+    survivalBoard = new QCBoard_Survival(this, root);
+    splashBoard = new QCBoard_Splash(this, root);
+
+    // The joining order: the message boxes, then the boards from the bottom to the top.
+    for (QCDialog* box : boxes) {
+        waitingToJoin_.emplace_back(box);
+    }
+    for (QCDialog* board : std::initializer_list<QCDialog*>{
+                 menuBoard, loadScreenBoard, mainMenuBoard, optionsBoard, helpBoard, hiScoresBoard,
+                 careerBoard, survivalBoard, gameBoard, splashBoard}) {
+        waitingToJoin_.emplace_back(board);
+    }
+}
+
+void QCEngine3::OnLoadingFinished() {
+    QCEngine::OnLoadingFinished();
+    for (std::unique_ptr<QCDialog>& widget : waitingToJoin_) {
+        widgetManager->AddChild(widget.release());
+    }
+    waitingToJoin_.clear();
+    if (splashBoard != nullptr) {
+        splashBoard->Show();
+    }
+}
+
+void QCEngine3::OnLevelLoadingStarted() {
+    if (loadScreenBoard == nullptr) {
+        return;
+    }
+    widgetManager->MoveFocusTo(loadScreenBoard);
+    widgetManager->RaiseChild(loadScreenBoard);
+    loadScreenBoard->Show();
+}
+
+void QCEngine3::OnLevelLoadingFinished() {
+    if (loadScreenBoard != nullptr) {
+        loadScreenBoard->Hide();
+    }
+}

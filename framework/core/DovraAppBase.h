@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -388,6 +389,8 @@ public:
     bool autoStartLoading = true;
     std::atomic<bool> loadingStarted{false};
     std::atomic<bool> loadingDone{false};
+    // The resource-loading thread; joined by BlockUntilLoaded, so none is left behind.
+    std::thread loadingThread;
     bool loadingHandled = false;
     std::atomic<bool> loadingInProgress{false};
     std::atomic<bool> quitRequested{false};

@@ -559,7 +559,7 @@ void DovraAppBase::StartLoadingThread() {
     loadingInProgress = true;
     win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_ABOVE_NORMAL);
     loadingStarted = true;
-    std::thread([this]() { LoadingThreadBody(); }).detach();
+    loadingThread = std::thread([this]() { LoadingThreadBody(); });
 }
 
 void DovraAppBase::LoadingThreadBody() {
@@ -574,6 +574,10 @@ void DovraAppBase::LoadingThreadBody() {
 void DovraAppBase::BlockUntilLoaded() {
     while (loadingStarted && !loadingDone) {
         win32::Sleep(20);
+    }
+    // The thread has done its work; collect it so that no thread outlives the application.
+    if (loadingThread.joinable() && loadingThread.get_id() != std::this_thread::get_id()) {
+        loadingThread.join();
     }
 }
 

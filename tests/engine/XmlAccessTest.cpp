@@ -9,6 +9,7 @@
 
 #include "engine/XmlAccess.h"
 #include "framework/base/StringHelpers.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Threads.h"
 #include "tests/engine/XmlTestFiles.h"

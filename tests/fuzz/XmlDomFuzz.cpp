@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/XmlAccess.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Threads.h"
 
 namespace {

@@ -1,0 +1,270 @@
+// The engine starting headless from the archives next to this test program (packed by tools/
+// from tests/data/startup): archives and services at construction, the documents read on the
+// loading thread while the main loop runs, the input blocker, the focus pause, the hand-over of a
+// loaded level, and a quit while loading.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/CursorManager.h"
+#include "engine/EffectDefinitions.h"
+#include "engine/ImageRegistry.h"
+#include "engine/LocTable.h"
+#include "engine/MusicManager.h"
+#include "engine/ParticleRegistry.h"
+#include "engine/QCBoard_Game.h"
+#include "engine/QCDialog.h"
+#include "engine/QCEngine.h"
+#include "engine/QCFont.h"
+#include "engine/SoundBank.h"
+#include "engine/SquallDevice.h"
+#include "engine/TextVarStore.h"
+#include "framework/base/PakFileHelpers.h"
+#include "framework/base/PakInterface.h"
+#include "framework/core/WidgetManager.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Module.h"
+
+namespace {
+
+// An engine that lets a test act on each update and records which threads ran its hooks.
+class TestEngine : public QCEngine {
+public:
+    TestEngine() { windowedMode = true; }
+
+    void RunUpdate() override {
+        QCEngine::RunUpdate();
+        ++updates;
+        if (onUpdate) {
+            onUpdate(*this);
+        }
+    }
+    void LoadInBackground() override {
+        loadThread = std::this_thread::get_id();
+        mainLoopRanBeforeLoading = running;
+        if (loadDelayMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(loadDelayMs));
+        }
+        QCEngine::LoadInBackground();
+        loadReturned = true;
+    }
+    void OnLoadingFinished() override {
+        finishedThread = std::this_thread::get_id();
+        cursorDrawingBeforeFinish = cursorManager->drawing;
+        QCEngine::OnLoadingFinished();
+    }
+
+    std::function<void(TestEngine&)> onUpdate;
+    int updates = 0;
+    int loadDelayMs = 0;
+    std::thread::id loadThread;
+    std::thread::id finishedThread;
+    std::atomic<bool> loadReturned{false};
+    bool mainLoopRanBeforeLoading = false;
+    bool cursorDrawingBeforeFinish = true;
+};
+
+// A full-screen widget below the blocker that counts the clicks it gets.
+class ClickProbe : public Dovra::Widget {
+public:
+    void OnMouseButtonDown(int, int, int, int) override { ++clicks; }
+    int clicks = 0;
+};
+
+std::string ExecutableFolder() {
+    char exe[260] = {};
+    win32::GetModuleFileNameA(nullptr, exe, sizeof exe);
+    return std::filesystem::path(exe).parent_path().string();
+}
+
+TEST(EngineStart, ConstructionMountsTheArchivesAndCreatesEveryServiceEmpty) {
+    auto engine = std::make_unique<TestEngine>();
+    EXPECT_EQ(GetEngine(), engine.get());
+    EXPECT_EQ(std::filesystem::current_path().string(), ExecutableFolder());
+    ASSERT_NE(engine->pakInterface, nullptr);
+    EXPECT_EQ(Dovra::FindPakInterface(), engine->pakInterface.get());
+    // Each archive's own document is there; the later archive's document of the same name
+    // replaced the earlier one's.
+    for (const char* name : {"cfg\\loc.xml", "cfg\\ui.xml", "properties\\resources.xml"}) {
+        Dovra::PakFile* file = Dovra::PakOpen(name, "rb");
+        EXPECT_NE(file, nullptr) << name;
+        Dovra::PakClose(file);
+    }
+    EXPECT_EQ(engine->productName, "Vorlan1");
+    EXPECT_EQ(engine->productVersion, "1.0");
+    EXPECT_EQ(engine->registryKey, "Qeldar Games\\Vorlan1");
+    EXPECT_TRUE(engine->windowTitle.empty());
+    EXPECT_EQ(engine->screenWidth, 800);
+    EXPECT_EQ(engine->screenHeight, 600);
+
+    ASSERT_NE(engine->cursorManager, nullptr);
+    ASSERT_NE(SquallDeviceInstance, nullptr);
+    ASSERT_NE(engine->soundBank, nullptr);
+    ASSERT_NE(engine->musicManager, nullptr);
+    ASSERT_NE(engine->imageRegistry, nullptr);
+    ASSERT_NE(engine->fonts, nullptr);
+    ASSERT_NE(engine->locTable, nullptr);
+    ASSERT_NE(engine->textVariables, nullptr);
+    ASSERT_NE(engine->particleSystems, nullptr);
+    EXPECT_EQ(engine->imageRegistry->engine, engine.get());
+    EXPECT_EQ(engine->fonts->engine, engine.get());
+    EXPECT_FALSE(engine->musicManager->streams.read);
+    EXPECT_EQ(engine->locTable->Count(), 0u);
+
+    ASSERT_NE(InputBlocker, nullptr);
+    EXPECT_FALSE(InputBlocker->visible);
+    EXPECT_EQ(InputBlocker->width, 800);
+    EXPECT_EQ(InputBlocker->height, 600);
+    EXPECT_TRUE(engine->widgetManager->HasChild(InputBlocker));
+
+    engine.reset();
+    EXPECT_EQ(GetEngine(), nullptr);
+    EXPECT_EQ(InputBlocker, nullptr);
+    EXPECT_EQ(SquallDeviceInstance, nullptr);
+    EXPECT_EQ(Dovra::FindPakInterface(), nullptr);
+}
+
+TEST(EngineStart, DocumentsAreReadOnTheLoadingThreadWhileTheMainLoopRuns) {
+    TestEngine engine;
+    engine.Initialize();
+    ASSERT_FALSE(engine.quitting);
+    EXPECT_NE(EffectDefinitions(), nullptr);
+    EXPECT_TRUE(SquallDeviceInstance->initialized);
+    EXPECT_EQ(SquallDeviceInstance->owner, engine.invisibleWindow);
+
+    engine.loadDelayMs = 20;
+    engine.onUpdate = [](TestEngine& e) {
+        if (e.loadingHandled && e.updates > 5) {
+            e.Quit();
+        }
+    };
+    engine.Run();
+
+    std::thread::id main = std::this_thread::get_id();
+    EXPECT_NE(engine.loadThread, main);
+    EXPECT_EQ(engine.finishedThread, main);
+    EXPECT_TRUE(engine.mainLoopRanBeforeLoading);
+    // mod.pak's "cfg\cfg.xml" replaced data.pak's.
+    EXPECT_EQ(engine.musicManager->streams.names,
+              (std::vector<std::string>{"main_menu", "level1"}));
+    EXPECT_EQ(engine.soundBank->sounds.names,
+              (std::vector<std::string>{"click", "hover", "serve"}));
+    EXPECT_EQ(engine.imageRegistry->textures.names,
+              (std::vector<std::string>{"cursor_normal", "cursor_active", "ground"}));
+    EXPECT_EQ(engine.fonts->fonts.names, (std::vector<std::string>{"Arial14", "Title"}));
+    EXPECT_EQ(engine.cursorManager->modes.names,
+              (std::vector<std::string>{"normal", "active", "text"}));
+    for (const ServiceNames* read :
+         {&engine.musicManager->streams, &engine.soundBank->sounds, &engine.imageRegistry->textures,
+          &engine.fonts->fonts, &engine.cursorManager->modes}) {
+        EXPECT_EQ(read->readOn, engine.loadThread);
+    }
+    EXPECT_EQ(engine.cursorManager->currentMode, "normal");
+    // The custom cursor is drawn only once loading has finished.
+    EXPECT_FALSE(engine.cursorDrawingBeforeFinish);
+    EXPECT_TRUE(engine.cursorManager->drawing);
+    EXPECT_FALSE(engine.loadingThread.joinable());
+}
+
+TEST(EngineStart, TheInputBlockerTakesTheClicksMeantForTheWidgetsBelow) {
+    TestEngine engine;
+    auto* probe = new ClickProbe();
+    probe->SetBounds(0, 0, 800, 600);
+    engine.widgetManager->AddChild(probe);
+    Dovra::WidgetManager& manager = *engine.widgetManager;
+
+    auto click = [&](int x, int y) {
+        manager.HandleMouseMove(x, y);
+        manager.HandleMouseDown(x, y, 1);
+        manager.HandleMouseUp(x, y, 1);
+    };
+    click(100, 100);
+    EXPECT_EQ(probe->clicks, 1);
+
+    ShowInputBlocker();
+    EXPECT_TRUE(InputBlocker->visible);
+    EXPECT_EQ(manager.children.back(), InputBlocker);
+    click(110, 110);
+    EXPECT_EQ(probe->clicks, 1);
+    EXPECT_EQ(InputBlocker->clicksTaken, 1);
+
+    // No nesting: two shows and one hide leave it hidden.
+    ShowInputBlocker();
+    HideInputBlocker();
+    EXPECT_FALSE(InputBlocker->visible);
+    click(120, 120);
+    EXPECT_EQ(probe->clicks, 2);
+}
+
+TEST(EngineStart, HidingABlockerThatDoesNotExistDoesNothing) {
+    EXPECT_EQ(InputBlocker, nullptr);
+    HideInputBlocker();
+    ShowInputBlocker();
+    EXPECT_EQ(FindFont("Arial14"), nullptr);
+}
+
+TEST(EngineStart, LosingTheFocusPausesAllSoundAndRegainingItResumes) {
+    TestEngine engine;
+    engine.OnFocusLost();
+    EXPECT_TRUE(SquallDeviceInstance->paused);
+    engine.OnFocusGained();
+    EXPECT_FALSE(SquallDeviceInstance->paused);
+}
+
+TEST(EngineStart, ALoadedLevelIsHandedOverOnceOnTheMainThread) {
+    TestEngine engine;
+    engine.Initialize();
+    auto* board = new QCBoard_Game();
+    engine.widgetManager->AddChild(board);
+    EXPECT_EQ(GameBoardInstance, board);
+    EXPECT_EQ(board->width, 800);
+
+    // The level-loading thread is still working: nothing is handed over.
+    board->levelLoading = true;
+    engine.loadingDone = false;
+    engine.DoLoopIteration(nullptr);
+    EXPECT_EQ(board->levelsHandedOver, 0);
+
+    std::thread([&] { engine.loadingDone = true; }).join();
+    engine.DoLoopIteration(nullptr);
+    engine.DoLoopIteration(nullptr);
+    EXPECT_EQ(board->levelsHandedOver, 1);
+    EXPECT_FALSE(board->levelLoading);
+}
+
+TEST(EngineStart, QuittingWhileLoadingWaitsForTheLoadingThread) {
+    auto engine = std::make_unique<TestEngine>();
+    engine->Initialize();
+    engine->loadDelayMs = 200;
+    engine->onUpdate = [](TestEngine& e) { e.Quit(); };
+    engine->Run();
+    EXPECT_TRUE(engine->loadReturned);
+    EXPECT_FALSE(engine->loadingThread.joinable());
+    EXPECT_FALSE(engine->loadingHandled);
+    engine.reset();
+    EXPECT_EQ(GetEngine(), nullptr);
+}
+
+TEST(EngineStart, MissingDocumentsLeaveTheServicesEmptyAndAreLogged) {
+    TestEngine engine;
+    // Without archives the documents are looked for on the disk, where there are none.
+    engine.pakInterface.reset();
+    win32::ClearDebugOutputLog();
+    std::thread([&] { engine.LoadInBackground(); }).join();
+    EXPECT_TRUE(engine.musicManager->streams.read);
+    EXPECT_TRUE(engine.musicManager->streams.names.empty());
+    EXPECT_TRUE(engine.imageRegistry->textures.names.empty());
+    EXPECT_EQ(engine.cursorManager->currentMode, "normal");
+    std::string log = win32::DebugOutputLog();
+    EXPECT_NE(log.find("cfg\\cfg.xml: cannot be opened"), std::string::npos) << log;
+    EXPECT_NE(log.find("cfg\\ui.xml: cannot be opened"), std::string::npos) << log;
+}
+
+} // namespace
