@@ -84,8 +84,17 @@ BENCHMARK(BM_EngineXmlOpen)->Unit(benchmark::kMillisecond);
 void BM_PugixmlOpen(benchmark::State& state) {
     for (auto _ : state) {
         // The same work: the file read whole, the mark skipped, the text parsed as UTF-16.
-        std::ifstream in(gPath, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::FILE* file = std::fopen(gPath.c_str(), "rb");
+        std::string bytes(gSize, '\0');
+        size_t got = file ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
+        if (file) {
+            std::fclose(file);
+        }
+        bytes.resize(got);
+        if (bytes.size() < 2) {
+            state.SkipWithError("read failed");
+            break;
+        }
         pugi::xml_document doc;
         pugi::xml_parse_result result = doc.load_buffer(
                 bytes.data() + 2, bytes.size() - 2, pugi::parse_default, pugi::encoding_utf16_le);

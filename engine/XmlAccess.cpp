@@ -1,5 +1,7 @@
 #include "engine/XmlAccess.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -28,7 +30,7 @@ void LogLoadFailure(const char* fileName, const std::string& reason) {
     win32::OutputDebugStringA(line.c_str());
 }
 
-// The whole file in 16-bit units, with a zero unit behind it; false when it cannot be opened.
+// The whole file in 16-bit units, with zero units behind it; false when it cannot be opened.
 bool ReadWholeFile(const char* fileName, std::vector<char16_t>& units) {
     Dovra::PakFile* file = Dovra::PakOpen(fileName, "rb");
     if (file == nullptr) {
@@ -41,13 +43,33 @@ bool ReadWholeFile(const char* fileName, std::vector<char16_t>& units) {
         Dovra::PakClose(file);
         return false;
     }
-    // Room for an odd last byte and the wide terminator.
-    units.assign(static_cast<size_t>(size) / 2 + 2, 0);
+    // Room for an odd last byte, the wide terminator and a block of zeros behind it, so that the
+    // terminator search may read whole aligned blocks.
+    units.assign(static_cast<size_t>(size) / 2 + 16, 0);
     size_t got = Dovra::PakRead(units.data(), 1, static_cast<size_t>(size), file);
-    units.resize(got / 2 + 1);
     units[got / 2] = 0;
     Dovra::PakClose(file);
     return true;
+}
+
+// The number of units before the first zero unit (the buffer ends in one), eight at a time.
+size_t LengthToZero(const char16_t* text) {
+    size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    // The buffer holds a block of zeros behind the terminator, so the aligned loads stay inside.
+    while ((reinterpret_cast<uintptr_t>(text + i) & 15) != 0) {
+        if (text[i] == 0) {
+            return i;
+        }
+        ++i;
+    }
+    for (;; i += 8) {
+        __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
+        if (mask != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+        }
+    }
 }
 
 } // namespace
@@ -65,10 +87,7 @@ bool XmlLoadFile(const char* fileName, XmlDocument& document) {
     // The first unit (the byte-order mark) is dropped unseen; the text runs to the first zero
     // unit, at the latest the terminator added behind the file. The file is read in units of its
     // own byte order, which is the machine's (little-endian).
-    std::u16string_view text;
-    if (units.size() > 1) {
-        text = std::u16string_view(units.data() + 1);
-    }
+    std::u16string_view text(units.data() + 1, LengthToZero(units.data() + 1));
     document.put_async(false);
     if (!document.loadXML(text)) {
         const msxml::ParseError& error = document.parseError();

@@ -46,24 +46,36 @@ const char* TopLevelProblem(const pugi::xml_document& tree) {
     return nullptr;
 }
 
-// An element that names one attribute twice is not well-formed; the parser keeps both.
+// An element that names one attribute twice is not well-formed; the parser keeps both. The walk
+// goes over every element without recursion; names are compared by their first character before
+// the whole of them, since nearly every pair differs there.
 bool HasDuplicateAttribute(pugi::xml_document& tree) {
-    struct Walker : pugi::xml_tree_walker {
-        bool found = false;
-        bool for_each(pugi::xml_node& node) override {
+    pugi::xml_node node = tree.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
             for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+                const char* name = a.name();
                 for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
-                    if (std::strcmp(a.name(), b.name()) == 0) {
-                        found = true;
-                        return false;
+                    const char* other = b.name();
+                    if (other[0] == name[0] && std::strcmp(other, name) == 0) {
+                        return true;
                     }
                 }
             }
-            return true;
         }
-    } walker;
-    tree.traverse(walker);
-    return walker.found;
+        // Depth first: the first child, else the next sibling of this node or of an ancestor.
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+        }
+        if (node) {
+            node = node.next_sibling();
+        }
+    }
+    return false;
 }
 
 } // namespace
