@@ -212,6 +212,14 @@ DisplaySettings DovraAppBase::CurrentDisplaySettings() {
     settings.recVideoMemory3D = recVideoMemory3D;
     settings.present = CurrentPresentOptions();
     settings.onFreshHardwareVerdict = [this] { OnFresh3DTestResult(); };
+    settings.windowIconic = [this] { return windowIconic; };
+    settings.storeRegistryString = [this](const std::string& name, const std::string& text) {
+        StoreRegistryString(name, text);
+    };
+    settings.playingDemo = [this] { return playingDemo; };
+    settings.demoSyncString = [this](std::string& text) { diagnostics->DemoSyncString(text); };
+    settings.demoSyncBool = [this](bool& flag) { diagnostics->DemoSyncBool(flag); };
+    settings.registryKey = registryKey;
     return settings;
 }
 

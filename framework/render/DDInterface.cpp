@@ -214,7 +214,11 @@ bool DDInterface::RunHardwareTest(win32::HWND hwnd) {
         return false;
     }
     tester = new D3DTester();
-    tester->SetVidMemoryConstraints(settings.minVideoMemory3D, settings.recVideoMemory3D);
+    tester->SetVideoMemoryThresholds(settings.minVideoMemory3D, settings.recVideoMemory3D);
+    tester->environment.playingDemo = settings.playingDemo;
+    tester->environment.demoSyncString = settings.demoSyncString;
+    tester->environment.demoSyncBool = settings.demoSyncBool;
+    tester->environment.registryKey = settings.registryKey;
     tester->Run(hwnd, directDraw7);
     if (adopt && tester->failureReason.empty() && tester->warning.empty()) {
         is3D = true;
@@ -528,6 +532,10 @@ int DDInterface::Init(win32::HWND hwnd, bool windowedMode, const DisplaySettings
 
     SetVideoOnlyDrawing(videoOnly);
 
+    // The renderer skips draws while the window is minimised and keeps its failures where the
+    // owner says.
+    d3d->windowIconic = settings.windowIconic;
+    d3d->storeRegistryString = settings.storeRegistryString;
     if (is3D && !d3d->Init(this)) {
         lastError = "3D init error: " + D3DErrorText;
         return RESULT_3D_INIT_FAIL;

@@ -4,6 +4,7 @@
 // a benchmark). How frames are presented may change between frames (DDInterface::SetPresentOptions).
 
 #include <functional>
+#include <string>
 
 #include "framework/base/Fraction.h"
 
@@ -36,6 +37,16 @@ struct DisplaySettings {
     PresentOptions present;
     // Called during Init, right after a hardware test that ran for the first time on this machine.
     std::function<void()> onFreshHardwareVerdict;
+    // What the Direct3D renderer asks of its owner: whether the window is minimised (draws are
+    // skipped then), and where a failure text is kept (the value "Test3D\RuntimeError").
+    std::function<bool()> windowIconic;
+    std::function<void(const std::string& valueName, const std::string& text)> storeRegistryString;
+    // What the hardware test asks: whether a demo is being played back, the demo's hand-over of
+    // the verdict (recorded or replaced), and the registry key of its cache.
+    std::function<bool()> playingDemo;
+    std::function<void(std::string&)> demoSyncString;
+    std::function<void(bool&)> demoSyncBool;
+    std::string registryKey;
 };
 
 } // namespace Dovra

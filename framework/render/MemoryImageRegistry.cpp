@@ -1,6 +1,9 @@
-// The memory image's ties to its registry: the live-image set, the display layout, 3D rendering.
+// The memory image's ties to its registry: the live-image set, the display layout, 3D rendering
+// (textures belong to the renderer that made them, which also drops them).
 // Without a registry (a bare tool or test process) an image stands alone: it registers nowhere
 // and packs for a 32-bit display.
+#include "framework/render/D3DInterface.h"
+#include "framework/render/ImageTextureTiles.h"
 #include "framework/render/LiveImageRegistry.h"
 #include "framework/render/MemoryImage.h"
 #include "framework/render/NativeDisplay.h"
@@ -42,13 +45,18 @@ void MemoryImage::RegisterLive() {
 
 void MemoryImage::UnregisterLive() {
     if (registry) registry->RemoveLiveImage(this);
-    textureRecord = nullptr;
+    // The renderer that made the textures drops them with the record.
+    FreeTexture();
 }
 
 bool MemoryImage::AppUses3D() const { return registry && registry->Uses3DRendering(); }
 
-bool MemoryImage::ReadTexturesBack(uint32_t*) { return false; }
+bool MemoryImage::ReadTexturesBack(uint32_t* into) {
+    return textureRecord && textureRecord->owner->ReadTexturePixels(this, into);
+}
 
-void MemoryImage::FreeTexture() {}
+void MemoryImage::FreeTexture() {
+    if (textureRecord) textureRecord->owner->RemoveImageTexture(this);
+}
 
 } // namespace Dovra

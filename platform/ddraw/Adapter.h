@@ -37,8 +37,13 @@ struct AdapterSettings {
     // The span kernels; null: the fastest set the processor runs.
     const raster::Kernels* kernels = nullptr;
 
+    // The desktop's depth as this adapter shows it (0: the host's). No host reports 24 bits;
+    // a test sets it to see the callers refuse such a desktop.
+    int desktopBits = 0;
+
     // Faults. blendIgnored: blending is off whatever the state says. edgeShift: a primitive with a
-    // vertex left of or above the target is drawn one pixel further right and down.
+    // vertex more than a pixel left of or above the target is drawn one pixel further right and
+    // down.
     bool blendIgnored = false;
     bool edgeShift = false;
 

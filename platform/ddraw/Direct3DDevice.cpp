@@ -223,16 +223,21 @@ HRESULT Direct3DDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (Injected("SetRenderState")) return DDERR_INVALIDPARAMS;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     raster::Factor factor;
+    // A state set to the value it has keeps the queued snapshot (the renderer sets its blend
+    // before every draw).
     switch (state) {
     case D3DRENDERSTATE_ALPHABLENDENABLE:
+        if (alphaBlend_ == (value != 0)) return D3D_OK;
         alphaBlend_ = value != 0;
         break;
     case D3DRENDERSTATE_SRCBLEND:
         if (!BlendFactor(value, factor)) return DDERR_INVALIDPARAMS;
+        if (srcBlend_ == value) return D3D_OK;
         srcBlend_ = value;
         break;
     case D3DRENDERSTATE_DESTBLEND:
         if (!BlendFactor(value, factor)) return DDERR_INVALIDPARAMS;
+        if (dstBlend_ == value) return D3D_OK;
         dstBlend_ = value;
         break;
     default:
@@ -268,21 +273,26 @@ HRESULT Direct3DDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
     if (stage >= 8) return DDERR_INVALIDPARAMS;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (stage == 0) {
+        DWORD* field = nullptr;
         switch (type) {
         case D3DTSS_ALPHAOP:
-            alphaOp_ = value;
-            stateIndex_ = -1;
-            return D3D_OK;
+            field = &alphaOp_;
+            break;
         case D3DTSS_ALPHAARG1:
-            alphaArg1_ = value;
-            stateIndex_ = -1;
-            return D3D_OK;
+            field = &alphaArg1_;
+            break;
         case D3DTSS_MAGFILTER:
-            magFilter_ = value;
-            stateIndex_ = -1;
-            return D3D_OK;
+            field = &magFilter_;
+            break;
         default:
             break;
+        }
+        if (field) {
+            if (*field != value) {
+                *field = value;
+                stateIndex_ = -1;
+            }
+            return D3D_OK;
         }
     }
     Store(otherStageStates_, stage << 16 | type, value);
@@ -393,8 +403,8 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat,
     // The fault of a device that misplaces primitives crossing the target's left or top edge.
     std::vector<D3DTLVERTEX> shifted;
     if (adapter.edgeShift) {
-        const bool crosses = std::any_of(v, v + count,
-                                         [](const D3DTLVERTEX& p) { return p.sx < 0 || p.sy < 0; });
+        const bool crosses = std::any_of(
+                v, v + count, [](const D3DTLVERTEX& p) { return p.sx < -1 || p.sy < -1; });
         if (crosses) {
             shifted.assign(v, v + count);
             for (D3DTLVERTEX& p : shifted) {

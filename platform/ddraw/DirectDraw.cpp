@@ -124,7 +124,8 @@ DDPIXELFORMAT DirectDraw::PrimaryFormat() const {
     if (modeSet_) {
         return PixelFormatForDepth(modeBits_);
     }
-    return PixelFormatForDepth(host::TheHost().Desktop().bitsPerPixel);
+    const int adapterBits = Adapter().desktopBits;
+    return PixelFormatForDepth(adapterBits ? adapterBits : host::TheHost().Desktop().bitsPerPixel);
 }
 
 void DirectDraw::PrimarySize(int& width, int& height) const {

@@ -35,6 +35,14 @@ TOVINA_AVX2 inline __m256i Blend8(__m256i s, __m256i d) {
         return _mm256_or_si256(d, top);
     } else {
         const __m256i zero = _mm256_setzero_si256();
+        // Eight opaque sources replace, eight clear ones keep: the formula gives exactly that.
+        const __m256i alpha = _mm256_srli_epi32(s, 24);
+        if constexpr (K == BlendKind::Alpha) {
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255))) == -1)
+                return _mm256_or_si256(s, top);
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1)
+            return _mm256_or_si256(d, top);
         const __m256i sl = _mm256_unpacklo_epi8(s, zero);
         const __m256i sh = _mm256_unpackhi_epi8(s, zero);
         const __m256i al = AlphaLanes(sl);

@@ -31,6 +31,13 @@ inline __m128i Blend4(__m128i s, __m128i d) {
         return _mm_or_si128(d, top);
     } else {
         const __m128i zero = _mm_setzero_si128();
+        // Four opaque sources replace, four clear ones keep: the formula gives exactly that.
+        const __m128i alpha = _mm_srli_epi32(s, 24);
+        if constexpr (K == BlendKind::Alpha) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF)
+                return _mm_or_si128(s, top);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) return _mm_or_si128(d, top);
         const __m128i sl = _mm_unpacklo_epi8(s, zero);
         const __m128i sh = _mm_unpackhi_epi8(s, zero);
         const __m128i al = AlphaLanes(sl);

@@ -116,16 +116,18 @@ TEST_F(MainWindowTest, ScriptedDisplayResults) {
         bool windowed;
         int desktopBits;
         const char* fail; // failing every time it is asked
-        bool run3D;       // Direct3D wanted (the test cannot advise it, so it stays on)
+        bool run3D;       // Direct3D wanted without the test (it starts with Direct3D on)
         bool windowedNow, fullScreenForced, fellBack, is3D, changed3D;
     } cases[] = {
-            {"full screen works", false, 32, nullptr, false, false, false, false, false, false},
-            {"windowed works", true, 32, nullptr, false, true, false, false, false, false},
+            // The hardware test passes on the default adapter, so Direct3D is on.
+            {"full screen works", false, 32, nullptr, false, false, false, false, true, false},
+            {"windowed works", true, 32, nullptr, false, true, false, false, true, false},
             {"exclusive refused", false, 32, "SetCooperativeLevel FullScreen", false, true, false,
-             true, false, false},
-            {"mode refused", false, 32, "SetDisplayMode", false, true, false, true, false, false},
+             true, true, false},
+            {"mode refused", false, 32, "SetDisplayMode", false, true, false, true, true, false},
+            // An 8-bit desktop fails the hardware test (no device on palettised targets).
             {"colour depth", true, 8, nullptr, false, false, true, false, false, false},
-            {"3D cannot start", true, 32, nullptr, true, true, false, false, false, true},
+            {"3D cannot start", true, 32, "CreateDevice", true, true, false, false, false, true},
             {"3D surface fails", true, 32, "CreateSurface Offscreen", true, true, false, false,
              false, true},
     };

@@ -131,6 +131,11 @@ TEST_F(DDInterfaceTest, WithoutTheNewEntryPointTheFirstInterfaceIsUsed) {
     h->FailOperation("GetProcAddress DirectDrawCreateEx", 1);
     Make();
     EXPECT_EQ(display->directDrawCreateEx, nullptr);
+    // Direct3D needs the version-7 interface: the renderer cannot start without it.
+    EXPECT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_3D_INIT_FAIL);
+    EXPECT_EQ(display->lastError,
+              "3D init error: QueryInterface IID_IDirect3D7: DSERR_NOINTERFACE");
+    display->is3D = false;
     EXPECT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
     EXPECT_EQ(display->directDraw7, nullptr);
     // Its creation failing is reported after the set-up steps, under its own name.
@@ -145,8 +150,10 @@ TEST_F(DDInterfaceTest, Direct3DThatCannotStartGivesResultSeven) {
     app.run3DTest = false;
     Make();
     ASSERT_TRUE(display->is3D);
+    h->FailOperation("CreateDevice", 1);
     EXPECT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_3D_INIT_FAIL);
-    EXPECT_EQ(display->lastError, "3D init error: No Direct3D device");
+    EXPECT_EQ(display->lastError,
+              "3D init error: CreateDevice IID_IDirect3DHALDevice: D3DERR_INITFAILED");
     EXPECT_FALSE(display->RunHardwareTest(FakeWindow())); // neither option set
     display->is3D = false;
     EXPECT_EQ(display->Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK);
@@ -165,11 +172,11 @@ TEST_F(DDInterfaceTest, HardwareTestRunsOncePerDisplay) {
     const int fresh = display->tester->freshResult ? 1 : 0;
     EXPECT_EQ(verdicts, fresh);
     EXPECT_EQ(display->Init(FakeWindow(), true, settings), RESULT_OK);
-    EXPECT_EQ(verdicts, fresh);  // the test does not run again
-    EXPECT_FALSE(display->is3D); // the test found no Direct3D device
-    display->is3D = true;
+    EXPECT_EQ(verdicts, fresh); // the test does not run again
+    EXPECT_TRUE(display->is3D); // the default adapter passes the test
+    display->is3D = false;
     EXPECT_FALSE(display->RunHardwareTest(FakeWindow()));
-    EXPECT_TRUE(display->is3D);
+    EXPECT_FALSE(display->is3D);
 }
 
 TEST_F(DDInterfaceTest, ResultNames) {
