@@ -3,13 +3,14 @@
 // a stored frame; the same scene through the 2D path within a stated tolerance; and the frame
 // drawn in bands on several threads equal to the frame drawn by one.
 //
-// The stored frame is raw: width and height as 32-bit little-endian values, then the pixels as
-// 32-bit little-endian 0x00RRGGBB. Set TOVINA_UPDATE_GOLDEN=1 to write it again after a
-// deliberate change of the device's rules (docs/direct3d-device.md).
+// The stored frame is an 8-bit RGBA PNG file written by our own PNG writer; the draw surface has
+// no alpha, so the file's alpha is opaque throughout. Set TOVINA_UPDATE_GOLDEN=1 to write it again
+// after a deliberate change of the device's rules (docs/direct3d-device.md).
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #include "framework/render/Graphics.h"
+#include "framework/render/ImageLib.h"
 #include "tests/render/D3DRenderTestUtil.h"
 #include "tests/support/TestEnv.h"
 
@@ -96,7 +97,7 @@ void Scene(DDImage* screen, Pictures& p) {
                              RgbaColor::White, DrawMode::Normal, -0.4, 8, 6);
 }
 
-std::string GoldenPath() { return tovina::test::SourcePath("tests/data/render/d3d_scene.raw"); }
+std::string GoldenPath() { return tovina::test::SourcePath("tests/data/render/d3d_scene.png"); }
 
 class D3DGoldenScene : public Display3D {
 protected:
@@ -113,26 +114,23 @@ protected:
 } // namespace
 
 TEST_F(D3DGoldenScene, TheSceneThroughDirect3DEqualsTheStoredFrame) {
-    const std::vector<uint32_t> frame = Draw3D(1);
+    std::vector<uint32_t> frame = Draw3D(1);
+    for (uint32_t& p : frame) p |= 0xFF000000u;
     if (const char* update = std::getenv("TOVINA_UPDATE_GOLDEN");
         update && std::string(update) == "1") {
-        std::ofstream out(GoldenPath(), std::ios::binary);
-        const uint32_t header[2] = {kWidth, kHeight};
-        out.write(reinterpret_cast<const char*>(header), sizeof header);
-        out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size() * 4));
+        ImageLib::Image picture;
+        ASSERT_TRUE(picture.Allocate(kWidth, kHeight));
+        std::copy(frame.begin(), frame.end(), picture.pixels.get());
+        ASSERT_TRUE(ImageLib::SavePng(GoldenPath(), picture)) << ImageLib::ErrorText();
         return;
     }
-    std::ifstream in(GoldenPath(), std::ios::binary);
-    ASSERT_TRUE(in) << "missing " << GoldenPath();
-    uint32_t header[2] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    ASSERT_EQ(header[0], uint32_t(kWidth));
-    ASSERT_EQ(header[1], uint32_t(kHeight));
-    std::vector<uint32_t> golden(frame.size());
-    in.read(reinterpret_cast<char*>(golden.data()), std::streamsize(golden.size() * 4));
-    ASSERT_TRUE(in);
+    auto golden = ImageLib::LoadPng(GoldenPath());
+    ASSERT_TRUE(golden) << ImageLib::ErrorText();
+    ASSERT_EQ(golden->width, kWidth);
+    ASSERT_EQ(golden->height, kHeight);
     for (size_t i = 0; i < frame.size(); ++i)
-        ASSERT_EQ(frame[i], golden[i]) << "pixel (" << i % kWidth << "," << i / kWidth << ")";
+        ASSERT_EQ(frame[i], golden->pixels[i])
+                << "pixel (" << i % kWidth << "," << i / kWidth << ")";
 }
 
 TEST_F(D3DGoldenScene, BandsOnSeveralThreadsGiveTheFrameOfOne) {
