@@ -234,6 +234,7 @@ void DovraAppBase::Initialize() {
     if (!commandLineRead) {
         ReadCommandLine();
     }
+    diagnostics->ApplyStartOptions();
     if (screenSaverMode) {
         singleInstance = false;
     }
@@ -297,7 +298,7 @@ void DovraAppBase::Initialize() {
     CreateMainWindow();
 
     if (playingDemo) {
-        diagnostics->DemoRecordVideoData();
+        diagnostics->DemoTakeDisplayCommand();
     }
 
     // Sound (silent with -nosound), then music, each at its saved level.
@@ -413,9 +414,11 @@ void DovraAppBase::ApplyCommandOption(const std::string& name, const std::string
         screenSaverMode = true;
     } else if (name == "-changedir") {
         workingDirectory = value;
-    } else if (name == "-recnum" || name == "-playnum" || name == "-crash") {
-        // Numbered demos and the crash test belong to the developer tools, which this build
-        // leaves out; the options are accepted and change nothing.
+    } else if (name == "-recnum" || name == "-playnum") {
+        diagnostics->SelectNumberedDemo(name == "-recnum", std::atoi(value.c_str()));
+    } else if (name == "-crash") {
+        // The crash test belongs to the developer tools; the option is accepted and changes
+        // nothing.
     } else {
         ShowErrorBox(GetString("INVALID_COMMANDLINE_PARAM", u"Invalid command line parameter: ") +
                      Widen(name));

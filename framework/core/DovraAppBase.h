@@ -363,10 +363,10 @@ public:
     LoopState loopState = LOOP_MESSAGES;
     int loopDepth = 0;
     double updateSpeed = 1.0;
-    bool paused = false;
+    bool demoPaused = false;
     int fastForwardTarget = 0;
-    bool fastForwardToEnd = false;
-    bool fastForwardDrawNow = false;
+    bool demoRunToEnd = false;
+    bool demoSingleStep = false;
     uint32_t lastPresentTime = 0;
     uint32_t presentNotBefore = 0;
     SingleStepMode singleStepMode = SINGLE_STEP_OFF;
@@ -403,20 +403,22 @@ public:
     int loadingTasksDone = 0;
     bool recordingDemo = false;
     bool playingDemo = false;
-    bool windowCloseSeen = false;
+    bool demoCloseSeen = false;
     std::string demoFilePrefix = "dovraapp";
     std::string demoPath = "dovraapp.dmo";
     Buffer demoStream;
-    // Demo playback state.
-    int demoMouseX = 0;
-    int demoMouseY = 0;
-    int demoNextDue = 0;
-    bool demoHeadRead = false;
-    int demoLength = 0;
-    bool demoLoadingComplete = false;
-    std::vector<std::pair<std::string, int>> demoMarkers;
-    int demoLastCommandUpdate = 0;
-    int demoCommandCount = 0;
+    // The update of the last command written (recording) or of the last head read (playback), and
+    // the head that playback has read but not yet consumed.
+    int demoCommandUpdate = 0;
+    bool demoNeedHead = true;
+    bool demoHeadIsMouse = false;
+    int demoHeadCode = 0;
+    // The last mouse position written or replayed; the cursor thread reads it during playback.
+    std::atomic<int> demoMouseX{0};
+    std::atomic<int> demoMouseY{0};
+    int demoLastUpdate = 0;
+    bool demoLoadingDone = false;
+    std::vector<std::pair<std::string, uint32_t>> demoMarkers;
     bool developerKeysEnabled = false;
     bool allowMaximize = false;
     bool ctrlDown = false;

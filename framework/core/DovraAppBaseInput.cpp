@@ -215,25 +215,25 @@ void DovraAppBase::HandlePlaybackKey(char16_t key) {
         break;
     case u'P':
     case u'p':
-        paused = !paused;
+        demoPaused = !demoPaused;
         timeAccumulator = 0;
         lastAccumulateTick = win32::timeGetTime();
         break;
     case u'N':
     case u'n':
         fastForwardTarget = updatesRun + 1;
-        fastForwardDrawNow = true;
+        demoSingleStep = true;
         break;
     case u'M':
     case u'm':
-        fastForwardToEnd = true;
+        demoRunToEnd = true;
         break;
     case u'0':
-        fastForwardTarget = demoLength;
+        fastForwardTarget = demoLastUpdate;
         break;
     default:
         if (key >= u'4' && key <= u'9' && updateIntervalMs > 0)
-            fastForwardTarget = demoLength - jumpBackMs[key - u'4'] / updateIntervalMs;
+            fastForwardTarget = demoLastUpdate - jumpBackMs[key - u'4'] / updateIntervalMs;
         // 'L', 'J' and 'S' open the playback tools, which this build does not have.
         break;
     }
@@ -244,11 +244,13 @@ bool DovraAppBase::ProcessDeferredMessages(bool justOne) {
     do {
         DeferredMessage entry = deferredMessages.front();
         deferredMessages.pop_front();
-        // Demo recording of the entry belongs here; this build records no demos.
+        // A recorded run notes each entry before handling it; playback stands in for the input.
+        if (recordingDemo && !quitting)
+            diagnostics->DemoRecordMessage(entry.window, entry.message, entry.wparam, entry.lparam);
         if (!playingDemo) DispatchDeferredMessage(entry);
         if (entry.message == win32::WM_CLOSE &&
             (entry.window == mainWindow || entry.window == invisibleWindow)) {
-            windowCloseSeen = true;
+            demoCloseSeen = true;
             Quit();
         }
     } while (!justOne && !deferredMessages.empty());
@@ -351,6 +353,7 @@ void DovraAppBase::DispatchMouseMessage(const DeferredMessage& entry) {
     wm->HandleMouseMove(x, y);
     if (!mouseInside) {
         mouseInside = true;
+        if (recordingDemo) diagnostics->DemoWriteCommand(7);
         ApplyCursor();
     }
     // Capture is released only when no other button is still held.
@@ -425,6 +428,7 @@ void DovraAppBase::RunTimerStep() {
             widgetManager->MapWindowToApp(x, y);
             widgetManager->HandleMouseExit(x, y);
         }
+        if (recordingDemo && (inside || !quitting)) diagnostics->DemoWriteCommand(inside ? 7 : 8);
         mouseInside = inside;
         ApplyCursor();
     }

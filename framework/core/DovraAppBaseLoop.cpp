@@ -148,8 +148,8 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
     }
 
     // Demo fast forward (playback only): updates as fast as they run, muted, a frame a second.
-    if (playingDemo && (updatesRun < fastForwardTarget || fastForwardToEnd)) {
-        if (!fastForwardMuted && !fastForwardDrawNow) {
+    if (playingDemo && (updatesRun < fastForwardTarget || demoRunToEnd)) {
+        if (!fastForwardMuted && !demoSingleStep) {
             fastForwardMuted = true;
             MuteSound(true);
         }
@@ -174,8 +174,8 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
             return true;
         }
         uint32_t tick = win32::GetTickCount();
-        if (tick - lastFastForwardDraw >= 1000 || fastForwardDrawNow) {
-            fastForwardDrawNow = false;
+        if (tick - lastFastForwardDraw >= 1000 || demoSingleStep) {
+            demoSingleStep = false;
             lastFastForwardDraw = tick;
             DrawFrame();
             return true;
@@ -188,7 +188,7 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
         UnmuteSound(true);
     }
 
-    if (paused || updateSpeed <= 0.0) {
+    if (demoPaused || updateSpeed <= 0.0) {
         ProcessDeferredDeletes();
         return true;
     }
@@ -348,10 +348,10 @@ bool DovraAppBase::TryUpdate() {
     // Loading is taken over once it is done; during playback only at the update the demo noted, and
     // no update runs before the demo's next command is due.
     if (playingDemo) {
-        if (loadingDone && !loadingHandled && demoLoadingComplete) {
+        if (loadingDone && !loadingHandled && demoLoadingDone) {
             HandleLoadingFinished();
         }
-        if (loadingHandled != demoLoadingComplete) {
+        if (loadingHandled != demoLoadingDone) {
             return false;
         }
         if (diagnostics->DemoNextCommandDue()) {
@@ -360,9 +360,7 @@ bool DovraAppBase::TryUpdate() {
     } else if (loadingDone && !loadingHandled) {
         HandleLoadingFinished();
         if (recordingDemo) {
-            diagnostics->DemoWriteDelta();
-            demoStream.PutBits(0, 1);
-            demoStream.PutBits(9, 5);
+            diagnostics->DemoWriteCommand(9);
         }
     }
 

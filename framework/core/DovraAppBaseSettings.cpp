@@ -32,8 +32,9 @@ bool DovraAppBase::RegistryWrite(const std::string& valueName, uint32_t type, co
     if (registryKey.empty()) {
         return false;
     }
+    // Playback replays the recorded outcome and leaves the registry alone.
     if (playingDemo) {
-        return true; // playback replays recorded outcomes; recording is not built in
+        return diagnostics->DemoSyncRegistryWrite(false);
     }
     std::string key;
     std::string name;
@@ -45,13 +46,13 @@ bool DovraAppBase::RegistryWrite(const std::string& valueName, uint32_t type, co
         win32::RegCreateKeyExA(win32::HKEY_CURRENT_USER, key.c_str(), 0, keyClass,
                                win32::REG_OPTION_NON_VOLATILE, win32::KEY_ALL_ACCESS, nullptr,
                                &handle, nullptr) != win32::ERROR_SUCCESS) {
-        return false;
+        return diagnostics->DemoSyncRegistryWrite(false);
     }
     // A value the store could not keep is a failed write, not a silent one.
     bool stored = win32::RegSetValueExA(handle, name.c_str(), 0, type, data, size) ==
                   win32::ERROR_SUCCESS;
     win32::RegCloseKey(handle);
-    return stored;
+    return diagnostics->DemoSyncRegistryWrite(stored);
 }
 
 void DovraAppBase::StoreRegistryString(const std::string& valueName, const std::string& text) {
@@ -71,8 +72,12 @@ void DovraAppBase::RegistryWriteBoolean(const std::string& valueName, bool value
 
 bool DovraAppBase::RegistryReadRaw(const std::string& valueName, uint32_t* type, uint8_t* data,
                                    uint32_t* size, win32::HKEY rootKey) {
-    if (registryKey.empty() || playingDemo) {
+    if (registryKey.empty()) {
         return false;
+    }
+    // Playback hands back the recorded value and reads nothing.
+    if (playingDemo) {
+        return diagnostics->DemoSyncRegistryRead(false, type, data, size);
     }
     std::string key;
     std::string name;
@@ -80,12 +85,12 @@ bool DovraAppBase::RegistryReadRaw(const std::string& valueName, uint32_t* type,
     win32::HKEY handle = nullptr;
     if (win32::RegOpenKeyExA(rootKey, key.c_str(), 0, win32::KEY_READ, &handle) !=
         win32::ERROR_SUCCESS) {
-        return false;
+        return diagnostics->DemoSyncRegistryRead(false, type, data, size);
     }
     bool ok = win32::RegQueryValueExA(handle, name.c_str(), nullptr, type, data, size) ==
               win32::ERROR_SUCCESS;
     win32::RegCloseKey(handle);
-    return ok;
+    return diagnostics->DemoSyncRegistryRead(ok, type, data, size);
 }
 
 bool DovraAppBase::RegistryReadValue(const std::string& valueName, uint32_t* type, uint8_t* data,
@@ -114,7 +119,8 @@ bool DovraAppBase::RegistryReadBoolean(const std::string& valueName, bool& value
 }
 
 void DovraAppBase::RegistryEraseValue(const std::u16string& valueName) {
-    if (registryKey.empty()) {
+    // A played-back run leaves the player's settings alone, deletes included.
+    if (registryKey.empty() || playingDemo) {
         return;
     }
     std::string key;

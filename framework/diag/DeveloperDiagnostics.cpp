@@ -1,4 +1,4 @@
-// The demo, overlay and developer-key calls that the loop and the window procedure make.
+// The developer keys and the overlays.
 #include "framework/diag/DeveloperDiagnostics.h"
 
 #include "framework/core/DovraAppBase.h"
@@ -10,45 +10,6 @@
 namespace Dovra {
 
 DeveloperDiagnostics::DeveloperDiagnostics(DovraAppBase& app_) : app(app_) {}
-
-void DeveloperDiagnostics::DemoWriteDelta() {
-    if (!app.recordingDemo) {
-        return;
-    }
-    int gap = app.updatesRun - app.demoLastCommandUpdate;
-    while (gap > 15) {
-        app.demoStream.PutBits(15, 4);
-        app.demoStream.PutBits(0, 1);
-        app.demoStream.PutBits(31, 5);
-        app.demoLastCommandUpdate += 15;
-        ++app.demoCommandCount;
-        gap -= 15;
-    }
-    app.demoStream.PutBits(static_cast<uint32_t>(gap), 4);
-    app.demoLastCommandUpdate = app.updatesRun;
-    ++app.demoCommandCount;
-}
-
-bool DeveloperDiagnostics::DemoNextCommandDue() {
-    return app.playingDemo && !app.demoStream.Exhausted() && app.updatesRun == app.demoNextDue;
-}
-
-void DeveloperDiagnostics::DemoReplayInput() {}
-
-void DeveloperDiagnostics::DemoRecordVideoData() {
-    // Only while recording would the display's rate be noted; playback would replace it.
-}
-
-void DeveloperDiagnostics::DemoSyncString(std::string&) {}
-
-void DeveloperDiagnostics::DemoSyncBool(bool&) {}
-
-bool DeveloperDiagnostics::ReadDemoFile(std::string& errorText) {
-    errorText = "Demo file not found: " + app.demoPath;
-    return false;
-}
-
-void DeveloperDiagnostics::WriteDemoFile() {}
 
 void DeveloperDiagnostics::UpdateFpsOverlay() {}
 

@@ -1,10 +1,27 @@
 #pragma once
-// The diagnostics the program installs into its application object at start-up: demo stream
-// bookkeeping, the overlays and the developer keys (F2 profiler, F3 frame-rate overlay).
+// The diagnostics the program installs into its application object at start-up: demo recording
+// and playback, the overlays and the developer keys.
 //
-// Demo recording and playback are not part of this build: recordingDemo and playingDemo stay
-// false, so the stream calls only keep their bookkeeping and a demo file is never read or written.
-// A request to play one fails cleanly with the reader's error text.
+// The class is spread over several sources by area:
+//   DeveloperDiagnostics.cpp  construction, the developer keys and the overlays
+//   DemoRecorder.cpp          start options, numbered demos, writing commands and the file
+//   DemoPlayer.cpp            reading the file, the command heads, input replay
+//   DemoSync.cpp              the sync points (data, texts, flags, registry, file reads)
+//
+// Rules kept here:
+// - Demo state lives in the application object (recordingDemo, playingDemo, demoStream, ...);
+//   this class only acts on it, on the main thread.
+// - Recording and playback run the same code in the same order, so each sync point consumes the
+//   command its twin wrote. A sync point that finds a command of another kind logs that the
+//   stream is out of step; the run goes on with what the stream holds.
+// - The bits after the last command are zero fill: a head that does not fit in what is left of
+//   the stream is never read, so a played-back run holds at its last command instead of
+//   replaying a phantom mouse position.
+// - The mouse position command carries 12 bits; the recorder measures the next move from the
+//   position as it was written (x & 0xFFF), as the player does, so both sides stay in step.
+// - Once a close of the main or invisible window was seen in playback, sync points read nothing.
+
+#include <string>
 
 #include "framework/core/AppDiagnostics.h"
 
@@ -16,21 +33,53 @@ class DeveloperDiagnostics : public AppDiagnostics {
 public:
     explicit DeveloperDiagnostics(DovraAppBase& app);
 
+    void ApplyStartOptions() override;
+    void SelectNumberedDemo(bool record, int number) override;
+
     void DemoWriteDelta() override;
+    void DemoWriteCommand(int code) override;
     bool DemoNextCommandDue() override;
     void DemoReplayInput() override;
+    void DemoRecordMessage(win32::HWND window, uint32_t message, uint32_t wparam,
+                           int32_t lparam) override;
     void DemoRecordVideoData() override;
+    void DemoTakeDisplayCommand() override;
+    void DemoSyncData(Buffer& data) override;
     void DemoSyncString(std::string& text) override;
     void DemoSyncBool(bool& flag) override;
+    bool DemoSyncRegistryRead(bool found, uint32_t* type, uint8_t* data, uint32_t* size) override;
+    bool DemoSyncRegistryWrite(bool written) override;
     bool ReadDemoFile(std::string& errorText) override;
     void WriteDemoFile() override;
+
     void UpdateFpsOverlay() override;
     void UpdateMouseOverlay(int x, int y) override;
     void UpdateDemoTimeOverlay() override;
     void DeleteDeveloperOverlays() override;
     bool OnDeveloperKey(int key) override;
 
+    // Reads a whole file through the archive helpers into out; the content travels as a file-read
+    // command unless noDemoSync is set. False when the file cannot be opened.
+    bool ReadFileToBuffer(const std::string& path, Buffer& out, bool noDemoSync);
+
+    // The environment variable whose options switch recording or playback on at start-up, e.g.
+    // "-record", "-play -demofile run.dmo", "-recnum 5".
+    static constexpr const char* OptionsVariable = "TOVINA_DEMO";
+
+    // Sync points that met a command of another kind than their own.
+    int outOfStepCount = 0;
+
 private:
+    // Starts a command: delta, mouse flag and code.
+    void WriteHead(bool mouse, int code);
+    void RecordMouse(uint32_t message, int32_t lparam);
+    // True when a whole head is left in the stream.
+    bool HeadAvailable();
+    // Reads the head a sync point owns (due or not) and checks its code; false once the stream is
+    // closed to sync points.
+    bool TakeSyncHead(int expectedCode);
+    void ReplayCommand();
+
     DovraAppBase& app;
 };
 

@@ -191,7 +191,7 @@ TEST_F(AppLoop, PausedRunsNoUpdateAndNeverSleeps) {
     std::thread quitter;
     app.onUpdate = [&](LoopApp& a) {
         if (a.loadingHandled && pausedAt < 0 && a.updatesRun >= 20) {
-            a.paused = true;
+            a.demoPaused = true;
             pausedAt = a.updatesRun;
             sleepsAtPause = a.sleepCount;
             timeAtPause = win32::timeGetTime();
