@@ -425,6 +425,10 @@ bool DovraAppBase::DrawFrame() {
     inPaint = true;
     bool dirty = widgetManager->PaintFrame(this);
     inPaint = false;
+    // The developer overlays lie over the widgets.
+    if (showFpsOverlay) {
+        diagnostics->DrawDeveloperOverlays();
+    }
 
     // Draw when something changed, at least once a second, or when forced; never early.
     if (!(dirty || now - lastPresentTime >= 1000 || forceDraw)) {

@@ -3,7 +3,8 @@
 // and playback, the overlays and the developer keys.
 //
 // The class is spread over several sources by area:
-//   DeveloperDiagnostics.cpp  construction, the developer keys and the overlays
+//   DeveloperDiagnostics.cpp  construction, the developer keys and the overlays (the screenshot
+//                             and the video statistics are in DeveloperTools.cpp)
 //   DemoRecorder.cpp          start options, numbered demos, writing commands and the file
 //   DemoPlayer.cpp            reading the file, the command heads, input replay
 //   DemoSync.cpp              the sync points (data, texts, flags, registry, file reads)
@@ -21,6 +22,7 @@
 //   position as it was written (x & 0xFFF), as the player does, so both sides stay in step.
 // - Once a close of the main or invisible window was seen in playback, sync points read nothing.
 
+#include <memory>
 #include <string>
 
 #include "framework/core/AppDiagnostics.h"
@@ -28,10 +30,12 @@
 namespace Dovra {
 
 class DovraAppBase;
+class SysFont;
 
 class DeveloperDiagnostics : public AppDiagnostics {
 public:
     explicit DeveloperDiagnostics(DovraAppBase& app);
+    ~DeveloperDiagnostics() override;
 
     void ApplyStartOptions() override;
     void SelectNumberedDemo(bool record, int number) override;
@@ -55,6 +59,7 @@ public:
     void UpdateFpsOverlay() override;
     void UpdateMouseOverlay(int x, int y) override;
     void UpdateDemoTimeOverlay() override;
+    void DrawDeveloperOverlays() override;
     void DeleteDeveloperOverlays() override;
     bool OnDeveloperKey(int key) override;
 
@@ -69,6 +74,18 @@ public:
     // Sync points that met a command of another kind than their own.
     int outOfStepCount = 0;
 
+    // The overlays: the frame-rate or mouse text, the demo time, and the frame-rate measurement.
+    static constexpr int OverlayWidth = 50;
+    std::string overlayText;
+    std::string demoTimeText;
+    int overlayFrameCount = 0;
+    int overlayFps = 0;
+    bool overlayResetPending = false;
+    uint32_t lastDemoTimeUpdate = 0;
+    // Restarts the frame-rate measurement (F3 showing the overlay): 0 at once, a rate a second
+    // later.
+    void RestartFpsOverlay();
+
 private:
     // Starts a command: delta, mouse flag and code.
     void WriteHead(bool mouse, int code);
@@ -81,6 +98,7 @@ private:
     void ReplayCommand();
 
     DovraAppBase& app;
+    std::unique_ptr<SysFont> overlayFont;
 };
 
 } // namespace Dovra

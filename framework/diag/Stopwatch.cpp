@@ -4,47 +4,38 @@
 
 namespace Dovra {
 
-Stopwatch FrameStopwatch;
-
-namespace {
-
-int64_t Count() {
-    win32::LARGE_INTEGER value = 0;
-    win32::QueryPerformanceCounter(&value);
-    return value;
-}
-
-double CountsToMs(int64_t counts) {
-    win32::LARGE_INTEGER frequency = 0;
-    win32::QueryPerformanceFrequency(&frequency);
-    return frequency > 0 ? static_cast<double>(counts) * 1000.0 / static_cast<double>(frequency)
-                         : 0.0;
-}
-
-} // namespace
+Stopwatch OverlayStopwatch;
 
 void Stopwatch::Start() {
-    if (!running) {
-        running = true;
-        startCount = Count();
+    running = true;
+    win32::LARGE_INTEGER now = 0;
+    win32::QueryPerformanceCounter(&now);
+    startCount = now;
+}
+
+int64_t Stopwatch::Measure() {
+    win32::LARGE_INTEGER now = 0;
+    win32::LARGE_INTEGER frequency = 0;
+    win32::QueryPerformanceCounter(&now);
+    win32::QueryPerformanceFrequency(&frequency);
+    if (frequency > 0) {
+        elapsed = static_cast<double>((now - startCount) * 1000) / static_cast<double>(frequency);
     }
+    return static_cast<int64_t>(elapsed);
 }
 
 void Stopwatch::Stop() {
     if (running) {
-        elapsedMs += CountsToMs(Count() - startCount);
+        Measure();
         running = false;
     }
 }
 
-void Stopwatch::Restart() {
-    elapsedMs = 0.0;
-    running = true;
-    startCount = Count();
-}
-
-double Stopwatch::ElapsedMs() const {
-    return elapsedMs + (running ? CountsToMs(Count() - startCount) : 0.0);
+double Stopwatch::ElapsedMs() {
+    if (running) {
+        Measure();
+    }
+    return elapsed;
 }
 
 } // namespace Dovra

@@ -1,5 +1,5 @@
 #pragma once
-// A high-resolution timer over the performance counter.
+// Elapsed wall time in milliseconds on the performance counter.
 
 #include <cstdint>
 
@@ -8,19 +8,21 @@ namespace Dovra {
 class Stopwatch {
 public:
     void Start();
+    // Brings elapsed up to now and returns it in whole milliseconds.
+    int64_t Measure();
+    // When running: a last measurement, then stopped. A stopped stopwatch keeps its time.
     void Stop();
-    void Restart();
     bool IsRunning() const { return running; }
-    // Milliseconds measured so far (including a running stretch).
-    double ElapsedMs() const;
+    // Measures when running; the time of the last measurement otherwise.
+    double ElapsedMs();
 
 private:
-    bool running = false;
     int64_t startCount = 0;
-    double elapsedMs = 0.0;
+    double elapsed = 0.0;
+    bool running = false;
 };
 
-// The timer of the frame-rate overlay, the developer keys and the image dump.
-extern Stopwatch FrameStopwatch;
+// The stopwatch of the frame-rate overlay and the developer keys.
+extern Stopwatch OverlayStopwatch;
 
 } // namespace Dovra

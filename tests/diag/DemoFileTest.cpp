@@ -108,7 +108,9 @@ TEST_F(StreamFixture, WorkedFileDecodesToItsCommands) {
         EXPECT_EQ(app->demoHeadIsMouse, h.mouse);
         EXPECT_EQ(app->demoHeadCode, h.code);
         Buffer& s = app->demoStream;
-        if (h.code == DEMO_KEY_DOWN && !h.mouse) EXPECT_EQ(s.TakeByte(), 0x41);
+        if (h.code == DEMO_KEY_DOWN && !h.mouse) {
+            EXPECT_EQ(s.TakeByte(), 0x41);
+        }
         if (h.code == DEMO_MOUSE_MOVE && h.mouse) {
             EXPECT_EQ(static_cast<int32_t>(s.TakeBits(6, true)), 10);
             EXPECT_EQ(static_cast<int32_t>(s.TakeBits(6, true)), 12);

@@ -1,0 +1,108 @@
+#include "framework/diag/DeveloperTools.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "framework/base/StringHelpers.h"
+#include "framework/core/DSoundManager.h"
+#include "framework/core/DovraAppBase.h"
+#include "framework/core/SoundManager.h"
+#include "framework/render/DDImage.h"
+#include "framework/render/DDInterface.h"
+#include "framework/render/ImageLib.h"
+
+namespace Dovra {
+
+int NextScreenshotNumber(const std::string& folder) {
+    namespace fs = std::filesystem;
+    int largest = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
+        int n = 0;
+        if (std::sscanf(name.c_str(), "image%d.png", &n) == 1 && n > largest) largest = n;
+    }
+    return largest + 1;
+}
+
+void TakeScreenshot(DovraAppBase& app) {
+    DDInterface* display = app.display;
+    if (!display || !display->drawSurface) {
+        return;
+    }
+    std::string folder = GetDataFolder() + "_screenshots";
+    MakeDirectories(folder);
+    folder += "/";
+    const std::string path =
+            folder + "image" + std::to_string(NextScreenshotNumber(folder)) + ".png";
+
+    // The slot is emptied while the capture reads the surface, so the image that wraps it is not
+    // taken for the 3D screen; it is put back on every path.
+    ddraw::ComPtr<ddraw::IDirectDrawSurface> surface = std::move(display->drawSurface);
+    auto capture = std::make_unique<DDImage>(display);
+    capture->AdoptSurface(surface.Get());
+    uint32_t* pixels = capture->GetPixels();
+    capture->ReleaseSurface();
+    display->drawSurface = std::move(surface);
+    if (!pixels) {
+        return;
+    }
+    ImageLib::Image picture;
+    picture.width = capture->width;
+    picture.height = capture->height;
+    picture.pixels.reset(pixels); // borrowed: given back before the picture goes
+    ImageLib::SavePng(path, picture);
+    picture.pixels.release();
+    app.ResetFrameTimer(false);
+}
+
+std::string VideoStatsText(DovraAppBase& app) {
+    uint32_t total = 0;
+    uint32_t free = 0;
+    if (app.display && app.display->directDraw7) {
+        ddraw::DDSCAPS2 caps;
+        caps.dwCaps = ddraw::DDSCAPS_VIDEOMEMORY;
+        ddraw::DWORD t = 0;
+        ddraw::DWORD f = 0;
+        if (app.display->directDraw7->GetAvailableVidMem(&caps, &t, &f) == 0) {
+            total = t;
+            free = f;
+        }
+    }
+    size_t imageCount = 0;
+    if (app.display) {
+        CriticalSectionLock hold(app.display->DisplayLock);
+        imageCount = app.liveImages.size();
+    } else {
+        imageCount = app.liveImages.size();
+    }
+    const char* mode = app.Uses3DRendering() ? "On" : "Off";
+    const char* advice = app.display && app.Hardware3DAdvised()  ? "Recommended"
+                         : app.display && app.Hardware3DPassed() ? "Supported"
+                                                                 : "Unsupported";
+    auto kb = [](uint32_t bytes) { return Narrow(GroupDigits(static_cast<int>(bytes >> 10))); };
+    char line[256];
+    std::string text;
+    std::snprintf(line, sizeof line, "3D-Mode is %s (3D is %s on this system)\r\n\r\n", mode,
+                  advice);
+    text += line;
+    std::snprintf(line, sizeof line, "Num Images: %d\r\n", static_cast<int>(imageCount));
+    text += line;
+    std::snprintf(line, sizeof line, "Num Sounds: %d\r\n",
+                  app.soundManager ? app.soundManager->CountLoadedSounds() : 0);
+    text += line;
+    text += "Video Memory: " + kb(total - free) + "/" + kb(total) + " KB\r\n";
+    text += "Texture Memory: " + kb(0) + " KB\r\n";
+    for (const char* format : {"A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8"}) {
+        text += std::string(format) + ": 0 - " + kb(0) + " KB\r\n";
+    }
+    return text;
+}
+
+void ShowVideoStats(DovraAppBase& app) {
+    app.ShowMessageBox(VideoStatsText(app), std::string("Video Stats"), 0);
+}
+
+} // namespace Dovra

@@ -1,0 +1,240 @@
+// Faults of every kind, each in a child process: the crash catcher writes "crash.txt" in its
+// shapes (CR LF kept), names the faulting function, ends a demo being recorded with its crash
+// command, and a fault inside the report ends the process instead of hanging it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "framework/core/DovraAppBase.h"
+#include "framework/diag/CrashCatcher.h"
+#include "framework/diag/DemoFile.h"
+#include "framework/diag/DeveloperDiagnostics.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using namespace Dovra;
+namespace fs = std::filesystem;
+
+// The faults, kept out of line so that each is a frame of its own with its own name. They do on
+// purpose what the compiler warns about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+__attribute__((noinline)) void CrashWriteThroughBadPointer() {
+    *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10)) = 1;
+}
+
+__attribute__((noinline)) void CrashDivideByZero() {
+    asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" ::
+                         : "eax", "ecx", "edx");
+}
+
+__attribute__((noinline)) void CrashIllegalInstruction() { __builtin_trap(); }
+
+__attribute__((noinline)) void CrashBusError() {
+    const std::string path = tovina::test::ScratchDir() + "/bus-error-file";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ftruncate(fd, 4096) != 0) std::_Exit(90);
+    auto* bytes = static_cast<volatile char*>(
+            mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    if (ftruncate(fd, 0) != 0) std::_Exit(91);
+    bytes[0] = 1; // the page has no file behind it any more
+}
+
+__attribute__((noinline)) void CrashAbort() { std::abort(); }
+
+__attribute__((noinline)) int CrashRecurse(int depth) {
+    volatile char frame[2048];
+    frame[0] = static_cast<char>(depth);
+    return CrashRecurse(depth + 1) + frame[0];
+}
+
+void CrashStackOverflow() { CrashRecurse(0); }
+#pragma GCC diagnostic pop
+
+struct FaultCase {
+    const char* name;
+    void (*fault)();
+    const char* firstLine; // regular expression of the first line without its CR
+    const char* function;  // the faulting function as the stack names it
+};
+
+const FaultCase Faults[] = {
+        {"segv", CrashWriteThroughBadPointer,
+         R"(Exception: Access Violation \(code 0xc0000005\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
+         "CrashWriteThroughBadPointer"},
+        {"fpe", CrashDivideByZero,
+         R"(Exception: Integer Divide by Zero \(code 0xc0000094\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
+         "CrashDivideByZero"},
+        {"ill", CrashIllegalInstruction,
+         R"(Exception: Illegal Instruction \(code 0xc000001d\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
+         "CrashIllegalInstruction"},
+        {"bus", CrashBusError,
+         R"(Exception: In Page Error \(code 0xc0000006\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
+         "CrashBusError"},
+        {"abort", CrashAbort,
+         R"(Unknown exception: \(code 0x40000015\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
+         "abort"},
+        {"stack", CrashStackOverflow,
+         R"(Exception: Stack Overflow \(code 0xc00000fd\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
+         "CrashRecurse"},
+};
+
+bool EndedAbnormally(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+std::string FolderFor(const std::string& name) {
+    const std::string dir = tovina::test::ScratchDir() + "/crash-" + name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The child's side: no window, the fault, in its own folder.
+void FaultIn(const std::string& dir, void (*fault)()) {
+    if (chdir(dir.c_str()) != 0) std::_Exit(92);
+    CrashCatcher::showReportWindow = false;
+    fault();
+    std::_Exit(0);
+}
+
+class CrashCatcherDeath : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CrashCatcherDeath, WritesTheReportInItsShapes) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const FaultCase& c = GetParam();
+    const std::string dir = FolderFor(c.name);
+    EXPECT_EXIT(FaultIn(dir, c.fault), EndedAbnormally, "");
+    const std::string text = ReadText(dir + "/crash.txt");
+    ASSERT_FALSE(text.empty()) << "no crash.txt";
+    // Every line ends in CR LF, none in CR CR LF, and the file ends with CR LF.
+    EXPECT_EQ(text.find("\r\r\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+        }
+    }
+    const std::vector<std::string> lines = SplitCrLf(text);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.firstLine))) << lines[0];
+    // An abort faults inside the C library; everything else in this program.
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("Module: (diag_tests|libc\\.so\\.6)")))
+            << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("Logical Address: [0-9A-F]{4}:[0-9A-F]{8,}")))
+            << lines[2];
+    EXPECT_EQ(lines[3], "");
+    EXPECT_NE(text.find(c.function), std::string::npos) << text;
+    const std::regex registers[] = {
+            std::regex("EAX:[0-9A-F]{8,} EBX:[0-9A-F]{8,} ECX:[0-9A-F]{8,} EDX:[0-9A-F]{8,} "
+                       "ESI:[0-9A-F]{8,} EDI:[0-9A-F]{8,}"),
+            std::regex("EIP:[0-9A-F]{8,} ESP:[0-9A-F]{8,}  EBP:[0-9A-F]{8,}"),
+            std::regex("CS:[0-9A-F]{4} SS:[0-9A-F]{4} DS:[0-9A-F]{4} ES:[0-9A-F]{4} "
+                       "FS:[0-9A-F]{4} GS:[0-9A-F]{4}"),
+            std::regex("Flags:[0-9A-F]{8,}")};
+    size_t at = 0;
+    while (at < lines.size() && !std::regex_match(lines[at], registers[0])) ++at;
+    ASSERT_LT(at + 4, lines.size()) << text;
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_TRUE(std::regex_match(lines[at + k], registers[k])) << lines[at + k];
+    }
+    EXPECT_EQ(lines[at + 4], "");
+    EXPECT_TRUE(std::regex_match(lines[at + 5],
+                                 std::regex("Windows Ver: NT \\d+\\.\\d+ .* Build \\d+")))
+            << lines[at + 5];
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CrashCatcherDeath, ::testing::ValuesIn(Faults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An application whose description faults: the fault inside the report.
+class FaultyDescriptionApp : public DovraAppBase {
+public:
+    std::string DescribeForCrashReport() override {
+        CrashDivideByZero();
+        return "never";
+    }
+};
+
+TEST(CrashCatcher, AFaultInsideTheReportEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = FolderFor("second");
+    EXPECT_EXIT(
+            {
+                auto* app = new FaultyDescriptionApp();
+                (void)app;
+                FaultIn(dir, CrashWriteThroughBadPointer);
+            },
+            ::testing::ExitedWithCode(128 + SIGFPE), "");
+}
+
+TEST(CrashCatcher, ADemoBeingRecordedEndsWithTheCrashCommandAndReadsBack) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string dir = FolderFor("demo");
+    const std::string demo = dir + "/crashed.dmo";
+    EXPECT_EXIT(
+            {
+                auto* app = new DovraAppBase();
+                app->productVersion = "1.0";
+                app->productName = "CrashProbe";
+                app->InstallDiagnostics(std::make_unique<DeveloperDiagnostics>(*app));
+                app->recordingDemo = true;
+                app->demoPath = demo;
+                app->updatesRun = 3;
+                app->diagnostics->DemoWriteCommand(7);
+                app->updatesRun = 5;
+                FaultIn(dir, CrashWriteThroughBadPointer);
+            },
+            EndedAbnormally, "");
+    DemoFile file;
+    std::string error;
+    ASSERT_TRUE(ReadDemoFileFrom(demo, "1.0", file, error)) << error;
+    EXPECT_EQ(file.lastUpdate, 5u);
+    // Command 7 at update 3 (10 bits), then the crash command at update 5: delta 2, flag 0, 31.
+    ASSERT_EQ(file.stream.size(), 3u);
+    const uint32_t bits = file.stream[0] | file.stream[1] << 8 | file.stream[2] << 16;
+    EXPECT_EQ(bits & 0x3FF, 3u | 7u << 5);
+    EXPECT_EQ((bits >> 10) & 0x3FF, 2u | 31u << 5);
+    const std::string report = ReadText(dir + "/crash.txt");
+    EXPECT_NE(report.find("\r\n\r\nProduct: CrashProbe\r\n"), std::string::npos) << report;
+}
+
+TEST(CrashReportText, UnknownCodesTakeTheUnknownForm) {
+    EXPECT_EQ(FormatExceptionLine(0xC0000005, 0x401000, 0x1A),
+              "Exception: Access Violation (code 0xc0000005) at address 00401000 in thread 1A\r\n");
+    EXPECT_EQ(FormatExceptionLine(0x12345678, 0x10, 0x2),
+              "Unknown exception: (code 0x12345678) at address 00000010 in thread 2\r\n");
+    EXPECT_STREQ(ExceptionName(0x00000000), "Wait 0");
+    EXPECT_EQ(ExceptionName(0xFFFFFFFF), nullptr);
+    EXPECT_EQ(ExceptionCodeOfSignal(SIGFPE, FPE_FLTDIV, false), 0xC000008Eu);
+    EXPECT_EQ(ExceptionCodeOfSignal(SIGBUS, BUS_ADRALN, false), 0x80000002u);
+    EXPECT_EQ(ExceptionCodeOfSignal(SIGSEGV, SEGV_MAPERR, true), 0xC00000FDu);
+    EXPECT_EQ(ExceptionCodeOfSignal(SIGTRAP, TRAP_BRKPT, false), 0x80000003u);
+}
+
+} // namespace

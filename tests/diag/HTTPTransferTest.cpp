@@ -1,0 +1,256 @@
+// The HTTP client against a loopback server of the test's own: each kind of response gives its
+// result and body, in bounded time, and the demo carries results instead of the network.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/DovraAppBase.h"
+#include "framework/diag/DeveloperDiagnostics.h"
+#include "framework/diag/HTTPTransfer.h"
+#include "platform/net/Winsock.h"
+#include "tests/diag/LoopbackServer.h"
+
+namespace {
+
+using namespace Dovra;
+using nettest::LoopbackServer;
+using Clock = std::chrono::steady_clock;
+
+const std::string Request = "GET /x HTTP/1.1\r\nHost: test\r\n\r\n";
+
+// Waits (in real time) until the transfer has a final result.
+int Finish(HTTPTransfer& t, int limitMs = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (Clock::now() < end) {
+        const int r = t.GetResult();
+        if (r != Pending && !t.threadRunning) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return -1;
+}
+
+struct ResponseCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    LoopbackServer::After after;
+    int result;
+    std::string content;
+};
+
+TEST(HTTPTransfer, ResponsesEndInTheirResults) {
+    const std::vector<ResponseCase> cases = {
+            {"length, more than one receive",
+             {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234", "56789"},
+             LoopbackServer::After::HoldOpen,
+             Done,
+             "0123456789"},
+            {"chunked with an extension",
+             {"HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+              "chunked\r\n\r\n5;name=x\r\nhello\r\n3\r\nabc\r\n0\r\n\r\n"},
+             LoopbackServer::After::HoldOpen,
+             Done,
+             "helloabc"},
+            {"read to close",
+             {"HTTP/1.0 200 OK\r\n\r\nall of ", "it"},
+             LoopbackServer::After::Close,
+             Done,
+             "all of it"},
+            {"not found",
+             {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope"},
+             LoopbackServer::After::HoldOpen,
+             NotFound,
+             ""},
+            {"server error",
+             {"HTTP/1.1 500 Oops\r\n\r\n"},
+             LoopbackServer::After::Close,
+             HttpError,
+             ""},
+            {"interim 100 first",
+             {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+             LoopbackServer::After::HoldOpen,
+             Done,
+             "ok"},
+            {"lower-case header names",
+             {"HTTP/1.1 200 OK\r\ncontent-length:  3\r\nTRANSFER-ENCODING: identity\r\n\r\nabc"},
+             LoopbackServer::After::HoldOpen,
+             Done,
+             "abc"},
+            {"gzip is not chunked",
+             {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n\x1f\x8b\x08"},
+             LoopbackServer::After::Close,
+             Done,
+             "\x1f\x8b\x08"},
+            {"closes before the announced length",
+             {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"},
+             LoopbackServer::After::Close,
+             HttpError,
+             "abc"},
+            {"chunks cut off",
+             {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhe"},
+             LoopbackServer::After::Close,
+             HttpError,
+             "he"},
+            {"unreadable chunk size",
+             {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n"},
+             LoopbackServer::After::HoldOpen,
+             HttpError,
+             ""},
+            {"no status line",
+             {"hello there\r\n\r\n"},
+             LoopbackServer::After::Close,
+             HttpError,
+             ""},
+    };
+    for (const ResponseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server(c.pieces, c.after);
+        HTTPTransfer t;
+        t.SendRequest("http://127.0.0.1:" + std::to_string(server.port) + "/x", Request);
+        EXPECT_EQ(Finish(t), c.result);
+        EXPECT_EQ(t.Content(), c.content);
+        EXPECT_EQ(server.received, Request);
+    }
+}
+
+TEST(HTTPTransfer, ALargeBodyArrivesWholeInBoundedTime) {
+    const std::string body(10u << 20, 'z');
+    LoopbackServer server(
+            {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n",
+             body},
+            LoopbackServer::After::HoldOpen);
+    HTTPTransfer t;
+    const auto start = Clock::now();
+    t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
+    EXPECT_EQ(Finish(t, 60000), Done);
+    EXPECT_EQ(t.Content().size(), body.size());
+    EXPECT_EQ(t.contentLength, static_cast<int>(body.size()));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST(HTTPTransfer, ABodyBeyondTheLimitEndsTheTransfer) {
+    LoopbackServer server({"HTTP/1.1 200 OK\r\n\r\n", std::string(5000, 'q')},
+                          LoopbackServer::After::HoldOpen);
+    HTTPTransfer t;
+    t.maxContentBytes = 1000;
+    t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
+    EXPECT_EQ(Finish(t), HttpError);
+    EXPECT_LE(t.Content().size(), 1000u + 256u);
+}
+
+TEST(HTTPTransfer, ASilentServerEndsInTheIdleTimeOrAnAbort) {
+    {
+        LoopbackServer server({}, LoopbackServer::After::HoldOpen);
+        HTTPTransfer t;
+        t.idleTimeoutMs = 300;
+        const auto start = Clock::now();
+        t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
+        EXPECT_EQ(Finish(t), SocketError);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    }
+    {
+        LoopbackServer server({}, LoopbackServer::After::HoldOpen);
+        HTTPTransfer t;
+        t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto start = Clock::now();
+        t.Abort();
+        EXPECT_EQ(Finish(t), Aborted);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(400));
+    }
+}
+
+TEST(HTTPTransfer, RefusedConnectionsAndUnknownHostsFail) {
+    int closedPort = 0;
+    {
+        LoopbackServer server({}, LoopbackServer::After::Close);
+        closedPort = server.port; // free again once the server is gone
+    }
+    HTTPTransfer refused;
+    refused.SendRequest("127.0.0.1:" + std::to_string(closedPort), Request);
+    EXPECT_EQ(Finish(refused), ConnectFailed);
+
+    std::vector<std::string> asked;
+    net::SetResolver([&](const std::string& name, uint32_t&) {
+        asked.push_back(name);
+        return false;
+    });
+    HTTPTransfer unknown;
+    unknown.SendRequest("http://no.such.host:8080/a/b", Request);
+    EXPECT_EQ(Finish(unknown), HostNotFound);
+    net::SetResolver(nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{"no.such.host"});
+}
+
+TEST(HTTPTransfer, UrlsSplitIntoHostPortAndPath) {
+    HTTPTransfer t;
+    t.protocol = "kept";
+    t.PrepareRequest("host:81");
+    EXPECT_EQ(t.host, "host");
+    EXPECT_EQ(t.port, 81);
+    EXPECT_EQ(t.path, "/");
+    EXPECT_EQ(t.protocol, "kept");
+    t.PrepareRequest("http://host/a/b");
+    EXPECT_EQ(t.protocol, "http");
+    EXPECT_EQ(t.host, "host");
+    EXPECT_EQ(t.port, 80);
+    EXPECT_EQ(t.path, "/a/b");
+    // Each request takes two ids: one for the reset, one for the request.
+    const int before = t.transferId;
+    t.PrepareRequest("host");
+    EXPECT_EQ(t.transferId, before + 2);
+    t.Reset();
+}
+
+TEST(HTTPTransfer, ADemoCarriesResultsAndPlaybackOpensNoSocket) {
+    LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd"},
+                          LoopbackServer::After::HoldOpen);
+    auto recorder = std::make_unique<DovraAppBase>();
+    recorder->InstallDiagnostics(std::make_unique<DeveloperDiagnostics>(*recorder));
+    recorder->recordingDemo = true;
+    int firstId = 0;
+    {
+        HTTPTransfer t;
+        t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
+        firstId = t.transferId;
+        recorder->updatesRun = 2;
+        t.GetResult(); // Pending, seen at update 2
+        EXPECT_EQ(Finish(t), Done);
+    }
+    EXPECT_EQ(server.connections, 1);
+    Buffer stream = recorder->demoStream;
+    recorder.reset();
+
+    auto player = std::make_unique<DovraAppBase>();
+    player->InstallDiagnostics(std::make_unique<DeveloperDiagnostics>(*player));
+    player->playingDemo = true;
+    player->demoStream = stream;
+    HTTPTransfer replayed;
+    replayed.SendRequest("127.0.0.1:1", Request);
+    // The ids of a fresh run follow the same calls; here the replayed transfer takes the
+    // recorded id by hand, as the same sequence of calls would give it.
+    replayed.transferId = firstId;
+    EXPECT_FALSE(replayed.threadRunning);
+    player->updatesRun = 1;
+    EXPECT_EQ(replayed.GetResult(), Pending);
+    player->updatesRun = 2;
+    EXPECT_EQ(replayed.GetResult(), Pending);
+    int last = Pending;
+    for (int update = 2; update < 400 && last == Pending; ++update) {
+        player->updatesRun = update;
+        last = replayed.GetResult();
+    }
+    EXPECT_EQ(last, Done);
+    EXPECT_EQ(replayed.Content(), "abcd");
+    // A command for another id stays in the stream.
+    HTTPTransfer other;
+    other.transferId = firstId + 1000;
+    EXPECT_EQ(other.GetResult(), Idle);
+    player->playingDemo = false;
+    replayed.Reset();
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#pragma once
+// A one-connection HTTP server on 127.0.0.1 for the transfer tests: it accepts one client, reads
+// the request (head and the body its Content-Length announces), answers with the scripted
+// pieces and then closes, holds the connection open, or never answers.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nettest {
+
+class LoopbackServer {
+public:
+    enum class After { Close, HoldOpen };
+
+    // pieces: sent one after another with a short pause between them.
+    LoopbackServer(std::vector<std::string> pieces, After after)
+        : pieces(std::move(pieces)), after(after) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 4);
+        socklen_t size = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        worker = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer() {
+        stop = true;
+        worker.join();
+        ::close(listener);
+    }
+
+    int port = 0;
+    std::string received;
+    std::atomic<int> connections{0};
+
+private:
+    // Waits up to the given time for the descriptor; false when stopped or timed out.
+    bool WaitReadable(int fd, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!stop && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) return true;
+        }
+        return false;
+    }
+
+    void Serve() {
+        if (!WaitReadable(listener, 20000)) return;
+        const int client = ::accept(listener, nullptr, nullptr);
+        if (client < 0) return;
+        ++connections;
+        // The request: its head, then the body its Content-Length announces.
+        size_t want = std::string::npos;
+        while (received.size() < want && WaitReadable(client, 5000)) {
+            char piece[65536];
+            const ssize_t got = ::recv(client, piece, sizeof piece, 0);
+            if (got <= 0) break;
+            received.append(piece, static_cast<size_t>(got));
+            const size_t headEnd = received.find("\r\n\r\n");
+            if (headEnd != std::string::npos && want == std::string::npos) {
+                const size_t at = received.find("Content-Length: ");
+                const size_t length =
+                        at != std::string::npos && at < headEnd
+                                ? static_cast<size_t>(std::atol(received.c_str() + at + 16))
+                                : 0;
+                want = headEnd + 4 + length;
+            }
+        }
+        for (const std::string& piece : pieces) {
+            size_t sent = 0;
+            while (sent < piece.size() && !stop) {
+                const ssize_t n =
+                        ::send(client, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (after == After::HoldOpen) {
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(client);
+    }
+
+    std::vector<std::string> pieces;
+    After after;
+    int listener = -1;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
+} // namespace nettest
