@@ -150,8 +150,9 @@ std::string WalkStackWithDebugHelp(uintptr_t pc) {
         }
         // The first four words the caller left on the stack above the frame.
         uint64_t words[4] = {};
-        if (dbghelp::IsReadable(reinterpret_cast<const void*>(f.AddrFrame), sizeof words)) {
-            std::memcpy(words, reinterpret_cast<const void*>(f.AddrFrame), sizeof words);
+        if (!dbghelp::ReadProcessMemory(reinterpret_cast<const void*>(f.AddrFrame), words,
+                                        sizeof words)) {
+            std::memset(words, 0, sizeof words);
         }
         text += Format("Params: %08lX %08lX %08lX %08lX\r\n", static_cast<unsigned long>(words[0]),
                        static_cast<unsigned long>(words[1]), static_cast<unsigned long>(words[2]),
@@ -174,10 +175,10 @@ std::string WalkFramePointers(uintptr_t pc, uintptr_t frame) {
         // Every frame pointer is checked before its words are read, the first one included.
         uintptr_t words[2];
         if (frame % sizeof(uintptr_t) != 0 ||
-            !dbghelp::IsReadable(reinterpret_cast<const void*>(frame), sizeof words)) {
+            !dbghelp::ReadProcessMemory(reinterpret_cast<const void*>(frame), words,
+                                        sizeof words)) {
             break;
         }
-        std::memcpy(words, reinterpret_cast<const void*>(frame), sizeof words);
         const uintptr_t next = words[0];
         pc = words[1];
         if (next % sizeof(uintptr_t) != 0 || next <= frame ||
@@ -362,18 +363,38 @@ CrashCatcher::CrashCatcher() {
 
 CrashCatcher::~CrashCatcher() { RestorePreviousHandlers(); }
 
+namespace {
+
+// The alternate stack a thread installed, owned by the thread: at its end the stack is switched
+// off before its memory goes, so no handler can run on freed memory.
+struct ThreadAltStack {
+    void* memory = nullptr;
+    ~ThreadAltStack() {
+        if (!memory) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        std::free(memory);
+    }
+};
+thread_local ThreadAltStack OwnAltStack;
+
+} // namespace
+
 void CrashCatcher::InstallThreadStack() {
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
         current.ss_size >= AltStackSize) {
         return; // the thread has one already
     }
-    // Owned by the thread for the rest of the process: a stack freed under a handler would fault.
     stack_t stack{};
     stack.ss_sp = std::malloc(AltStackSize);
     stack.ss_size = AltStackSize;
-    if (stack.ss_sp) {
-        sigaltstack(&stack, nullptr);
+    if (stack.ss_sp && sigaltstack(&stack, nullptr) == 0) {
+        std::free(OwnAltStack.memory);
+        OwnAltStack.memory = stack.ss_sp;
+    } else {
+        std::free(stack.ss_sp);
     }
 }
 

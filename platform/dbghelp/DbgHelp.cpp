@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unwind.h>
 
@@ -137,16 +138,36 @@ bool SymInitialize() {
     return true;
 }
 
+namespace {
+
+void DrainProbe() {
+    char drain[64];
+    while (syscall(SYS_read, ProbePipe[0], drain, sizeof drain) > 0) {
+    }
+}
+
+} // namespace
+
 bool IsReadable(const void* address, size_t size) {
     if (ProbePipe[1] < 0 || address == nullptr) {
         return false;
     }
     // The kernel copies from the address into the pipe and says EFAULT when it cannot.
-    const ssize_t written = write(ProbePipe[1], address, size);
-    char drain[64];
-    while (read(ProbePipe[0], drain, sizeof drain) > 0) {
+    const long written = syscall(SYS_write, ProbePipe[1], address, size);
+    DrainProbe();
+    return written == static_cast<long>(size);
+}
+
+bool ReadProcessMemory(const void* address, void* buffer, size_t size) {
+    if (ProbePipe[1] < 0 || address == nullptr || size > 4096) {
+        return false;
     }
-    return written == static_cast<ssize_t>(size);
+    DrainProbe();
+    const long written = syscall(SYS_write, ProbePipe[1], address, size);
+    const long taken =
+            written == static_cast<long>(size) ? syscall(SYS_read, ProbePipe[0], buffer, size) : 0;
+    DrainProbe();
+    return written == static_cast<long>(size) && taken == static_cast<long>(size);
 }
 
 int StackWalk(uintptr_t faultPC, STACKFRAME* frames, int maxFrames) {

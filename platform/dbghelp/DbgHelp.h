@@ -4,8 +4,11 @@
 //
 // Rules kept here:
 // - Everything here may run inside a signal handler on an alternate stack, after the process has
-//   faulted. It never trusts memory it did not check: a word is read only after IsReadable says
-//   it can be, and module files are read with open/pread into buffers on the stack.
+//   faulted. It never trusts memory it did not check: memory is read only through
+//   ReadProcessMemory, which lets the kernel copy it (through the probe pipe) and fails where it
+//   cannot be read, and module files are read with open/pread into buffers on the stack.
+// - The probe goes to the kernel by direct system calls, so a memory checker that watches the
+//   C library's calls never takes a stack's guard areas for a fault of the program.
 // - SymInitialize must run once before a fault (the crash catcher calls it at installation), so
 //   the unwinder's library is loaded and the probe pipe is open when the handler needs them.
 // - A "section" is the index of the ELF section (in the module file's section table) that holds
@@ -29,6 +32,10 @@ bool SymInitialize();
 
 // True when size bytes at address can be read without a fault.
 bool IsReadable(const void* address, size_t size);
+
+// Copies size bytes (at most 4096) from address into buffer; false, with the buffer untouched or
+// partly written, when they cannot all be read.
+bool ReadProcessMemory(const void* address, void* buffer, size_t size);
 
 // The frames of the calling thread below its signal handler, starting at the frame whose program
 // counter is faultPC (the interrupted one); 0 when the walk does not reach it.

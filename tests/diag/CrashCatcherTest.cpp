@@ -20,6 +20,7 @@
 #include "framework/diag/CrashCatcher.h"
 #include "framework/diag/DemoFile.h"
 #include "framework/diag/DeveloperDiagnostics.h"
+#include "platform/dbghelp/DbgHelp.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -180,6 +181,23 @@ public:
         return "never";
     }
 };
+
+TEST(CrashCatcher, MemoryIsReadOnlyWhereTheKernelCanReadIt) {
+    ASSERT_TRUE(dbghelp::SymInitialize());
+    const uint64_t source[4] = {1, 2, 3, 0xFEEDFACECAFEBEEFull};
+    uint64_t copy[4] = {};
+    ASSERT_TRUE(dbghelp::ReadProcessMemory(source, copy, sizeof copy));
+    EXPECT_EQ(copy[3], source[3]);
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    EXPECT_FALSE(dbghelp::ReadProcessMemory(page, copy, sizeof copy));
+    EXPECT_FALSE(dbghelp::IsReadable(page, 8));
+    EXPECT_FALSE(dbghelp::ReadProcessMemory(nullptr, copy, sizeof copy));
+    munmap(page, 4096);
+    // What a failed probe left in the pipe never reaches the next read.
+    ASSERT_TRUE(dbghelp::ReadProcessMemory(source + 1, copy, 8));
+    EXPECT_EQ(copy[0], 2u);
+}
 
 TEST(CrashCatcher, AFaultInsideTheReportEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "fast");
