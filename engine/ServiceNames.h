@@ -1,6 +1,6 @@
 #pragma once
 // What an engine service has read of its document so far: the names of its entries in document
-// order and the thread that read them. The audio, image, font and cursor services keep this until
+// order and the thread that read them. The audio services keep this until
 // they build their real entries, so the engine's start-up can be followed from outside.
 
 #include <string>

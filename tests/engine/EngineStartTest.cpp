@@ -57,7 +57,7 @@ public:
     }
     void OnLoadingFinished() override {
         finishedThread = std::this_thread::get_id();
-        cursorDrawingBeforeFinish = cursorManager->drawing;
+        cursorDrawingBeforeFinish = cursorManager->IsDrawingEnabled();
         QCEngine::OnLoadingFinished();
     }
 
@@ -156,20 +156,24 @@ TEST(EngineStart, DocumentsAreReadOnTheLoadingThreadWhileTheMainLoopRuns) {
               (std::vector<std::string>{"main_menu", "level1"}));
     EXPECT_EQ(engine.soundBank->sounds.names,
               (std::vector<std::string>{"click", "hover", "serve"}));
-    EXPECT_EQ(engine.imageRegistry->textures.names,
-              (std::vector<std::string>{"cursor_normal", "cursor_active", "ground"}));
-    EXPECT_EQ(engine.fonts->fonts.names, (std::vector<std::string>{"Arial14", "Title"}));
-    EXPECT_EQ(engine.cursorManager->modes.names,
-              (std::vector<std::string>{"normal", "active", "text"}));
-    for (const ServiceNames* read :
-         {&engine.musicManager->streams, &engine.soundBank->sounds, &engine.imageRegistry->textures,
-          &engine.fonts->fonts, &engine.cursorManager->modes}) {
-        EXPECT_EQ(read->readOn, engine.loadThread);
-    }
-    EXPECT_EQ(engine.cursorManager->currentMode, "normal");
+    EXPECT_EQ(engine.musicManager->streams.readOn, engine.loadThread);
+    EXPECT_EQ(engine.soundBank->sounds.readOn, engine.loadThread);
+    // Textures, fonts and cursors of "cfg\ui.xml"; the cursor images were decoded on the loading
+    // thread, one decode per registry entry in use.
+    EXPECT_EQ(engine.imageRegistry->Count(), 3u);
+    EXPECT_FALSE(engine.imageRegistry->Find("ground").IsEmpty());
+    EXPECT_NE(engine.fonts->Find("Arial14"), nullptr);
+    EXPECT_NE(engine.fonts->Find("Title"), nullptr);
+    EXPECT_EQ(FindFont("Title"), engine.fonts->Find("Title"));
+    EXPECT_EQ(engine.cursorManager->Count(), 3u);
+    EXPECT_EQ(engine.imageRegistry->decodeCount, 2);
+    ASSERT_NE(engine.cursorManager->Find("active"), nullptr);
+    EXPECT_EQ(engine.cursorManager->Find("active")->hotSpotX, 4);
+    EXPECT_NE(engine.cursorManager->Find("active")->image.Entry()->GetImage(), nullptr);
+    EXPECT_EQ(engine.cursorManager->Current(), engine.cursorManager->Find("normal"));
     // The custom cursor is drawn only once loading has finished.
     EXPECT_FALSE(engine.cursorDrawingBeforeFinish);
-    EXPECT_TRUE(engine.cursorManager->drawing);
+    EXPECT_TRUE(engine.cursorManager->IsDrawingEnabled());
     EXPECT_FALSE(engine.loadingThread.joinable());
 }
 
@@ -260,8 +264,8 @@ TEST(EngineStart, MissingDocumentsLeaveTheServicesEmptyAndAreLogged) {
     std::thread([&] { engine.LoadInBackground(); }).join();
     EXPECT_TRUE(engine.musicManager->streams.read);
     EXPECT_TRUE(engine.musicManager->streams.names.empty());
-    EXPECT_TRUE(engine.imageRegistry->textures.names.empty());
-    EXPECT_EQ(engine.cursorManager->currentMode, "normal");
+    EXPECT_EQ(engine.imageRegistry->Count(), 0u);
+    EXPECT_EQ(engine.cursorManager->Current(), nullptr);
     std::string log = win32::DebugOutputLog();
     EXPECT_NE(log.find("cfg\\cfg.xml: cannot be opened"), std::string::npos) << log;
     EXPECT_NE(log.find("cfg\\ui.xml: cannot be opened"), std::string::npos) << log;
