@@ -4,13 +4,24 @@
 
 namespace {
 std::unique_ptr<XmlDocument> effectDocument;
+XmlNode effectsElement;
+} // namespace
+
+bool LoadEffectDefinitions(const char* fileName) {
+    effectsElement = XmlNode();
+    effectDocument = XmlOpenFile(fileName);
+    if (effectDocument == nullptr) {
+        return false;
+    }
+    effectsElement = effectDocument->selectSingleNode(u"effects");
+    return true;
 }
 
-bool LoadEffectDefinitions() {
-    effectDocument = XmlOpenFile("cfg\\effect.xml");
-    return effectDocument != nullptr;
+void FreeEffectDefinitions() {
+    effectsElement = XmlNode();
+    effectDocument.reset();
 }
-
-void FreeEffectDefinitions() { effectDocument.reset(); }
 
 XmlDocument* EffectDefinitions() { return effectDocument.get(); }
+
+XmlNode EffectDefinitionsRoot() { return effectsElement; }
