@@ -60,6 +60,11 @@ public:
 
     // A developer key (F2, F3, ...); true when the key is used up.
     virtual bool OnDeveloperKey(int) { return false; }
+
+    // The playback tools' dialogs (J and L while a demo plays): the dialog's result, -1 when
+    // none is shown.
+    virtual int ShowDemoJumpToTime() { return -1; }
+    virtual int ShowDemoMarkerList() { return -1; }
 };
 
 } // namespace Dovra

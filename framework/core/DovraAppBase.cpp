@@ -491,11 +491,12 @@ void DovraAppBase::Quit() {
     loopBreak = true;
     quitting = true;
 
-    // A played demo gives the music and sound levels back.
+    // A played demo gives back the levels the sound toggle silenced (a level that is 0 now); a
+    // level the toggle never touched stays as it is.
     OnQuitStart();
     if (playingDemo) {
-        SetMusicLevel(savedMusicLevel);
-        SetEffectsLevel(savedEffectsLevel);
+        if (GetMusicLevel() == 0.0) SetMusicLevel(savedMusicLevel);
+        if (GetEffectsLevel() == 0.0) SetEffectsLevel(savedEffectsLevel);
     }
 
     // The cursor thread sees quitting and ends; nothing may touch the display after this.

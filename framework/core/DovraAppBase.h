@@ -167,6 +167,8 @@ public:
     virtual void SetSystemVolume(double volume);
     virtual void SetMusicLevel(double level);
     virtual void SetEffectsLevel(double level);
+    // Playback's S key: silences music and effects, or gives back the levels it silenced.
+    void ToggleDemoSound();
     virtual void MuteSound(bool automatic);
     virtual void UnmuteSound(bool automatic);
     virtual double GetLoadingFraction();

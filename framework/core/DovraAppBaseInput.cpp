@@ -231,11 +231,37 @@ void DovraAppBase::HandlePlaybackKey(char16_t key) {
     case u'0':
         fastForwardTarget = demoLastUpdate;
         break;
+    case u'J':
+    case u'j':
+        diagnostics->ShowDemoJumpToTime();
+        break;
+    case u'L':
+    case u'l':
+        diagnostics->ShowDemoMarkerList();
+        break;
+    case u'S':
+    case u's':
+        ToggleDemoSound();
+        break;
     default:
         if (key >= u'4' && key <= u'9' && updateIntervalMs > 0)
             fastForwardTarget = demoLastUpdate - jumpBackMs[key - u'4'] / updateIntervalMs;
-        // 'L', 'J' and 'S' open the playback tools, which this build does not have.
         break;
+    }
+}
+
+void DovraAppBase::ToggleDemoSound() {
+    if (GetMusicLevel() == 0.0) {
+        SetMusicLevel(savedMusicLevel);
+    } else {
+        savedMusicLevel = musicLevel;
+        SetMusicLevel(0.0);
+    }
+    if (GetEffectsLevel() == 0.0) {
+        SetEffectsLevel(savedEffectsLevel);
+    } else {
+        savedEffectsLevel = effectsLevel;
+        SetEffectsLevel(0.0);
     }
 }
 

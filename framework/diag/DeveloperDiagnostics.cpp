@@ -7,7 +7,9 @@
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/diag/CrashCatcher.h"
+#include "framework/diag/DemoPlaybackTools.h"
 #include "framework/diag/DeveloperTools.h"
+#include "framework/diag/ImageDump.h"
 #include "framework/diag/Profiler.h"
 #include "framework/diag/Stopwatch.h"
 #include "framework/render/DDImage.h"
@@ -134,7 +136,7 @@ bool DeveloperDiagnostics::OnDeveloperKey(int key) {
         return true;
     case win32::VK_F11:
         if (shift) {
-            // The image dump is not part of this build (docs/diagnostics.md).
+            WriteImageDump(app);
         } else {
             TakeScreenshot(app);
         }
@@ -143,5 +145,9 @@ bool DeveloperDiagnostics::OnDeveloperKey(int key) {
         return false;
     }
 }
+
+int DeveloperDiagnostics::ShowDemoJumpToTime() { return Dovra::ShowDemoJumpToTime(app); }
+
+int DeveloperDiagnostics::ShowDemoMarkerList() { return Dovra::ShowDemoMarkerList(app); }
 
 } // namespace Dovra

@@ -4,7 +4,9 @@
 //
 // The class is spread over several sources by area:
 //   DeveloperDiagnostics.cpp  construction, the developer keys and the overlays (the screenshot
-//                             and the video statistics are in DeveloperTools.cpp)
+//                             and the video statistics are in DeveloperTools.cpp, the image
+//                             dump in ImageDump.cpp, the playback dialogs in
+//                             DemoPlaybackTools.cpp)
 //   DemoRecorder.cpp          start options, numbered demos, writing commands and the file
 //   DemoPlayer.cpp            reading the file, the command heads, input replay
 //   DemoSync.cpp              the sync points (data, texts, flags, registry, file reads)
@@ -62,6 +64,8 @@ public:
     void DrawDeveloperOverlays() override;
     void DeleteDeveloperOverlays() override;
     bool OnDeveloperKey(int key) override;
+    int ShowDemoJumpToTime() override;
+    int ShowDemoMarkerList() override;
 
     // Reads a whole file through the archive helpers into out; the content travels as a file-read
     // command unless noDemoSync is set. False when the file cannot be opened.

@@ -2,14 +2,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "framework/base/StringHelpers.h"
 #include "framework/core/DSoundManager.h"
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/SoundManager.h"
+#include "framework/render/D3DTextureFormat.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
 #include "framework/render/ImageLib.h"
+#include "framework/render/ImageTextureTiles.h"
+#include "framework/render/MemoryImage.h"
 
 namespace Dovra {
 
@@ -71,12 +75,26 @@ std::string VideoStatsText(DovraAppBase& app) {
             free = f;
         }
     }
+    // Texture bytes in all, and per format code the images and their bytes.
     size_t imageCount = 0;
+    int64_t textureBytes = 0;
+    std::map<int, std::pair<int, int64_t>> byFormat;
+    auto walk = [&] {
+        imageCount = app.liveImages.size();
+        for (MemoryImage* image : app.liveImages) {
+            const ImageTextureTiles* record = image->textureRecord;
+            if (!record) continue;
+            textureBytes += record->textureBytes;
+            auto& entry = byFormat[record->format];
+            ++entry.first;
+            entry.second += record->textureBytes;
+        }
+    };
     if (app.display) {
         CriticalSectionLock hold(app.display->DisplayLock);
-        imageCount = app.liveImages.size();
+        walk();
     } else {
-        imageCount = app.liveImages.size();
+        walk();
     }
     const char* mode = app.Uses3DRendering() ? "On" : "Off";
     const char* advice = app.display && app.Hardware3DAdvised()  ? "Recommended"
@@ -94,9 +112,12 @@ std::string VideoStatsText(DovraAppBase& app) {
                   app.soundManager ? app.soundManager->CountLoadedSounds() : 0);
     text += line;
     text += "Video Memory: " + kb(total - free) + "/" + kb(total) + " KB\r\n";
-    text += "Texture Memory: " + kb(0) + " KB\r\n";
-    for (const char* format : {"A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8"}) {
-        text += std::string(format) + ": 0 - " + kb(0) + " KB\r\n";
+    auto kbOf = [](int64_t bytes) { return Narrow(GroupDigits(static_cast<int>(bytes / 1024))); };
+    text += "Texture Memory: " + kbOf(textureBytes) + " KB\r\n";
+    for (int code : {kTextureA8R8G8B8, kTextureA4R4G4B4, kTextureR5G6B5, kTexturePalette8}) {
+        const auto& entry = byFormat[code];
+        text += std::string(TextureFormatName(code)) + ": " + std::to_string(entry.first) + " - " +
+                kbOf(entry.second) + " KB\r\n";
     }
     return text;
 }

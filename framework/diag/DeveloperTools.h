@@ -6,8 +6,8 @@
 // - Screenshots go to the data folder's "_screenshots" as "image" + N + ".png", N one more than
 //   the largest number read as "image%d.png" from the PNG files there (gaps are not filled). The
 //   picture is the display's draw surface, every pixel opaque.
-// - The video statistics count textures by format from each image's texture record; this
-//   platform's images keep none, so the texture lines show 0.
+// - The video statistics count textures by format from each image's texture record (images
+//   without one count nowhere; a failed texture, format 0, counts only in the total).
 
 #include <string>
 

@@ -3,8 +3,10 @@
 // box, and which keys the widgets still see).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +20,11 @@
 #include "framework/diag/LeakTracker.h"
 #include "framework/diag/Profiler.h"
 #include "framework/diag/Stopwatch.h"
+#include "framework/render/D3DTextureFormat.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/ImageLib.h"
+#include "framework/render/ImageTextureTiles.h"
+#include "framework/render/MemoryImage.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Time.h"
@@ -270,6 +275,61 @@ TEST_F(DeveloperKeys, ScreenshotsAreNumberedAndHoldThePresentedFrame) {
         differing += (shot->pixels[i] & 0xFFFFFF) != (frame.pixels[i] & 0xFFFFFF);
     }
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(DeveloperKeys, VideoStatsCountTexturesByFormat) {
+    MemoryImage textured;
+    textured.CreateEmpty(16, 16);
+    ImageTextureTiles a8r8g8b8(nullptr);
+    a8r8g8b8.format = kTextureA8R8G8B8;
+    a8r8g8b8.textureBytes = 1572864;
+    textured.textureRecord = &a8r8g8b8;
+    MemoryImage failed;
+    failed.CreateEmpty(16, 16);
+    ImageTextureTiles none(nullptr);
+    none.format = kTextureNone;
+    none.textureBytes = 4096;
+    failed.textureRecord = &none;
+    const std::string stats = VideoStatsText(*app);
+    textured.textureRecord = nullptr;
+    failed.textureRecord = nullptr;
+    EXPECT_NE(stats.find("Texture Memory: 1,540 KB\r\nA8R8G8B8: 1 - 1,536 KB\r\n"
+                         "A4R4G4B4: 0 - 0 KB\r\nR5G6B5: 0 - 0 KB\r\nPalette8: 0 - 0 KB\r\n"),
+              std::string::npos)
+            << stats;
+}
+
+TEST_F(DeveloperKeys, ShiftF11DumpsEveryLiveImageIntoAFreshFolder) {
+    const std::string folder = GetDataFolder() + "_dump/";
+    fs::create_directories(folder);
+    std::ofstream(folder + "stale.txt") << "from an earlier dump";
+    MemoryImage extra;
+    std::vector<uint32_t> pixels(100 * 50, 0xFF336699u);
+    extra.SetPixels(pixels.data(), 100, 50, true);
+    const size_t live = app->liveImages.size();
+
+    SwitchOn();
+    probe.keys.clear();
+    Press(win32::VK_F11, true);
+    EXPECT_EQ(std::count(probe.keys.begin(), probe.keys.end(), win32::VK_F11), 0); // consumed
+    EXPECT_FALSE(fs::exists(folder + "stale.txt"));
+    std::ifstream in(folder + "imagelist.html", std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t rows = 0;
+    for (size_t at = page.find("<TR>"); at != std::string::npos; at = page.find("<TR>", at + 1)) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, live + 1); // one per live image and the totals; the copies are not listed
+    EXPECT_NE(page.find("<TD ALIGN=RIGHT>100 x 50<BR>20,000 bytes</TD>"), std::string::npos);
+    EXPECT_EQ(app->liveImages.size(), live);
+    for (size_t i = 0; i < live; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "thumb%04zu.jpg", i);
+        EXPECT_TRUE(fs::exists(folder + name)) << name;
+    }
+    ImageLib::ImagePtr png = ImageLib::LoadPng(folder + "img0000.png");
+    ASSERT_TRUE(png);
+    EXPECT_GE(static_cast<int64_t>(png->width) * png->height, 100 * 50); // the largest first
 }
 
 } // namespace
