@@ -15,6 +15,8 @@
 #include "framework/core/Widget.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/diag/DeveloperDiagnostics.h"
+#include "framework/render/D3DTester.h"
+#include "framework/render/DDInterface.h"
 #include "framework/render/Graphics.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/Registry.h"
@@ -150,6 +152,11 @@ public:
             for (const std::string& line : probe->log) out << line << "\n";
         }
         out << "updates " << updatesRun << "\n";
+        // The hardware 3D test's verdict and what the display made of it.
+        if (display && display->tester) {
+            out << "3d test '" << display->tester->failureReason << "' '"
+                << display->tester->warning << "' 3d " << display->is3D << "\n";
+        }
         return out.str();
     }
 
@@ -231,6 +238,40 @@ TEST(ChildProcess, DemoPlaybackRole) {
     std::_Exit(0);
 }
 
+namespace {
+
+// Records the probe run in this process and plays it back in a fresh one; the two summaries.
+// failDuringRecording names a platform operation that fails while recording only.
+std::pair<std::string, std::string> RecordAndPlay(const std::string& name,
+                                                  const std::string& failDuringRecording) {
+    const std::string dir = tovina::test::ScratchDir() + "/" + name;
+    std::filesystem::create_directories(dir);
+    const std::string demo = dir + "/probe.dmo";
+    host::HeadlessHost* h = host::Headless();
+    h->Reset();
+    h->SetClipboardText(u"recorded clipboard");
+    if (!failDuringRecording.empty()) h->FailOperation(failDuringRecording);
+    setenv(DeveloperDiagnostics::OptionsVariable, ("-record -demofile " + demo).c_str(), 1);
+    const std::string recorded = RunProbe(true);
+    unsetenv(DeveloperDiagnostics::OptionsVariable);
+    h->Reset();
+    EXPECT_TRUE(std::filesystem::exists(demo));
+
+    const std::string out = dir + "/played.txt";
+    pid_t child = tovina::test::StartTestChild(
+            "ChildProcess.DemoPlaybackRole",
+            {std::string(RoleVariable) + "=play", "TOVINA_DEMO_TEST_OUT=" + out,
+             std::string(DeveloperDiagnostics::OptionsVariable) + "=-play -demofile " + demo},
+            dir + "/child.log");
+    EXPECT_GT(child, 0);
+    if (child <= 0) return {recorded, ""};
+    EXPECT_EQ(tovina::test::WaitForChild(child, 60), 0)
+            << tovina::test::ReadFile(dir + "/child.log");
+    return {recorded, tovina::test::ReadFile(out)};
+}
+
+} // namespace
+
 TEST(DemoPlayback, AFreshProcessReplaysTheRecordedRunToTheSameStateAndFrame) {
     const std::string dir = tovina::test::ScratchDir() + "/demo-playback";
     std::filesystem::create_directories(dir);
@@ -262,5 +303,14 @@ TEST(DemoPlayback, AFreshProcessReplaysTheRecordedRunToTheSameStateAndFrame) {
             << tovina::test::ReadFile(dir + "/child.log");
     const std::string played = tovina::test::ReadFile(out);
     // The same run, and a registry the playback left alone.
+    EXPECT_EQ(played, recorded + "after ProbeValue 9 ProbeWritten missing\n");
+}
+
+TEST(DemoPlayback, TheHardware3DVerdictComesFromTheRecording) {
+    // The recording's test sees no video memory figure and warns; the playback runs no test and
+    // takes the recorded verdict, so it draws the same way to the same frame.
+    const auto [recorded, played] = RecordAndPlay("demo-3d-verdict", "GetAvailableVidMem");
+    EXPECT_NE(recorded.find("3d test '' 'GetAvailableVidMem failed: "), std::string::npos)
+            << recorded;
     EXPECT_EQ(played, recorded + "after ProbeValue 9 ProbeWritten missing\n");
 }
