@@ -138,8 +138,8 @@ TEST(GameStart, EachBoardLoadsItsOwnDialogOfTheUiDocument) {
             {game.hiScoresBoard, "hiscores", 13, 23, 303, 403},
             {game.careerBoard, "career_menu", 14, 24, 304, 404},
             {game.survivalBoard, "survival_menu", 15, 25, 305, 405},
-            // Two dialogs on one board: the second's attributes last.
-            {game.menuBoard, "menu_bg", 5, 2, 790, 600},
+            // Two dialogs on one board: the second's attributes last, an absent one as 0.
+            {game.menuBoard, "menu_bg", 5, 0, 790, 0},
             {game.gameBoard, "", 0, 0, 800, 600},
             {InputBlockerDialog, "", 0, 0, 800, 600},
     };
