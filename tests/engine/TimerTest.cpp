@@ -278,7 +278,8 @@ TEST_F(Timers, AFunctionThatGivesItsTimerANewLengthDropsTheRestOfTheStep) {
 }
 
 TEST_F(Timers, FrameStepsAccumulateInDoubleFromFloatHundredths) {
-    // 0.01f is slightly below 0.01, so fifty steps stay short of 0.5 and the 51st ends it.
+    // The frame step is a float hundredth, stored just below 0.01: summed in double, fifty steps
+    // stay short of the 0.5 length, so the timer ends on the 51st.
     auto timer = MakeTimer(0.5f, TimerType::Usual);
     timer->AddControl(Point(1, 0.5f, "FrameA"));
     timer->SetRunning(true);
