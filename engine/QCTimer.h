@@ -87,6 +87,9 @@ public:
     // time = the length when going backward, else 0; finished cleared. The leg stays.
     void Reset();
     void SetRunning(bool run) { running_ = run; }
+    // Moves the timer to a time without a pass: no control fires and finished stays as it is
+    // (the animation player keeps or restores its place in an animation this way).
+    void SetTime(double time) { time_ = time; }
 
     bool AddControl(const TimerControl& control);
     bool UpdateControl(const TimerControl& control);
