@@ -9,6 +9,11 @@
 
 namespace dsound {
 
+namespace {
+// True on a thread while it tells the clock listeners of its pass.
+thread_local bool tellingListeners = false;
+} // namespace
+
 // ---- VoiceSource ----
 
 VoiceSource::~VoiceSource() { delete current_.load(std::memory_order_acquire); }
@@ -203,6 +208,9 @@ void Mixer::SetMasterGain(float gain) {
 }
 
 void Mixer::WaitForPass() const {
+    if (tellingListeners) {
+        return;
+    }
     const uint64_t e = epoch_.load(std::memory_order_seq_cst);
     if ((e & 1) == 0) {
         return;
@@ -252,7 +260,34 @@ void Mixer::MixWith(const MixKernels& kernels, int16_t* out, int frames) {
         kernels.output(acc, master, out + 2 * done, 2 * n);
         done += static_cast<int>(n);
     }
+    if (frames > 0) {
+        tellingListeners = true;
+        for (auto& slot : listeners_) {
+            if (MixClockListener* listener = slot.load(std::memory_order_acquire)) {
+                listener->OnMixed(static_cast<uint32_t>(frames));
+            }
+        }
+        tellingListeners = false;
+    }
     epoch_.fetch_add(1, std::memory_order_seq_cst);
+}
+
+bool Mixer::AddClockListener(MixClockListener* listener) {
+    for (auto& slot : listeners_) {
+        MixClockListener* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, listener, std::memory_order_acq_rel)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Mixer::RemoveClockListener(MixClockListener* listener) {
+    for (auto& slot : listeners_) {
+        MixClockListener* expected = listener;
+        slot.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    }
+    WaitForPass();
 }
 
 void Mixer::EndVoice(Voice& voice, uint32_t state) {

@@ -14,6 +14,11 @@
 //   time it mixes the voice; Position reports a pending request until then.
 // - A voice that reaches the end of its block without looping stops by itself at position 0.
 // - The output is the sum of the voices times the master gain, rounded and clamped to 16 bits.
+// - Clock listeners hear, at the end of every mix pass, how many frames the pass made: the
+//   mixer's output is the clock of whatever runs at a period of sound time. They are called on
+//   the mixing thread while the pass still counts as running (so RemoveClockListener returns only
+//   once no call is running); there WaitForPass returns at once, since no voice is read any more.
+//   A listener must not wait for other threads (try a lock, never block on one).
 // - With no audio device the host still pulls the mixer (at the device's pace, discarding the
 //   sound); the host says so once in the debugger log. The mixer itself does not change.
 
@@ -69,11 +74,21 @@ private:
     std::atomic<uint64_t> read_{0};
 };
 
+// Told after each mix pass how many frames it made (see the rules above).
+class MixClockListener {
+public:
+    virtual void OnMixed(uint32_t frames) = 0;
+
+protected:
+    ~MixClockListener() = default;
+};
+
 class Mixer {
 public:
     static constexpr int kDeviceRate = 44100;
     static constexpr int kMaxVoices = 1024;
     static constexpr uint32_t kChunkFrames = 256;
+    static constexpr int kMaxClockListeners = 4;
 
     // The process's mixer; made on first use and never deleted (the audio thread may outlive
     // static destruction).
@@ -108,8 +123,13 @@ public:
     void SetMasterGain(float gain);
     float MasterGain() const { return masterGain_.load(std::memory_order_relaxed); }
 
-    // Returns once a mix pass running at the call has ended (at once when none runs).
+    // Returns once a mix pass running at the call has ended (at once when none runs, and at once
+    // on the mixing thread itself, inside a clock listener).
     void WaitForPass() const;
+
+    // False when all slots are taken. Remove returns once no call to the listener is running.
+    bool AddClockListener(MixClockListener* listener);
+    void RemoveClockListener(MixClockListener* listener);
 
     // Adds every playing voice into `out` (interleaved stereo, `frames` frames), overwriting it.
     void Mix(int16_t* out, int frames);
@@ -154,6 +174,7 @@ private:
     std::atomic<uint64_t> epoch_{0}; // odd while a mix pass runs
     std::atomic<float> masterGain_{1.0f};
     std::atomic<bool> silentNoted_{false};
+    std::atomic<MixClockListener*> listeners_[kMaxClockListeners] = {};
 };
 
 } // namespace dsound
