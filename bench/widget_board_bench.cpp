@@ -4,6 +4,7 @@
 // second.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchFiles.h"
 #include "bench/RatioReporter.h"
 
 #include <cstdio>
@@ -71,35 +72,24 @@ std::string gUi;
 std::unique_ptr<BenchEngine> gEngine;
 std::unique_ptr<XmlDocument> gDocument;
 
-void Write(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out.write("\xFF\xFE", 2);
-    for (char c : text) {
-        out.put(c);
-        out.put('\0');
-    }
-}
-
 void Prepare() {
     win32::CoInitialize(nullptr);
-    std::string pattern = (fs::temp_directory_path() / "widget-board-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
-        std::exit(1);
-    }
-    gFolder = pattern;
-    Write(gFolder / "effect.xml",
-          "<effects>"
-          "<effect name=\"pulse\"><timers><timer name=\"t\" type=\"ping_pong\" ftime=\"0.7\" "
-          "direction=\"forward\"><control id=\"1\" type=\"range\" starttime=\"0\" endtime=\"0.7\" "
-          "function=\"Fade\" active=\"true\"/></timer></timers>"
-          "<messages><message name=\"oncreate\" command=\"start\" timer_id=\"t\"/></messages>"
-          "</effect>"
-          "<effect name=\"sway\"><timers><timer name=\"t\" type=\"cycle\" ftime=\"1.3\" "
-          "direction=\"forward\"><control id=\"1\" type=\"range\" starttime=\"0\" endtime=\"1.3\" "
-          "function=\"Slide\" active=\"true\"/></timer></timers>"
-          "<messages><message name=\"oncreate\" command=\"start\" timer_id=\"t\"/></messages>"
-          "</effect></effects>");
+    gFolder = bench::MakeTemporaryFolder("widget-board-bench");
+    bench::WriteUtf16Document(
+            gFolder / "effect.xml",
+            "<effects>"
+            "<effect name=\"pulse\"><timers><timer name=\"t\" type=\"ping_pong\" ftime=\"0.7\" "
+            "direction=\"forward\"><control id=\"1\" type=\"range\" starttime=\"0\" "
+            "endtime=\"0.7\" "
+            "function=\"Fade\" active=\"true\"/></timer></timers>"
+            "<messages><message name=\"oncreate\" command=\"start\" timer_id=\"t\"/></messages>"
+            "</effect>"
+            "<effect name=\"sway\"><timers><timer name=\"t\" type=\"cycle\" ftime=\"1.3\" "
+            "direction=\"forward\"><control id=\"1\" type=\"range\" starttime=\"0\" "
+            "endtime=\"1.3\" "
+            "function=\"Slide\" active=\"true\"/></timer></timers>"
+            "<messages><message name=\"oncreate\" command=\"start\" timer_id=\"t\"/></messages>"
+            "</effect></effects>");
     std::string ui = "<root><element type=\"qcdialog\" name=\"board\" width=\"800\" "
                      "height=\"600\" visible=\"true\"><texture id=\"normal\" texture=\"bg\"/>";
     int count = 0;
@@ -145,7 +135,7 @@ void Prepare() {
         ui += "</element>";
     }
     ui += "</element></root>";
-    Write(gFolder / "ui.xml", ui);
+    bench::WriteUtf16Document(gFolder / "ui.xml", ui);
     gUi = (gFolder / "ui.xml").string();
     std::printf("board of %d widgets\n", count);
 

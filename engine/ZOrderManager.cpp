@@ -8,6 +8,8 @@
 
 #include "platform/win32/DebugOutput.h"
 
+ZOrderManager* ZOrderManagerInstance = nullptr;
+
 namespace {
 
 void Report(const std::string& line) { win32::OutputDebugStringA((line + "\n").c_str()); }

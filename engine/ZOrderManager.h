@@ -93,3 +93,6 @@ private:
 
 // Length of p0-p1 plus length of p1-p2.
 float OrderLineLength(const ZOrderedPart* part);
+
+// The current play board's manager (set by the board); scene items register their parts with it.
+extern ZOrderManager* ZOrderManagerInstance;
