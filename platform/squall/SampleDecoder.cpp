@@ -94,13 +94,14 @@ bool SampleDecoder::Decode(const uint8_t* data, size_t size) {
 }
 
 bool SampleDecoder::DecodeWave(const uint8_t* data, size_t size) {
-    // The chunks follow the 12-byte head; the RIFF size may not promise more than the file has.
-    const size_t end = std::min<size_t>(size, static_cast<size_t>(U32(data + 4)) + 8);
+    // The chunks follow the 12-byte head and end where the RIFF size says, but never past the
+    // file's end nor before the head's.
+    const size_t end = std::clamp<size_t>(static_cast<size_t>(U32(data + 4)) + 8, size_t{12}, size);
     size_t at = 12;
     int channels = 0;
     int bits = 0;
     long rate = 0;
-    while (end - at >= 8) {
+    while (at + 8 <= end) {
         const uint8_t* head = data + at;
         const uint32_t chunk = U32(head + 4);
         at += 8;

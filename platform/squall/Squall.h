@@ -9,12 +9,13 @@
 // - Samples, channels and channel groups are plain integers. Sample and channel ids count up from
 //   1 and are not given again soon, so an old id names nothing instead of a newer object.
 //   Channel groups are any integers the caller chooses (the engine uses 1, 2, ... for sound
-//   groups and -1 for music); each group has a volume, 100 until set.
+//   groups and -1 for music). A channel belongs to the group it was started in.
 // - A sample is decoded whole at load (RIFF WAVE with 8- or 16-bit PCM, or Ogg Vorbis; one or two
 //   channels) from a file read through the file callbacks. Loading reads and decodes without
 //   holding the library, so playing goes on meanwhile.
-// - A channel plays one sample once or looping. Its gain is volume / 100 times its group's
-//   volume / 100; pan 0 is left, 50 the centre (both sides full), 100 right. Frequency 44100 is
+// - A channel plays one sample once or looping at its volume (gain volume / 100); pan 0 is left,
+//   50 the centre (both sides full), 100 right. SQUALL_ChannelGroup_SetVolume sets the volume of
+//   every channel of the group there is at the call; a later start gives its own volume. Frequency 44100 is
 //   the sample's own speed (the channel plays at the sample's rate times frequency / 44100; 0 or
 //   less is the sample's own rate too).
 // - A channel exists from SQUALL_Sample_PlayEx until it ends: stopped (SQUALL_Channel_Stop,

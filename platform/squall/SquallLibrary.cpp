@@ -74,7 +74,6 @@ int Library::Init(const InitRecord* record) {
     SetFileCallbacks(nullptr, nullptr, nullptr, nullptr);
     SetMemoryCallbacks(nullptr, nullptr);
     paused_ = false;
-    groupVolumes_.clear();
     ready_ = true;
     return SQUALL_OK;
 }
@@ -85,7 +84,6 @@ void Library::Free() {
     }
     StopAll();
     samples_.clear();
-    groupVolumes_.clear();
     files_ = Files{};
     paused_ = false;
     speakerMode_ = 0;
@@ -135,10 +133,7 @@ Library::Channel* Library::Find(int channel) {
 }
 
 void Library::ApplyGains(const Channel& c) {
-    auto group = groupVolumes_.find(c.group);
-    const int groupVolume = group != groupVolumes_.end() ? group->second : 100;
-    const float gain =
-            static_cast<float>(c.volume) / 100.0f * static_cast<float>(groupVolume) / 100.0f;
+    const float gain = static_cast<float>(c.volume) / 100.0f;
     const float left = std::min(1.0f, static_cast<float>(100 - c.pan) / 50.0f);
     const float right = std::min(1.0f, static_cast<float>(c.pan) / 50.0f);
     TheMixer().SetGains(c.voice, gain * left, gain * right);
@@ -359,9 +354,9 @@ int Library::SetGroupVolume(int group, int volume) {
     if (!ready_) {
         return SQUALL_ERROR_NOT_READY;
     }
-    groupVolumes_[group] = Clamp100(volume);
     for (auto& [id, c] : channels_) {
         if (c.group == group) {
+            c.volume = Clamp100(volume);
             ApplyGains(c);
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The state behind the SQUALL_* calls (platform/squall/Squall.h has the rules): samples, channels
-// with their mixer voices, group volumes, the workers and the clock that calls them.
+// with their mixer voices, the workers and the clock that calls them.
 //
 // Thread rules: every member is touched only with `lock_` held. Calls from the program's threads
 // take it; the mixing thread only tries it (OnMixed) and keeps the time it could not hand on in
@@ -112,7 +112,6 @@ private:
     Files files_;
     std::map<int, Sample> samples_;
     std::map<int, Channel> channels_;
-    std::map<int, int> groupVolumes_;
     int lastSample_ = 0;
     int lastChannel_ = 0;
     uint64_t clock_ = 0;

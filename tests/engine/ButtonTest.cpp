@@ -7,8 +7,11 @@
 #include "engine/QCDialog.h"
 #include "engine/QCTexture.h"
 #include "engine/SoundBank.h"
+#include "engine/SquallDevice.h"
 #include "framework/core/ButtonListener.h"
 #include "framework/core/WidgetManager.h"
+#include "tests/engine/AudioTestKit.h"
+#include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/WidgetTestKit.h"
 
 namespace {
@@ -61,7 +64,23 @@ protected:
         return shown;
     }
     Dovra::WidgetManager& wm() { return *engine->widgetManager; }
+    // The sounds "click" and "hover" in the engine's bank, on an open sound library.
+    void LoadSounds() {
+        SquallDeviceInstance->Init(nullptr);
+        const std::string wave = enginetest::FlatWave("buttons/sound.wav", 441, 100);
+        sounds = enginetest::OpenDocument("buttons/cfg.xml",
+                                          u"<sounds><sound name=\"click\" path=\"" +
+                                                  enginetest::Wide(wave) +
+                                                  u"\"/><sound name=\"hover\" path=\"" +
+                                                  enginetest::Wide(wave) + u"\"/></sounds>");
+        engine->soundBank->Load(sounds.root);
+    }
+    std::vector<std::string> Started() const {
+        return enginetest::StartedSounds(*engine->soundBank, {"click", "hover"}, calls);
+    }
     QCDialog* board = nullptr;
+    enginetest::Document sounds;
+    enginetest::CallLog calls;
     Events events;
 };
 
@@ -96,13 +115,14 @@ TEST_F(Buttons, AnAdditiveOverLightsTheNormalFaceAndDownShowsWhenPressed) {
 }
 
 TEST_F(Buttons, ADisabledButtonShowsOnlyItsDisabledFaceAndNeitherSoundsNorReportsAPress) {
+    LoadSounds();
     QCButton* b = Make(kNormalOver, u"snd_click=\"click\"");
     b->SetDisabled(true);
     Tick();
     EXPECT_EQ(Faces(b), "");
     b->OnMouseButtonDown(5, 5, 0, 1);
     EXPECT_TRUE(events.downs.empty());
-    EXPECT_TRUE(engine->soundBank->played.empty());
+    EXPECT_TRUE(Started().empty());
     QCButton* withFace = Make(u"<texture id=\"disabled\" texture=\"x\"/>");
     withFace->SetDisabled(true);
     Tick();
@@ -111,15 +131,15 @@ TEST_F(Buttons, ADisabledButtonShowsOnlyItsDisabledFaceAndNeitherSoundsNorReport
 
 TEST_F(Buttons, PressesOfAnyButtonReportDownAndOnlyAReleaseOverTheButtonClicks) {
     LoadCursors();
+    LoadSounds();
     Make(kNormalOver, u"snd_click=\"click\" snd_hover=\"hover\"");
-    auto& played = engine->soundBank->played;
     wm().HandleMouseMove(110, 110);
     EXPECT_EQ(events.hoverStarts, 1);
     EXPECT_EQ(engine->cursorManager->Current(), engine->cursorManager->Find("active"));
-    EXPECT_EQ(played, (std::vector<std::string>{"hover"}));
+    EXPECT_EQ(Started(), (std::vector<std::string>{"hover"}));
     wm().HandleMouseDown(110, 110, -1); // right button
     ASSERT_EQ(events.downs.size(), 1u);
-    EXPECT_EQ(played, (std::vector<std::string>{"hover", "click"}));
+    EXPECT_EQ(Started(), (std::vector<std::string>{"hover", "click"}));
     wm().HandleMouseMove(300, 300); // leaves while held
     wm().HandleMouseUp(300, 300, -1);
     EXPECT_EQ(events.released, 0);

@@ -31,6 +31,7 @@
 #include "framework/core/WidgetManager.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Module.h"
+#include "tests/engine/AudioTestKit.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ TEST(EngineStart, ConstructionMountsTheArchivesAndCreatesEveryServiceEmpty) {
     ASSERT_NE(engine->particleSystems, nullptr);
     EXPECT_EQ(engine->imageRegistry->engine, engine.get());
     EXPECT_EQ(engine->fonts->engine, engine.get());
-    EXPECT_FALSE(engine->musicManager->streams.read);
+    EXPECT_EQ(engine->musicManager->Count(), 0u);
+    EXPECT_EQ(engine->soundBank->Count(), 0u);
     EXPECT_EQ(engine->locTable->Count(), 0u);
 
     ASSERT_NE(InputBlocker, nullptr);
@@ -133,11 +135,21 @@ TEST(EngineStart, ConstructionMountsTheArchivesAndCreatesEveryServiceEmpty) {
 
 TEST(EngineStart, DocumentsAreReadOnTheLoadingThreadWhileTheMainLoopRuns) {
     TestEngine engine;
+    enginetest::CallLog calls;
+    std::vector<std::thread::id> loadedOn;
+    squall::SetCallTrace([&](const std::string& line) {
+        calls.calls.push_back({0, line});
+        if (line.rfind("SQUALL_Sample_LoadFile", 0) == 0) {
+            loadedOn.push_back(std::this_thread::get_id());
+        }
+    });
     engine.Initialize();
     ASSERT_FALSE(engine.quitting);
     EXPECT_NE(EffectDefinitions(), nullptr);
-    EXPECT_TRUE(SquallDeviceInstance->initialized);
-    EXPECT_EQ(SquallDeviceInstance->owner, engine.invisibleWindow);
+    EXPECT_TRUE(SquallDevice::Ready());
+    EXPECT_EQ(calls.Lines(), (std::vector<std::string>{
+                                     "SQUALL_Init(32)", "SQUALL_SetSpeakerMode(3)",
+                                     "SQUALL_SetFileCallbacks()", "SQUALL_SetMemoryCallbacks()"}));
 
     engine.loadDelayMs = 20;
     engine.onUpdate = [](TestEngine& e) {
@@ -152,12 +164,14 @@ TEST(EngineStart, DocumentsAreReadOnTheLoadingThreadWhileTheMainLoopRuns) {
     EXPECT_EQ(engine.finishedThread, main);
     EXPECT_TRUE(engine.mainLoopRanBeforeLoading);
     // mod.pak's "cfg\cfg.xml" replaced data.pak's.
-    EXPECT_EQ(engine.musicManager->streams.names,
-              (std::vector<std::string>{"main_menu", "level1"}));
-    EXPECT_EQ(engine.soundBank->sounds.names,
-              (std::vector<std::string>{"click", "hover", "serve"}));
-    EXPECT_EQ(engine.musicManager->streams.readOn, engine.loadThread);
-    EXPECT_EQ(engine.soundBank->sounds.readOn, engine.loadThread);
+    EXPECT_EQ(engine.musicManager->Count(), 2u);
+    EXPECT_NE(engine.musicManager->Find("main_menu"), nullptr);
+    EXPECT_NE(engine.musicManager->Find("level1"), nullptr);
+    EXPECT_EQ(engine.soundBank->Count(), 3u);
+    EXPECT_EQ(engine.soundBank->GroupId("ui"), 1);
+    EXPECT_EQ(engine.soundBank->Find("serve")->path, "snd\\serve.ogg");
+    // The sound samples were loaded on the loading thread (the music only when first played).
+    EXPECT_EQ(loadedOn, std::vector<std::thread::id>(3, engine.loadThread));
     // Textures, fonts and cursors of "cfg\ui.xml"; the cursor images were decoded on the loading
     // thread, one decode per registry entry in use.
     EXPECT_EQ(engine.imageRegistry->Count(), 3u);
@@ -216,10 +230,11 @@ TEST(EngineStart, HidingABlockerThatDoesNotExistDoesNothing) {
 
 TEST(EngineStart, LosingTheFocusPausesAllSoundAndRegainingItResumes) {
     TestEngine engine;
+    SquallDeviceInstance->Init(engine.invisibleWindow);
+    enginetest::CallLog calls;
     engine.OnFocusLost();
-    EXPECT_TRUE(SquallDeviceInstance->paused);
     engine.OnFocusGained();
-    EXPECT_FALSE(SquallDeviceInstance->paused);
+    EXPECT_EQ(calls.Lines(), (std::vector<std::string>{"SQUALL_Pause(1)", "SQUALL_Pause(0)"}));
 }
 
 TEST(EngineStart, ALoadedLevelIsHandedOverOnceOnTheMainThread) {
@@ -262,8 +277,8 @@ TEST(EngineStart, MissingDocumentsLeaveTheServicesEmptyAndAreLogged) {
     engine.pakInterface.reset();
     win32::ClearDebugOutputLog();
     std::thread([&] { engine.LoadInBackground(); }).join();
-    EXPECT_TRUE(engine.musicManager->streams.read);
-    EXPECT_TRUE(engine.musicManager->streams.names.empty());
+    EXPECT_EQ(engine.musicManager->Count(), 0u);
+    EXPECT_EQ(engine.soundBank->Count(), 0u);
     EXPECT_EQ(engine.imageRegistry->Count(), 0u);
     EXPECT_EQ(engine.cursorManager->Current(), nullptr);
     std::string log = win32::DebugOutputLog();

@@ -90,6 +90,8 @@ TEST(SampleDecoderTest, DamagedOrUnplayableFilesAreRefusedWithAReason) {
     bigRiff[5] = 0xFF;
     bigRiff[6] = 0xFF;
     bigRiff[7] = 0xFF;
+    Bytes zeroRiff = Riff({fmt, Chunk("data", pcm)});
+    zeroRiff[4] = zeroRiff[5] = zeroRiff[6] = zeroRiff[7] = 0;
     struct Case {
         const char* name;
         Bytes file;
@@ -100,6 +102,7 @@ TEST(SampleDecoderTest, DamagedOrUnplayableFilesAreRefusedWithAReason) {
             {"not a sound", Bytes(64, 'z'), "neither"},
             {"data before fmt", Riff({Chunk("data", pcm), fmt}), "before the format"},
             {"data cut short", cut, "past the end"},
+            {"RIFF size 0", zeroRiff, "no data chunk"},
             {"chunk size huge", Riff({fmt, Chunk("data", pcm, 0xFFFFFFF0)}), "past the end"},
             {"no data", Riff({fmt}), "no data chunk"},
             {"no frames", Riff({fmt, Chunk("data", Bytes{})}), "no frames"},

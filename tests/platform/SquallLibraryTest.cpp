@@ -83,22 +83,21 @@ TEST_F(SquallLibraryTest, WithNoDeviceThereIsNoDeviceAndEveryCallFails) {
     EXPECT_EQ(SQUALL_Channel_Status(1), SQUALL_ERROR_NOT_READY);
 }
 
-TEST_F(SquallLibraryTest, ChannelLevelFollowsVolumeGroupVolumeAndPan) {
+TEST_F(SquallLibraryTest, ChannelLevelFollowsVolumeAndPan) {
     Open();
     const int sample = Load("flat.wav", FlatWave(kRate, 8000));
     ASSERT_GT(sample, 0);
     struct Case {
-        int volume, groupVolume, pan;
+        int volume, pan;
         int left, right;
     };
     const Case cases[] = {
-            {100, 100, 50, 8000, 8000}, {50, 100, 50, 4000, 4000}, {50, 50, 50, 2000, 2000},
-            {100, 100, 0, 8000, 0},     {100, 100, 100, 0, 8000},  {100, 100, 25, 8000, 4000},
-            {0, 100, 50, 0, 0},         {100, 0, 50, 0, 0},        {250, 100, 50, 8000, 8000},
+            {100, 50, 8000, 8000}, {50, 50, 4000, 4000},  {25, 50, 2000, 2000},
+            {100, 0, 8000, 0},     {100, 100, 0, 8000},   {100, 25, 8000, 4000},
+            {0, 50, 0, 0},         {250, 50, 8000, 8000}, {-3, 50, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.volume << " " << c.groupVolume << " " << c.pan);
-        ASSERT_EQ(SQUALL_ChannelGroup_SetVolume(7, c.groupVolume), SQUALL_OK);
+        SCOPED_TRACE(testing::Message() << c.volume << " " << c.pan);
         const int channel = SQUALL_Sample_PlayEx(sample, 0, 7, 1, 0, c.volume, kRate, c.pan);
         ASSERT_GT(channel, 0);
         const std::vector<int16_t> out = host::Headless()->PullAudio(64);
@@ -109,7 +108,7 @@ TEST_F(SquallLibraryTest, ChannelLevelFollowsVolumeGroupVolumeAndPan) {
     }
 }
 
-TEST_F(SquallLibraryTest, GroupVolumeReachesPlayingChannelsOfThatGroupOnly) {
+TEST_F(SquallLibraryTest, GroupVolumeSetsTheVolumeOfTheGroupsChannelsThereAre) {
     Open();
     const int sample = Load("flat.wav", FlatWave(kRate, 4000));
     const int a = SQUALL_Sample_PlayEx(sample, 1, 1, 1, 0, 100, kRate, 0);
@@ -117,9 +116,14 @@ TEST_F(SquallLibraryTest, GroupVolumeReachesPlayingChannelsOfThatGroupOnly) {
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     ASSERT_EQ(SQUALL_ChannelGroup_SetVolume(-1, 25), SQUALL_OK);
-    const std::vector<int16_t> out = host::Headless()->PullAudio(16);
+    std::vector<int16_t> out = host::Headless()->PullAudio(16);
     EXPECT_EQ(out[0], 4000);
     EXPECT_EQ(out[1], 1000);
+    // A channel's own volume after that replaces it; a later start brings its own.
+    ASSERT_EQ(SQUALL_Channel_SetVolume(b, 50), SQUALL_OK);
+    ASSERT_GT(SQUALL_Sample_PlayEx(sample, 1, -1, 1, 0, 100, kRate, 100), 0);
+    out = host::Headless()->PullAudio(16);
+    EXPECT_EQ(out[1], 6000);
 }
 
 TEST_F(SquallLibraryTest, ChannelLivesUntilItsSoundEndsOrItIsStopped) {
