@@ -242,6 +242,19 @@ TEST_F(Audio, WithoutADeviceEverythingRunsSilently) {
     EXPECT_TRUE(log.calls.empty());
 }
 
+TEST_F(Audio, ADeviceDeletedWithoutInitLeavesTheNextOneToOpenTheLibrary) {
+    std::make_unique<SquallDevice>().reset();
+    device.reset();
+    device = std::make_unique<SquallDevice>();
+    CallLog log;
+    device->Init(nullptr);
+    EXPECT_TRUE(SquallDevice::Ready());
+    EXPECT_EQ(log.Lines("SQUALL_Init"), (std::vector<std::string>{"SQUALL_Init(32)"}));
+    device.reset();
+    EXPECT_EQ(log.Lines("SQUALL_Free"), (std::vector<std::string>{"SQUALL_Free()"}));
+    EXPECT_FALSE(SquallDevice::Ready());
+}
+
 // ---- music ----
 
 class Music : public Audio {
