@@ -129,6 +129,13 @@ bool IsRelativePath(const std::string& path) {
         for (int i = 0; i < 50 && AppInstance->cursorThreadRunning; ++i) {
             win32::Sleep(10);
         }
+        // A loading thread that has finished its work is collected, so no finished thread is
+        // left unjoined at exit; one still loading is left to the exit.
+        std::thread& loading = AppInstance->loadingThread;
+        if (AppInstance->loadingDone && loading.joinable() &&
+            loading.get_id() != std::this_thread::get_id()) {
+            loading.join();
+        }
     }
     std::fflush(nullptr);
     std::exit(code);
@@ -461,7 +468,7 @@ void DovraAppBase::Run() {
     win32::OutputDebugStringA(line);
     std::snprintf(line, sizeof line, "Update Count  = %d\r\n", updatesRun);
     win32::OutputDebugStringA(line);
-    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", drawCount);
+    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", drawCount.load());
     win32::OutputDebugStringA(line);
     std::snprintf(line, sizeof line, "Draw Time     = %d\r\n", drawTimeTotal);
     win32::OutputDebugStringA(line);
@@ -469,7 +476,7 @@ void DovraAppBase::Run() {
     win32::OutputDebugStringA(line);
     if (drawTimeTotal + lastPresentDuration > 0) {
         std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n",
-                      drawCount * 1000 / (drawTimeTotal + lastPresentDuration));
+                      drawCount.load() * 1000 / (drawTimeTotal + lastPresentDuration));
         win32::OutputDebugStringA(line);
     }
 
@@ -579,6 +586,11 @@ DovraAppBase::~DovraAppBase() {
     }
     dialogList.clear();
     dialogMap.clear();
+    // Widgets still queued for deletion (closed while no loop ran to delete them) go now.
+    for (const DeferredDelete& pending : widgetsToDelete) {
+        delete pending.widget;
+    }
+    widgetsToDelete.clear();
 
     if (invisibleWindow) {
         win32::SetWindowLongPtrW(invisibleWindow, win32::GWLP_USERDATA, 0);

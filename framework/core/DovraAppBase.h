@@ -360,7 +360,8 @@ public:
     uint32_t lastAccumulateTick = 0;
     uint32_t lastInputTime = 0;
     int sleepCount = 0;
-    int drawCount = 0;
+    // Frames presented; the cursor thread reads the count while DrawFrame raises it.
+    std::atomic<int> drawCount{0};
     int updatesRun = 0;
     LoopState loopState = LOOP_MESSAGES;
     int loopDepth = 0;
@@ -370,7 +371,8 @@ public:
     bool demoRunToEnd = false;
     bool demoSingleStep = false;
     uint32_t lastPresentTime = 0;
-    uint32_t presentNotBefore = 0;
+    // The earliest time of the next present; the cursor thread reads it while DrawFrame sets it.
+    std::atomic<uint32_t> presentNotBefore{0};
     SingleStepMode singleStepMode = SINGLE_STEP_OFF;
     int currentCursor = CURSOR_ARROW; // a CursorId, or any other value (the arrow)
     DSoundManager* soundManager = nullptr;

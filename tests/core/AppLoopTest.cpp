@@ -276,6 +276,10 @@ TEST_F(AppLoop, UpdatesFasterThanRealTimeMarkRefreshTimingUnusable) {
     for (Case c : {Case{0, true}, Case{17, false}}) {
         SCOPED_TRACE(c.presentCostMs);
         LoopApp app;
+        // Every update draws a frame; a small screen keeps the presents of 700 updates cheap in
+        // the sanitizer builds, where copying full frames took minutes.
+        app.screenWidth = 64;
+        app.screenHeight = 48;
         app.Initialize();
         app.refreshPacedUpdates = true;
         app.refreshRate = 60;

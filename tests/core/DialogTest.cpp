@@ -38,7 +38,13 @@ private:
     int serial_;
 };
 
-class DialogApp : public DovraAppBase {
+// The deletion log outlives the application part: dialogs still open when the test ends are
+// deleted by the application's destructor, and note it here.
+struct DeletionLogHolder {
+    std::vector<std::string> log;
+};
+
+class DialogApp : public DeletionLogHolder, public DovraAppBase {
 public:
     DialogApp() { productName = "DialogTestApp"; }
 
@@ -61,7 +67,6 @@ public:
     BlockFont headerFont{8, 10, 14, 2};
     BlockFont linesFont{6, 8, 12, 0, 2};
     BlockFont buttonFont{5, 6, 8};
-    std::vector<std::string> log;
     std::function<void(int)> onReleased;
     int serial = 0;
 };

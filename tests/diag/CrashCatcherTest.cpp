@@ -200,6 +200,10 @@ TEST(CrashCatcher, MemoryIsReadOnlyWhereTheKernelCanReadIt) {
 }
 
 TEST(CrashCatcher, AFaultInsideTheReportEndsTheProcess) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer takes a fault raised inside a signal handler itself and ends "
+                    "the process with the signal, so the catcher's own exit code cannot be seen";
+#endif
     GTEST_FLAG_SET(death_test_style, "fast");
     const std::string dir = FolderFor("second");
     EXPECT_EXIT(

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +31,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Module.h"
 #include "tests/engine/AudioTestKit.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -49,9 +49,14 @@ public:
     }
     void LoadInBackground() override {
         loadThread = std::this_thread::get_id();
-        mainLoopRanBeforeLoading = running;
-        if (loadDelayMs > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(loadDelayMs));
+        if (waitForMainLoop) {
+            // The thread starts just before the main loop; loading goes on once the loop runs.
+            mainLoopRanBeforeLoading =
+                    tovina::test::WaitUntil([this] { return running.load(); }, 30);
+        }
+        if (holdLoadingUntilQuit) {
+            // Loading outlasts the updates until the quit.
+            tovina::test::WaitUntil([this] { return quitting.load(); }, 30);
         }
         QCEngine::LoadInBackground();
         loadReturned = true;
@@ -64,7 +69,8 @@ public:
 
     std::function<void(TestEngine&)> onUpdate;
     int updates = 0;
-    int loadDelayMs = 0;
+    bool waitForMainLoop = false;
+    bool holdLoadingUntilQuit = false;
     std::thread::id loadThread;
     std::thread::id finishedThread;
     std::atomic<bool> loadReturned{false};
@@ -151,7 +157,7 @@ TEST(EngineStart, DocumentsAreReadOnTheLoadingThreadWhileTheMainLoopRuns) {
                                      "SQUALL_Init(32)", "SQUALL_SetSpeakerMode(3)",
                                      "SQUALL_SetFileCallbacks()", "SQUALL_SetMemoryCallbacks()"}));
 
-    engine.loadDelayMs = 20;
+    engine.waitForMainLoop = true;
     engine.onUpdate = [](TestEngine& e) {
         if (e.loadingHandled && e.updates > 5) {
             e.Quit();
@@ -261,7 +267,7 @@ TEST(EngineStart, ALoadedLevelIsHandedOverOnceOnTheMainThread) {
 TEST(EngineStart, QuittingWhileLoadingWaitsForTheLoadingThread) {
     auto engine = std::make_unique<TestEngine>();
     engine->Initialize();
-    engine->loadDelayMs = 200;
+    engine->holdLoadingUntilQuit = true;
     engine->onUpdate = [](TestEngine& e) { e.Quit(); };
     engine->Run();
     EXPECT_TRUE(engine->loadReturned);

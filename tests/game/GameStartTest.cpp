@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +29,7 @@
 #include "game/QCBoard_Splash.h"
 #include "game/QCBoard_Survival.h"
 #include "game/QCEngine3.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -45,8 +45,9 @@ public:
         }
     }
     void LoadInBackground() override {
-        if (loadDelayMs > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(loadDelayMs));
+        if (holdLoadingUntilQuit) {
+            // The boards are built only after the quit, while the loop waits for them.
+            tovina::test::WaitUntil([this] { return quitting.load(); }, 30);
         }
         QCEngine3::LoadInBackground();
         boardsBuilt = gameBoard != nullptr;
@@ -55,7 +56,7 @@ public:
 
     std::function<void(TestGame&)> onUpdate;
     int updates = 0;
-    int loadDelayMs = 0;
+    bool holdLoadingUntilQuit = false;
     std::atomic<bool> boardsBuilt{false};
     bool boardsInTreeWhileLoading = true;
 };
@@ -168,7 +169,7 @@ TEST(GameStart, TheLoadingScreenRisesWithTheFocusWhileALevelLoads) {
 TEST(GameStart, QuittingWhileTheBoardsAreBuiltWaitsAndDeletesThem) {
     auto game = std::make_unique<TestGame>();
     game->Initialize();
-    game->loadDelayMs = 150;
+    game->holdLoadingUntilQuit = true;
     game->onUpdate = [](TestGame& g) { g.Quit(); };
     game->Run();
     EXPECT_FALSE(game->loadingHandled);

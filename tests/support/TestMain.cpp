@@ -1,5 +1,6 @@
 // Every test process runs on the headless host with a scratch home of its own, so settings,
 // data folders, locks and sockets never touch the user's or another test's.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +37,10 @@ std::string BuildPath(const std::string& relative) {
 } // namespace tovina::test
 
 int main(int argc, char** argv) {
+    // SDL loads the D-Bus library at run time and unloads it when it quits; kept loaded, the
+    // library's own blocks still name it when the leak check runs at exit, so scripts/lsan.supp
+    // can tell them from ours.
+    dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NODELETE);
     const std::string& scratch = tovina::test::ScratchDir();
     namespace fs = std::filesystem;
     for (const char* sub : {"config", "data", "runtime", "tmp"}) {

@@ -1,0 +1,36 @@
+// Writes the natural seeds of the fuzz targets that are not files of the tree into the folder
+// given, one sub-folder per target: a demo file with a product version, markers and a command
+// stream, laid out by the demo writer itself.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "framework/diag/DemoFile.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "demo_file_fuzz";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "fuzz_seeds: cannot make %s: %s\n", folder.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    // The version demo_file_fuzz expects, two markers and a short stream of command bytes.
+    Dovra::DemoFile demo;
+    demo.seed = 12345;
+    demo.productVersion = "1.0";
+    demo.markers = {{"start", 0}, {"level two", 120}};
+    demo.lastUpdate = 240;
+    demo.stream = {0x01, 0x00, 0x00, 0x00, 0x85, 0x12, 0x40, 0x03, 0x7F, 0xC0, 0x00, 0x21};
+    const std::string path = (folder / "recorded.dmo").string();
+    if (!Dovra::WriteDemoFileTo(path, demo)) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
