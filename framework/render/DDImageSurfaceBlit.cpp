@@ -10,6 +10,8 @@ namespace Dovra {
 
 using ddsurf::Fold;
 using ddsurf::Rgba;
+using ddsurf::RowParams;
+using ddsurf::RunTint;
 using ddsurf::Spread;
 using ddsurf::View;
 
@@ -118,11 +120,26 @@ void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r,
     };
 
     const int w = r.width;
+    const BlitKernels* fast = FastBlitKernels();
+    SurfaceParams params;
+    if (!fast || mirror || nat.indices || !RowParams(v, params)) fast = nullptr;
+    const SurfaceTint tint = RunTint(col);
     for (int j = 0; j < r.height; ++j) {
+        const uint32_t* values = nat.values + size_t(r.y + j) * size_t(src.width) + size_t(r.x);
         WalkRuns(runs, src.width, r.x, r.y, w, j, [&](int i0, int count) {
             const uint32_t cls = nat.At(r.x + i0, r.y + j) >> 24;
             if (cls == 0) return;
             const bool asOpaque = cls == 255 && (white || col.a == 255);
+            if (fast && v.Is16()) {
+                fast->runBlend16(v.Row16(y + j) + x + i0, values + i0, count, params, tint,
+                                 asOpaque);
+                return;
+            }
+            if (fast) {
+                fast->runBlend32(v.Row32(y + j) + x + i0, values + i0, count, params, tint,
+                                 asOpaque);
+                return;
+            }
             for (int i = i0; i < i0 + count; ++i) {
                 const uint32_t n = nat.At(r.x + i, r.y + j);
                 const int dx = mirror ? x + w - 1 - i : x + i;
@@ -139,7 +156,17 @@ void KeyedCopy(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r) {
     const Native nat = NativeOf(src, dst.display);
     if (!nat.values) return;
     const bool skipClear = src.hasTrans;
+    const BlitKernels* fast = nat.indices ? nullptr : FastBlitKernels();
     for (int j = 0; j < r.height; ++j) {
+        const uint32_t* values = nat.values + size_t(r.y + j) * size_t(src.width) + size_t(r.x);
+        if (fast && v.Is16()) {
+            fast->nativeCopy16(v.Row16(y + j) + x, values, r.width, skipClear);
+            continue;
+        }
+        if (fast) {
+            fast->nativeCopy32(v.Row32(y + j) + x, values, r.width, skipClear);
+            continue;
+        }
         for (int i = 0; i < r.width; ++i) {
             const uint32_t n = nat.At(r.x + i, r.y + j);
             if (skipClear && n < 0x01000000u) continue;
@@ -205,9 +232,22 @@ void AdditiveRuns(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r
     const bool white = col.IsWhite();
     const uint32_t k[3] = {(col.a * col.r) / 255, (col.a * col.g) / 255, (col.a * col.b) / 255};
     const int w = r.width;
+    const BlitKernels* fast = FastBlitKernels();
+    SurfaceParams params;
+    if (!fast || mirror || nat.indices || !RowParams(v, params)) fast = nullptr;
+    const SurfaceTint tint = RunTint(col);
     for (int j = 0; j < r.height; ++j) {
+        const uint32_t* values = nat.values + size_t(r.y + j) * size_t(src.width) + size_t(r.x);
         WalkRuns(runs, src.width, r.x, r.y, w, j, [&](int i0, int count) {
             if ((nat.At(r.x + i0, r.y + j) & 0xFFFFFF) == 0) return;
+            if (fast && v.Is16()) {
+                fast->runAdd16(v.Row16(y + j) + x + i0, values + i0, count, params, tint);
+                return;
+            }
+            if (fast) {
+                fast->runAdd32(v.Row32(y + j) + x + i0, values + i0, count, params, tint);
+                return;
+            }
             for (int i = i0; i < i0 + count; ++i) {
                 const uint32_t n = nat.At(r.x + i, r.y + j);
                 const int dx = mirror ? x + w - 1 - i : x + i;

@@ -3,9 +3,11 @@
 // 16-bit spread form (green moved into the upper half word so that one multiply blends all three
 // channels).
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/base/RgbaColor.h"
+#include "framework/render/BlitKernels.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
 #include "framework/render/PixelMath.h"
@@ -84,5 +86,38 @@ struct View {
         return 0;
     }
 };
+
+// The layout of a drawable view for the surface row loops; false where they do not apply (a
+// channel wider than 8 bits, or saturation tables that are not min(i, top)), so that the plain
+// loops draw instead.
+inline bool RowParams(const View& v, SurfaceParams& p) {
+    if (!v.Drawable()) return false;
+    for (int c = 0; c < 3; ++c) {
+        p.m[c] = v.m[c];
+        p.ms[c] = v.m[c] ? uint32_t(__builtin_ctz(v.m[c])) : 0;
+        if ((v.m[c] >> p.ms[c]) > 255 || v.s[c] > 31 || !v.t[c] || v.tSize[c] <= 0) return false;
+        const int last = v.tSize[c] - 1;
+        const int top = v.t[c][last];
+        if (top < 0 || top > last) return false;
+        for (int i = 0; i <= last; ++i)
+            if (v.t[c][i] != std::min(i, top)) return false;
+        p.s[c] = v.s[c];
+        p.top[c] = uint32_t(top);
+    }
+    p.spread = v.SpreadMask();
+    return true;
+}
+
+// The constants of a blend run for a colour.
+inline SurfaceTint RunTint(const Rgba& col) {
+    SurfaceTint t;
+    t.white = col.IsWhite();
+    t.k[0] = (col.a * col.r) / 255;
+    t.k[1] = (col.a * col.g) / 255;
+    t.k[2] = (col.a * col.b) / 255;
+    t.grey = t.k[0] == t.k[1] && t.k[1] == t.k[2];
+    t.a = col.a;
+    return t;
+}
 
 } // namespace Dovra::ddsurf

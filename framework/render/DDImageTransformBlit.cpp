@@ -2,9 +2,12 @@
 // fixed-point source stepping; and the dispatch of the three operations that use them.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "framework/render/DDImagePaths.h"
 #include "framework/render/DDImageSurfaceMath.h"
+#include "framework/render/FilteredStretch.h"
 
 namespace Dovra {
 
@@ -233,6 +236,46 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
     const uint32_t k[3] = {col.r * col.a / 255, col.g * col.a / 255, col.b * col.a / 255};
     const int X0 = pixel::Trunc(Q.x * 65536.0), dX = pixel::Trunc(Q.width * 65536.0 / D.width);
     const int Y0 = pixel::Trunc(Q.y * 65536.0), dY = pixel::Trunc(Q.height * 65536.0 / D.height);
+    const BlitKernels* fast = FastBlitKernels();
+    SurfaceParams params;
+    if (fast && !s.indices && ddsurf::RowParams(v, params)) {
+        // The source column of every destination column once (-1: nothing drawn there); each row
+        // gathers its samples in destination order and takes the rule in one pass.
+        std::vector<int> column(size_t(D.width), -1);
+        for (int kk = 0; kk < D.width; ++kk) {
+            const int dx = mirror ? D.x + D.width - 1 - kk : D.x + kk;
+            const int i = int((int64_t(X0) + int64_t(kk) * dX) >> 16);
+            if (dx >= 0 && dx < dst.width && i >= 0 && i < s.stride) column[size_t(dx - D.x)] = i;
+        }
+        SurfaceTint tint = ddsurf::RunTint(col);
+        tint.white = white;
+        tint.k[0] = k[0];
+        tint.k[1] = k[1];
+        tint.k[2] = k[2];
+        std::vector<uint32_t> samples(size_t(D.width));
+        for (int r = 0; r < D.height; ++r) {
+            const int dy = D.y + r;
+            const int j = int((int64_t(Y0) + int64_t(r) * dY) >> 16);
+            if (dy < 0 || dy >= dst.height || j < 0 || j >= s.rows) continue;
+            const uint32_t* row = s.values + size_t(j) * size_t(s.stride);
+            for (int c = 0; c < D.width;) {
+                if (column[size_t(c)] < 0) {
+                    ++c;
+                    continue;
+                }
+                const int first = c;
+                for (; c < D.width && column[size_t(c)] >= 0; ++c)
+                    samples[size_t(c)] = row[column[size_t(c)]];
+                if (v.Is16())
+                    fast->nearest16(v.Row16(dy) + D.x + first, samples.data() + first, c - first,
+                                    params, tint, additive);
+                else
+                    fast->nearest32(v.Row32(dy) + D.x + first, samples.data() + first, c - first,
+                                    params, tint, additive);
+            }
+        }
+        return;
+    }
     for (int r = 0; r < D.height; ++r) {
         const int dy = D.y + r;
         const int j = int((int64_t(Y0) + int64_t(r) * dY) >> 16);
@@ -247,6 +290,88 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
             if (!skip) v.Put(dx, dy, out);
         }
     }
+}
+
+// The filtered stretch straight into the surface at the fast levels: each filtered row is what the
+// plain path's temporary image would hold (the filter written onto transparent black), turned
+// into native values and drawn by alpha class like the run-length blit of that image. False
+// where that path does not apply, and the caller goes through the temporary image.
+bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const DoubleRect& Q,
+                         const RgbaColor& color, DrawMode mode) {
+    const BlitKernels* fast = FastBlitKernels();
+    auto* src = dynamic_cast<MemoryImage*>(source);
+    if (!fast || !src || !dst.display || dst.noCpuAccess || src->width <= 0 || src->height <= 0)
+        return false;
+    if (mode != DrawMode::Normal && mode != DrawMode::Additive) return false;
+    // The temporary image is drawn only where it lies wholly inside this one.
+    if (D.x < 0 || D.y < 0 || D.x + D.width > dst.width || D.y + D.height > dst.height)
+        return false;
+    FilterArea area;
+    if (!area.Of(Q, src->width, src->height)) return false;
+    const blend::SourceView view(src);
+    if (!view.Valid()) return false;
+    dst.EnsureSurface();
+    if (!dst.BeginSurfaceAccess()) return true;
+    const View v(dst);
+    SurfaceParams params;
+    if (!ddsurf::RowParams(v, params)) {
+        dst.EndSurfaceAccess();
+        return false;
+    }
+    const SurfaceTint tint = ddsurf::RunTint(Rgba(color));
+    const bool opaqueTint = tint.white || Rgba(color).a == 255;
+    const NativeDisplay& nd = *dst.display;
+    auto channel = [](uint32_t c, uint32_t k, uint32_t bits, uint32_t shift, uint32_t mask) {
+        return ((((c * k) >> 8) >> (8 - bits)) << shift) & mask;
+    };
+    struct Sink final : FilteredRowSink {
+        std::function<void(int, const int32_t*, int)> row;
+        void Row(int i, const int32_t* planes, int stride) override { row(i, planes, stride); }
+    } sink;
+    std::vector<uint32_t> argb(size_t(D.width)), native(size_t(D.width));
+    sink.row = [&](int i, const int32_t* planes, int stride) {
+        std::fill(argb.begin(), argb.end(), 0u);
+        fast->filterEmit(argb.data(), planes, stride, D.width);
+        for (int x = 0; x < D.width; ++x) {
+            const uint32_t s = argb[size_t(x)], a = s >> 24, k = a + 1;
+            native[size_t(x)] =
+                    (a << 24) | channel((s >> 16) & 255, k, nd.redBits, nd.redShift, nd.redMask) |
+                    channel((s >> 8) & 255, k, nd.greenBits, nd.greenShift, nd.greenMask) |
+                    channel(s & 255, k, nd.blueBits, nd.blueShift, nd.blueMask);
+        }
+        // Runs of one class: the alpha class for the blend, zero colour or not for the additive.
+        auto classOf = [&](uint32_t n) -> uint32_t {
+            if (mode == DrawMode::Additive) return (n & 0xFFFFFF) == 0 ? 0 : 1;
+            const uint32_t a = n >> 24;
+            return a == 0 ? 0 : (a == 255 ? 1 : 2);
+        };
+        const int dy = D.y + i;
+        for (int x = 0; x < D.width;) {
+            const uint32_t cls = classOf(native[size_t(x)]);
+            int end = x + 1;
+            while (end < D.width && classOf(native[size_t(end)]) == cls) ++end;
+            if (cls != 0) {
+                const uint32_t* n = native.data() + x;
+                const int count = end - x;
+                if (mode == DrawMode::Additive) {
+                    if (v.Is16())
+                        fast->runAdd16(v.Row16(dy) + D.x + x, n, count, params, tint);
+                    else
+                        fast->runAdd32(v.Row32(dy) + D.x + x, n, count, params, tint);
+                } else {
+                    const bool asOpaque = cls == 1 && opaqueTint;
+                    if (v.Is16())
+                        fast->runBlend16(v.Row16(dy) + D.x + x, n, count, params, tint, asOpaque);
+                    else
+                        fast->runBlend32(v.Row32(dy) + D.x + x, n, count, params, tint, asOpaque);
+                }
+            }
+            x = end;
+        }
+    };
+    FilterStretchRows(*fast, view, IntRect(0, 0, D.width, D.height), Q, area, 0, D.height, sink);
+    dst.EndSurfaceAccess();
+    return true;
 }
 
 } // namespace
@@ -274,6 +399,10 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
     if (!ClipScaledRects(sourceRect, clip, destRect, Q, D)) return;
     if (!nearest) {
         if (!Readable(source)) return;
+        if (FilteredIntoSurface(*this, source, D, Q, color, mode)) {
+            FreeMemoryCopiesAfterDraw();
+            return;
+        }
         MemoryImage temp(registry);
         temp.CreateEmpty(D.width, D.height);
         temp.StretchFiltered(source, IntRect(0, 0, D.width, D.height), Q, color, DrawMode::Normal);

@@ -54,6 +54,25 @@ inline uint32_t BlitRule(uint32_t d, uint32_t s, uint32_t a) {
                 ((B(s) * w.g) >> 8) + ((B(d) * w.k) >> 8));
 }
 
+// The blit rule with a tint other than white: the source's alpha scaled by the tint's, the
+// channels by the tint's (by its red alone when grey). A weight of 0 leaves d.
+inline uint32_t TintedBlit(uint32_t dp, uint32_t sp, uint32_t cr, uint32_t cg, uint32_t cb,
+                           uint32_t ca, bool grey) {
+    const uint32_t m = (A(sp) * ca) / 255;
+    if (m == 0) return dp;
+    const Weights w(A(dp), m);
+    if (grey) {
+        const uint32_t t = cr;
+        const uint32_t tR = (R(sp) * t) >> 8, tB = (B(sp) * t) >> 8;
+        return Pack(w.outA, (tR * w.g + R(dp) * w.k) >> 8,
+                    (((G(sp) * w.g * t) >> 8) + G(dp) * w.k) >> 8,
+                    ((tB * w.g) >> 8) + ((B(dp) * w.k) >> 8));
+    }
+    return Pack(w.outA, (R(sp) * w.g * cr + 256 * R(dp) * w.k) >> 16,
+                (((G(sp) * w.g * cg) >> 8) + G(dp) * w.k) >> 8,
+                ((B(sp) * w.g * cb) >> 16) + ((B(dp) * w.k) >> 8));
+}
+
 // Reads a source image through its pixels or, when palettised, through palette and indices.
 struct SourceView {
     const uint32_t* pixels = nullptr;

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "framework/render/BlitKernels.h"
 #include "framework/render/MemoryImage.h"
 #include "framework/render/MemoryImageBlend.h"
 #include "framework/render/MemoryImageTriangles.h"
@@ -88,10 +89,10 @@ bool HasAvx2() {
 }
 #endif
 
-inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count) {
+inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count, BlitLevel level) {
     int k = 0;
 #if defined(__x86_64__)
-    if (count >= 8 && HasAvx2()) k = BlendOntoOpaqueWide(d, s, count);
+    if (count >= 8 && level == BlitLevel::Avx2 && HasAvx2()) k = BlendOntoOpaqueWide(d, s, count);
 #endif
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes: s·g + d·k never exceeds 255·256.
@@ -107,7 +108,7 @@ inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count) {
         const __m128i apart = _mm_add_epi16(_mm_srli_epi16(p, 8), _mm_srli_epi16(q, 8));
         return _mm_or_si128(_mm_and_si128(blueLanes, apart), _mm_andnot_si128(blueLanes, together));
     };
-    for (; k + 4 <= count; k += 4) {
+    for (; level != BlitLevel::Plain && k + 4 <= count; k += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
         const __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
@@ -377,6 +378,7 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
     const size_t sw = size_t(src->width);
 
     if (opaqueDest && white) {
+        const BlitLevel level = CurrentBlitLevel();
         const uint8_t* rl = src->BuildRLAlpha();
         for (int row = 0; row < s.height; ++row) {
             const size_t si = size_t(s.y + row) * sw + size_t(s.x);
@@ -394,11 +396,11 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
                         for (int k = 0; k < run; ++k) d[i + k] = view.At(si + size_t(i + k));
                 } else if (a != 0) {
                     if (view.pixels)
-                        BlendOntoOpaque(d + i, view.pixels + si + size_t(i), run);
+                        BlendOntoOpaque(d + i, view.pixels + si + size_t(i), run, level);
                     else
                         for (int k = i; k < i + run; ++k) {
                             const uint32_t sp = view.At(si + size_t(k));
-                            BlendOntoOpaque(d + k, &sp, 1);
+                            BlendOntoOpaque(d + k, &sp, 1, level);
                         }
                 }
                 i += std::max(run, 1);
@@ -409,31 +411,23 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
     }
 
     const bool grey = !white && c.r == c.g && c.g == c.b;
+    const BlitKernels* fast = white ? nullptr : FastBlitKernels();
+    const TintParams tint{c.r, c.g, c.b, c.a, grey};
     for (int row = 0; row < s.height; ++row) {
         const size_t si = size_t(s.y + row) * sw + size_t(s.x);
         uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
+        if (fast && view.pixels) {
+            fast->tintRow(d, view.pixels + si, s.width, tint);
+            continue;
+        }
         for (int i = 0; i < s.width; ++i) {
             const uint32_t sp = view.At(si + size_t(i));
-            const uint32_t sA = A(sp);
             if (white) {
+                const uint32_t sA = A(sp);
                 if (sA != 0) d[i] = BlitRule(d[i], sp, sA);
                 continue;
             }
-            const uint32_t m = (sA * c.a) / 255;
-            if (m == 0) continue;
-            const uint32_t dp = d[i];
-            const Weights w(A(dp), m);
-            if (grey) {
-                const uint32_t t = c.r;
-                const uint32_t tR = (R(sp) * t) >> 8, tB = (B(sp) * t) >> 8;
-                d[i] = Pack(w.outA, (tR * w.g + R(dp) * w.k) >> 8,
-                            (((G(sp) * w.g * t) >> 8) + G(dp) * w.k) >> 8,
-                            ((tB * w.g) >> 8) + ((B(dp) * w.k) >> 8));
-            } else {
-                d[i] = Pack(w.outA, (R(sp) * w.g * c.r + 256 * R(dp) * w.k) >> 16,
-                            (((G(sp) * w.g * c.g) >> 8) + G(dp) * w.k) >> 8,
-                            ((B(sp) * w.g * c.b) >> 16) + ((B(dp) * w.k) >> 8));
-            }
+            d[i] = TintedBlit(d[i], sp, c.r, c.g, c.b, c.a, grey);
         }
     }
     OnPixelsChanged();
@@ -453,12 +447,14 @@ void MemoryImage::BlitAdditive(Image* source, int x, int y, const IntRect& sourc
     const uint8_t* clamp = AddClampTable();
     const uint32_t tR = (c.a * c.r) / 255, tG = (c.a * c.g) / 255, tB = (c.a * c.b) / 255;
     const size_t sw = size_t(src->width);
+    const bool wide = CurrentBlitLevel() != BlitLevel::Plain;
     for (int row = 0; row < s.height; ++row) {
         const size_t si = size_t(s.y + row) * sw + size_t(s.x);
         uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
         int i = 0;
 #if defined(__SSE2__)
-        if (view.pixels) i = AddRowWide(d, view.pixels + si, s.width, white, srcAlpha, tR, tG, tB);
+        if (view.pixels && wide)
+            i = AddRowWide(d, view.pixels + si, s.width, white, srcAlpha, tR, tG, tB);
 #endif
         for (; i < s.width; ++i) {
             const uint32_t sp = view.At(si + size_t(i));

@@ -1,8 +1,11 @@
 // Resampling blits of the memory image: stretched (nearest or filtered), float-positioned and
 // rotated, and the clipping helpers the surface blitters share. These take a clip rectangle and
 // clip themselves.
+#include <utility>
 #include <vector>
 
+#include "framework/render/BlitKernels.h"
+#include "framework/render/FilteredStretch.h"
 #include "framework/render/MemoryImage.h"
 #include "framework/render/MemoryImageBlend.h"
 
@@ -66,6 +69,35 @@ void MemoryImage::StretchNearest(Image* source, const IntRect& destPart,
     const SourceView view(src);
     const double rx = sourcePart.width / destPart.width;
     const double ry = sourcePart.height / destPart.height;
+    if (const BlitKernels* fast = FastBlitKernels()) {
+        // The source column of every destination column once; each row gathers its samples and
+        // blends them in one pass.
+        std::vector<int> column(size_t(destPart.width), -1);
+        for (int j = 0; j < destPart.width; ++j) {
+            const int dx = destPart.x + j;
+            const int sx = Trunc(sourcePart.x + j * rx);
+            if (dx >= 0 && dx < width && sx >= 0 && sx < src->width) column[size_t(j)] = sx;
+        }
+        std::vector<uint32_t> samples(size_t(destPart.width));
+        for (int i = 0; i < destPart.height; ++i) {
+            const int dy = destPart.y + i;
+            const int sy = Trunc(sourcePart.y + i * ry);
+            if (dy < 0 || dy >= height || sy < 0 || sy >= src->height) continue;
+            uint32_t* d = px + size_t(dy) * size_t(width);
+            const size_t base = size_t(sy) * size_t(src->width);
+            for (int j = 0; j < destPart.width;) {
+                if (column[size_t(j)] < 0) {
+                    ++j;
+                    continue;
+                }
+                const int first = j;
+                for (; j < destPart.width && column[size_t(j)] >= 0; ++j)
+                    samples[size_t(j)] = view.At(base + size_t(column[size_t(j)]));
+                fast->blitRuleRow(d + destPart.x + first, samples.data() + first, j - first);
+            }
+        }
+        return;
+    }
     for (int i = 0; i < destPart.height; ++i) {
         const int dy = destPart.y + i;
         const int sy = Trunc(sourcePart.y + i * ry);
@@ -86,14 +118,34 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
     auto* src = dynamic_cast<MemoryImage*>(source);
     const IntRect& p = destPart;
     if (!src || p.width <= 0 || p.height <= 0 || src->width <= 0 || src->height <= 0) return;
-    // The source area read.
-    const int x0 = std::max(0, Trunc(std::floor(q.x)));
-    const int y0 = std::max(0, Trunc(std::floor(q.y)));
-    const int columns = std::min(Trunc(std::ceil(q.x - x0 + q.width)), src->width - x0);
-    const int rows = std::min(Trunc(std::ceil(q.y - y0 + q.height)), src->height - y0);
-    if (columns < 1 || rows < 1) return;
+    FilterArea area;
+    if (!area.Of(q, src->width, src->height)) return;
+    const int x0 = area.x0, y0 = area.y0, columns = area.columns, rows = area.rows;
     uint32_t* px = GetPixels();
     const SourceView view(src);
+    if (const BlitKernels* fast = FastBlitKernels()) {
+        // Each finished row is written over the visible columns.
+        struct Sink final : FilteredRowSink {
+            const BlitKernels* fast;
+            uint32_t* px;
+            int width, x, y, j0, j1;
+            void Row(int i, const int32_t* planes, int stride) override {
+                fast->filterEmit(px + size_t(y + i) * size_t(width) + size_t(x + j0), planes + j0,
+                                 stride, j1 - j0);
+            }
+        } sink;
+        sink.fast = fast;
+        sink.px = px;
+        sink.width = width;
+        sink.x = p.x;
+        sink.y = p.y;
+        sink.j0 = std::max(0, -p.x);
+        sink.j1 = std::min(p.width, width - p.x);
+        if (sink.j0 >= sink.j1) return;
+        FilterStretchRows(*fast, view, p, q, area, std::max(0, -p.y),
+                          std::min(p.height, height - p.y), sink);
+        return;
+    }
 
     // Accumulators of four ints (blue, green, red, alpha); position 1 is destination column 0,
     // the positions around it are a border that is computed and not drawn.

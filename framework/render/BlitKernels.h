@@ -1,0 +1,107 @@
+#pragma once
+// The row loops of the software blits at three levels that give the same pixels bit for bit:
+// plain (the per-pixel loops written in the blit bodies themselves, the reference), SSE2 (always
+// there on x86-64) and AVX2 (chosen at run time when the processor has it). A blit body asks
+// FastBlitKernels() once per call: null means plain, otherwise it hands its rows to the set.
+//
+// Rules kept here:
+// - A kernel computes exactly what the plain loop beside its caller computes, pixel for pixel,
+//   with the same unsigned 32-bit wrap-around; where the plain loop divides by a value that
+//   varies per pixel (a destination that is not opaque), the kernel does that pixel with the
+//   plain rule from MemoryImageBlend.h.
+// - x / 255 for x <= 65535 is (x * 0x8081) >> 23, exactly.
+// - A surface channel mix (uint64(value & mask) * w) >> 8 & mask is done on the channel moved to
+//   bit 0 first and moved back by its shift minus 8, which is the same number without 64 bits.
+// - Tests force each level (ForceBlitLevel) and compare whole draws with the plain level over
+//   random sizes, clips, colours and alphas (tests/render/BlitAgreementTest.cpp).
+
+#include <cstdint>
+
+namespace Dovra {
+
+enum class BlitLevel : int { Plain = 0, Sse2 = 1, Avx2 = 2 };
+
+// The best level this processor runs.
+BlitLevel BestBlitLevel();
+// The level in use: the best one unless a test forced another.
+BlitLevel CurrentBlitLevel();
+// Forces a level for the whole process (tests); a level the processor lacks becomes the best it
+// has. ForceBlitLevel(BestBlitLevel()) goes back to normal.
+void ForceBlitLevel(BlitLevel level);
+
+// The tint of a memory blit with a colour other than white (channels 0..255).
+struct TintParams {
+    uint32_t r, g, b, a;
+    bool grey; // r == g == b: the grey rule
+};
+
+// A locked surface's layout for the surface row loops.
+struct SurfaceParams {
+    uint32_t m[3];   // red, green, blue masks of the surface
+    uint32_t ms[3];  // the lowest bit of each mask
+    uint32_t s[3];   // the display's shifts (the additive rules)
+    uint32_t top[3]; // the largest value of each channel (the saturation tables are min(i, top))
+    uint32_t spread; // the 16-bit spread mask (5-6-5 or 5-5-5), 0 for others
+};
+
+// The constants of a surface blend run (the tint's k = a · channel / 255 and its alpha).
+struct SurfaceTint {
+    bool white;
+    bool grey; // k[0] == k[1] == k[2]
+    uint32_t k[3];
+    uint32_t a;
+};
+
+// The filtered stretch's horizontal taps: for each destination column `taps` source columns and
+// weights (padded with weight 0); columns index a source row.
+struct FilterTaps {
+    const int32_t* column; // count × taps
+    const int32_t* weight; // count × taps
+    int taps;
+};
+
+struct BlitKernels {
+    // --- memory rows (32-bit ARGB) -------------------------------------------------------------
+    // The tinted blit rule over n pixels.
+    void (*tintRow)(uint32_t* d, const uint32_t* s, int n, const TintParams& tint);
+    // The blit rule for every source pixel whose alpha is not 0.
+    void (*blitRuleRow)(uint32_t* d, const uint32_t* s, int n);
+    // One row of the filtered stretch's horizontal pass into four planes of `count` ints
+    // (blue, green, red, alpha).
+    void (*filterRow)(int32_t* planes, int count, const uint32_t* row, const FilterTaps& taps);
+    // out = Σ weight[i] · planes[i] over `rows` plane sets of 4 × count ints.
+    void (*filterColumn)(int32_t* out, int count, const int32_t* const* planes,
+                         const int32_t* weights, int rows);
+    // The filtered stretch's write of `count` accumulated pixels onto d; the planes lie `stride`
+    // ints apart.
+    void (*filterEmit)(uint32_t* d, const int32_t* planes, int stride, int count);
+
+    // --- surface rows ----------------------------------------------------------------------------
+    // The source's native values onto a row; with skipClear values of alpha 0 are left out.
+    void (*nativeCopy16)(uint16_t* d, const uint32_t* n, int count, bool skipClear);
+    void (*nativeCopy32)(uint32_t* d, const uint32_t* n, int count, bool skipClear);
+    // A run of one alpha class: opaque (asOpaque) or blended.
+    void (*runBlend16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                       const SurfaceTint& t, bool asOpaque);
+    void (*runBlend32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                       const SurfaceTint& t, bool asOpaque);
+    // A run of additive values.
+    void (*runAdd16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                     const SurfaceTint& t);
+    void (*runAdd32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                     const SurfaceTint& t);
+    // The nearest stretch's rule over sampled native values.
+    void (*nearest16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                      const SurfaceTint& t, bool additive);
+    void (*nearest32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                      const SurfaceTint& t, bool additive);
+};
+
+// The set of the current level; null at the plain level.
+const BlitKernels* FastBlitKernels();
+
+// The sets of each level (null where the processor lacks it), for the level switch.
+const BlitKernels& Sse2BlitKernels();
+const BlitKernels* Avx2BlitKernels();
+
+} // namespace Dovra

@@ -1,0 +1,34 @@
+// The SSE2 set of the blit row loops: four pixels per step, the rules of BlitKernelRows.h.
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "framework/render/BlitKernels.h"
+#include "framework/render/MemoryImageBlend.h"
+
+namespace Dovra {
+
+namespace {
+
+constexpr int kLanes = 4;
+using GatherIndex = int32_t __attribute__((vector_size(16)));
+using GatherValue = uint32_t __attribute__((vector_size(16)));
+
+inline GatherValue Gather(const uint32_t* base, GatherIndex index) {
+    return GatherValue{base[index[0]], base[index[1]], base[index[2]], base[index[3]]};
+}
+
+inline bool AnyLane(GatherIndex mask) {
+    __m128i m;
+    std::memcpy(&m, &mask, sizeof m);
+    return _mm_movemask_epi8(m) != 0;
+}
+
+} // namespace
+
+#include "framework/render/BlitKernelRows.h"
+
+const BlitKernels& Sse2BlitKernels() { return kRows; }
+
+} // namespace Dovra

@@ -1,0 +1,269 @@
+// Every blit level draws the same pixels: each fast row loop (SSE2, AVX2) against the plain loops,
+// over random sizes, positions, clips, colours, alphas and modes, bit for bit, on memory images
+// and on surfaces of every layout.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/render/BlitKernels.h"
+#include "framework/render/MemoryImage.h"
+#include "tests/render/DDImageTestUtil.h"
+
+using namespace ddtest;
+
+namespace {
+
+const BlitLevel kFastLevels[] = {BlitLevel::Sse2, BlitLevel::Avx2};
+
+// A picture with runs of transparent, opaque and translucent pixels, as sprites have; with few
+// colours it can be made palettised.
+std::vector<uint32_t> RandomPicture(std::mt19937& rng, int w, int h, bool fewColours) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    std::uniform_int_distribution<uint32_t> any;
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 12; ++i) colours.push_back(any(rng));
+    size_t i = 0;
+    while (i < px.size()) {
+        const size_t run = 1 + any(rng) % 9;
+        const uint32_t kind = any(rng) % 4;
+        for (size_t k = 0; k < run && i < px.size(); ++k, ++i) {
+            uint32_t p = fewColours ? colours[any(rng) % colours.size()] : any(rng);
+            const uint32_t a = kind == 0 ? 0 : (kind == 1 ? 255 : (p >> 24));
+            if (fewColours)
+                p = (p & 0xFFFFFF) |
+                    (kind == 0 ? 0 : (kind == 1 ? 0xFF000000u : (p & 0xFF000000u)));
+            else
+                p = (p & 0xFFFFFF) | (a << 24);
+            px[i] = p;
+        }
+    }
+    return px;
+}
+
+RgbaColor RandomColour(std::mt19937& rng) {
+    std::uniform_int_distribution<int> c(0, 255);
+    switch (c(rng) % 4) {
+    case 0:
+        return RgbaColor::White;
+    case 1: {
+        const int g = c(rng);
+        return RgbaColor(g, g, g, c(rng));
+    }
+    case 2:
+        return RgbaColor(c(rng), c(rng), c(rng), 255);
+    default:
+        return RgbaColor(c(rng), c(rng), c(rng), c(rng));
+    }
+}
+
+IntRect RandomRect(std::mt19937& rng, int w, int h) {
+    std::uniform_int_distribution<int> x(-w / 2, w), y(-h / 2, h), sw(0, w + 8), sh(0, h + 8);
+    return IntRect(x(rng), y(rng), sw(rng), sh(rng));
+}
+
+// One random draw, the same whatever the level.
+struct Draw {
+    enum Kind { Blit, Nearest, Filtered, Rotated, Mirrored, NearestMirrored } kind;
+    int x, y;
+    IntRect part, dest, clip;
+    RgbaColor colour;
+    DrawMode mode;
+    double angle;
+    float cx, cy;
+
+    static Draw Random(std::mt19937& rng, int srcW, int srcH, int dstW, int dstH, bool surface) {
+        std::uniform_int_distribution<int> any(0, 1 << 20);
+        Draw d;
+        d.kind = Kind(any(rng) % (surface ? 6 : 4));
+        d.x = any(rng) % (dstW + 10) - 5;
+        d.y = any(rng) % (dstH + 10) - 5;
+        d.part = IntRect(0, 0, srcW, srcH);
+        if (any(rng) % 2) {
+            const int px = any(rng) % srcW, py = any(rng) % srcH;
+            d.part = IntRect(px, py, 1 + any(rng) % (srcW - px), 1 + any(rng) % (srcH - py));
+        }
+        d.dest = RandomRect(rng, dstW, dstH);
+        d.clip = any(rng) % 3 ? IntRect(0, 0, dstW, dstH) : RandomRect(rng, dstW, dstH);
+        d.colour = RandomColour(rng);
+        d.mode = any(rng) % 3 ? DrawMode::Normal : DrawMode::Additive;
+        d.angle = (any(rng) % 628) / 100.0;
+        d.cx = float(any(rng) % (srcW + 1));
+        d.cy = float(any(rng) % (srcH + 1));
+        return d;
+    }
+
+    void On(Image& target, Image* source) const {
+        switch (kind) {
+        case Blit:
+            target.DrawImage(source, x, y, part, colour, mode);
+            break;
+        case Nearest:
+        case Filtered:
+            target.DrawImageScaled(source, dest, part, clip, colour, mode, kind == Nearest);
+            break;
+        case Rotated:
+            target.DrawImageRotated(source, float(x) + 0.25f, float(y) + 0.5f, part, clip, colour,
+                                    mode, angle, cx, cy);
+            break;
+        case Mirrored:
+            target.DrawImageMirrored(source, x, y, part, colour, mode);
+            break;
+        case NearestMirrored:
+            target.DrawImageScaledMirrored(source, dest, part, clip, colour, mode, true);
+            break;
+        }
+    }
+    std::string Name() const {
+        static const char* names[] = {"blit",    "nearest",  "filtered",
+                                      "rotated", "mirrored", "nearest mirrored"};
+        return std::string(names[kind]) + (mode == DrawMode::Additive ? " additive" : "") +
+               " colour " + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
+               std::to_string(colour.blue) + "," + std::to_string(colour.alpha);
+    }
+};
+
+class BlitAgreement : public SurfaceWorld {
+protected:
+    void TearDown() override {
+        ForceBlitLevel(BestBlitLevel());
+        SurfaceWorld::TearDown();
+    }
+};
+
+TEST_F(BlitAgreement, FastLevelsDrawMemoryImagesLikeThePlainLoops) {
+    std::mt19937 rng(1234);
+    std::uniform_int_distribution<int> any(0, 1 << 20);
+    for (int trial = 0; trial < 1500; ++trial) {
+        const int sw = 1 + any(rng) % 40, sh = 1 + any(rng) % 30;
+        const int dw = 1 + any(rng) % 70, dh = 1 + any(rng) % 40;
+        const bool few = any(rng) % 4 == 0;
+        MemoryImage source;
+        const std::vector<uint32_t> spx = RandomPicture(rng, sw, sh, few);
+        source.SetPixels(spx.data(), sw, sh, true);
+        if (few) source.ConvertToPalette();
+        // Opaque destinations (the screen) most of the time, translucent ones too.
+        std::vector<uint32_t> dpx = RandomPicture(rng, dw, dh, false);
+        const bool opaque = any(rng) % 4 != 0;
+        if (opaque)
+            for (uint32_t& p : dpx) p |= 0xFF000000u;
+        const Draw draw = Draw::Random(rng, sw, sh, dw, dh, false);
+
+        std::vector<uint32_t> expected;
+        for (int level = 0; level < 3; ++level) {
+            ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
+            MemoryImage target;
+            target.SetPixels(dpx.data(), dw, dh, true);
+            draw.On(target, &source);
+            const uint32_t* got = target.GetPixels();
+            std::vector<uint32_t> pixels(got, got + size_t(dw) * size_t(dh));
+            if (level == 0) {
+                expected = pixels;
+                continue;
+            }
+            ASSERT_EQ(pixels, expected)
+                    << "trial " << trial << ", " << draw.Name() << ", level " << level
+                    << ", source " << sw << "x" << sh << (few ? " palettised" : "")
+                    << ", destination " << dw << "x" << dh << (opaque ? " opaque" : "");
+        }
+    }
+}
+
+TEST_F(BlitAgreement, FastLevelsDrawSurfacesLikeThePlainLoops) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> any(0, 1 << 20);
+    for (const Layout& layout : Layouts()) {
+        StartWith(layout);
+        for (int trial = 0; trial < 300; ++trial) {
+            const int sw = 1 + any(rng) % 40, sh = 1 + any(rng) % 30;
+            const int dw = 1 + any(rng) % 70, dh = 1 + any(rng) % 40;
+            const bool few = any(rng) % 5 == 0;
+            const std::vector<uint32_t> spx = RandomPicture(rng, sw, sh, few);
+            std::vector<uint32_t> dvalues(size_t(dw) * size_t(dh));
+            for (uint32_t& v : dvalues)
+                v = uint32_t(any(rng)) * 2654435761u & (layout.bits == 16 ? 0xFFFFu : 0xFFFFFFu);
+            const Draw draw = Draw::Random(rng, sw, sh, dw, dh, true);
+
+            std::vector<uint32_t> expected;
+            for (int level = 0; level < 3; ++level) {
+                ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
+                MemoryImage source(&app);
+                source.SetPixels(spx.data(), sw, sh, true);
+                if (few) source.ConvertToPalette();
+                DDImage* target = SurfaceImage(dw, dh, 0);
+                DDSURFACEDESC desc;
+                ASSERT_EQ(target->surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+                for (int y = 0; y < dh; ++y) {
+                    auto* row = static_cast<uint8_t*>(desc.lpSurface) + int64_t(y) * desc.lPitch;
+                    for (int x = 0; x < dw; ++x) {
+                        const uint32_t v = dvalues[size_t(y) * size_t(dw) + size_t(x)];
+                        if (layout.bits == 16)
+                            reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v);
+                        else
+                            reinterpret_cast<uint32_t*>(row)[x] = v;
+                    }
+                }
+                target->surface->Unlock(nullptr);
+                draw.On(*target, &source);
+                const std::vector<uint32_t> values = AllOf(*target);
+                images.clear();
+                if (level == 0) {
+                    expected = values;
+                    continue;
+                }
+                ASSERT_EQ(values, expected)
+                        << layout.name << " trial " << trial << ", " << draw.Name() << ", level "
+                        << level << ", source " << sw << "x" << sh << (few ? " palettised" : "")
+                        << ", destination " << dw << "x" << dh;
+            }
+        }
+    }
+}
+
+// The plain level is the reference only while the others are used: the best level is the one in
+// force unless a test forces another.
+TEST_F(BlitAgreement, LevelSwitchFallsBackToWhatTheProcessorHas) {
+    EXPECT_EQ(CurrentBlitLevel(), BestBlitLevel());
+    ForceBlitLevel(BlitLevel::Plain);
+    EXPECT_EQ(CurrentBlitLevel(), BlitLevel::Plain);
+    EXPECT_EQ(FastBlitKernels(), nullptr);
+    ForceBlitLevel(BlitLevel::Avx2);
+    EXPECT_EQ(CurrentBlitLevel(), Avx2BlitKernels() ? BlitLevel::Avx2 : BlitLevel::Sse2);
+    EXPECT_NE(FastBlitKernels(), nullptr);
+}
+
+// Long rows cross many whole vectors: every pixel of an 800-pixel row agrees, for each family.
+TEST_F(BlitAgreement, LongRowsAgreeAcrossWholeVectors) {
+    std::mt19937 rng(7);
+    const int w = 803, h = 3;
+    const std::vector<uint32_t> spx = RandomPicture(rng, w, h, false);
+    std::vector<uint32_t> dpx = RandomPicture(rng, w, h, false);
+    for (uint32_t& p : dpx) p |= 0xFF000000u;
+    const RgbaColor tints[] = {RgbaColor::White, RgbaColor(255, 128, 64, 200),
+                               RgbaColor(90, 90, 90, 255)};
+    for (const RgbaColor& tint : tints) {
+        for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive}) {
+            std::vector<uint32_t> expected;
+            for (int level = 0; level < 3; ++level) {
+                ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
+                MemoryImage source, target;
+                source.SetPixels(spx.data(), w, h, true);
+                target.SetPixels(dpx.data(), w, h, true);
+                target.DrawImage(&source, 0, 0, IntRect(0, 0, w, h), tint, mode);
+                target.DrawImageScaled(&source, IntRect(-3, 0, w + 40, h), IntRect(0, 0, w, h),
+                                       IntRect(0, 0, w, h), tint, mode, true);
+                target.DrawImageScaled(&source, IntRect(0, 0, w - 100, h), IntRect(0, 0, w, h),
+                                       IntRect(0, 0, w, h), tint, mode, false);
+                const uint32_t* got = target.GetPixels();
+                std::vector<uint32_t> pixels(got, got + size_t(w) * h);
+                if (level == 0)
+                    expected = pixels;
+                else
+                    ASSERT_EQ(pixels, expected) << "level " << level;
+            }
+        }
+    }
+}
+
+} // namespace
