@@ -97,6 +97,22 @@ struct BlitKernels {
                       const SurfaceTint& t, bool additive);
 };
 
+// A row of a stretch through a column table (the source column of each destination column, -1
+// where nothing is drawn): sample(j) fills samples[j] for each mapped column, and run(first, end)
+// follows each run of mapped columns.
+template <class Sample, class Run>
+void ForEachMappedRun(const int* column, int count, Sample sample, Run run) {
+    for (int j = 0; j < count;) {
+        if (column[j] < 0) {
+            ++j;
+            continue;
+        }
+        const int first = j;
+        for (; j < count && column[j] >= 0; ++j) sample(j);
+        run(first, j);
+    }
+}
+
 // The set of the current level; null at the plain level.
 const BlitKernels* FastBlitKernels();
 

@@ -258,21 +258,17 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
             const int j = int((int64_t(Y0) + int64_t(r) * dY) >> 16);
             if (dy < 0 || dy >= dst.height || j < 0 || j >= s.rows) continue;
             const uint32_t* row = s.values + size_t(j) * size_t(s.stride);
-            for (int c = 0; c < D.width;) {
-                if (column[size_t(c)] < 0) {
-                    ++c;
-                    continue;
-                }
-                const int first = c;
-                for (; c < D.width && column[size_t(c)] >= 0; ++c)
-                    samples[size_t(c)] = row[column[size_t(c)]];
-                if (v.Is16())
-                    fast->nearest16(v.Row16(dy) + D.x + first, samples.data() + first, c - first,
-                                    params, tint, additive);
-                else
-                    fast->nearest32(v.Row32(dy) + D.x + first, samples.data() + first, c - first,
-                                    params, tint, additive);
-            }
+            ForEachMappedRun(
+                    column.data(), D.width,
+                    [&](int c) { samples[size_t(c)] = row[column[size_t(c)]]; },
+                    [&](int first, int end) {
+                        if (v.Is16())
+                            fast->nearest16(v.Row16(dy) + D.x + first, samples.data() + first,
+                                            end - first, params, tint, additive);
+                        else
+                            fast->nearest32(v.Row32(dy) + D.x + first, samples.data() + first,
+                                            end - first, params, tint, additive);
+                    });
         }
         return;
     }

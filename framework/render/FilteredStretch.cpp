@@ -29,65 +29,17 @@ bool FilterArea::Of(const DoubleRect& q, int sourceWidth, int sourceHeight) {
 void FilterStretchRows(const BlitKernels& fast, const SourceView& view, const IntRect& p,
                        const DoubleRect& q, const FilterArea& area, int firstRow, int endRow,
                        FilteredRowSink& sink) {
-    const int x0 = area.x0, y0 = area.y0, columns = area.columns, rows = area.rows;
-    const int lastColumn = view.width - 1;
-    // Destination column j is accumulator position j + 1; other positions are never drawn.
+    const int y0 = area.y0;
+    // Destination column j is accumulator position j + 1, row i row i + 1; the others are never
+    // drawn.
     TapLists across(size_t(p.width));
-    auto addAcross = [&](int pos, int column, int weight) {
+    ForEachAcrossTap(p, q, area, view.width, [&](int pos, int column, int weight) {
         if (pos >= 1 && pos <= p.width) across[size_t(pos - 1)].push_back({column, weight});
-    };
-    if (p.width <= q.width) {
-        const double h = p.width / q.width;
-        for (int i = 0; i < columns; ++i) {
-            const double l = h * (x0 - q.x) + 1 + h * i;
-            const int u = Trunc(l);
-            const int v = Trunc(h + l);
-            if (u == v) {
-                addAcross(u, x0 + i, Trunc(h * 257));
-            } else {
-                addAcross(u, x0 + i, Trunc((v - l) * 257));
-                addAcross(u + 1, x0 + i, Trunc((h + l - v) * 257));
-            }
-        }
-    } else {
-        const double f = p.width == 1 ? q.width / p.width : (q.width - 1) / (p.width - 1);
-        for (int i = 1; i <= p.width; ++i) {
-            const double t = f * (i - 1) + q.x;
-            const int pc = Trunc(t);
-            const int w0 = Trunc((1 - (t - pc)) * 257);
-            addAcross(i, std::clamp(pc, 0, lastColumn), w0);
-            addAcross(i, std::clamp(pc + 1, 0, lastColumn), 257 - w0);
-        }
-    }
-    // Destination row i is accumulator row i + 1.
+    });
     TapLists down(size_t(p.height));
-    auto addDown = [&](int outRow, int hRow, int weight) {
+    ForEachDownTap(p, q, area, [&](int outRow, int hRow, int weight) {
         if (outRow >= 1 && outRow <= p.height) down[size_t(outRow - 1)].push_back({hRow, weight});
-    };
-    if (p.height <= q.height) {
-        const double ratio = p.height / q.height;
-        for (int i = 0; i < rows; ++i) {
-            const double u = ratio * (y0 - q.y) + 1 + ratio * i;
-            const double fu = std::floor(u);
-            const double fe = std::floor(u + ratio);
-            if (fu == fe) {
-                addDown(Trunc(fu), i, Trunc(ratio * 256));
-            } else {
-                addDown(Trunc(fu), i, Trunc((fe - u) * 256));
-                addDown(Trunc(fe), i, Trunc((u + ratio - fe) * 256));
-            }
-        }
-    } else {
-        const double m = p.height == 1 ? q.height / p.height : (q.height - 1) / (p.height - 1);
-        for (int i = 1; i <= p.height; ++i) {
-            const double v = (q.y - y0) + m * (i - 1);
-            const int row = std::clamp(Trunc(v), 0, rows - 1);
-            const int next = std::min(row + 1, rows - 1);
-            const int w = Trunc((1 - (v - std::floor(v))) * 256);
-            addDown(i, row, w);
-            addDown(i, next, 256 - w);
-        }
-    }
+    });
 
     // The column taps padded to one count (weight 0 adds nothing).
     size_t taps = 1;

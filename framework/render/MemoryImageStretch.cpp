@@ -85,16 +85,13 @@ void MemoryImage::StretchNearest(Image* source, const IntRect& destPart,
             if (dy < 0 || dy >= height || sy < 0 || sy >= src->height) continue;
             uint32_t* d = px + size_t(dy) * size_t(width);
             const size_t base = size_t(sy) * size_t(src->width);
-            for (int j = 0; j < destPart.width;) {
-                if (column[size_t(j)] < 0) {
-                    ++j;
-                    continue;
-                }
-                const int first = j;
-                for (; j < destPart.width && column[size_t(j)] >= 0; ++j)
-                    samples[size_t(j)] = view.At(base + size_t(column[size_t(j)]));
-                fast->blitRuleRow(d + destPart.x + first, samples.data() + first, j - first);
-            }
+            ForEachMappedRun(
+                    column.data(), destPart.width,
+                    [&](int j) { samples[size_t(j)] = view.At(base + size_t(column[size_t(j)])); },
+                    [&](int first, int end) {
+                        fast->blitRuleRow(d + destPart.x + first, samples.data() + first,
+                                          end - first);
+                    });
         }
         return;
     }
@@ -120,7 +117,7 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
     if (!src || p.width <= 0 || p.height <= 0 || src->width <= 0 || src->height <= 0) return;
     FilterArea area;
     if (!area.Of(q, src->width, src->height)) return;
-    const int x0 = area.x0, y0 = area.y0, columns = area.columns, rows = area.rows;
+    const int y0 = area.y0, rows = area.rows;
     uint32_t* px = GetPixels();
     const SourceView view(src);
     if (const BlitKernels* fast = FastBlitKernels()) {
@@ -159,37 +156,10 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
         a[2] += int32_t(R(pixel)) * weight;
         a[3] += int32_t(A(pixel)) * weight;
     };
-    const int lastColumn = src->width - 1;
-    if (p.width <= q.width) {
-        const double h = p.width / q.width;
-        for (int r = 0; r < rows; ++r) {
-            for (int i = 0; i < columns; ++i) {
-                const uint32_t pixel = view.At(x0 + i, y0 + r);
-                const double l = h * (x0 - q.x) + 1 + h * i;
-                const int u = Trunc(l);
-                const int v = Trunc(h + l);
-                if (u == v) {
-                    hadd(r, u, pixel, Trunc(h * 257));
-                } else {
-                    hadd(r, u, pixel, Trunc((v - l) * 257));
-                    hadd(r, u + 1, pixel, Trunc((h + l - v) * 257));
-                }
-            }
-        }
-    } else {
-        const double f = p.width == 1 ? q.width / p.width : (q.width - 1) / (p.width - 1);
-        for (int r = 0; r < rows; ++r) {
-            for (int i = 1; i <= p.width + 2; ++i) {
-                const double t = f * (i - 1) + q.x;
-                const int pc = Trunc(t);
-                const int w0 = Trunc((1 - (t - pc)) * 257);
-                const int c0 = std::clamp(pc, 0, lastColumn);
-                const int c1 = std::clamp(pc + 1, 0, lastColumn);
-                hadd(r, i, view.At(c0, y0 + r), w0);
-                hadd(r, i, view.At(c1, y0 + r), 257 - w0);
-            }
-        }
-    }
+    for (int r = 0; r < rows; ++r)
+        ForEachAcrossTap(p, q, area, src->width, [&](int pos, int column, int weight) {
+            hadd(r, pos, view.At(column, y0 + r), weight);
+        });
 
     std::vector<int32_t> vacc(size_t(p.height + 4) * size_t(stride) * 4, 0);
     auto vadd = [&](int outRow, int hRow, int weight) {
@@ -198,30 +168,7 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
         int32_t* d = &vacc[size_t(outRow) * size_t(stride) * 4];
         for (int k = 0; k < stride * 4; ++k) d[k] += s[k] * weight;
     };
-    if (p.height <= q.height) {
-        const double ratio = p.height / q.height;
-        for (int i = 0; i < rows; ++i) {
-            const double u = ratio * (y0 - q.y) + 1 + ratio * i;
-            const double fu = std::floor(u);
-            const double fe = std::floor(u + ratio);
-            if (fu == fe) {
-                vadd(Trunc(fu), i, Trunc(ratio * 256));
-            } else {
-                vadd(Trunc(fu), i, Trunc((fe - u) * 256));
-                vadd(Trunc(fe), i, Trunc((u + ratio - fe) * 256));
-            }
-        }
-    } else {
-        const double m = p.height == 1 ? q.height / p.height : (q.height - 1) / (p.height - 1);
-        for (int i = 1; i <= p.height; ++i) {
-            const double v = (q.y - y0) + m * (i - 1);
-            const int row = std::clamp(Trunc(v), 0, rows - 1);
-            const int next = std::min(row + 1, rows - 1);
-            const int w = Trunc((1 - (v - std::floor(v))) * 256);
-            vadd(i, row, w);
-            vadd(i, next, 256 - w);
-        }
-    }
+    ForEachDownTap(p, q, area, vadd);
 
     for (int i = 0; i < p.height; ++i) {
         const int dy = p.y + i;
