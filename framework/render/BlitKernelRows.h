@@ -116,6 +116,98 @@ void BlitRuleRow(uint32_t* d, const uint32_t* s, int n) {
     for (; i < n; ++i) one(i);
 }
 
+// ---- rotated blit ------------------------------------------------------------------------------
+
+template <class U>
+inline U Clamp255(U x) {
+    return Sel(x > 255u, (x & 0u) + 255u, x);
+}
+
+// RotatedSample (MemoryImageBlend.h) where no division is needed: `divide` marks the lanes that
+// need one (a translucent sample onto a destination that is not opaque), whose result is not used.
+inline VU RotatedLanes(VU dp, VU p00, VU p10, VU p01, VU p11, VU u, VU v, const RotatedParams& c,
+                       VI& divide) {
+    const VU fx = (u & 0xFFFEu) + 1u, fy = (v & 0xFFFEu) + 1u;
+    VU w00 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * (p00 >> 24)) >> 16;
+    VU w10 = (((fx * (0x10000u - fy)) >> 16) * (p10 >> 24)) >> 16;
+    VU w01 = ((((0x10000u - fx) * fy) >> 16) * (p01 >> 24)) >> 16;
+    VU w11 = (((fx * fy) >> 16) * (p11 >> 24)) >> 16;
+    if (!c.additive && !c.white) {
+        w00 = (c.a * w00) >> 8;
+        w10 = (c.a * w10) >> 8;
+        w01 = (c.a * w01) >> 8;
+        w11 = (c.a * w11) >> 8;
+    }
+    auto sum = [&](int shift) {
+        return ((p00 >> shift) & 255u) * w00 + ((p10 >> shift) & 255u) * w10 +
+               ((p01 >> shift) & 255u) * w01 + ((p11 >> shift) & 255u) * w11;
+    };
+    const VU W = w00 + w10 + w01 + w11;
+    const VU sR = sum(16), sG = sum(8), sB = sum(0);
+    const VU dR = (dp >> 16) & 255u, dG = (dp >> 8) & 255u, dB = dp & 255u;
+    if (!c.additive) {
+        VU vr = sR >> 8, vg = sG >> 8, vb = sB >> 8;
+        if (!c.white) {
+            vr = (vr * c.r) >> 8;
+            vg = (vg * c.g) >> 8;
+            vb = (vb * c.b) >> 8;
+        }
+        const VI none = W == 0u, full = W >= 251u;
+        const VI opaqueDest = (dp >> 24) == 255u;
+        divide = ~none & ~full & ~opaqueDest;
+        // Onto an opaque destination the divisor is 256 and the alpha 255.
+        const VU iw = 256u - W;
+        const VU blendR = (vr * 256u + ((dR * 255u) >> 8) * iw) >> 8;
+        const VU blendG = (vg * 256u + ((dG * 255u) >> 8) * iw) >> 8;
+        const VU blendB = (vb * 256u + ((dB * 255u) >> 8) * iw) >> 8;
+        const VU r = Sel(full, vr, blendR), g = Sel(full, vg, blendG), b = Sel(full, vb, blendB);
+        const VU out = 0xFF000000u | ((r & 255u) << 16) | ((g & 255u) << 8) | (b & 255u);
+        return Sel(none, dp, out);
+    }
+    divide = VI{} != VI{};
+    VU aR, aG, aB;
+    if (c.white) {
+        aR = sR >> 8;
+        aG = sG >> 8;
+        aB = sB >> 8;
+    } else {
+        aR = ((sR >> 8) * c.tR) >> 8;
+        aG = (sG * c.tG) >> 16;
+        aB = (sB * c.tB) >> 16;
+    }
+    return (dp & 0xFF000000u) | (Clamp255(dR + aR) << 16) | (Clamp255(dG + aG) << 8) |
+           Clamp255(dB + aB);
+}
+
+void RotatedRow(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_t dv,
+                const RotatedParams& c) {
+    const uint32_t* base = c.base;
+    const int32_t stride = c.stride;
+    auto one = [&](int k) {
+        const int32_t uu = u + k * du, vv = v + k * dv;
+        const size_t at = size_t(vv >> 16) * size_t(stride) + size_t(uu >> 16);
+        d[k] = blend::RotatedSample(d[k], base[at], base[at + 1], base[at + size_t(stride)],
+                                    base[at + size_t(stride) + 1], uint32_t(uu), uint32_t(vv), c);
+    };
+    VI lane;
+    for (int l = 0; l < kLanes; ++l) lane[l] = l;
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        const VI uu = u + (lane + k) * du, vv = v + (lane + k) * dv;
+        const VI at = (vv >> 16) * stride + (uu >> 16);
+        VI divide;
+        const VU dp = Load(d + k);
+        const VU out = RotatedLanes(dp, Gather(base, at), Gather(base, at + 1),
+                                    Gather(base, at + stride), Gather(base, at + stride + 1),
+                                    VU(uu), VU(vv), c, divide);
+        Store(d + k, Sel(divide, dp, out));
+        if (AnyLane(divide))
+            for (int l = 0; l < kLanes; ++l)
+                if (divide[l]) one(k + l);
+    }
+    for (; k < count; ++k) one(k);
+}
+
 // ---- filtered stretch --------------------------------------------------------------------------
 
 void FilterRow(int32_t* planes, int count, const uint32_t* row, const FilterTaps& taps) {
@@ -204,6 +296,11 @@ void FilterEmit(uint32_t* d, const int32_t* planes, int stride, int count) {
 
 // ---- surface rules -----------------------------------------------------------------------------
 
+template <class U>
+inline U MinU(U a, uint32_t b) {
+    return Sel(a > b, (a & 0u) + b, a);
+}
+
 // (uint64(value & mask) · w) >> 8 & mask, for a channel value x = (value & mask) >> shift
 // multiplied already: (x << shift) >> 8 & mask.
 template <class U>
@@ -265,11 +362,6 @@ inline U RunBlended(U n, U d, const SurfaceParams& p, const SurfaceTint& t, bool
     return out;
 }
 
-template <class U>
-inline U MinU(U a, uint32_t b) {
-    return Sel(a > b, (a & 0u) + b, a);
-}
-
 // The saturating additive rule of a native value onto d.
 template <class U>
 inline U AddRule(U n, U d, const SurfaceParams& p, const SurfaceTint& t) {
@@ -310,6 +402,94 @@ inline U NearestPixel(U S, U D, const SurfaceParams& p, const SurfaceTint& t, bo
     }
     if (is16) out &= 0xFFFFu;
     return Sel(skip, D, out);
+}
+
+// One rotated sample onto surface value D (the rule of DDImage::DrawImageRotated).
+template <class U>
+inline U SurfaceRotatedPixel(U D, U p0, U p1, U p2, U p3, U u, U v, const SurfaceParams& p,
+                             const SurfaceRotatedParams& r) {
+    const U fx = (u & 0xFFFEu) + 1u, fy = (v & 0xFFFEu) + 1u;
+    U w0 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * (p0 >> 24)) >> 16;
+    U w1 = (((fx * (0x10000u - fy)) >> 16) * (p1 >> 24)) >> 16;
+    U w2 = ((((0x10000u - fx) * fy) >> 16) * (p2 >> 24)) >> 16;
+    U w3 = (((fx * fy) >> 16) * (p3 >> 24)) >> 16;
+    if (!r.additive && !r.white) {
+        w0 = (w0 * r.a) >> 8;
+        w1 = (w1 * r.a) >> 8;
+        w2 = (w2 * r.a) >> 8;
+        w3 = (w3 * r.a) >> 8;
+    }
+    auto sum = [&](int shift) {
+        return ((p0 >> shift) & 255u) * w0 + ((p1 >> shift) & 255u) * w1 +
+               ((p2 >> shift) & 255u) * w2 + ((p3 >> shift) & 255u) * w3;
+    };
+    const U sum0 = sum(16), sum1 = sum(8), sum2 = sum(0);
+    const U dw = 256u - (w0 + w1 + w2 + w3);
+    if (r.additive) {
+        U out = ((((sum0 >> (16 - r.n[0])) * r.k[0]) >> 8) + ((D & p.m[0]) >> p.s[0]));
+        out = MinU(out, p.top[0]) << p.s[0];
+        out |= MinU(((sum1 * r.k[1]) >> (24 - r.n[1])) + ((D & p.m[1]) >> p.s[1]), p.top[1])
+               << p.s[1];
+        out |= MinU(((sum2 * r.k[2]) >> (24 - r.n[2])) + ((D & p.m[2]) >> p.s[2]), p.top[2])
+               << p.s[2];
+        return out;
+    }
+    if (r.white && r.spread) {
+        const U R8 = sum0 >> 8, G8 = sum1 >> 8, B8 = sum2 >> 8;
+        const U E = (D | (D << 16)) & r.spread;
+        const U E1 = ((E * (dw >> 3)) >> 5) & r.spread;
+        const U E2 = r.spread565
+                             ? E1 + ((G8 >> 2) << 21) + ((R8 >> 3) << 11) + (B8 >> 3)
+                             : E1 + ((G8 >> 3) << 21) + ((R8 >> 3) << 10) + (B8 >> 3);
+        return ((E2 >> 16) | E2) & 0xFFFFu;
+    }
+    U part[3];
+    if (r.white) {
+        part[0] = (sum0 >> (16 - r.n[0])) << p.s[0];
+        part[1] = (sum1 >> (16 - r.n[1])) << p.s[1];
+        part[2] = (sum2 >> (16 - r.n[2])) << p.s[2];
+    } else {
+        part[0] = ((sum0 * (r.ch[0] + 1)) >> (24 - r.n[0])) << p.s[0];
+        part[1] = ((sum1 * (r.ch[1] + 1)) >> (24 - r.n[1])) << p.s[1];
+        part[2] = (((sum2 >> 8) * (r.ch[2] + 1)) >> (16 - r.n[2])) << p.s[2];
+    }
+    U out = D & 0u;
+    for (int c = 0; c < 3; ++c)
+        out |= part[c] + Mix(((D & p.m[c]) >> p.ms[c]) * dw, p.ms[c], p.m[c]);
+    return out;
+}
+
+template <class T>
+void SurfaceRotatedRow(T* d, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
+                       const SurfaceParams& p, const SurfaceRotatedParams& r) {
+    const uint32_t* base = r.base;
+    const int32_t stride = r.stride;
+    auto one = [&](int k) {
+        const uint32_t uu = u + uint32_t(k) * uint32_t(du), vv = v + uint32_t(k) * uint32_t(dv);
+        const int i = int32_t(uu) >> 16, j = int32_t(vv) >> 16;
+        if (i < 0 || j < 0 || i + 1 >= r.width || j + 1 >= r.height) return;
+        const size_t at = size_t(j) * size_t(stride) + size_t(i);
+        d[k] = T(SurfaceRotatedPixel(uint32_t(d[k]), base[at], base[at + 1],
+                                     base[at + size_t(stride)], base[at + size_t(stride) + 1], uu,
+                                     vv, p, r));
+    };
+    VU lane;
+    for (int l = 0; l < kLanes; ++l) lane[l] = uint32_t(l);
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        const VU uu = u + (lane + uint32_t(k)) * uint32_t(du);
+        const VU vv = v + (lane + uint32_t(k)) * uint32_t(dv);
+        const VI i = VI(uu) >> 16, j = VI(vv) >> 16;
+        const VI inside = (i >= 0) & (j >= 0) & (i + 1 < r.width) & (j + 1 < r.height);
+        if (!AnyLane(inside)) continue;
+        const VI at = SelI(inside, j * stride + i, VI{});
+        const VU D = Load(d + k);
+        const VU out = SurfaceRotatedPixel(D, Gather(base, at), Gather(base, at + 1),
+                                           Gather(base, at + stride),
+                                           Gather(base, at + stride + 1), uu, vv, p, r);
+        Store(d + k, Sel(inside, out, D));
+    }
+    for (; k < count; ++k) one(k);
 }
 
 template <class T>
@@ -368,6 +548,7 @@ void NearestRow(T* d, const uint32_t* n, int count, const SurfaceParams& p, cons
 const BlitKernels kRows = {
         TintRow,
         BlitRuleRow,
+        RotatedRow,
         FilterRow,
         FilterColumn,
         FilterEmit,
@@ -377,6 +558,8 @@ const BlitKernels kRows = {
         RunBlendRow<uint32_t>,
         RunAddRow<uint16_t>,
         RunAddRow<uint32_t>,
+        SurfaceRotatedRow<uint16_t>,
+        SurfaceRotatedRow<uint32_t>,
         NearestRow<uint16_t>,
         NearestRow<uint32_t>,
 };

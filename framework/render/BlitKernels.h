@@ -35,6 +35,17 @@ struct TintParams {
     bool grey; // r == g == b: the grey rule
 };
 
+// A rotated (bilinear) blit of a memory image: the source part's first pixel and the source's
+// width, the colour's channels and the additive tint (a · channel / 255).
+struct RotatedParams {
+    const uint32_t* base;
+    int stride;
+    bool additive; // any mode but the normal one
+    bool white;
+    uint32_t r, g, b, a;
+    uint32_t tR, tG, tB;
+};
+
 // A locked surface's layout for the surface row loops.
 struct SurfaceParams {
     uint32_t m[3];   // red, green, blue masks of the surface
@@ -52,6 +63,23 @@ struct SurfaceTint {
     uint32_t a;
 };
 
+// A rotated (bilinear) blit into a surface: the source part's first pixel, the source's width and
+// the part's size, the colour, the display's channel widths and the 16-bit spread mask of an
+// RGB-ordered screen (0 otherwise).
+struct SurfaceRotatedParams {
+    const uint32_t* base;
+    int stride;
+    int width, height;
+    bool additive;
+    bool white;
+    uint32_t ch[3]; // the colour's red, green, blue
+    uint32_t k[3];  // channel · alpha / 255
+    uint32_t a;
+    uint32_t n[3];
+    uint32_t spread;
+    bool spread565; // the spread mask is the 5-6-5 one
+};
+
 // The filtered stretch's horizontal taps: for each destination column `taps` source columns and
 // weights (padded with weight 0); columns index a source row.
 struct FilterTaps {
@@ -66,6 +94,10 @@ struct BlitKernels {
     void (*tintRow)(uint32_t* d, const uint32_t* s, int n, const TintParams& tint);
     // The blit rule for every source pixel whose alpha is not 0.
     void (*blitRuleRow)(uint32_t* d, const uint32_t* s, int n);
+    // A row of the rotated blit: count pixels from 16.16 source position (u, v), stepping by
+    // (du, dv); every sample and its right and lower neighbours lie inside the source part.
+    void (*rotatedRow)(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_t dv,
+                       const RotatedParams& p);
     // One row of the filtered stretch's horizontal pass into four planes of `count` ints
     // (blue, green, red, alpha).
     void (*filterRow)(int32_t* planes, int count, const uint32_t* row, const FilterTaps& taps);
@@ -90,6 +122,12 @@ struct BlitKernels {
                      const SurfaceTint& t);
     void (*runAdd32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
                      const SurfaceTint& t);
+    // A row of the rotated blit from 16.16 position (u, v) stepping by (du, dv) with wrap-around;
+    // samples whose neighbourhood leaves the source part leave the pixel.
+    void (*rotated16)(uint16_t* d, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
+                      const SurfaceParams& p, const SurfaceRotatedParams& r);
+    void (*rotated32)(uint32_t* d, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
+                      const SurfaceParams& p, const SurfaceRotatedParams& r);
     // The nearest stretch's rule over sampled native values.
     void (*nearest16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
                       const SurfaceTint& t, bool additive);

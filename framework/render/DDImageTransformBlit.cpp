@@ -145,6 +145,25 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
         const int ox = pixel::Trunc(B.x), oy = pixel::Trunc(B.y);
         const float X = float(ox - centerX - x);
         const int Ws = sourceRect.width, Hs = sourceRect.height;
+        // The row loops read plain pixels through 32-bit indices.
+        const BlitKernels* fast = FastBlitKernels();
+        SurfaceParams params;
+        if (palettised || size_t(W) * size_t(src->height) >= (size_t(1) << 30) ||
+            !ddsurf::RowParams(v, params) || v.n[0] > 8 || v.n[1] > 8 || v.n[2] > 8)
+            fast = nullptr;
+        const SurfaceRotatedParams rp{
+                palettised ? nullptr : px + size_t(sourceRect.y) * size_t(W) + size_t(sourceRect.x),
+                W,
+                Ws,
+                Hs,
+                additive,
+                white,
+                {ch[0], ch[1], ch[2]},
+                {k[0], k[1], k[2]},
+                col.a,
+                {v.n[0], v.n[1], v.n[2]},
+                spread,
+                spread == ddsurf::kSpread565};
         for (int r = 0; double(r) < B.height; ++r) {
             const int dy = oy + r;
             if (dy < 0 || dy >= height) continue;
@@ -158,6 +177,14 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
             l = std::min(l, width - 1 - ox);
             if (f > l) continue;
             uint32_t u = uint32_t(uStart + f * du), vv = uint32_t(vStart + f * dv);
+            if (fast && v.Is16()) {
+                fast->rotated16(v.Row16(dy) + ox + f, l - f + 1, u, vv, du, dv, params, rp);
+                continue;
+            }
+            if (fast) {
+                fast->rotated32(v.Row32(dy) + ox + f, l - f + 1, u, vv, du, dv, params, rp);
+                continue;
+            }
             for (int idx = f; idx <= l; ++idx, u += uint32_t(du), vv += uint32_t(dv)) {
                 const int i = int32_t(u) >> 16, j = int32_t(vv) >> 16;
                 if (i < 0 || j < 0 || i + 1 >= Ws || j + 1 >= Hs) continue;

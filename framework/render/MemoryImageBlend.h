@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "framework/render/BlitKernels.h"
 #include "framework/render/MemoryImage.h"
 #include "framework/render/PixelMath.h"
 
@@ -71,6 +72,47 @@ inline uint32_t TintedBlit(uint32_t dp, uint32_t sp, uint32_t cr, uint32_t cg, u
     return Pack(w.outA, (R(sp) * w.g * cr + 256 * R(dp) * w.k) >> 16,
                 (((G(sp) * w.g * cg) >> 8) + G(dp) * w.k) >> 8,
                 ((B(sp) * w.g * cb) >> 16) + ((B(dp) * w.k) >> 8));
+}
+
+// The rotated blit's bilinear sample of the four neighbours at 16.16 position (u, v) onto dp.
+inline uint32_t RotatedSample(uint32_t dp, uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
+                              uint32_t u, uint32_t v, const RotatedParams& c) {
+    const uint32_t fx = (u & 0xFFFEu) + 1, fy = (v & 0xFFFEu) + 1;
+    uint32_t w00 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * A(p00)) >> 16;
+    uint32_t w10 = (((fx * (0x10000u - fy)) >> 16) * A(p10)) >> 16;
+    uint32_t w01 = ((((0x10000u - fx) * fy) >> 16) * A(p01)) >> 16;
+    uint32_t w11 = (((fx * fy) >> 16) * A(p11)) >> 16;
+    if (!c.additive && !c.white) {
+        w00 = (c.a * w00) >> 8;
+        w10 = (c.a * w10) >> 8;
+        w01 = (c.a * w01) >> 8;
+        w11 = (c.a * w11) >> 8;
+    }
+    const uint32_t W = w00 + w10 + w01 + w11;
+    const uint32_t sR = R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11;
+    const uint32_t sG = G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11;
+    const uint32_t sB = B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11;
+    if (!c.additive) {
+        if (W == 0) return dp;
+        uint32_t vr = sR >> 8, vg = sG >> 8, vb = sB >> 8;
+        if (!c.white) {
+            vr = (vr * c.r) >> 8;
+            vg = (vg * c.g) >> 8;
+            vb = (vb * c.b) >> 8;
+        }
+        if (W >= 251) return Pack(255, vr, vg, vb);
+        const uint32_t dA = A(dp);
+        const uint32_t den = 256 - (((256 - W) * (256 - dA)) >> 8);
+        return Pack(den - 1, ((vr * 256) + ((R(dp) * dA) >> 8) * (256 - W)) / den,
+                    ((vg * 256) + ((G(dp) * dA) >> 8) * (256 - W)) / den,
+                    ((vb * 256) + ((B(dp) * dA) >> 8) * (256 - W)) / den);
+    }
+    const uint8_t* clamp = MemoryImage::AddClampTable();
+    if (c.white)
+        return (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + (sR >> 8)]) << 16) |
+               (uint32_t(clamp[G(dp) + (sG >> 8)]) << 8) | clamp[B(dp) + (sB >> 8)];
+    return (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + (((sR >> 8) * c.tR) >> 8)]) << 16) |
+           (uint32_t(clamp[G(dp) + ((sG * c.tG) >> 16)]) << 8) | clamp[B(dp) + ((sB * c.tB) >> 16)];
 }
 
 // Reads a source image through its pixels or, when palettised, through palette and indices.

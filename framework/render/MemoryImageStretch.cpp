@@ -279,8 +279,22 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
     const float X = float(ox) - centerX - x;
     const Color c(color);
     const bool white = c.IsWhite();
-    const uint8_t* clamp = AddClampTable();
-    const uint32_t tR = (c.a * c.r) / 255, tG = (c.a * c.g) / 255, tB = (c.a * c.b) / 255;
+    const RotatedParams rp{view.pixels ? view.pixels + base : nullptr,
+                           src->width,
+                           mode != DrawMode::Normal,
+                           white,
+                           c.r,
+                           c.g,
+                           c.b,
+                           c.a,
+                           (c.a * c.r) / 255,
+                           (c.a * c.g) / 255,
+                           (c.a * c.b) / 255};
+    // The row loops take 32-bit positions and indices.
+    const BlitKernels* rowFast = view.pixels && s.width < 16384 && s.height < 16384 &&
+                                                 sw * size_t(src->height) < (size_t(1) << 30)
+                                         ? FastBlitKernels()
+                                         : nullptr;
 
     for (int r = 0; double(r) < b.height; ++r) {
         const int dy = oy + r;
@@ -304,52 +318,16 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
         if (first > last) continue;
         int64_t u = uStart + first * du, v = vStart + first * dv;
         uint32_t* d = px + size_t(dy) * size_t(width) + size_t(ox);
+        if (rowFast && u >= 0 && v >= 0 && u < (int64_t(1) << 30) && v < (int64_t(1) << 30)) {
+            rowFast->rotatedRow(d + first, int(last - first + 1), int32_t(u), int32_t(v),
+                                int32_t(du), int32_t(dv), rp);
+            continue;
+        }
         for (int64_t k = first; k <= last; ++k, u += du, v += dv) {
             const size_t i = size_t(u >> 16), j = size_t(v >> 16);
             const size_t at = base + j * sw + i;
-            const uint32_t p00 = view.At(at), p10 = view.At(at + 1);
-            const uint32_t p01 = view.At(at + sw), p11 = view.At(at + sw + 1);
-            const uint32_t fx = (uint32_t(u) & 0xFFFEu) + 1, fy = (uint32_t(v) & 0xFFFEu) + 1;
-            uint32_t w00 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * A(p00)) >> 16;
-            uint32_t w10 = (((fx * (0x10000u - fy)) >> 16) * A(p10)) >> 16;
-            uint32_t w01 = ((((0x10000u - fx) * fy) >> 16) * A(p01)) >> 16;
-            uint32_t w11 = (((fx * fy) >> 16) * A(p11)) >> 16;
-            if (mode == DrawMode::Normal && !white) {
-                w00 = (c.a * w00) >> 8;
-                w10 = (c.a * w10) >> 8;
-                w01 = (c.a * w01) >> 8;
-                w11 = (c.a * w11) >> 8;
-            }
-            const uint32_t W = w00 + w10 + w01 + w11;
-            const uint32_t sR = R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11;
-            const uint32_t sG = G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11;
-            const uint32_t sB = B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11;
-            uint32_t& dp = d[k];
-            if (mode == DrawMode::Normal) {
-                if (W == 0) continue;
-                uint32_t vr = sR >> 8, vg = sG >> 8, vb = sB >> 8;
-                if (!white) {
-                    vr = (vr * c.r) >> 8;
-                    vg = (vg * c.g) >> 8;
-                    vb = (vb * c.b) >> 8;
-                }
-                if (W >= 251) {
-                    dp = Pack(255, vr, vg, vb);
-                    continue;
-                }
-                const uint32_t dA = A(dp);
-                const uint32_t den = 256 - (((256 - W) * (256 - dA)) >> 8);
-                dp = Pack(den - 1, ((vr * 256) + ((R(dp) * dA) >> 8) * (256 - W)) / den,
-                          ((vg * 256) + ((G(dp) * dA) >> 8) * (256 - W)) / den,
-                          ((vb * 256) + ((B(dp) * dA) >> 8) * (256 - W)) / den);
-            } else if (white) {
-                dp = (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + (sR >> 8)]) << 16) |
-                     (uint32_t(clamp[G(dp) + (sG >> 8)]) << 8) | clamp[B(dp) + (sB >> 8)];
-            } else {
-                dp = (dp & 0xFF000000u) | (uint32_t(clamp[R(dp) + (((sR >> 8) * tR) >> 8)]) << 16) |
-                     (uint32_t(clamp[G(dp) + ((sG * tG) >> 16)]) << 8) |
-                     clamp[B(dp) + ((sB * tB) >> 16)];
-            }
+            d[k] = RotatedSample(d[k], view.At(at), view.At(at + 1), view.At(at + sw),
+                                 view.At(at + sw + 1), uint32_t(u), uint32_t(v), rp);
         }
     }
     OnPixelsChanged();
