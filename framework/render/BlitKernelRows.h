@@ -5,6 +5,8 @@
 // on plain uint32_t, which does the pixels after the last whole vector, so a row's ends and its
 // middle follow one text. No include guard: each includer takes its own copy.
 
+#define TOVINA_RULE [[gnu::always_inline]] inline
+
 namespace {
 
 using VU = uint32_t __attribute__((vector_size(kLanes * 4)));
@@ -41,7 +43,7 @@ inline VI SelI(VI m, VI a, VI b) { return m ? a : b; }
 
 // x / 255 for x <= 65535.
 template <class U>
-inline U Div255(U x) {
+TOVINA_RULE U Div255(U x) {
     return (x * 0x8081u) >> 23;
 }
 
@@ -49,7 +51,7 @@ inline U Div255(U x) {
 
 // The tinted blit rule onto an opaque destination (weights with outA = 255, g = m, k = 256 - m).
 template <class U, class M>
-inline U TintOntoOpaque(U dp, U sp, const TintParams& c) {
+TOVINA_RULE U TintOntoOpaque(U dp, U sp, const TintParams& c) {
     const U m = Div255((sp >> 24) * c.a);
     const U g = m, k = 256u - m;
     const U sR = (sp >> 16) & 255u, sG = (sp >> 8) & 255u, sB = sp & 255u;
@@ -72,7 +74,7 @@ inline U TintOntoOpaque(U dp, U sp, const TintParams& c) {
 
 // The blit rule onto an opaque destination (g = sA, k = 256 - sA); alpha 0 leaves it.
 template <class U, class M>
-inline U BlitOntoOpaque(U dp, U sp) {
+TOVINA_RULE U BlitOntoOpaque(U dp, U sp) {
     const U a = sp >> 24, k = 256u - a;
     const U r = ((((sp >> 16) & 255u) * a + ((dp >> 16) & 255u) * k) >> 8) & 255u;
     const U g = ((((sp >> 8) & 255u) * a + ((dp >> 8) & 255u) * k) >> 8) & 255u;
@@ -119,14 +121,14 @@ void BlitRuleRow(uint32_t* d, const uint32_t* s, int n) {
 // ---- rotated blit ------------------------------------------------------------------------------
 
 template <class U>
-inline U Clamp255(U x) {
+TOVINA_RULE U Clamp255(U x) {
     return Sel(x > 255u, (x & 0u) + 255u, x);
 }
 
 // RotatedSample (MemoryImageBlend.h) where no division is needed: `divide` marks the lanes that
 // need one (a translucent sample onto a destination that is not opaque), whose result is not used.
-inline VU RotatedLanes(VU dp, VU p00, VU p10, VU p01, VU p11, VU u, VU v, const RotatedParams& c,
-                       VI& divide) {
+TOVINA_RULE VU RotatedLanes(VU dp, VU p00, VU p10, VU p01, VU p11, VU u, VU v,
+                            const RotatedParams& c, VI& divide) {
     const VU fx = (u & 0xFFFEu) + 1u, fy = (v & 0xFFFEu) + 1u;
     VU w00 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * (p00 >> 24)) >> 16;
     VU w10 = (((fx * (0x10000u - fy)) >> 16) * (p10 >> 24)) >> 16;
@@ -197,9 +199,9 @@ void RotatedRow(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_
         const VI at = (vv >> 16) * stride + (uu >> 16);
         VI divide;
         const VU dp = Load(d + k);
-        const VU out = RotatedLanes(dp, Gather(base, at), Gather(base, at + 1),
-                                    Gather(base, at + stride), Gather(base, at + stride + 1),
-                                    VU(uu), VU(vv), c, divide);
+        const VU out =
+                RotatedLanes(dp, Gather(base, at), Gather(base, at + 1), Gather(base, at + stride),
+                             Gather(base, at + stride + 1), VU(uu), VU(vv), c, divide);
         Store(d + k, Sel(divide, dp, out));
         if (AnyLane(divide))
             for (int l = 0; l < kLanes; ++l)
@@ -266,7 +268,7 @@ void FilterColumn(int32_t* out, int count, const int32_t* const* planes, const i
 
 // One pixel of the filtered stretch's write: vb, vg, vr, va are the accumulated channels.
 template <class U, class I, class M>
-inline U FilterPixel(U dp, I vb, I vg, I vr, I va) {
+TOVINA_RULE U FilterPixel(U dp, I vb, I vg, I vr, I va) {
     const I sa = va >> 16;
     const U a = U(SelI(sa < 0, I{} + 0, SelI(sa > 255, I{} + 255, sa)));
     const I b16 = vb >> 16, g16 = vg >> 16, r16 = vr >> 16;
@@ -297,14 +299,14 @@ void FilterEmit(uint32_t* d, const int32_t* planes, int stride, int count) {
 // ---- surface rules -----------------------------------------------------------------------------
 
 template <class U>
-inline U MinU(U a, uint32_t b) {
+TOVINA_RULE U MinU(U a, uint32_t b) {
     return Sel(a > b, (a & 0u) + b, a);
 }
 
 // (uint64(value & mask) · w) >> 8 & mask, for a channel value x = (value & mask) >> shift
 // multiplied already: (x << shift) >> 8 & mask.
 template <class U>
-inline U Mix(U x, uint32_t shift, uint32_t mask) {
+TOVINA_RULE U Mix(U x, uint32_t shift, uint32_t mask) {
     return (shift >= 8 ? (x << (shift - 8)) : (x >> (8 - shift))) & mask;
 }
 
@@ -318,7 +320,7 @@ inline U Fold(U r) {
 // A native value onto the surface value d in a run of one alpha class (the blend rule of the
 // run-length blit); is16 trims to 16 bits.
 template <class U>
-inline U RunOpaque(U n, const SurfaceParams& p, const SurfaceTint& t, bool is16) {
+TOVINA_RULE U RunOpaque(U n, const SurfaceParams& p, const SurfaceTint& t, bool is16) {
     if (t.white) return is16 ? (n & 0xFFFFu) : n;
     const uint32_t L1 = 0x00FF00FF, L2 = 0x0000FF00;
     if (t.grey && p.spread) {
@@ -333,7 +335,7 @@ inline U RunOpaque(U n, const SurfaceParams& p, const SurfaceTint& t, bool is16)
 }
 
 template <class U>
-inline U RunBlended(U n, U d, const SurfaceParams& p, const SurfaceTint& t, bool is16) {
+TOVINA_RULE U RunBlended(U n, U d, const SurfaceParams& p, const SurfaceTint& t, bool is16) {
     const uint32_t L1 = 0x00FF00FF, L2 = 0x0000FF00;
     const U a = n >> 24;
     const uint32_t M = p.spread;
@@ -364,7 +366,7 @@ inline U RunBlended(U n, U d, const SurfaceParams& p, const SurfaceTint& t, bool
 
 // The saturating additive rule of a native value onto d.
 template <class U>
-inline U AddRule(U n, U d, const SurfaceParams& p, const SurfaceTint& t) {
+TOVINA_RULE U AddRule(U n, U d, const SurfaceParams& p, const SurfaceTint& t) {
     U out = n & 0u;
     for (int c = 0; c < 3; ++c) {
         const U index =
@@ -377,8 +379,8 @@ inline U AddRule(U n, U d, const SurfaceParams& p, const SurfaceTint& t) {
 
 // The nearest stretch's rule; where it draws nothing, d stays.
 template <class U, class M>
-inline U NearestPixel(U S, U D, const SurfaceParams& p, const SurfaceTint& t, bool additive,
-                      bool is16) {
+TOVINA_RULE U NearestPixel(U S, U D, const SurfaceParams& p, const SurfaceTint& t, bool additive,
+                           bool is16) {
     U out = S & 0u;
     M skip;
     if (!additive) {
@@ -406,8 +408,8 @@ inline U NearestPixel(U S, U D, const SurfaceParams& p, const SurfaceTint& t, bo
 
 // One rotated sample onto surface value D (the rule of DDImage::DrawImageRotated).
 template <class U>
-inline U SurfaceRotatedPixel(U D, U p0, U p1, U p2, U p3, U u, U v, const SurfaceParams& p,
-                             const SurfaceRotatedParams& r) {
+TOVINA_RULE U SurfaceRotatedPixel(U D, U p0, U p1, U p2, U p3, U u, U v, const SurfaceParams& p,
+                                  const SurfaceRotatedParams& r) {
     const U fx = (u & 0xFFFEu) + 1u, fy = (v & 0xFFFEu) + 1u;
     U w0 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * (p0 >> 24)) >> 16;
     U w1 = (((fx * (0x10000u - fy)) >> 16) * (p1 >> 24)) >> 16;
@@ -438,9 +440,8 @@ inline U SurfaceRotatedPixel(U D, U p0, U p1, U p2, U p3, U u, U v, const Surfac
         const U R8 = sum0 >> 8, G8 = sum1 >> 8, B8 = sum2 >> 8;
         const U E = (D | (D << 16)) & r.spread;
         const U E1 = ((E * (dw >> 3)) >> 5) & r.spread;
-        const U E2 = r.spread565
-                             ? E1 + ((G8 >> 2) << 21) + ((R8 >> 3) << 11) + (B8 >> 3)
-                             : E1 + ((G8 >> 3) << 21) + ((R8 >> 3) << 10) + (B8 >> 3);
+        const U E2 = r.spread565 ? E1 + ((G8 >> 2) << 21) + ((R8 >> 3) << 11) + (B8 >> 3)
+                                 : E1 + ((G8 >> 3) << 21) + ((R8 >> 3) << 10) + (B8 >> 3);
         return ((E2 >> 16) | E2) & 0xFFFFu;
     }
     U part[3];
@@ -485,8 +486,8 @@ void SurfaceRotatedRow(T* d, int count, uint32_t u, uint32_t v, int32_t du, int3
         const VI at = SelI(inside, j * stride + i, VI{});
         const VU D = Load(d + k);
         const VU out = SurfaceRotatedPixel(D, Gather(base, at), Gather(base, at + 1),
-                                           Gather(base, at + stride),
-                                           Gather(base, at + stride + 1), uu, vv, p, r);
+                                           Gather(base, at + stride), Gather(base, at + stride + 1),
+                                           uu, vv, p, r);
         Store(d + k, Sel(inside, out, D));
     }
     for (; k < count; ++k) one(k);
@@ -508,36 +509,64 @@ void NativeCopy(T* d, const uint32_t* n, int count, bool skipClear) {
         if (!skipClear || n[i] >= 0x01000000u) d[i] = T(n[i]);
 }
 
+// A whole row of the run-length blend with each pixel's own alpha class: 0 leaves the
+// destination, 255 is opaque where the tint allows, the rest blends. The runs of the plain loop
+// hold pixels of one class, so this is the same drawing.
 template <class T>
-void RunBlendRow(T* d, const uint32_t* n, int count, const SurfaceParams& p, const SurfaceTint& t,
-                 bool asOpaque) {
+void ClassBlendRow(T* d, const uint32_t* n, int count, const SurfaceParams& params,
+                   const SurfaceTint& tint) {
     constexpr bool is16 = sizeof(T) == 2;
-    if (asOpaque && t.white) {
-        NativeCopy(d, n, count, false);
-        return;
-    }
+    const SurfaceParams p = params;
+    const SurfaceTint t = tint;
+    const bool opaqueAllowed = t.white || t.a == 255;
     int i = 0;
-    if (asOpaque) {
-        for (; i + kLanes <= count; i += kLanes) Store(d + i, RunOpaque(Load(n + i), p, t, is16));
-        for (; i < count; ++i) d[i] = T(RunOpaque(n[i], p, t, is16));
-        return;
+    // Every vector takes both rules and picks per pixel: the classes change too often along a row
+    // for a branch on them to pay.
+    for (; i + kLanes <= count; i += kLanes) {
+        const VU nv = Load(n + i);
+        const VU dv = Load(d + i);
+        const VU a = nv >> 24;
+        VU out = RunBlended(nv, dv, p, t, is16);
+        if (opaqueAllowed) out = Sel(a == 255u, RunOpaque(nv, p, t, is16), out);
+        Store(d + i, Sel(a == 0u, dv, out));
     }
-    for (; i + kLanes <= count; i += kLanes)
-        Store(d + i, RunBlended(Load(n + i), Load(d + i), p, t, is16));
-    for (; i < count; ++i) d[i] = T(RunBlended(n[i], uint32_t(d[i]), p, t, is16));
+    for (; i < count; ++i) {
+        const uint32_t a = n[i] >> 24;
+        if (a == 0) continue;
+        d[i] = T(a == 255 && opaqueAllowed ? RunOpaque(n[i], p, t, is16)
+                                           : RunBlended(n[i], uint32_t(d[i]), p, t, is16));
+    }
+}
+
+// A whole row of the additive runs: values of colour 0 leave the destination.
+template <class T>
+void ClassAddRow(T* d, const uint32_t* n, int count, const SurfaceParams& params,
+                 const SurfaceTint& tint) {
+    const SurfaceParams p = params;
+    const SurfaceTint t = tint;
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const VU nv = Load(n + i);
+        const VU dv = Load(d + i);
+        Store(d + i, Sel((nv & 0xFFFFFFu) == 0u, dv, AddRule(nv, dv, p, t)));
+    }
+    for (; i < count; ++i)
+        if ((n[i] & 0xFFFFFF) != 0) d[i] = T(AddRule(n[i], uint32_t(d[i]), p, t));
+}
+
+// out[j] = row[column[j]].
+void GatherRow(uint32_t* out, const uint32_t* row, const int32_t* column, int count) {
+    int j = 0;
+    for (; j + kLanes <= count; j += kLanes) Store(out + j, Gather(row, LoadI(column + j)));
+    for (; j < count; ++j) out[j] = row[column[j]];
 }
 
 template <class T>
-void RunAddRow(T* d, const uint32_t* n, int count, const SurfaceParams& p, const SurfaceTint& t) {
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes) Store(d + i, AddRule(Load(n + i), Load(d + i), p, t));
-    for (; i < count; ++i) d[i] = T(AddRule(n[i], uint32_t(d[i]), p, t));
-}
-
-template <class T>
-void NearestRow(T* d, const uint32_t* n, int count, const SurfaceParams& p, const SurfaceTint& t,
-                bool additive) {
+void NearestRow(T* d, const uint32_t* n, int count, const SurfaceParams& params,
+                const SurfaceTint& tint, bool additive) {
     constexpr bool is16 = sizeof(T) == 2;
+    const SurfaceParams p = params;
+    const SurfaceTint t = tint;
     int i = 0;
     for (; i + kLanes <= count; i += kLanes)
         Store(d + i, NearestPixel<VU, VI>(Load(n + i), Load(d + i), p, t, additive, is16));
@@ -546,22 +575,25 @@ void NearestRow(T* d, const uint32_t* n, int count, const SurfaceParams& p, cons
 }
 
 const BlitKernels kRows = {
-        TintRow,
-        BlitRuleRow,
-        RotatedRow,
-        FilterRow,
-        FilterColumn,
-        FilterEmit,
-        NativeCopy<uint16_t>,
-        NativeCopy<uint32_t>,
-        RunBlendRow<uint16_t>,
-        RunBlendRow<uint32_t>,
-        RunAddRow<uint16_t>,
-        RunAddRow<uint32_t>,
-        SurfaceRotatedRow<uint16_t>,
-        SurfaceRotatedRow<uint32_t>,
-        NearestRow<uint16_t>,
-        NearestRow<uint32_t>,
+        .tintRow = TintRow,
+        .blitRuleRow = BlitRuleRow,
+        .rotatedRow = RotatedRow,
+        .filterRow = FilterRow,
+        .filterColumn = FilterColumn,
+        .filterEmit = FilterEmit,
+        .nativeCopy16 = NativeCopy<uint16_t>,
+        .nativeCopy32 = NativeCopy<uint32_t>,
+        .rotated16 = SurfaceRotatedRow<uint16_t>,
+        .rotated32 = SurfaceRotatedRow<uint32_t>,
+        .classBlend16 = ClassBlendRow<uint16_t>,
+        .classBlend32 = ClassBlendRow<uint32_t>,
+        .classAdd16 = ClassAddRow<uint16_t>,
+        .classAdd32 = ClassAddRow<uint32_t>,
+        .gatherRow = GatherRow,
+        .nearest16 = NearestRow<uint16_t>,
+        .nearest32 = NearestRow<uint32_t>,
 };
 
 } // namespace
+
+#undef TOVINA_RULE

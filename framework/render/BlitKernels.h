@@ -112,22 +112,23 @@ struct BlitKernels {
     // The source's native values onto a row; with skipClear values of alpha 0 are left out.
     void (*nativeCopy16)(uint16_t* d, const uint32_t* n, int count, bool skipClear);
     void (*nativeCopy32)(uint32_t* d, const uint32_t* n, int count, bool skipClear);
-    // A run of one alpha class: opaque (asOpaque) or blended.
-    void (*runBlend16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
-                       const SurfaceTint& t, bool asOpaque);
-    void (*runBlend32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
-                       const SurfaceTint& t, bool asOpaque);
-    // A run of additive values.
-    void (*runAdd16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
-                     const SurfaceTint& t);
-    void (*runAdd32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
-                     const SurfaceTint& t);
     // A row of the rotated blit from 16.16 position (u, v) stepping by (du, dv) with wrap-around;
     // samples whose neighbourhood leaves the source part leave the pixel.
     void (*rotated16)(uint16_t* d, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
                       const SurfaceParams& p, const SurfaceRotatedParams& r);
     void (*rotated32)(uint32_t* d, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
                       const SurfaceParams& p, const SurfaceRotatedParams& r);
+    // Whole rows of the run blend and the additive runs, each pixel by its own class.
+    void (*classBlend16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                         const SurfaceTint& t);
+    void (*classBlend32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                         const SurfaceTint& t);
+    void (*classAdd16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                       const SurfaceTint& t);
+    void (*classAdd32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
+                       const SurfaceTint& t);
+    // out[j] = row[column[j]] (a stretch's samples of one row).
+    void (*gatherRow)(uint32_t* out, const uint32_t* row, const int32_t* column, int count);
     // The nearest stretch's rule over sampled native values.
     void (*nearest16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
                       const SurfaceTint& t, bool additive);
@@ -136,17 +137,16 @@ struct BlitKernels {
 };
 
 // A row of a stretch through a column table (the source column of each destination column, -1
-// where nothing is drawn): sample(j) fills samples[j] for each mapped column, and run(first, end)
-// follows each run of mapped columns.
-template <class Sample, class Run>
-void ForEachMappedRun(const int* column, int count, Sample sample, Run run) {
+// where nothing is drawn): run(first, end) for each run of mapped columns.
+template <class Run>
+void ForEachMappedRun(const int32_t* column, int count, Run run) {
     for (int j = 0; j < count;) {
         if (column[j] < 0) {
             ++j;
             continue;
         }
         const int first = j;
-        for (; j < count && column[j] >= 0; ++j) sample(j);
+        while (j < count && column[j] >= 0) ++j;
         run(first, j);
     }
 }

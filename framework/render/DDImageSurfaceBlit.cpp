@@ -126,20 +126,19 @@ void RunBlend(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r,
     const SurfaceTint tint = RunTint(col);
     for (int j = 0; j < r.height; ++j) {
         const uint32_t* values = nat.values + size_t(r.y + j) * size_t(src.width) + size_t(r.x);
+        // The runs hold pixels of one class: the row loops take each pixel's own.
+        if (fast && v.Is16()) {
+            fast->classBlend16(v.Row16(y + j) + x, values, w, params, tint);
+            continue;
+        }
+        if (fast) {
+            fast->classBlend32(v.Row32(y + j) + x, values, w, params, tint);
+            continue;
+        }
         WalkRuns(runs, src.width, r.x, r.y, w, j, [&](int i0, int count) {
             const uint32_t cls = nat.At(r.x + i0, r.y + j) >> 24;
             if (cls == 0) return;
             const bool asOpaque = cls == 255 && (white || col.a == 255);
-            if (fast && v.Is16()) {
-                fast->runBlend16(v.Row16(y + j) + x + i0, values + i0, count, params, tint,
-                                 asOpaque);
-                return;
-            }
-            if (fast) {
-                fast->runBlend32(v.Row32(y + j) + x + i0, values + i0, count, params, tint,
-                                 asOpaque);
-                return;
-            }
             for (int i = i0; i < i0 + count; ++i) {
                 const uint32_t n = nat.At(r.x + i, r.y + j);
                 const int dx = mirror ? x + w - 1 - i : x + i;
@@ -238,16 +237,17 @@ void AdditiveRuns(DDImage& dst, MemoryImage& src, int x, int y, const IntRect& r
     const SurfaceTint tint = RunTint(col);
     for (int j = 0; j < r.height; ++j) {
         const uint32_t* values = nat.values + size_t(r.y + j) * size_t(src.width) + size_t(r.x);
+        // The runs hold values of one class: the row loops take each value's own.
+        if (fast && v.Is16()) {
+            fast->classAdd16(v.Row16(y + j) + x, values, w, params, tint);
+            continue;
+        }
+        if (fast) {
+            fast->classAdd32(v.Row32(y + j) + x, values, w, params, tint);
+            continue;
+        }
         WalkRuns(runs, src.width, r.x, r.y, w, j, [&](int i0, int count) {
             if ((nat.At(r.x + i0, r.y + j) & 0xFFFFFF) == 0) return;
-            if (fast && v.Is16()) {
-                fast->runAdd16(v.Row16(y + j) + x + i0, values + i0, count, params, tint);
-                return;
-            }
-            if (fast) {
-                fast->runAdd32(v.Row32(y + j) + x + i0, values + i0, count, params, tint);
-                return;
-            }
             for (int i = i0; i < i0 + count; ++i) {
                 const uint32_t n = nat.At(r.x + i, r.y + j);
                 const int dx = mirror ? x + w - 1 - i : x + i;

@@ -268,7 +268,7 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
     if (fast && !s.indices && ddsurf::RowParams(v, params)) {
         // The source column of every destination column once (-1: nothing drawn there); each row
         // gathers its samples in destination order and takes the rule in one pass.
-        std::vector<int> column(size_t(D.width), -1);
+        std::vector<int32_t> column(size_t(D.width), -1);
         for (int kk = 0; kk < D.width; ++kk) {
             const int dx = mirror ? D.x + D.width - 1 - kk : D.x + kk;
             const int i = int((int64_t(X0) + int64_t(kk) * dX) >> 16);
@@ -285,17 +285,15 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
             const int j = int((int64_t(Y0) + int64_t(r) * dY) >> 16);
             if (dy < 0 || dy >= dst.height || j < 0 || j >= s.rows) continue;
             const uint32_t* row = s.values + size_t(j) * size_t(s.stride);
-            ForEachMappedRun(
-                    column.data(), D.width,
-                    [&](int c) { samples[size_t(c)] = row[column[size_t(c)]]; },
-                    [&](int first, int end) {
-                        if (v.Is16())
-                            fast->nearest16(v.Row16(dy) + D.x + first, samples.data() + first,
-                                            end - first, params, tint, additive);
-                        else
-                            fast->nearest32(v.Row32(dy) + D.x + first, samples.data() + first,
-                                            end - first, params, tint, additive);
-                    });
+            ForEachMappedRun(column.data(), D.width, [&](int first, int end) {
+                fast->gatherRow(samples.data() + first, row, column.data() + first, end - first);
+                if (v.Is16())
+                    fast->nearest16(v.Row16(dy) + D.x + first, samples.data() + first, end - first,
+                                    params, tint, additive);
+                else
+                    fast->nearest32(v.Row32(dy) + D.x + first, samples.data() + first, end - first,
+                                    params, tint, additive);
+            });
         }
         return;
     }
@@ -342,7 +340,6 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
         return false;
     }
     const SurfaceTint tint = ddsurf::RunTint(Rgba(color));
-    const bool opaqueTint = tint.white || Rgba(color).a == 255;
     const NativeDisplay& nd = *dst.display;
     auto channel = [](uint32_t c, uint32_t k, uint32_t bits, uint32_t shift, uint32_t mask) {
         return ((((c * k) >> 8) >> (8 - bits)) << shift) & mask;
@@ -362,34 +359,16 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
                     channel((s >> 8) & 255, k, nd.greenBits, nd.greenShift, nd.greenMask) |
                     channel(s & 255, k, nd.blueBits, nd.blueShift, nd.blueMask);
         }
-        // Runs of one class: the alpha class for the blend, zero colour or not for the additive.
-        auto classOf = [&](uint32_t n) -> uint32_t {
-            if (mode == DrawMode::Additive) return (n & 0xFFFFFF) == 0 ? 0 : 1;
-            const uint32_t a = n >> 24;
-            return a == 0 ? 0 : (a == 255 ? 1 : 2);
-        };
         const int dy = D.y + i;
-        for (int x = 0; x < D.width;) {
-            const uint32_t cls = classOf(native[size_t(x)]);
-            int end = x + 1;
-            while (end < D.width && classOf(native[size_t(end)]) == cls) ++end;
-            if (cls != 0) {
-                const uint32_t* n = native.data() + x;
-                const int count = end - x;
-                if (mode == DrawMode::Additive) {
-                    if (v.Is16())
-                        fast->runAdd16(v.Row16(dy) + D.x + x, n, count, params, tint);
-                    else
-                        fast->runAdd32(v.Row32(dy) + D.x + x, n, count, params, tint);
-                } else {
-                    const bool asOpaque = cls == 1 && opaqueTint;
-                    if (v.Is16())
-                        fast->runBlend16(v.Row16(dy) + D.x + x, n, count, params, tint, asOpaque);
-                    else
-                        fast->runBlend32(v.Row32(dy) + D.x + x, n, count, params, tint, asOpaque);
-                }
-            }
-            x = end;
+        if (mode == DrawMode::Additive) {
+            if (v.Is16())
+                fast->classAdd16(v.Row16(dy) + D.x, native.data(), D.width, params, tint);
+            else
+                fast->classAdd32(v.Row32(dy) + D.x, native.data(), D.width, params, tint);
+        } else if (v.Is16()) {
+            fast->classBlend16(v.Row16(dy) + D.x, native.data(), D.width, params, tint);
+        } else {
+            fast->classBlend32(v.Row32(dy) + D.x, native.data(), D.width, params, tint);
         }
     };
     FilterStretchRows(*fast, view, IntRect(0, 0, D.width, D.height), Q, area, 0, D.height, sink);

@@ -72,7 +72,7 @@ void MemoryImage::StretchNearest(Image* source, const IntRect& destPart,
     if (const BlitKernels* fast = FastBlitKernels()) {
         // The source column of every destination column once; each row gathers its samples and
         // blends them in one pass.
-        std::vector<int> column(size_t(destPart.width), -1);
+        std::vector<int32_t> column(size_t(destPart.width), -1);
         for (int j = 0; j < destPart.width; ++j) {
             const int dx = destPart.x + j;
             const int sx = Trunc(sourcePart.x + j * rx);
@@ -85,13 +85,15 @@ void MemoryImage::StretchNearest(Image* source, const IntRect& destPart,
             if (dy < 0 || dy >= height || sy < 0 || sy >= src->height) continue;
             uint32_t* d = px + size_t(dy) * size_t(width);
             const size_t base = size_t(sy) * size_t(src->width);
-            ForEachMappedRun(
-                    column.data(), destPart.width,
-                    [&](int j) { samples[size_t(j)] = view.At(base + size_t(column[size_t(j)])); },
-                    [&](int first, int end) {
-                        fast->blitRuleRow(d + destPart.x + first, samples.data() + first,
-                                          end - first);
-                    });
+            ForEachMappedRun(column.data(), destPart.width, [&](int first, int end) {
+                if (view.pixels)
+                    fast->gatherRow(samples.data() + first, view.pixels + base,
+                                    column.data() + first, end - first);
+                else
+                    for (int j = first; j < end; ++j)
+                        samples[size_t(j)] = view.At(base + size_t(column[size_t(j)]));
+                fast->blitRuleRow(d + destPart.x + first, samples.data() + first, end - first);
+            });
         }
         return;
     }
