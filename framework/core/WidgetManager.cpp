@@ -2,6 +2,7 @@
 
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/Widget.h"
+#include "framework/render/DDImage.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/Image.h"
 #include "platform/win32/VirtualKeys.h"
@@ -78,6 +79,10 @@ bool WidgetManager::PaintFrame(DovraAppBase* application) {
     bool result = false;
     Graphics g(screenImage);
     currentGraphics = &g;
+    // A surface screen stays locked for the whole frame: each draw nests inside this access
+    // instead of locking and unlocking the surface on its own.
+    auto* surfaceScreen = dynamic_cast<DDImage*>(screenImage);
+    const bool held = surfaceScreen && surfaceScreen->BeginSurfaceAccess();
     if (anyDirty) {
         Graphics g2(g);
         g2.OffsetOrigin(-appRect.x, -appRect.y);
@@ -98,6 +103,7 @@ bool WidgetManager::PaintFrame(DovraAppBase* application) {
         if (application) application->DrawAfterWidgets(&g2);
     }
     FlushOverlays(NoOverlay);
+    if (held) surfaceScreen->EndSurfaceAccess();
     currentGraphics = nullptr;
     return result;
 }

@@ -3,6 +3,9 @@
 #include <png.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -178,21 +181,37 @@ void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pi
         pitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
         return;
     }
-    Frame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.pixels.resize(static_cast<size_t>(width) * height);
+    // The buffer of the frame before last is written over: a frame of the same size needs no new
+    // allocation and no clearing.
+    std::vector<uint32_t> buffer;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        buffer.swap(spareFrame_);
+    }
+    buffer.resize(static_cast<size_t>(width) * height);
     const auto* row = reinterpret_cast<const unsigned char*>(pixels);
     for (int y = 0; y < height; ++y) {
         const auto* src =
                 reinterpret_cast<const uint32_t*>(row + static_cast<size_t>(y) * pitchBytes);
-        uint32_t* dst = frame.pixels.data() + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
+        uint32_t* dst = buffer.data() + static_cast<size_t>(y) * width;
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: the frame keeps no alpha.
+        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
+        }
+#endif
+        for (; x < width; ++x) {
             dst[x] = src[x] & 0x00FFFFFFu;
         }
     }
     std::lock_guard<std::mutex> g(lock_);
-    state_.lastFrame = std::move(frame);
+    state_.lastFrame.width = width;
+    state_.lastFrame.height = height;
+    state_.lastFrame.pixels.swap(buffer);
+    spareFrame_ = std::move(buffer);
     ++state_.frameCount;
 }
 

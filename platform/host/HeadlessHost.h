@@ -162,6 +162,7 @@ private:
         std::map<std::string, Failure> failures;
     };
     State state_;
+    std::vector<uint32_t> spareFrame_; // the frame before last, written over by the next one
     std::mutex mixLock_; // held while the mix callback runs, never together with lock_
     bool mainThreadSet_ = false;
     std::thread::id mainThread_;
