@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ddraw/BandWorkers.h"
 #include "platform/ddraw/Direct3DDevice.h"
 #include "platform/ddraw/DirectDrawClipper.h"
 #include "platform/ddraw/DirectDrawPalette.h"
@@ -313,31 +312,15 @@ HRESULT DirectDrawSurface::BltLocked(const RECT& dst, DirectDrawSurface* source,
     uint32_t high = source->colorKey_.dwColorSpaceHighValue & mask;
 
     const bool stretched = dstW != srcW || dstH != srcH;
-    if (!stretched && !keyed) {
-        // A plain copy of a whole frame is shared out in bands of rows.
-        const int rows = visible.bottom - visible.top;
-        const size_t rowBytes = static_cast<size_t>(visible.right - visible.left) * bytes;
-        const int sx = src.left + (visible.left - dst.left);
-        auto copyRows = [&](int first, int end) {
-            for (int y = first; y < end; ++y) {
-                const int sy = src.top + (y - dst.top);
-                std::memmove(Row(y) + visible.left * bytes, srcPixel(sx, sy), rowBytes);
-            }
-        };
-        constexpr size_t kBandBytes = 256 * 1024;
-        const int bands = static_cast<int>(std::min<size_t>(4, rowBytes * rows / kBandBytes));
-        if (bands < 2) {
-            copyRows(visible.top, visible.bottom);
-            return DD_OK;
-        }
-        raster::BandWorkers::Shared().Run(bands, bands, [&](int band) {
-            copyRows(visible.top + rows * band / bands, visible.top + rows * (band + 1) / bands);
-        });
-        return DD_OK;
-    }
     for (int y = visible.top; y < visible.bottom; ++y) {
         int sy = src.top + static_cast<int>(static_cast<int64_t>(y - dst.top) * srcH / dstH);
         uint8_t* out = Row(y);
+        if (!stretched && !keyed) {
+            int sx = src.left + (visible.left - dst.left);
+            std::memmove(out + visible.left * bytes, srcPixel(sx, sy),
+                         static_cast<size_t>(visible.right - visible.left) * bytes);
+            continue;
+        }
         for (int x = visible.left; x < visible.right; ++x) {
             int sx = src.left + static_cast<int>(static_cast<int64_t>(x - dst.left) * srcW / dstW);
             uint32_t v = ReadPixel(srcPixel(sx, sy), bytes);
