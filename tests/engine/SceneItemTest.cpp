@@ -197,7 +197,8 @@ TEST_F(SceneItems, AnIdleAnimationHoldsWaitsAndGoesOnWithAVariantFromWhereItHeld
     EXPECT_TRUE(cat->idleArmed);
     EXPECT_EQ(cat->idleAnim, "idle");
     const int resumedAt = runUntil(AnmPlayerState::Playing);
-    // 0.2 s of 10 ms frames, the first taken in the frame that held (float sums land on 19).
+    // The hold lasts 0.2 s of 10 ms frames and its first 10 ms pass in the frame that held, so 19
+    // more frames follow; the float sum of the steps reaches 0.2 s on the 19th.
     EXPECT_EQ(resumedAt - 31, 19);
     EXPECT_FALSE(cat->idleArmed);
     EXPECT_NEAR(player->Timer()->Time(), 0.4, 1e-6);
