@@ -42,3 +42,12 @@ const std::u16string& LocTable::Get(const std::string& id) const {
     auto it = texts_.find(id);
     return it == texts_.end() ? EmptyLocText : it->second;
 }
+
+std::u16string LocalisedAttribute(const XmlNode& element, const char16_t* name,
+                                  const LocTable* table) {
+    char id[128] = {};
+    if (table != nullptr && XmlGetAttrString(element, name, id, sizeof id, win32::CP_ACP)) {
+        return table->Get(id);
+    }
+    return std::u16string();
+}

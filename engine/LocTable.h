@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include "engine/XmlAccess.h"
+
 class LocTable {
 public:
     static constexpr const char* DEFAULT_FILE = "cfg\\loc.xml";
@@ -25,3 +27,8 @@ private:
 
 // The text returned for ids the table does not hold.
 extern const std::u16string EmptyLocText;
+
+// The localised text named by an element's attribute (an id of up to 127 bytes); empty when the
+// attribute is missing or there is no table.
+std::u16string LocalisedAttribute(const XmlNode& element, const char16_t* name,
+                                  const LocTable* table);

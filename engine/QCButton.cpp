@@ -34,18 +34,13 @@ QCButton::~QCButton() { textImage.reset(); }
 void QCButton::Load(const XmlNode& element, QCEngine* owner) {
     engine = owner;
     LoadAttributes(element);
-    char text[128] = {};
-    if (XmlGetAttrString(element, u"label", text, sizeof text, win32::CP_ACP) &&
-        engine != nullptr && engine->locTable) {
-        SetLabel(engine->locTable->Get(text));
-    } else {
-        SetLabel(std::u16string());
-    }
+    SetLabel(LocalisedAttribute(element, u"label",
+                                engine != nullptr ? engine->locTable.get() : nullptr));
     XmlGetAttrInt(element, u"line_spacing", lineSpacing);
     XmlGetAttrInt(element, u"justify", justify);
     XmlGetAttrInt(element, u"valign", valign);
     XmlGetAttrInt(element, u"hoffset", verticalOffset);
-    text[0] = '\0';
+    char text[128] = {};
     if (XmlGetAttrString(element, u"snd_hover", text, sizeof text, win32::CP_ACP)) {
         hoverSound = text;
     }

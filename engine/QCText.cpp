@@ -16,13 +16,8 @@ QCText::~QCText() { textImage.reset(); }
 void QCText::Load(const XmlNode& element, QCEngine* owner) {
     engine = owner;
     LoadAttributes(element);
-    char label[128] = {};
-    if (XmlGetAttrString(element, u"label", label, sizeof label, win32::CP_ACP) &&
-        engine != nullptr && engine->locTable) {
-        SetText(engine->locTable->Get(label));
-    } else {
-        SetText(std::u16string());
-    }
+    SetText(LocalisedAttribute(element, u"label",
+                               engine != nullptr ? engine->locTable.get() : nullptr));
     lineSpacing = -1;
     justify = -1;
     typingFps = 0;
