@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host/TextCodec.h"
+#include "tools/cafegen/WideXml.h"
 
 namespace fs = std::filesystem;
 
@@ -27,16 +27,7 @@ bool Widen(const fs::path& from, const fs::path& to) {
     std::ifstream in(from, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    std::string utf8 = text.str();
-    if (utf8.rfind("\xEF\xBB\xBF", 0) == 0) {
-        utf8.erase(0, 3);
-    }
-    std::u16string wide = host::TextCodec::FromUtf8(utf8);
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : wide) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
+    std::string bytes = WidenXmlText(text.str());
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);

@@ -1,0 +1,68 @@
+// The sample café's image fonts as the game loads them: each descriptor of the archives reads
+// without an error box, its glyph sheet comes from the archive, the characters the descriptor
+// language treats specially (quotes, backslash, separators, list marks) measure like any other,
+// and text draws visible pixels.
+#include <gtest/gtest.h>
+
+#include "framework/base/PakInterface.h"
+#include "framework/core/DovraAppBase.h"
+#include "framework/render/Graphics.h"
+#include "framework/render/ImageFont.h"
+#include "framework/render/MemoryImage.h"
+#include "platform/host/HeadlessHost.h"
+#include "tests/tools/SampleArchives.h"
+
+using namespace Dovra;
+
+namespace {
+
+class SampleFonts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::Headless()->Reset();
+        for (const std::string& archive : SampleFiles::ArchiveNames()) {
+            ASSERT_TRUE(reader.MountArchive(toolstest::ArchiveFolder() + "/" + archive + ".pak"));
+        }
+    }
+    void TearDown() override {
+        app.DeleteAllSharedImages();
+        host::Headless()->Reset();
+    }
+
+    PakInterface reader;
+    DovraAppBase app;
+};
+
+TEST_F(SampleFonts, EveryDescriptorLoadsAndMeasuresItsSpecialCharacters) {
+    for (const char* name : {"title", "text", "small", "button", "popup"}) {
+        std::string path = std::string("fonts\\") + name + ".txt";
+        ImageFont font(&app, path);
+        ASSERT_TRUE(font.data->loaded) << path;
+        EXPECT_TRUE(host::Headless()->MessageBoxes().empty()) << path;
+        for (const char16_t* text :
+             {u" ", u"'", u"\"", u"\\", u",", u"(", u")", u";", u"#", u"\u00e9", u"\u20ac"}) {
+            EXPECT_GT(font.MeasureString(text), 0) << path << " measures nothing for a character";
+        }
+        // Widths add up: no glyph is lost or merged with its neighbour.
+        EXPECT_EQ(font.MeasureString(u"Caf\u00e9 'Tovina'"),
+                  font.MeasureString(u"Caf\u00e9") + font.MeasureString(u" 'Tovina'"))
+                << path;
+    }
+}
+
+TEST_F(SampleFonts, TextDrawsVisiblePixels) {
+    ImageFont font(&app, "fonts\\button.txt");
+    ASSERT_TRUE(font.data->loaded);
+    MemoryImage target;
+    std::vector<uint32_t> px(120 * 40, 0xFF000000u);
+    target.SetPixels(px.data(), 120, 40, true);
+    Graphics g(&target);
+    font.RenderText(&g, 4, 28, u"Play", RgbaColor::White, IntRect());
+    int lit = 0;
+    for (size_t i = 0; i < 120 * 40; ++i) {
+        lit += (target.GetPixels()[i] & 0xFF) > 0x80;
+    }
+    EXPECT_GT(lit, 40);
+}
+
+} // namespace

@@ -1,0 +1,829 @@
+#include "tools/cafegen/SampleValidator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "engine/AnmSet.h"
+
+namespace {
+
+const std::set<std::string> CLASS_KEYS = {"item",
+                                          "pickable",
+                                          "boss",
+                                          "worker",
+                                          "tray",
+                                          "status_bubble",
+                                          "trash_bin",
+                                          "status_hp_worker",
+                                          "status_hp_client",
+                                          "period_item",
+                                          "client",
+                                          "client_sit",
+                                          "item_bonus"};
+
+const char* const FACINGS[8] = {"t", "tr", "r", "br", "b", "bl", "l", "tl"};
+
+const std::vector<std::string> BOSS_ANIMS = {
+        "boss_move_empty",       "boss_move_second", "boss_move_full",
+        "boss_move_full_second", "boss_idle_empty1", "boss_idle_empty2",
+        "boss_idle_second",      "boss_idle_full",   "boss_idle_full_second"};
+const std::vector<std::string> CLIENT_ANIMS = {
+        "direct_green",  "direct_yellow",  "idle_green", "idle_yellow", "discontent", "scandal",
+        "idle_thinking", "eating_process", "go_happy",   "go_unhappy",  "go_sitting"};
+const std::vector<std::string> WORKER_ANIMS = {
+        "idle_green",      "idle_red",           "idle_broken_workplace", "switch_idle",
+        "switch_work",     "ready_green_begin",  "ready_green_end",       "ready_green_action",
+        "cooking_idle",    "cooking_process_01", "cooking_process_02",    "cooking_process_03",
+        "direct_character"};
+const std::vector<std::string> MARKER_PARTS = {"cash", "bonus", "checkmark"};
+
+const std::vector<std::string> TUTORIAL_NAMES = {
+        "client_place02", "client_place03", "client_place04", "trash_bin", "tray",
+        "wash_stand",     "table01",        "table03",        "table04"};
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool IsMask(const std::string& text) {
+    return text.size() == 4 && text.find_first_not_of("01") == std::string::npos;
+}
+
+std::string Unmirrored(const std::string& orient) {
+    static const std::map<std::string, std::string> mirrored = {
+            {"mbr", "br"}, {"mtr", "tr"}, {"mtl", "tl"}, {"mbl", "bl"}, {"mr", "r"}};
+    auto found = mirrored.find(orient);
+    return found == mirrored.end() ? orient : found->second;
+}
+
+class Checker {
+public:
+    Checker(const SampleFiles& files, std::vector<std::string>& problems)
+        : files_(files), problems_(problems) {}
+
+    void Run();
+
+private:
+    // Levels share their scene, so a problem found twice is listed once.
+    void Problem(const std::string& file, const std::string& element, const std::string& what) {
+        std::string text = file + ": " + element + ": " + what;
+        if (reported_.insert(text).second) {
+            problems_.push_back(text);
+        }
+    }
+    pugi::xml_node Root(const std::string& file, const std::string& top);
+    const AnmSet* Anm(const std::string& part, const std::string& file, const std::string& element);
+    void NeedAnim(const std::string& part, const std::string& fullName, const std::string& file,
+                  const std::string& element);
+    void NeedFile(const std::string& name, const std::string& file, const std::string& element);
+
+    void CheckLoc();
+    void CheckCfg();
+    void CheckUi();
+    void CheckEffects();
+    void CheckManifest();
+    void CheckLevel(const std::string& file, bool survival);
+
+    const SampleFiles& files_;
+    std::vector<std::string>& problems_;
+    std::map<std::string, std::unique_ptr<pugi::xml_document>> documents_;
+    std::map<std::string, std::unique_ptr<AnmSet>> sets_;
+    std::set<std::string> reported_;
+    std::set<std::string> locIds_;
+    std::set<std::string> textureIds_;
+    std::set<std::string> effectNames_;
+    std::set<std::string> clientTypes_;
+    std::map<std::string, std::string> workerProducts_;
+    std::set<std::string> periodItems_;
+};
+
+pugi::xml_node Checker::Root(const std::string& file, const std::string& top) {
+    auto cached = documents_.find(file);
+    if (cached == documents_.end()) {
+        auto document = std::make_unique<pugi::xml_document>();
+        const Bytes* bytes = files_.Find(file);
+        if (!bytes) {
+            Problem(file, "document", "missing");
+        } else if (bytes->size() < 2 || (*bytes)[0] != 0xFF || (*bytes)[1] != 0xFE) {
+            Problem(file, "document", "not UTF-16 little-endian text with a byte-order mark");
+        } else {
+            pugi::xml_parse_result parsed = document->load_buffer(
+                    bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_utf16_le);
+            if (!parsed) {
+                Problem(file, "document",
+                        std::string("not well-formed XML: ") + parsed.description());
+                document->reset();
+            }
+        }
+        cached = documents_.emplace(file, std::move(document)).first;
+    }
+    pugi::xml_node root = cached->second->document_element();
+    if (root && top != root.name()) {
+        Problem(file, "document",
+                "the top element is " + Quoted(root.name()) + ", not " + Quoted(top));
+        return {};
+    }
+    return root;
+}
+
+void Checker::NeedFile(const std::string& name, const std::string& file,
+                       const std::string& element) {
+    if (!files_.Has(name)) {
+        Problem(file, element, "names the file " + Quoted(name) + ", which no archive holds");
+    }
+}
+
+const AnmSet* Checker::Anm(const std::string& part, const std::string& file,
+                           const std::string& element) {
+    std::string name = "anm\\" + part + ".anm";
+    auto cached = sets_.find(name);
+    if (cached == sets_.end()) {
+        std::unique_ptr<AnmSet> set;
+        const Bytes* bytes = files_.Find(name);
+        if (!bytes) {
+            Problem(file, element,
+                    "part " + Quoted(part) + " has no animation set " + Quoted(name));
+        } else {
+            set = std::make_unique<AnmSet>();
+            if (!set->Parse(bytes->data(), bytes->size())) {
+                Problem(name, "animation set", set->ErrorText());
+                set.reset();
+            } else {
+                std::set<std::string> images;
+                for (int i = 0; i < set->Count(); ++i) {
+                    images.insert(set->Animation(i).imageFile);
+                }
+                for (const std::string& image : images) {
+                    NeedFile(image, name, "animation image");
+                }
+            }
+        }
+        cached = sets_.emplace(name, std::move(set)).first;
+    }
+    return cached->second.get();
+}
+
+void Checker::NeedAnim(const std::string& part, const std::string& fullName,
+                       const std::string& file, const std::string& element) {
+    const AnmSet* set = Anm(part, file, element);
+    if (set && set->Find(fullName) < 0) {
+        Problem(file, element,
+                "animation " + Quoted(fullName) + " is missing from " +
+                        Quoted("anm\\" + part + ".anm"));
+    }
+}
+
+void Checker::CheckLoc() {
+    const std::string file = "cfg\\loc.xml";
+    pugi::xml_node root = Root(file, "root");
+    for (pugi::xml_node loc : root.children("loc")) {
+        locIds_.insert(loc.attribute("id").value());
+        if (std::string(loc.attribute("text").value()).empty()) {
+            Problem(file, "loc " + Quoted(loc.attribute("id").value()), "has no text");
+        }
+    }
+    std::vector<std::string> needed = {"app_title"};
+    for (const char* table : {"survival", "career"}) {
+        for (const char* field : {"name", "value"}) {
+            for (int i = 1; i <= 10; ++i) {
+                char id[64];
+                std::snprintf(id, sizeof id, "record_%s_%s_%02d", table, field, i);
+                needed.push_back(id);
+            }
+        }
+    }
+    for (const char* key : {"delprof", "delcareer", "restlvl", "exitmenu", "upgrade"}) {
+        for (const char* field : {"text1", "text2", "btnyes"}) {
+            needed.push_back(std::string("db01_") + field + "_" + key);
+        }
+    }
+    for (const std::string& id : needed) {
+        if (root && !locIds_.count(id)) {
+            Problem(file, "loc " + Quoted(id), "missing");
+        }
+    }
+}
+
+void Checker::CheckCfg() {
+    const std::string file = "cfg\\cfg.xml";
+    pugi::xml_node root = Root(file, "root");
+    if (!root) {
+        return;
+    }
+    std::set<std::string> streams;
+    for (pugi::xml_node stream : root.child("music").children("stream")) {
+        std::string name = stream.attribute("name").value();
+        streams.insert(name);
+        NeedFile(stream.attribute("path").value(), file, "music stream " + Quoted(name));
+    }
+    for (const char* name : {"main_menu", "level1", "level2", "level3"}) {
+        if (!streams.count(name)) {
+            Problem(file, "music stream " + Quoted(name), "missing");
+        }
+    }
+    std::set<std::string> sounds;
+    for (pugi::xml_node sound : root.child("sounds").children("sound")) {
+        std::string name = sound.attribute("name").value();
+        sounds.insert(name);
+        NeedFile(sound.attribute("path").value(), file, "sound " + Quoted(name));
+    }
+    for (const char* name :
+         {"window_open", "goal", "expert", "click", "boss_steps", "boss_take_item", "make_trash",
+          "client_spawn", "client_ready", "client_scandal", "client_positiv", "client_negativ",
+          "worker_broke", "worker_finish", "worker_clean", "minigame_coin", "minigame_hit",
+          "briefing_show", "debriefing_money"}) {
+        if (!sounds.count(name)) {
+            Problem(file, "sound " + Quoted(name), "missing");
+        }
+    }
+    pugi::xml_node boss = root.child("perses").find_child_by_attribute("pers", "name", "boss");
+    if (!boss) {
+        Problem(file, "perses/pers " + Quoted("boss"), "missing");
+    } else if (boss.attribute("move_speed").as_float() <= 0) {
+        Problem(file, "perses/pers " + Quoted("boss"), "move_speed must be above 0");
+    }
+    pugi::xml_node clients = root.child("clients");
+    for (const char* level : {"patience_g_level", "patience_y_level", "patience_r_level"}) {
+        if (!clients.attribute(level)) {
+            Problem(file, "clients", std::string("needs ") + level);
+        }
+    }
+    for (pugi::xml_node client : clients.children("client")) {
+        std::string name = client.attribute("name").value();
+        clientTypes_.insert(name);
+        if (client.attribute("client_decision_timeout").as_float() <= 0) {
+            Problem(file, "clients/client " + Quoted(name),
+                    "client_decision_timeout must be above 0");
+        }
+        for (const char* money : {"client_money01_g", "client_money01_y", "client_money01_r"}) {
+            if (!client.attribute(money)) {
+                Problem(file, "clients/client " + Quoted(name), std::string("needs ") + money);
+            }
+        }
+        for (const char* name2 : {"idle_restart_time_min", "idle_restart_time_max"}) {
+            if (!client.attribute(name2)) {
+                Problem(file, "clients/client " + Quoted(name), std::string("needs ") + name2);
+            }
+        }
+    }
+    for (pugi::xml_node worker : root.child("workers").children("worker")) {
+        std::string name = worker.attribute("name").value();
+        std::string product = worker.attribute("product").value();
+        workerProducts_[name] = product;
+        if (worker.attribute("work_time").as_float() <= 0) {
+            Problem(file, "workers/worker " + Quoted(name), "work_time must be above 0");
+        }
+        if (!IsMask(product)) {
+            Problem(file, "workers/worker " + Quoted(name),
+                    "product " + Quoted(product) + " is not a mask of four 0/1 characters");
+        }
+    }
+    for (pugi::xml_node item : root.child("period_items").children("period_item")) {
+        periodItems_.insert(item.attribute("name").value());
+    }
+    if (!root.child("level")) {
+        Problem(file, "level", "missing");
+    }
+    if (!root.child("bonus_config")) {
+        Problem(file, "bonus_config", "missing");
+    }
+}
+
+void Checker::CheckUi() {
+    const std::string file = "cfg\\ui.xml";
+    pugi::xml_node root = Root(file, "root");
+    if (!root) {
+        return;
+    }
+    std::set<std::string> fonts;
+    for (pugi::xml_node texture : root.children("texture")) {
+        std::string id = texture.attribute("id").value();
+        textureIds_.insert(id);
+        NeedFile(texture.attribute("file").value(), file, "texture " + Quoted(id));
+    }
+    for (pugi::xml_node font : root.children("font")) {
+        fonts.insert(font.attribute("name").value());
+        if (std::string(font.attribute("type").value()) == "Image") {
+            NeedFile(font.attribute("face").value(), file,
+                     "font " + Quoted(font.attribute("name").value()));
+        }
+    }
+    std::set<std::string> modes;
+    for (pugi::xml_node cursor : root.children("cursors")) {
+        std::string mode = cursor.attribute("mode").value();
+        modes.insert(mode);
+        if (!textureIds_.count(cursor.attribute("image").value())) {
+            Problem(file, "cursors " + Quoted(mode),
+                    "image " + Quoted(cursor.attribute("image").value()) + " is no texture");
+        }
+    }
+    for (const char* mode : {"normal", "active", "text"}) {
+        if (!modes.count(mode)) {
+            Problem(file, "cursors " + Quoted(mode), "missing");
+        }
+    }
+    std::map<std::string, pugi::xml_node> dialogs;
+    for (pugi::xml_node element : root.children("element")) {
+        if (std::string(element.attribute("type").value()) == "qcdialog") {
+            dialogs.emplace(element.attribute("name").value(), element);
+        }
+    }
+    for (const char* name :
+         {"hiscores", "hud", "minigame", "briefing_dialog", "upgrade_menu", "escape_menu",
+          "options", "splash", "load_screen", "global_bkg", "menu_bg", "main_menu", "career_menu",
+          "survival_menu", "help", "dialogbox_2button", "dialogbox_1button"}) {
+        if (!dialogs.count(name)) {
+            Problem(file, "dialog " + Quoted(name), "missing");
+        }
+    }
+    // Every widget: its textures, fonts, labels and effect must exist.
+    std::vector<std::pair<pugi::xml_node, std::string>> stack;
+    for (auto& [name, dialog] : dialogs) {
+        stack.push_back({dialog, name});
+    }
+    while (!stack.empty()) {
+        auto [node, path] = stack.back();
+        stack.pop_back();
+        for (pugi::xml_node texture : node.children("texture")) {
+            std::string id = texture.attribute("texture").value();
+            if (id.empty()) {
+                continue;
+            }
+            bool animated = texture.attribute("fps").as_float() != 0;
+            if (!textureIds_.count(animated ? id + "00" : id)) {
+                Problem(file,
+                        "element " + Quoted(path) + " texture " +
+                                Quoted(texture.attribute("id").value()),
+                        "names " + Quoted(animated ? id + "00" : id) + ", which is no texture");
+            }
+        }
+        for (pugi::xml_node attr : node.children("textattr")) {
+            std::string font = attr.attribute("font").value();
+            if (!font.empty() && !fonts.count(font)) {
+                Problem(file, "element " + Quoted(path),
+                        "font " + Quoted(font) + " is not defined");
+            }
+        }
+        std::string label = node.attribute("label").value();
+        if (!label.empty() && label.find('%') == std::string::npos && !locIds_.count(label)) {
+            Problem(file, "element " + Quoted(path),
+                    "label " + Quoted(label) + " is no text of cfg\\loc.xml");
+        }
+        std::string effect = node.attribute("effect").value();
+        if (!effect.empty() && !effectNames_.count(effect)) {
+            Problem(file, "element " + Quoted(path),
+                    "effect " + Quoted(effect) + " is not defined");
+        }
+        for (pugi::xml_node child : node.children("element")) {
+            stack.push_back({child, path + "/" + child.attribute("name").value()});
+        }
+    }
+    if (dialogs.count("options")) {
+        for (const char* child : {"mute_checkbox", "fullscreen_checkbox", "cancel", "apply",
+                                  "sndvol_slider", "musvol_slider"}) {
+            if (!dialogs["options"].find_child_by_attribute("element", "name", child)) {
+                Problem(file, "dialog \"options\"",
+                        std::string("needs the child \"") + child + "\"");
+            }
+        }
+    }
+    if (dialogs.count("splash")) {
+        int pages = 0;
+        for (pugi::xml_node child : dialogs["splash"].children("element")) {
+            pugi::xml_node normal = child.find_child_by_attribute("texture", "id", "normal");
+            pages += normal && textureIds_.count(normal.attribute("texture").value());
+        }
+        if (pages == 0) {
+            Problem(file, "dialog \"splash\"", "needs a page with a normal texture");
+        }
+    }
+    if (dialogs.count("minigame")) {
+        int trays = 0, effects = 0;
+        for (pugi::xml_node child : dialogs["minigame"].children("element")) {
+            std::string name = child.attribute("name").value();
+            trays += StartsWith(name, "tray");
+            effects += StartsWith(name, "effect_ele");
+        }
+        if (trays < 16 || effects < 16) {
+            Problem(file, "dialog \"minigame\"",
+                    "needs 16 \"tray*\" buttons and 16 \"effect_ele*\" texts");
+        }
+    }
+}
+
+void Checker::CheckEffects() {
+    const std::string file = "cfg\\effect.xml";
+    pugi::xml_node root = Root(file, "effects");
+    for (pugi::xml_node effect : root.children("effect")) {
+        std::string name = effect.attribute("name").value();
+        effectNames_.insert(name);
+        std::set<std::string> timers;
+        for (pugi::xml_node timer : effect.child("timers").children("timer")) {
+            timers.insert(timer.attribute("name").value());
+        }
+        for (pugi::xml_node message : effect.child("messages").children("message")) {
+            std::string command = message.attribute("command").value();
+            std::string timer = message.attribute("timer_id").value();
+            if (command != "call" && !timers.count(timer)) {
+                Problem(file,
+                        "effect " + Quoted(name) + " message " +
+                                Quoted(message.attribute("name").value()),
+                        "timer " + Quoted(timer) + " is not one of the effect's timers");
+            }
+        }
+    }
+}
+
+void Checker::CheckManifest() {
+    const std::string file = "properties\\resources.xml";
+    pugi::xml_node root = Root(file, "ResourceManifest");
+    if (!root) {
+        return;
+    }
+    std::set<std::string> ids;
+    for (pugi::xml_node group : root.children("Resources")) {
+        for (pugi::xml_node item : group.children()) {
+            std::string kind = item.name();
+            std::string path = item.attribute("path").value();
+            ids.insert(item.attribute("id").value());
+            if (kind == "Image" && !files_.Has(path + ".png") && !files_.Has(path + ".jpg") &&
+                !files_.Has(path)) {
+                Problem(file, "Image " + Quoted(item.attribute("id").value()),
+                        "no image file " + Quoted(path));
+            }
+            if (kind == "Font" && !StartsWith(path, "!")) {
+                NeedFile(path, file, "Font " + Quoted(item.attribute("id").value()));
+            }
+        }
+    }
+    for (const char* id :
+         {"FONT_ARIAL10", "FONT_DEFAULT", "FONT_ARIAL8", "FONT_ARIAL6", "GFX_GAME_GROUND"}) {
+        if (!ids.count(id)) {
+            Problem(file, std::string("resource \"") + id + "\"", "missing from the manifest");
+        }
+    }
+}
+
+struct SceneItem {
+    pugi::xml_node node;
+    std::string cls;
+    std::string orient;
+    std::vector<std::string> parts;
+    int Count(const std::string& part) const {
+        int n = 0;
+        for (const std::string& p : parts) {
+            n += p == part;
+        }
+        return n;
+    }
+};
+
+void Checker::CheckLevel(const std::string& file, bool survival) {
+    pugi::xml_node level = Root(file, "level");
+    if (!level) {
+        return;
+    }
+    std::string sceneFile = level.attribute("doc").value();
+    if (sceneFile.empty()) {
+        Problem(file, "level", "has no \"doc\" naming its scene");
+        return;
+    }
+    pugi::xml_node scene = Root(sceneFile, "root");
+    if (!scene) {
+        return;
+    }
+    // Items of the scene, by name.
+    std::map<std::string, SceneItem> items;
+    for (pugi::xml_node object : scene.child("objects").children("object")) {
+        std::string name = object.attribute("name").value();
+        std::string element = "object " + Quoted(name);
+        SceneItem item{object,
+                       object.attribute("class").value(),
+                       Unmirrored(object.attribute("orient").value()),
+                       {}};
+        if (!CLASS_KEYS.count(item.cls)) {
+            Problem(sceneFile, element, "class " + Quoted(item.cls) + " is not a scene class");
+        }
+        for (pugi::xml_node part : object.children("part")) {
+            std::string partName = part.attribute("name").value();
+            item.parts.push_back(partName);
+            Anm(partName, sceneFile, element);
+            std::string effect = part.attribute("effect").value();
+            if (!effect.empty() && !effectNames_.count(effect)) {
+                Problem(sceneFile, element, "effect " + Quoted(effect) + " is not defined");
+            }
+        }
+        if (!items.emplace(name, item).second) {
+            Problem(sceneFile, element, "a second object of that name");
+        }
+    }
+    // The level's settings per object: skins, and which objects take part.
+    std::map<std::string, std::string> skins;
+    std::set<std::string> settled;
+    std::vector<pugi::xml_node> levelObjects;
+    for (pugi::xpath_node found : level.select_nodes(".//object")) {
+        levelObjects.push_back(found.node());
+    }
+    for (pugi::xml_node object : levelObjects) {
+        std::string name = object.attribute("name").value();
+        if (!items.count(name)) {
+            Problem(file, "object " + Quoted(name), "names no object of " + Quoted(sceneFile));
+            continue;
+        }
+        settled.insert(name);
+        if (object.attribute("skin")) {
+            skins[name] = object.attribute("skin").value();
+        }
+    }
+    for (const auto& [name, item] : items) {
+        if (!settled.count(name)) {
+            Problem(file, "object " + Quoted(name),
+                    "has no settings in the level, so it would stay hidden");
+        }
+    }
+    auto find = [&](const std::string& name) -> const SceneItem* {
+        auto found = items.find(name);
+        return found == items.end() ? nullptr : &found->second;
+    };
+    // Walk graph: scene graph, then the level's.
+    std::map<std::string, std::pair<int, int>> points;
+    std::set<std::string> reached;
+    for (pugi::xml_node root : {scene, level}) {
+        pugi::xml_node graph =
+                root.child("graphs").find_child_by_attribute("graph", "name", "boss");
+        std::string where = (root == scene ? sceneFile : file);
+        for (pugi::xml_node point : graph.child("points").children("point")) {
+            std::string name = point.attribute("name").value();
+            if (name == "self") {
+                Problem(where, "graph point \"self\"", "the name is reserved");
+            }
+            points[name] = {point.attribute("x").as_int(), point.attribute("y").as_int()};
+        }
+        for (pugi::xml_node edge : graph.child("edges").children("edge")) {
+            std::string p1 = edge.attribute("p1").value(), p2 = edge.attribute("p2").value();
+            std::string element = "graph edge " + Quoted(p1) + "-" + Quoted(p2);
+            if (!points.count(p1) || !points.count(p2)) {
+                Problem(where, element, "joins a point the graph does not have");
+                continue;
+            }
+            if (points[p1] == points[p2]) {
+                Problem(where, element, "has no length");
+            }
+            reached.insert(p1);
+            reached.insert(p2);
+        }
+    }
+    // The boss and the popup item.
+    const SceneItem* boss = find("boss");
+    if (!boss || boss->cls != "boss") {
+        Problem(sceneFile, "object \"boss\"", "missing, or not of class \"boss\"");
+    } else {
+        std::string start = boss->node.attribute("start_point").value();
+        if (!points.count(start)) {
+            Problem(sceneFile, "object \"boss\"",
+                    "start_point " + Quoted(start) + " is no point of the walk graph");
+        }
+        if (boss->Count("boss") != 1 || boss->Count("held_items") != 4) {
+            Problem(sceneFile, "object \"boss\"",
+                    "needs one part \"boss\" and four parts \"held_items\"");
+        }
+        for (int f = 0; f < 8; ++f) {
+            for (const std::string& anim : BOSS_ANIMS) {
+                NeedAnim("boss", "boss" + skins["boss"] + FACINGS[f] + anim, sceneFile,
+                         "object \"boss\"");
+            }
+        }
+    }
+    const SceneItem* bonus = find("bonus");
+    if (!bonus || bonus->cls != "item_bonus" || !bonus->Count("cash") || !bonus->Count("bonus")) {
+        Problem(sceneFile, "object \"bonus\"",
+                "missing, not of class \"item_bonus\", or without parts \"cash\" and \"bonus\"");
+    }
+    // Client types the level's events bring, and the orders they give.
+    std::set<std::string> types;
+    std::set<std::string> orders;
+    pugi::xml_node queue = level.child("events_queue");
+    if (!survival) {
+        int events = 0;
+        for (pugi::xml_node point : queue.children("time_point")) {
+            ++events;
+            std::string type = point.attribute("event").value();
+            types.insert(type);
+            std::string element = "time_point at " + std::string(point.attribute("time").value());
+            if (std::string(point.attribute("type").value()) != "client") {
+                Problem(file, element, "type must be \"client\"");
+            }
+            for (pugi::xml_node param : point.children("param")) {
+                orders.insert(param.attribute("name").value());
+            }
+        }
+        if (events == 0) {
+            Problem(file, "events_queue", "has no time_point");
+        }
+        pugi::xml_node params = level.child("params");
+        if (!params.attribute("normal") || !params.attribute("expert")) {
+            Problem(file, "params", "needs \"normal\" and \"expert\"");
+        }
+    } else {
+        std::set<std::string> templates;
+        for (pugi::xml_node t : queue.child("templates").children("order_template")) {
+            templates.insert(t.attribute("name").value());
+            for (pugi::xpath_node order : t.select_nodes(".//order")) {
+                orders.insert(order.node().attribute("name").value());
+            }
+        }
+        int stages = 0;
+        for (pugi::xml_node stage : queue.child("stages").children("stage")) {
+            ++stages;
+            std::string element = "events_queue stage " + std::to_string(stages);
+            if (stage.attribute("points").as_int() <= 0) {
+                Problem(file, element, "points must be above 0");
+            }
+            for (pugi::xml_node t : stage.children("time_point_template")) {
+                types.insert(t.attribute("event").value());
+                if (t.attribute("prob").as_float() <= 0) {
+                    Problem(file, element, "a time_point_template needs prob above 0");
+                }
+                if (!templates.count(t.attribute("order_template").value())) {
+                    Problem(file, element,
+                            "order_template " + Quoted(t.attribute("order_template").value()) +
+                                    " is not defined");
+                }
+            }
+        }
+        if (stages == 0) {
+            Problem(file, "events_queue", "has no stages");
+        }
+    }
+    for (const std::string& type : types) {
+        if (!clientTypes_.count(type)) {
+            Problem(file, "event " + Quoted(type),
+                    "client type has no cfg\\cfg.xml clients/client record");
+        }
+    }
+    for (const std::string& order : orders) {
+        if (!IsMask(order) && order != "sit" && order != "super") {
+            Problem(file, "order " + Quoted(order), "is not a product mask, \"sit\" or \"super\"");
+        }
+    }
+    // Each object by its class.
+    std::set<std::string> heldMasks = {"0000", "wash"};
+    for (const auto& [name, item] : items) {
+        std::string element = "object " + Quoted(name);
+        std::string skin = skins.count(name) ? skins[name] : "";
+        std::string o = item.orient;
+        bool pick = item.node.attribute("rgn");
+        if (pick) {
+            std::istringstream rgn(item.node.attribute("rgn").value());
+            int count = 0;
+            double value;
+            while (rgn >> value) {
+                ++count;
+            }
+            if (count < 6 || count % 2) {
+                Problem(sceneFile, element, "rgn needs at least three x y pairs");
+            }
+            pugi::xml_node spot = item.node.find_child_by_attribute("point", "owner", "boss");
+            if (!spot) {
+                Problem(sceneFile, element, "has no pick point with owner \"boss\"");
+            }
+            if (!points.count(name)) {
+                Problem(sceneFile, element, "the walk graph has no point of its name");
+            } else if (!reached.count(name)) {
+                Problem(sceneFile, element, "no walk-graph edge reaches its pick point");
+            }
+            if (item.Count("checkmark")) {
+                NeedAnim("checkmark", "checkmark" + skin + "idle", sceneFile, element);
+            }
+        }
+        auto suffix = [&](const std::string& prefix) { return name.substr(prefix.size()); };
+        auto bodyParts = [&](const std::vector<std::string>& anims, const std::string& s) {
+            for (const std::string& part : item.parts) {
+                if (std::find(MARKER_PARTS.begin(), MARKER_PARTS.end(), part) !=
+                    MARKER_PARTS.end()) {
+                    continue;
+                }
+                for (const std::string& anim : anims) {
+                    NeedAnim(part, part + s + o + anim, sceneFile, element);
+                }
+            }
+        };
+        if (item.cls == "client" || item.cls == "client_sit") {
+            std::string own = item.cls == "client" ? "client" : "client_sit";
+            std::string place =
+                    (item.cls == "client" ? "client_place" : "client_sit_place") + suffix(own);
+            const SceneItem* placeItem = find(place);
+            if (!StartsWith(name, own) || !placeItem) {
+                Problem(sceneFile, element, "has no place " + Quoted(place));
+            } else if (item.cls == "client" &&
+                       (!placeItem->Count("client_money") || !placeItem->Count("bar"))) {
+                Problem(sceneFile, "object " + Quoted(place),
+                        "needs parts \"client_money\" and \"bar\"");
+            }
+            for (const std::string& type : types) {
+                bodyParts(CLIENT_ANIMS, type);
+            }
+        } else if (item.cls == "worker") {
+            std::string s = StartsWith(name, "worker") ? suffix("worker") : name;
+            const SceneItem* table = find("table" + s);
+            if (!table) {
+                Problem(sceneFile, element, "has no table " + Quoted("table" + s));
+            } else if (!table->Count("soiling_table" + s) ||
+                       (!table->Count("soiling_floor01") && !table->Count("soiling_floor02")) ||
+                       !table->Count("cleaning")) {
+                Problem(sceneFile, "object " + Quoted("table" + s),
+                        "needs parts \"soiling_table" + s +
+                                "\", \"soiling_floor01\" and \"cleaning\"");
+            }
+            for (const char* part : {"worker_up", "worker_upgrade_1", "worker_upgrade_2"}) {
+                if (!item.Count(part)) {
+                    Problem(sceneFile, element, std::string("needs the part \"") + part + "\"");
+                }
+            }
+            if (!workerProducts_.count(skin)) {
+                Problem(file, element,
+                        "skin " + Quoted(skin) + " has no cfg\\cfg.xml workers/worker record");
+            } else {
+                heldMasks.insert(workerProducts_[skin]);
+            }
+            for (const std::string& anim : WORKER_ANIMS) {
+                NeedAnim("worker_up", "worker_up" + skin + o + anim, sceneFile, element);
+            }
+        } else if (item.cls == "tray" || item.cls == "trash_bin") {
+            bodyParts({"idle", "activation"}, skin);
+            if (item.node.attribute("thing")) {
+                heldMasks.insert(item.node.attribute("thing").value());
+            }
+        } else if (item.cls == "period_item") {
+            bodyParts({"idle", "activation", "ready", "deactivation"}, skin);
+            if (!periodItems_.count(name)) {
+                Problem(sceneFile, element, "has no cfg\\cfg.xml period_items record");
+            }
+        } else if (item.cls == "status_bubble" || item.cls == "status_hp_client" ||
+                   item.cls == "status_hp_worker") {
+            std::string person;
+            for (const char* prefix : {"status_bubble_worker", "status_bubble_client",
+                                       "status_hp_client", "status_hp_worker"}) {
+                if (StartsWith(name, prefix)) {
+                    std::string kind = std::string(prefix).find("worker") != std::string::npos
+                                               ? "worker"
+                                               : "client";
+                    person = kind + suffix(prefix);
+                    break;
+                }
+            }
+            if (person.empty() || !find(person)) {
+                Problem(sceneFile, element,
+                        "its person " + Quoted(person) + " is not in the scene");
+            }
+        }
+    }
+    if (boss) {
+        for (const std::string& mask : heldMasks) {
+            for (int f = 0; f < 8; ++f) {
+                for (const char* s :
+                     {"boss_move_full", "boss_idle_full", "boss_move_second", "boss_idle_second"}) {
+                    NeedAnim("held_items", std::string("held_items") + FACINGS[f] + mask + s,
+                             sceneFile, "object \"boss\"");
+                }
+            }
+        }
+    }
+    if (file == "cfg\\l1.xml") {
+        for (const std::string& name : TUTORIAL_NAMES) {
+            if (!find(name)) {
+                Problem(sceneFile, "object " + Quoted(name),
+                        "missing: the first day's tutorial points at it");
+            }
+        }
+    }
+}
+
+void Checker::Run() {
+    CheckLoc();
+    CheckEffects();
+    CheckCfg();
+    CheckUi();
+    CheckManifest();
+    for (const char* level : {"cfg\\l1.xml", "cfg\\l2.xml", "cfg\\l3.xml"}) {
+        CheckLevel(level, false);
+    }
+    CheckLevel("cfg\\e1.xml", true);
+}
+
+} // namespace
+
+bool SampleValidator::Check(const SampleFiles& files) {
+    problems_.clear();
+    Checker checker(files, problems_);
+    checker.Run();
+    return problems_.empty();
+}
