@@ -676,7 +676,10 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
     }
     // Each object by its class.
     std::set<std::string> heldMasks = {"0000", "wash"};
-    for (const auto& [name, item] : items) {
+    for (const auto& entry : items) {
+        // Named references, not a structured binding: the lambdas below capture them.
+        const std::string& name = entry.first;
+        const SceneItem& item = entry.second;
         std::string element = "object " + Quoted(name);
         std::string skin = skins.count(name) ? skins[name] : "";
         std::string o = item.orient;
