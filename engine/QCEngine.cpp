@@ -183,7 +183,7 @@ void QCEngine::OnFocusLost() {
 bool QCEngine::DoLoopIteration(bool* updated) {
     // A level built on the level-loading thread is handed over here, on the main thread, on the
     // first step after that thread reported it done.
-    if (loadingDone && GameBoardInstance != nullptr && GameBoardInstance->levelLoading) {
+    if (loadingDone && GameBoardInstance != nullptr && GameBoardInstance->IsLoading()) {
         GameBoardInstance->OnLevelLoaded();
     }
     return DovraAppBase::DoLoopIteration(updated);

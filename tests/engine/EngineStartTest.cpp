@@ -31,6 +31,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Module.h"
 #include "tests/engine/AudioTestKit.h"
+#include "tests/engine/StubGameBoard.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -246,22 +247,30 @@ TEST(EngineStart, LosingTheFocusPausesAllSoundAndRegainingItResumes) {
 TEST(EngineStart, ALoadedLevelIsHandedOverOnceOnTheMainThread) {
     TestEngine engine;
     engine.Initialize();
-    auto* board = new QCBoard_Game();
+    auto* board = new enginetest::StubGameBoard();
     engine.widgetManager->AddChild(board);
     EXPECT_EQ(GameBoardInstance, board);
     EXPECT_EQ(board->width, 800);
 
     // The level-loading thread is still working: nothing is handed over.
-    board->levelLoading = true;
-    engine.loadingDone = false;
+    board->holdLoad = true;
+    board->StartLevel(1, false);
+    ASSERT_TRUE(tovina::test::WaitUntil([&] { return board->loadStarted.load(); }, 30));
     engine.DoLoopIteration(nullptr);
-    EXPECT_EQ(board->levelsHandedOver, 0);
+    EXPECT_EQ(board->handOvers, 0);
+    EXPECT_TRUE(board->IsLoading());
+    EXPECT_TRUE(engine.loadingInProgress);
 
-    std::thread([&] { engine.loadingDone = true; }).join();
+    board->holdLoad = false;
+    ASSERT_TRUE(tovina::test::WaitUntil([&] { return engine.loadingDone.load(); }, 30));
     engine.DoLoopIteration(nullptr);
     engine.DoLoopIteration(nullptr);
-    EXPECT_EQ(board->levelsHandedOver, 1);
-    EXPECT_FALSE(board->levelLoading);
+    EXPECT_EQ(board->handOvers, 1);
+    EXPECT_FALSE(board->IsLoading());
+    EXPECT_FALSE(engine.loadingInProgress);
+    EXPECT_NE(board->loadThread, std::this_thread::get_id());
+    EXPECT_TRUE(board->visible);
+    EXPECT_TRUE(board->playing);
 }
 
 TEST(EngineStart, QuittingWhileLoadingWaitsForTheLoadingThread) {

@@ -13,6 +13,7 @@
 #include "engine/QCDialog.h"
 #include "engine/XmlAccess.h"
 #include "platform/win32/Threads.h"
+#include "tests/fuzz/WordDocument.h"
 
 namespace {
 
@@ -96,25 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     std::string text = "<root><element type=\"qcdialog\" name=\"b\" width=\"800\" "
                        "height=\"600\" visible=\"true\">";
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] < 0x80) {
-            text += static_cast<char>(data[i]);
-        } else {
-            text += kWords[(data[i] - 0x80) % kWordCount];
-        }
-    }
+    fuzzdoc::AppendWords(text, data, size, kWords, kWordCount);
     text += "</element></root>";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    if (!fuzzdoc::WriteUtf16(path, text)) {
         return 0;
     }
-    std::fputc(0xFF, file);
-    std::fputc(0xFE, file);
-    for (char c : text) {
-        std::fputc(static_cast<unsigned char>(c), file);
-        std::fputc(0, file);
-    }
-    std::fclose(file);
 
     std::unique_ptr<XmlDocument> document = XmlOpenFile(path.c_str());
     std::remove(path.c_str());
