@@ -1,8 +1,10 @@
 #pragma once
 // A play board with stub game hooks for the engine's tests: every hook is written to a log in the
 // order it ran, the level-event answer and the end of the level are set by the test, and a test
-// can hold the level-loading thread inside LoadLevel until it lets it go.
+// can hold the level-loading thread inside LoadLevel until it lets it go. Header only, so the
+// benchmarks can use it too.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,7 +14,6 @@
 #include "engine/LevelEvent.h"
 #include "engine/QCBoard_Game.h"
 #include "engine/QCPickItem.h"
-#include "tests/support/WaitUntil.h"
 
 namespace enginetest {
 
@@ -21,7 +22,11 @@ public:
     void LoadLevel(int level, bool survivalMode) override {
         loadThread = std::this_thread::get_id();
         loadStarted = true;
-        tovina::test::WaitUntil([this] { return !holdLoad.load(); }, 30);
+        // Held until the test lets go (at most half a minute, so a failing test cannot hang).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (holdLoad && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         QCBoard_Game::LoadLevel(level, survivalMode);
         loadReturned = true;
     }
