@@ -8,9 +8,16 @@
 #include "framework/render/BlitKernels.h"
 #include "framework/render/MemoryImageBlend.h"
 
+// The target switch: a pragma for GCC; for clang an attribute pushed onto every function below
+// (its intrinsics header gives each intrinsic its own target, so it comes first).
+#if defined(__clang__)
+#include <immintrin.h>
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include <immintrin.h>
+#endif
 
 namespace Dovra {
 
@@ -49,4 +56,8 @@ const BlitKernels* Avx2BlitKernels() {
 
 } // namespace Dovra
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

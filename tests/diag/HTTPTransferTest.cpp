@@ -206,8 +206,9 @@ TEST(HTTPTransfer, UrlsSplitIntoHostPortAndPath) {
 }
 
 TEST(HTTPTransfer, ADemoCarriesResultsAndPlaybackOpensNoSocket) {
+    // The server holds its answer until the transfer has been seen waiting at update 2.
     LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd"},
-                          LoopbackServer::After::HoldOpen);
+                          LoopbackServer::After::HoldOpen, LoopbackServer::Answer::WhenReleased);
     auto recorder = std::make_unique<DovraAppBase>();
     recorder->InstallDiagnostics(std::make_unique<DeveloperDiagnostics>(*recorder));
     recorder->recordingDemo = true;
@@ -217,7 +218,8 @@ TEST(HTTPTransfer, ADemoCarriesResultsAndPlaybackOpensNoSocket) {
         t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
         firstId = t.transferId;
         recorder->updatesRun = 2;
-        t.GetResult(); // Pending, seen at update 2
+        EXPECT_EQ(t.GetResult(), Pending);
+        server.Release();
         EXPECT_EQ(Finish(t), Done);
     }
     EXPECT_EQ(server.connections, 1);

@@ -1,7 +1,9 @@
 #pragma once
 // A one-connection HTTP server on 127.0.0.1 for the transfer tests: it accepts one client, reads
 // the request (head and the body its Content-Length announces), answers with the scripted
-// pieces and then closes, holds the connection open, or never answers.
+// pieces and then closes, holds the connection open, or never answers. A server made with
+// Answer::WhenReleased holds its answer until the test calls Release(), so the test can look at
+// a transfer that is certainly still waiting.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +24,11 @@ namespace nettest {
 class LoopbackServer {
 public:
     enum class After { Close, HoldOpen };
+    enum class Answer { AtOnce, WhenReleased };
 
     // pieces: sent one after another with a short pause between them.
-    LoopbackServer(std::vector<std::string> pieces, After after)
-        : pieces(std::move(pieces)), after(after) {
+    LoopbackServer(std::vector<std::string> pieces, After after, Answer answer = Answer::AtOnce)
+        : pieces(std::move(pieces)), after(after), released(answer == Answer::AtOnce) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -36,9 +41,22 @@ public:
         worker = std::thread([this] { Serve(); });
     }
     ~LoopbackServer() {
-        stop = true;
+        {
+            std::lock_guard<std::mutex> lock(gateMutex);
+            stop = true;
+        }
+        gate.notify_all();
         worker.join();
         ::close(listener);
+    }
+
+    // Lets the answer go (a server made with Answer::WhenReleased).
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(gateMutex);
+            released = true;
+        }
+        gate.notify_all();
     }
 
     int port = 0;
@@ -78,6 +96,10 @@ private:
                 want = headEnd + 4 + length;
             }
         }
+        {
+            std::unique_lock<std::mutex> lock(gateMutex);
+            gate.wait(lock, [this] { return released || stop; });
+        }
         for (const std::string& piece : pieces) {
             size_t sent = 0;
             while (sent < piece.size() && !stop) {
@@ -98,6 +120,9 @@ private:
     After after;
     int listener = -1;
     std::atomic<bool> stop{false};
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool released; // under gateMutex
     std::thread worker;
 };
 

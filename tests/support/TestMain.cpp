@@ -52,6 +52,13 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (scratch + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (scratch + "/runtime").c_str(), 1);
     setenv("TMPDIR", (scratch + "/tmp").c_str(), 1);
+    // A real window in a test (on Xvfb) draws through SDL's software renderer into the X
+    // server's own framebuffer. The default would load the software GL driver, an outside
+    // library that keeps blocks in its statics until it is unloaded (LeakSanitizer then sees them
+    // lost) and syncs its worker threads in ways ThreadSanitizer cannot see. Our code presents
+    // the same way through either renderer.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     if (!std::getenv("TOVINA_HOST_KEEP")) {
         setenv("TOVINA_HOST", "headless", 1);
     }
