@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,7 +90,9 @@ TEST(GameStart, TheGameNamesItselfAndTakesItsTitleFromTheTexts) {
     // The first of the two "app_title" texts, read before the window was made.
     EXPECT_EQ(game.windowTitle, u"Tovina Caf\u00e9");
     EXPECT_EQ(game.locTable->Get("db01_text1_upgrade"), u"New upgrades are waiting.");
-    EXPECT_TRUE(game.prefs.loaded);
+    // The player data was read after the engine's start-up: a fresh file of header and tables.
+    EXPECT_EQ(std::filesystem::file_size(game.prefs.FilePath()), 5240u);
+    EXPECT_FALSE(game.prefs.profileLoaded);
 }
 
 TEST(GameStart, BoardsJoinTheWidgetTreeOnTheMainThreadInTheirOrder) {

@@ -1,0 +1,46 @@
+#pragma once
+// "pref.dat" held in memory for one operation of the player data: opened (read whole), read and
+// written at offsets like a file, then committed to the disk in one step. A commit replaces the
+// file through a temporary file and a rename, so a program stopped in the middle of a write, a full
+// disk or a read-only folder leaves the file on the disk as it was before; a failed commit is
+// reported with its reason, never taken as success.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PrefFile {
+public:
+    // Bigger files are not read: no player data comes near (a profile is 912 bytes).
+    static constexpr size_t SIZE_LIMIT = 16u << 20;
+
+    enum class OpenResult : int {
+        Opened = 0,  // the file was read
+        Missing = 1, // there is no file yet: the image starts empty
+        Failed = 2,  // the file is there but cannot be read (ErrorText says why)
+    };
+
+    // Reads the file of that path into the image.
+    OpenResult Open(const std::string& path);
+
+    size_t Size() const { return bytes_.size(); }
+    // Copies up to size bytes from the offset; the count copied (short at the end of the file).
+    size_t Read(size_t offset, uint8_t* out, size_t size) const;
+    // Writes at the offset, growing the image (with zeros before the offset when it lies past the
+    // end).
+    void Write(size_t offset, const uint8_t* data, size_t size);
+    void Truncate(size_t size);
+
+    // Replaces the file on the disk with the image; false with ErrorText when it could not.
+    bool Commit();
+
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    const std::string& Path() const { return path_; }
+    const std::string& ErrorText() const { return error_; }
+
+private:
+    std::string path_;
+    std::vector<uint8_t> bytes_;
+    std::string error_;
+};
