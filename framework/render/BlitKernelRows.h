@@ -1,9 +1,10 @@
 // The row loops of BlitKernels.h written once over a vector of kLanes 32-bit lanes (GCC vector
 // types), for the files that compile them at one level: BlitKernelsSse2.cpp (4 lanes) and
 // BlitKernelsAvx2.cpp (8 lanes, compiled for AVX2). Before including this file the includer
-// defines kLanes, Gather(base, index) and AnyLane(mask). Every rule is a template that also runs
-// on plain uint32_t, which does the pixels after the last whole vector, so a row's ends and its
-// middle follow one text. No include guard: each includer takes its own copy.
+// defines kLanes, Gather(base, index), GatherNear(base, index, end) (the same values, read with
+// plain loads where the indices lie close together and below end) and AnyLane(mask). Every rule
+// is a template that also runs on plain uint32_t, which does the pixels after the last whole
+// vector, so a row's ends and its middle follow one text. No include guard: each includer takes its own copy.
 
 #define TOVINA_RULE [[gnu::always_inline]] inline
 
@@ -213,40 +214,50 @@ void RotatedRow(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_
 // ---- filtered stretch --------------------------------------------------------------------------
 
 void FilterRow(int32_t* planes, int count, const uint32_t* row, const FilterTaps& taps) {
+    const size_t n = size_t(count);
     int j = 0;
     for (; j + kLanes <= count; j += kLanes) {
         VI b = {}, g = {}, r = {}, a = {};
         for (int t = 0; t < taps.taps; ++t) {
-            VI col, w;
-            for (int l = 0; l < kLanes; ++l) {
-                col[l] = taps.column[size_t(j + l) * size_t(taps.taps) + size_t(t)];
-                w[l] = taps.weight[size_t(j + l) * size_t(taps.taps) + size_t(t)];
+            const VI col = LoadI(taps.column + size_t(t) * n + size_t(j));
+            const VI w = LoadI(taps.weight + size_t(t) * n + size_t(j));
+            const VI p = VI(GatherNear(row, col, taps.rowLength));
+            if (taps.small) {
+                // Blue and red times a weight of at most 257 each fit in 16 bits: one product
+                // carries both.
+                const VI rb = (p & 0x00FF00FF) * w;
+                b += rb & 0xFFFF;
+                r += VI(VU(rb) >> 16);
+                const VI ga = VI(VU(p) >> 8) & 0x00FF00FF;
+                const VI gaw = ga * w;
+                g += gaw & 0xFFFF;
+                a += VI(VU(gaw) >> 16);
+                continue;
             }
-            const VI p = VI(Gather(row, col));
             b += (p & 255) * w;
             g += ((p >> 8) & 255) * w;
             r += ((p >> 16) & 255) * w;
             a += VI(VU(p) >> 24) * w;
         }
         StoreI(planes + j, b);
-        StoreI(planes + count + j, g);
-        StoreI(planes + 2 * count + j, r);
-        StoreI(planes + 3 * count + j, a);
+        StoreI(planes + n + j, g);
+        StoreI(planes + 2 * n + j, r);
+        StoreI(planes + 3 * n + j, a);
     }
     for (; j < count; ++j) {
         int32_t b = 0, g = 0, r = 0, a = 0;
         for (int t = 0; t < taps.taps; ++t) {
-            const uint32_t p = row[taps.column[size_t(j) * size_t(taps.taps) + size_t(t)]];
-            const int32_t w = taps.weight[size_t(j) * size_t(taps.taps) + size_t(t)];
+            const uint32_t p = row[taps.column[size_t(t) * n + size_t(j)]];
+            const int32_t w = taps.weight[size_t(t) * n + size_t(j)];
             b += int32_t(p & 255) * w;
             g += int32_t((p >> 8) & 255) * w;
             r += int32_t((p >> 16) & 255) * w;
             a += int32_t(p >> 24) * w;
         }
         planes[j] = b;
-        planes[count + j] = g;
-        planes[2 * count + j] = r;
-        planes[3 * count + j] = a;
+        planes[n + j] = g;
+        planes[2 * n + j] = r;
+        planes[3 * n + j] = a;
     }
 }
 
@@ -294,6 +305,37 @@ void FilterEmit(uint32_t* d, const int32_t* planes, int stride, int count) {
     for (; j < count; ++j)
         d[j] = FilterPixel<uint32_t, int32_t, bool>(d[j], planes[j], planes[stride + j],
                                                     planes[2 * stride + j], planes[3 * stride + j]);
+}
+
+// An 8-bit channel c of a pixel of alpha a as the native channel: the channel scaled by a + 1.
+template <class U>
+TOVINA_RULE U NativeChannel(U c, U k, uint32_t bits, uint32_t shift, uint32_t mask) {
+    return ((((c * k) >> 8) >> (8 - bits)) << shift) & mask;
+}
+
+template <class U>
+TOVINA_RULE U NativeOf(U s, const NativeChannels& c) {
+    const U a = s >> 24, k = a + 1u;
+    return (a << 24) | NativeChannel((s >> 16) & 255u, k, c.bits[0], c.shift[0], c.mask[0]) |
+           NativeChannel((s >> 8) & 255u, k, c.bits[1], c.shift[1], c.mask[1]) |
+           NativeChannel(s & 255u, k, c.bits[2], c.shift[2], c.mask[2]);
+}
+
+void FilterNative(uint32_t* out, const int32_t* planes, int stride, int count,
+                  const NativeChannels& c) {
+    int j = 0;
+    const VU clear = {};
+    for (; j + kLanes <= count; j += kLanes)
+        Store(out + j,
+              NativeOf(FilterPixel<VU, VI, VI>(clear, LoadI(planes + j), LoadI(planes + stride + j),
+                                               LoadI(planes + 2 * stride + j),
+                                               LoadI(planes + 3 * stride + j)),
+                       c));
+    for (; j < count; ++j)
+        out[j] = NativeOf(FilterPixel<uint32_t, int32_t, bool>(0u, planes[j], planes[stride + j],
+                                                               planes[2 * stride + j],
+                                                               planes[3 * stride + j]),
+                          c);
 }
 
 // ---- surface rules -----------------------------------------------------------------------------
@@ -581,6 +623,7 @@ const BlitKernels kRows = {
         .filterRow = FilterRow,
         .filterColumn = FilterColumn,
         .filterEmit = FilterEmit,
+        .filterNative = FilterNative,
         .nativeCopy16 = NativeCopy<uint16_t>,
         .nativeCopy32 = NativeCopy<uint32_t>,
         .rotated16 = SurfaceRotatedRow<uint16_t>,

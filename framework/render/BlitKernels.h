@@ -81,11 +81,21 @@ struct SurfaceRotatedParams {
 };
 
 // The filtered stretch's horizontal taps: for each destination column `taps` source columns and
-// weights (padded with weight 0); columns index a source row.
+// weights (padded with weight 0 on a column the destination column already reads), stored tap by
+// tap so that a vector of destination columns loads its columns at once; columns index a source
+// row of rowLength pixels.
 struct FilterTaps {
-    const int32_t* column; // count × taps
-    const int32_t* weight; // count × taps
+    const int32_t* column; // taps × count: column[t · count + j]
+    const int32_t* weight; // taps × count
     int taps;
+    int rowLength;
+    bool small; // every weight lies in 0..257, so a channel times a weight fits in 16 bits
+};
+
+// A display's channel layout for turning 8-bit channels into native values: each channel keeps
+// its top `bits` (1..8) bits at `shift`.
+struct NativeChannels {
+    uint32_t bits[3], shift[3], mask[3]; // red, green, blue
 };
 
 struct BlitKernels {
@@ -107,6 +117,10 @@ struct BlitKernels {
     // The filtered stretch's write of `count` accumulated pixels onto d; the planes lie `stride`
     // ints apart.
     void (*filterEmit)(uint32_t* d, const int32_t* planes, int stride, int count);
+    // The filtered stretch's accumulated pixels written onto transparent black and turned into
+    // native values with their alpha in the top byte (what a surface draws by alpha class).
+    void (*filterNative)(uint32_t* out, const int32_t* planes, int stride, int count,
+                         const NativeChannels& c);
 
     // --- surface rows ----------------------------------------------------------------------------
     // The source's native values onto a row; with skipClear values of alpha 0 are left out.

@@ -42,6 +42,35 @@ inline bool AnyLane(GatherIndex mask) {
     return !_mm256_testz_si256(m, m);
 }
 
+// The gather of indices that lie close together (a stretch's columns): one or two plain loads
+// from the first index and a lane permutation, which this processor does much faster than a
+// gather; indices spread wider, or loads that would pass end, take the gather.
+inline GatherValue GatherNear(const uint32_t* base, GatherIndex index, int32_t end) {
+    const int32_t first = index[0];
+    const GatherIndex off = index - first;
+    const GatherValue uoff = GatherValue(off);
+    if (first >= 0 && !AnyLane(GatherIndex(uoff >= 16u))) {
+        __m256i o;
+        std::memcpy(&o, &off, sizeof o);
+        const __m256i* at = reinterpret_cast<const __m256i*>(base + first);
+        __m256i v;
+        if (!AnyLane(GatherIndex(uoff >= 8u)) && end - first >= 8) {
+            v = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), o);
+        } else if (end - first >= 16) {
+            const __m256i low = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), o);
+            const __m256i high = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), o);
+            const __m256i useHigh = _mm256_cmpgt_epi32(o, _mm256_set1_epi32(7));
+            v = _mm256_blendv_epi8(low, high, useHigh);
+        } else {
+            return Gather(base, index);
+        }
+        GatherValue out;
+        std::memcpy(&out, &v, sizeof out);
+        return out;
+    }
+    return Gather(base, index);
+}
+
 } // namespace
 
 #include "framework/render/BlitKernelRows.h"

@@ -19,6 +19,11 @@ inline GatherValue Gather(const uint32_t* base, GatherIndex index) {
     return GatherValue{base[index[0]], base[index[1]], base[index[2]], base[index[3]]};
 }
 
+// Without a lane permutation at this level, close indices are gathered like any others.
+inline GatherValue GatherNear(const uint32_t* base, GatherIndex index, int32_t) {
+    return Gather(base, index);
+}
+
 inline bool AnyLane(GatherIndex mask) {
     __m128i m;
     std::memcpy(&m, &mask, sizeof m);

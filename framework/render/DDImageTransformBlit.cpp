@@ -331,6 +331,13 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
     if (!area.Of(Q, src->width, src->height)) return false;
     const blend::SourceView view(src);
     if (!view.Valid()) return false;
+    const NativeDisplay& nd = *dst.display;
+    const NativeChannels channels{{nd.redBits, nd.greenBits, nd.blueBits},
+                                  {nd.redShift, nd.greenShift, nd.blueShift},
+                                  {nd.redMask, nd.greenMask, nd.blueMask}};
+    // Channels of 1 to 8 bits at a shift that stays inside 32 bits.
+    for (int c = 0; c < 3; ++c)
+        if (channels.bits[c] < 1 || channels.bits[c] > 8 || channels.shift[c] > 31) return false;
     dst.EnsureSurface();
     if (!dst.BeginSurfaceAccess()) return true;
     const View v(dst);
@@ -340,25 +347,13 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
         return false;
     }
     const SurfaceTint tint = ddsurf::RunTint(Rgba(color));
-    const NativeDisplay& nd = *dst.display;
-    auto channel = [](uint32_t c, uint32_t k, uint32_t bits, uint32_t shift, uint32_t mask) {
-        return ((((c * k) >> 8) >> (8 - bits)) << shift) & mask;
-    };
     struct Sink final : FilteredRowSink {
         std::function<void(int, const int32_t*, int)> row;
         void Row(int i, const int32_t* planes, int stride) override { row(i, planes, stride); }
     } sink;
-    std::vector<uint32_t> argb(size_t(D.width)), native(size_t(D.width));
+    std::vector<uint32_t> native(size_t(D.width));
     sink.row = [&](int i, const int32_t* planes, int stride) {
-        std::fill(argb.begin(), argb.end(), 0u);
-        fast->filterEmit(argb.data(), planes, stride, D.width);
-        for (int x = 0; x < D.width; ++x) {
-            const uint32_t s = argb[size_t(x)], a = s >> 24, k = a + 1;
-            native[size_t(x)] =
-                    (a << 24) | channel((s >> 16) & 255, k, nd.redBits, nd.redShift, nd.redMask) |
-                    channel((s >> 8) & 255, k, nd.greenBits, nd.greenShift, nd.greenMask) |
-                    channel(s & 255, k, nd.blueBits, nd.blueShift, nd.blueMask);
-        }
+        fast->filterNative(native.data(), planes, stride, D.width, channels);
         const int dy = D.y + i;
         if (mode == DrawMode::Additive) {
             if (v.Is16())

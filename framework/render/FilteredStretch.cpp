@@ -41,16 +41,25 @@ void FilterStretchRows(const BlitKernels& fast, const SourceView& view, const In
         if (outRow >= 1 && outRow <= p.height) down[size_t(outRow - 1)].push_back({hRow, weight});
     });
 
-    // The column taps padded to one count (weight 0 adds nothing).
+    // The column taps padded to one count (weight 0 adds nothing) and stored tap by tap; a
+    // padding tap reads the column's last source column, which keeps each tap's columns close
+    // together along the row.
     size_t taps = 1;
     for (const auto& list : across) taps = std::max(taps, list.size());
-    std::vector<int32_t> column(size_t(p.width) * taps, 0), weight(size_t(p.width) * taps, 0);
-    for (size_t j = 0; j < across.size(); ++j)
-        for (size_t t = 0; t < across[j].size(); ++t) {
-            column[j * taps + t] = across[j][t].first;
-            weight[j * taps + t] = across[j][t].second;
+    const size_t count = size_t(p.width);
+    std::vector<int32_t> column(count * taps, 0), weight(count * taps, 0);
+    bool small = true;
+    for (size_t j = 0; j < count; ++j)
+        for (size_t t = 0; t < taps; ++t) {
+            if (t < across[j].size()) {
+                column[t * count + j] = across[j][t].first;
+                weight[t * count + j] = across[j][t].second;
+                small = small && across[j][t].second >= 0 && across[j][t].second <= 257;
+            } else if (!across[j].empty()) {
+                column[t * count + j] = across[j].back().first;
+            }
         }
-    const FilterTaps filterTaps{column.data(), weight.data(), int(taps)};
+    const FilterTaps filterTaps{column.data(), weight.data(), int(taps), view.width, small};
 
     // A ring of filtered source rows deep enough that no destination row's rows share a slot.
     int depth = 1;
