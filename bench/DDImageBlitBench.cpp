@@ -195,12 +195,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ceiling = reporter.seconds.find("BM_Memcpy");
     if (ceiling == reporter.seconds.end()) return 0;
-    std::printf("\n%-26s %12s %14s\n", "800x600 frame (888 = X888)", "Mpixels/s", "time/memcpy");
+    const double cpuCeiling = reporter.cpuSeconds["BM_Memcpy"];
+    std::printf("\n%-26s %12s %14s %14s\n", "800x600 frame (888 = X888)", "Mpixels/s",
+                "time/memcpy", "cpu/memcpy");
     for (const std::string& name : reporter.order) {
         const double t = reporter.seconds[name];
-        std::printf("%-26s %12.1f %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6,
-                    t / ceiling->second);
+        std::printf("%-26s %12.1f %13.2fx %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6,
+                    t / ceiling->second, reporter.cpuSeconds[name] / cpuCeiling);
     }
+    std::printf("aims: opaque 1.5x, alpha-blended 3x, additive and tinted 5x, nearest stretch 6x, "
+                "filtered stretch and rotated 20x\n");
     benchmark::Shutdown();
     return 0;
 }

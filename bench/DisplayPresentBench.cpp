@@ -57,11 +57,14 @@ public:
             if (run.iterations > 0) {
                 secondsPerFrame[run.benchmark_name()] =
                         run.real_accumulated_time / static_cast<double>(run.iterations);
+                cpuSecondsPerFrame[run.benchmark_name()] =
+                        run.cpu_accumulated_time / static_cast<double>(run.iterations);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> secondsPerFrame;
+    std::map<std::string, double> cpuSecondsPerFrame; // steadier on a busy machine
 };
 
 } // namespace
@@ -78,6 +81,10 @@ int main(int argc, char** argv) {
                 "present: %.0f frames/s, memcpy: %.0f frames/s, present takes %.2f x a memcpy\n",
                 1.0 / present, 1.0 / copy, present / copy);
     }
+    const double presentCpu = reporter.cpuSecondsPerFrame["BM_PresentThroughDisplay"];
+    const double copyCpu = reporter.cpuSecondsPerFrame["BM_MemcpyFrame"];
+    if (presentCpu > 0 && copyCpu > 0)
+        std::printf("processor time: present takes %.2f x a memcpy\n", presentCpu / copyCpu);
     benchmark::Shutdown();
     return 0;
 }

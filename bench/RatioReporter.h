@@ -12,8 +12,10 @@ namespace bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::vector<std::string> order;        // names in the order first reported
-    std::map<std::string, double> seconds; // wall-clock seconds per iteration
+    std::vector<std::string> order;           // names in the order first reported
+    std::map<std::string, double> seconds;    // wall-clock seconds per iteration
+    std::map<std::string, double> cpuSeconds; // processor seconds per iteration: on a busy
+                                              // machine the steadier figure of the two
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -23,6 +25,7 @@ public:
             const std::string name = run.benchmark_name();
             if (!seconds.count(name)) order.push_back(name);
             seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            cpuSeconds[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
         }
     }
 };

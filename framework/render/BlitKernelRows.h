@@ -1,10 +1,12 @@
 // The row loops of BlitKernels.h written once over a vector of kLanes 32-bit lanes (GCC vector
 // types), for the files that compile them at one level: BlitKernelsSse2.cpp (4 lanes) and
 // BlitKernelsAvx2.cpp (8 lanes, compiled for AVX2). Before including this file the includer
-// defines kLanes, Gather(base, index), GatherNear(base, index, end) (the same values, read with
-// plain loads where the indices lie close together and below end) and AnyLane(mask). Every rule
-// is a template that also runs on plain uint32_t, which does the pixels after the last whole
-// vector, so a row's ends and its middle follow one text. No include guard: each includer takes its own copy.
+// defines kLanes, Gather(base, index), GatherSquare(base, index, stride, p00, p10, p01, p11) (the
+// four neighbours from base[index] on, rows stride apart), GatherNear(base, index, end) (the
+// same values as Gather, read with plain loads where the indices lie close together and below
+// end) and AnyLane(mask). Every rule is a template that also runs on plain uint32_t, which does
+// the pixels after the last whole vector, so a row's ends and its middle follow one text. No
+// include guard: each includer takes its own copy.
 
 #define TOVINA_RULE [[gnu::always_inline]] inline
 
@@ -102,21 +104,35 @@ void TintRow(uint32_t* d, const uint32_t* s, int n, const TintParams& c) {
                             : blend::TintedBlit(d[i], s[i], c.r, c.g, c.b, c.a, c.grey);
 }
 
+// The blit rule over the vector of pixels at d from source values sv.
+TOVINA_RULE void BlitRuleLanes(uint32_t* d, VU sv) {
+    const VU dv = Load(d);
+    if (AllOpaque(dv)) {
+        Store(d, BlitOntoOpaque<VU, VI>(dv, sv));
+        return;
+    }
+    for (int l = 0; l < kLanes; ++l) {
+        const uint32_t a = sv[l] >> 24;
+        if (a != 0) d[l] = blend::BlitRule(d[l], sv[l], a);
+    }
+}
+
+TOVINA_RULE void BlitRuleOne(uint32_t* d, uint32_t s) {
+    const uint32_t a = s >> 24;
+    if (a != 0) *d = blend::BlitRule(*d, s, a);
+}
+
 void BlitRuleRow(uint32_t* d, const uint32_t* s, int n) {
     int i = 0;
-    auto one = [&](int k) {
-        const uint32_t a = s[k] >> 24;
-        if (a != 0) d[k] = blend::BlitRule(d[k], s[k], a);
-    };
-    for (; i + kLanes <= n; i += kLanes) {
-        const VU dv = Load(d + i);
-        if (AllOpaque(dv)) {
-            Store(d + i, BlitOntoOpaque<VU, VI>(dv, Load(s + i)));
-            continue;
-        }
-        for (int k = i; k < i + kLanes; ++k) one(k);
-    }
-    for (; i < n; ++i) one(i);
+    for (; i + kLanes <= n; i += kLanes) BlitRuleLanes(d + i, Load(s + i));
+    for (; i < n; ++i) BlitRuleOne(d + i, s[i]);
+}
+
+void NearestBlitRow(uint32_t* d, const uint32_t* row, const int32_t* column, int n, int rowLength) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        BlitRuleLanes(d + i, GatherNear(row, LoadI(column + i), rowLength));
+    for (; i < n; ++i) BlitRuleOne(d + i, row[column[i]]);
 }
 
 // ---- rotated blit ------------------------------------------------------------------------------
@@ -141,12 +157,14 @@ TOVINA_RULE VU RotatedLanes(VU dp, VU p00, VU p10, VU p01, VU p11, VU u, VU v,
         w01 = (c.a * w01) >> 8;
         w11 = (c.a * w11) >> 8;
     }
-    auto sum = [&](int shift) {
-        return ((p00 >> shift) & 255u) * w00 + ((p10 >> shift) & 255u) * w10 +
-               ((p01 >> shift) & 255u) * w01 + ((p11 >> shift) & 255u) * w11;
-    };
+    // The four weights add up to at most 255, so a channel's sum stays below 65536: red and blue
+    // are summed side by side in the two halves of one product.
+    const VU rb = (p00 & 0xFF00FFu) * w00 + (p10 & 0xFF00FFu) * w10 + (p01 & 0xFF00FFu) * w01 +
+                  (p11 & 0xFF00FFu) * w11;
     const VU W = w00 + w10 + w01 + w11;
-    const VU sR = sum(16), sG = sum(8), sB = sum(0);
+    const VU sR = rb >> 16, sB = rb & 0xFFFFu;
+    const VU sG = ((p00 >> 8) & 255u) * w00 + ((p10 >> 8) & 255u) * w10 +
+                  ((p01 >> 8) & 255u) * w01 + ((p11 >> 8) & 255u) * w11;
     const VU dR = (dp >> 16) & 255u, dG = (dp >> 8) & 255u, dB = dp & 255u;
     if (!c.additive) {
         VU vr = sR >> 8, vg = sG >> 8, vb = sB >> 8;
@@ -200,9 +218,9 @@ void RotatedRow(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_
         const VI at = (vv >> 16) * stride + (uu >> 16);
         VI divide;
         const VU dp = Load(d + k);
-        const VU out =
-                RotatedLanes(dp, Gather(base, at), Gather(base, at + 1), Gather(base, at + stride),
-                             Gather(base, at + stride + 1), VU(uu), VU(vv), c, divide);
+        VU p00, p10, p01, p11;
+        GatherSquare(base, at, stride, p00, p10, p01, p11);
+        const VU out = RotatedLanes(dp, p00, p10, p01, p11, VU(uu), VU(vv), c, divide);
         Store(d + k, Sel(divide, dp, out));
         if (AnyLane(divide))
             for (int l = 0; l < kLanes; ++l)
@@ -463,11 +481,12 @@ TOVINA_RULE U SurfaceRotatedPixel(U D, U p0, U p1, U p2, U p3, U u, U v, const S
         w2 = (w2 * r.a) >> 8;
         w3 = (w3 * r.a) >> 8;
     }
-    auto sum = [&](int shift) {
-        return ((p0 >> shift) & 255u) * w0 + ((p1 >> shift) & 255u) * w1 +
-               ((p2 >> shift) & 255u) * w2 + ((p3 >> shift) & 255u) * w3;
-    };
-    const U sum0 = sum(16), sum1 = sum(8), sum2 = sum(0);
+    // Red and blue side by side in one product (the weights add up to at most 255).
+    const U rb = (p0 & 0xFF00FFu) * w0 + (p1 & 0xFF00FFu) * w1 + (p2 & 0xFF00FFu) * w2 +
+                 (p3 & 0xFF00FFu) * w3;
+    const U sum0 = rb >> 16, sum2 = rb & 0xFFFFu;
+    const U sum1 = ((p0 >> 8) & 255u) * w0 + ((p1 >> 8) & 255u) * w1 + ((p2 >> 8) & 255u) * w2 +
+                   ((p3 >> 8) & 255u) * w3;
     const U dw = 256u - (w0 + w1 + w2 + w3);
     if (r.additive) {
         U out = ((((sum0 >> (16 - r.n[0])) * r.k[0]) >> 8) + ((D & p.m[0]) >> p.s[0]));
@@ -527,9 +546,9 @@ void SurfaceRotatedRow(T* d, int count, uint32_t u, uint32_t v, int32_t du, int3
         if (!AnyLane(inside)) continue;
         const VI at = SelI(inside, j * stride + i, VI{});
         const VU D = Load(d + k);
-        const VU out = SurfaceRotatedPixel(D, Gather(base, at), Gather(base, at + 1),
-                                           Gather(base, at + stride), Gather(base, at + stride + 1),
-                                           uu, vv, p, r);
+        VU p0, p1, p2, p3;
+        GatherSquare(base, at, stride, p0, p1, p2, p3);
+        const VU out = SurfaceRotatedPixel(D, p0, p1, p2, p3, uu, vv, p, r);
         Store(d + k, Sel(inside, out, D));
     }
     for (; k < count; ++k) one(k);
@@ -596,29 +615,25 @@ void ClassAddRow(T* d, const uint32_t* n, int count, const SurfaceParams& params
         if ((n[i] & 0xFFFFFF) != 0) d[i] = T(AddRule(n[i], uint32_t(d[i]), p, t));
 }
 
-// out[j] = row[column[j]].
-void GatherRow(uint32_t* out, const uint32_t* row, const int32_t* column, int count) {
-    int j = 0;
-    for (; j + kLanes <= count; j += kLanes) Store(out + j, Gather(row, LoadI(column + j)));
-    for (; j < count; ++j) out[j] = row[column[j]];
-}
-
 template <class T>
-void NearestRow(T* d, const uint32_t* n, int count, const SurfaceParams& params,
-                const SurfaceTint& tint, bool additive) {
+void NearestRow(T* d, const uint32_t* row, const int32_t* column, int count, int rowLength,
+                const SurfaceParams& params, const SurfaceTint& tint, bool additive) {
     constexpr bool is16 = sizeof(T) == 2;
     const SurfaceParams p = params;
     const SurfaceTint t = tint;
     int i = 0;
     for (; i + kLanes <= count; i += kLanes)
-        Store(d + i, NearestPixel<VU, VI>(Load(n + i), Load(d + i), p, t, additive, is16));
+        Store(d + i, NearestPixel<VU, VI>(GatherNear(row, LoadI(column + i), rowLength),
+                                          Load(d + i), p, t, additive, is16));
     for (; i < count; ++i)
-        d[i] = T(NearestPixel<uint32_t, bool>(n[i], uint32_t(d[i]), p, t, additive, is16));
+        d[i] = T(
+                NearestPixel<uint32_t, bool>(row[column[i]], uint32_t(d[i]), p, t, additive, is16));
 }
 
 const BlitKernels kRows = {
         .tintRow = TintRow,
         .blitRuleRow = BlitRuleRow,
+        .nearestBlitRow = NearestBlitRow,
         .rotatedRow = RotatedRow,
         .filterRow = FilterRow,
         .filterColumn = FilterColumn,
@@ -632,7 +647,6 @@ const BlitKernels kRows = {
         .classBlend32 = ClassBlendRow<uint32_t>,
         .classAdd16 = ClassAddRow<uint16_t>,
         .classAdd32 = ClassAddRow<uint32_t>,
-        .gatherRow = GatherRow,
         .nearest16 = NearestRow<uint16_t>,
         .nearest32 = NearestRow<uint32_t>,
 };

@@ -16,6 +16,8 @@
 //   random sizes, clips, colours and alphas (tests/render/BlitAgreementTest.cpp).
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Dovra {
 
@@ -104,6 +106,10 @@ struct BlitKernels {
     void (*tintRow)(uint32_t* d, const uint32_t* s, int n, const TintParams& tint);
     // The blit rule for every source pixel whose alpha is not 0.
     void (*blitRuleRow)(uint32_t* d, const uint32_t* s, int n);
+    // The blit rule for the samples row[column[j]] of a nearest stretch (a row of rowLength
+    // pixels), sampled and drawn in one pass.
+    void (*nearestBlitRow)(uint32_t* d, const uint32_t* row, const int32_t* column, int n,
+                           int rowLength);
     // A row of the rotated blit: count pixels from 16.16 source position (u, v), stepping by
     // (du, dv); every sample and its right and lower neighbours lie inside the source part.
     void (*rotatedRow)(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_t dv,
@@ -141,19 +147,18 @@ struct BlitKernels {
                        const SurfaceTint& t);
     void (*classAdd32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
                        const SurfaceTint& t);
-    // out[j] = row[column[j]] (a stretch's samples of one row).
-    void (*gatherRow)(uint32_t* out, const uint32_t* row, const int32_t* column, int count);
-    // The nearest stretch's rule over sampled native values.
-    void (*nearest16)(uint16_t* d, const uint32_t* n, int count, const SurfaceParams& p,
-                      const SurfaceTint& t, bool additive);
-    void (*nearest32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
-                      const SurfaceTint& t, bool additive);
+    // The nearest stretch's rule over the native values row[column[j]] (a row of rowLength
+    // values), sampled and drawn in one pass.
+    void (*nearest16)(uint16_t* d, const uint32_t* row, const int32_t* column, int count,
+                      int rowLength, const SurfaceParams& p, const SurfaceTint& t, bool additive);
+    void (*nearest32)(uint32_t* d, const uint32_t* row, const int32_t* column, int count,
+                      int rowLength, const SurfaceParams& p, const SurfaceTint& t, bool additive);
 };
 
-// A row of a stretch through a column table (the source column of each destination column, -1
-// where nothing is drawn): run(first, end) for each run of mapped columns.
-template <class Run>
-void ForEachMappedRun(const int32_t* column, int count, Run run) {
+// The runs of mapped columns of a stretch's column table (the source column of each destination
+// column, -1 where nothing is drawn), as [first, end) pairs: worked out once for all rows.
+inline std::vector<std::pair<int, int>> MappedRuns(const int32_t* column, int count) {
+    std::vector<std::pair<int, int>> runs;
     for (int j = 0; j < count;) {
         if (column[j] < 0) {
             ++j;
@@ -161,8 +166,9 @@ void ForEachMappedRun(const int32_t* column, int count, Run run) {
         }
         const int first = j;
         while (j < count && column[j] >= 0) ++j;
-        run(first, j);
+        runs.emplace_back(first, j);
     }
+    return runs;
 }
 
 // The set of the current level; null at the plain level.

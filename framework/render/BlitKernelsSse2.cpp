@@ -24,6 +24,14 @@ inline GatherValue GatherNear(const uint32_t* base, GatherIndex index, int32_t) 
     return Gather(base, index);
 }
 
+inline void GatherSquare(const uint32_t* base, GatherIndex index, int32_t stride, GatherValue& p00,
+                         GatherValue& p10, GatherValue& p01, GatherValue& p11) {
+    p00 = Gather(base, index);
+    p10 = Gather(base, index + 1);
+    p01 = Gather(base, index + stride);
+    p11 = Gather(base, index + stride + 1);
+}
+
 inline bool AnyLane(GatherIndex mask) {
     __m128i m;
     std::memcpy(&m, &mask, sizeof m);

@@ -267,7 +267,7 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
     SurfaceParams params;
     if (fast && !s.indices && ddsurf::RowParams(v, params)) {
         // The source column of every destination column once (-1: nothing drawn there); each row
-        // gathers its samples in destination order and takes the rule in one pass.
+        // samples in destination order and takes the rule in one pass.
         std::vector<int32_t> column(size_t(D.width), -1);
         for (int kk = 0; kk < D.width; ++kk) {
             const int dx = mirror ? D.x + D.width - 1 - kk : D.x + kk;
@@ -279,21 +279,20 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
         tint.k[0] = k[0];
         tint.k[1] = k[1];
         tint.k[2] = k[2];
-        std::vector<uint32_t> samples(size_t(D.width));
+        const auto runs = MappedRuns(column.data(), D.width);
         for (int r = 0; r < D.height; ++r) {
             const int dy = D.y + r;
             const int j = int((int64_t(Y0) + int64_t(r) * dY) >> 16);
             if (dy < 0 || dy >= dst.height || j < 0 || j >= s.rows) continue;
             const uint32_t* row = s.values + size_t(j) * size_t(s.stride);
-            ForEachMappedRun(column.data(), D.width, [&](int first, int end) {
-                fast->gatherRow(samples.data() + first, row, column.data() + first, end - first);
+            for (const auto& [first, end] : runs) {
                 if (v.Is16())
-                    fast->nearest16(v.Row16(dy) + D.x + first, samples.data() + first, end - first,
-                                    params, tint, additive);
+                    fast->nearest16(v.Row16(dy) + D.x + first, row, column.data() + first,
+                                    end - first, s.stride, params, tint, additive);
                 else
-                    fast->nearest32(v.Row32(dy) + D.x + first, samples.data() + first, end - first,
-                                    params, tint, additive);
-            });
+                    fast->nearest32(v.Row32(dy) + D.x + first, row, column.data() + first,
+                                    end - first, s.stride, params, tint, additive);
+            }
         }
         return;
     }

@@ -70,30 +70,32 @@ void MemoryImage::StretchNearest(Image* source, const IntRect& destPart,
     const double rx = sourcePart.width / destPart.width;
     const double ry = sourcePart.height / destPart.height;
     if (const BlitKernels* fast = FastBlitKernels()) {
-        // The source column of every destination column once; each row gathers its samples and
-        // blends them in one pass.
+        // The source column of every destination column once; each row samples and blends in
+        // one pass (a palettised source through a row of samples).
         std::vector<int32_t> column(size_t(destPart.width), -1);
         for (int j = 0; j < destPart.width; ++j) {
             const int dx = destPart.x + j;
             const int sx = Trunc(sourcePart.x + j * rx);
             if (dx >= 0 && dx < width && sx >= 0 && sx < src->width) column[size_t(j)] = sx;
         }
-        std::vector<uint32_t> samples(size_t(destPart.width));
+        const auto runs = MappedRuns(column.data(), destPart.width);
+        std::vector<uint32_t> samples(view.pixels ? 0 : size_t(destPart.width));
         for (int i = 0; i < destPart.height; ++i) {
             const int dy = destPart.y + i;
             const int sy = Trunc(sourcePart.y + i * ry);
             if (dy < 0 || dy >= height || sy < 0 || sy >= src->height) continue;
             uint32_t* d = px + size_t(dy) * size_t(width);
             const size_t base = size_t(sy) * size_t(src->width);
-            ForEachMappedRun(column.data(), destPart.width, [&](int first, int end) {
-                if (view.pixels)
-                    fast->gatherRow(samples.data() + first, view.pixels + base,
-                                    column.data() + first, end - first);
-                else
-                    for (int j = first; j < end; ++j)
-                        samples[size_t(j)] = view.At(base + size_t(column[size_t(j)]));
+            for (const auto& [first, end] : runs) {
+                if (view.pixels) {
+                    fast->nearestBlitRow(d + destPart.x + first, view.pixels + base,
+                                         column.data() + first, end - first, src->width);
+                    continue;
+                }
+                for (int j = first; j < end; ++j)
+                    samples[size_t(j)] = view.At(base + size_t(column[size_t(j)]));
                 fast->blitRuleRow(d + destPart.x + first, samples.data() + first, end - first);
-            });
+            }
         }
         return;
     }

@@ -267,14 +267,15 @@ TEST_F(BlitAgreement, LongRowsAgreeAcrossWholeVectors) {
 }
 
 // Stretches and rotations of long rows at many scales: the columns a vector of destination pixels
-// reads lie within one vector, within two, or further apart, and the last ones end at the
-// source row's end. Every level draws what the plain loops draw, on memory and on every layout.
+// reads lie within one vector, within two, or further apart, rise or fall (mirrored), and the
+// last ones end at the source row's end. Every level draws what the plain loops draw, on memory and on every layout.
 struct LongCase {
     const char* name;
     int sourceWidth; // the source is sourceWidth x 4, drawn over a destination 803 x 5
     IntRect dest;
     bool nearest;
-    double angle; // a rotated draw when not 0
+    double angle;  // a rotated draw when not 0
+    bool mirrored; // a mirrored nearest stretch (surfaces only)
 };
 
 const LongCase kLongCases[] = {
@@ -285,6 +286,8 @@ const LongCase kLongCases[] = {
         {"nearest up 2x", 402, IntRect(-3, 0, 804, 5), true, 0},
         {"nearest down 0.7x", 803, IntRect(1, 0, 562, 5), true, 0},
         {"nearest down 0.1x", 803, IntRect(0, 0, 80, 5), true, 0},
+        {"nearest mirrored up 2x", 402, IntRect(-3, 0, 804, 5), true, 0, true},
+        {"nearest mirrored down 0.7x", 803, IntRect(1, 0, 562, 5), true, 0, true},
         {"rotated slightly", 803, IntRect(), false, 0.004},
         {"rotated a quarter turn back", 803, IntRect(), false, -1.5},
 };
@@ -292,7 +295,9 @@ const LongCase kLongCases[] = {
 void DrawLongCase(Image& target, Image* source, const LongCase& c, const RgbaColor& tint,
                   DrawMode mode) {
     const IntRect part(0, 0, c.sourceWidth, 4), clip(0, 0, 803, 5);
-    if (c.angle != 0)
+    if (c.mirrored)
+        target.DrawImageScaledMirrored(source, c.dest, part, clip, tint, mode, true);
+    else if (c.angle != 0)
         target.DrawImageRotated(source, -0.25f, 0.5f, part, clip, tint, mode, c.angle, 401.0f,
                                 2.0f);
     else
@@ -302,10 +307,10 @@ void DrawLongCase(Image& target, Image* source, const LongCase& c, const RgbaCol
 TEST_F(BlitAgreement, LongStretchesAndRotationsAgreeAtEveryScale) {
     std::mt19937 rng(11);
     const std::vector<uint32_t> dpx = RandomPicture(rng, 803, 5, false);
-    const RgbaColor tints[] = {RgbaColor::White, RgbaColor(255, 128, 64, 200)};
+    const std::vector<RgbaColor> tintList = {RgbaColor::White, RgbaColor(255, 128, 64, 200)};
     for (const LongCase& c : kLongCases) {
         const std::vector<uint32_t> spx = RandomPicture(rng, c.sourceWidth, 4, false);
-        for (const RgbaColor& tint : tints)
+        for (const RgbaColor& tint : c.mirrored ? std::vector<RgbaColor>{} : tintList)
             for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive}) {
                 std::vector<uint32_t> expected;
                 for (int level = 0; level < 3; ++level) {
@@ -330,7 +335,7 @@ TEST_F(BlitAgreement, LongStretchesAndRotationsAgreeAtEveryScale) {
                 MemoryImage source(&app);
                 source.SetPixels(spx.data(), c.sourceWidth, 4, true);
                 DDImage* target = SurfaceImage(803, 5, layout.bits == 16 ? 0x5A5Au : 0x123456u);
-                for (const RgbaColor& tint : tints)
+                for (const RgbaColor& tint : tintList)
                     for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive})
                         DrawLongCase(*target, &source, c, tint, mode);
                 const std::vector<uint32_t> values = AllOf(*target);
