@@ -15,6 +15,7 @@
 // - Tests force each level (ForceBlitLevel) and compare whole draws with the plain level over
 //   random sizes, clips, colours and alphas (tests/render/BlitAgreementTest.cpp).
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -169,6 +170,27 @@ inline std::vector<std::pair<int, int>> MappedRuns(const int32_t* column, int co
         runs.emplace_back(first, j);
     }
     return runs;
+}
+
+// The rows of a rotated blit for the row loops, drawn once the rows are known: draw(row, first,
+// last) for each strip of `strip` columns down all rows. Each row writes only its own pixels, so
+// the order does not change the picture; strips keep the source rows a strip reads in the
+// first-level cache from one destination row to the next. A Row has int64_t first and last.
+inline constexpr int64_t kRotatedStrip = 64;
+
+template <class Row, class Draw>
+void ForEachRowInStrips(const std::vector<Row>& rows, int64_t strip, Draw draw) {
+    if (rows.empty()) return;
+    int64_t low = rows[0].first, high = rows[0].last;
+    for (const Row& r : rows) {
+        low = std::min(low, r.first);
+        high = std::max(high, r.last);
+    }
+    for (int64_t x0 = low; x0 <= high; x0 += strip)
+        for (const Row& r : rows) {
+            const int64_t f = std::max(r.first, x0), l = std::min(r.last, x0 + strip - 1);
+            if (f <= l) draw(r, f, l);
+        }
 }
 
 // The set of the current level; null at the plain level.

@@ -164,6 +164,13 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
                 {v.n[0], v.n[1], v.n[2]},
                 spread,
                 spread == ddsurf::kSpread565};
+        // The rows the row loops draw, kept for drawing in strips once all are known.
+        struct FastRow {
+            int dy;
+            int64_t first, last;
+            uint32_t u, v; // at first
+        };
+        std::vector<FastRow> fastRows;
         for (int r = 0; double(r) < B.height; ++r) {
             const int dy = oy + r;
             if (dy < 0 || dy >= height) continue;
@@ -177,12 +184,8 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
             l = std::min(l, width - 1 - ox);
             if (f > l) continue;
             uint32_t u = uint32_t(uStart + f * du), vv = uint32_t(vStart + f * dv);
-            if (fast && v.Is16()) {
-                fast->rotated16(v.Row16(dy) + ox + f, l - f + 1, u, vv, du, dv, params, rp);
-                continue;
-            }
             if (fast) {
-                fast->rotated32(v.Row32(dy) + ox + f, l - f + 1, u, vv, du, dv, params, rp);
+                fastRows.push_back({dy, f, l, u, vv});
                 continue;
             }
             for (int idx = f; idx <= l; ++idx, u += uint32_t(du), vv += uint32_t(dv)) {
@@ -240,6 +243,16 @@ void DDImage::DrawImageRotated(Image* source, float x, float y, const IntRect& s
                 v.Put(dxp, dy, v.Is16() ? (out & 0xFFFF) : out);
             }
         }
+        ForEachRowInStrips(fastRows, kRotatedStrip, [&](const FastRow& row, int64_t f, int64_t l) {
+            const uint32_t k = uint32_t(f - row.first);
+            const uint32_t u = row.u + k * uint32_t(du), vv = row.v + k * uint32_t(dv);
+            if (v.Is16())
+                fast->rotated16(v.Row16(row.dy) + ox + f, int(l - f + 1), u, vv, du, dv, params,
+                                rp);
+            else
+                fast->rotated32(v.Row32(row.dy) + ox + f, int(l - f + 1), u, vv, du, dv, params,
+                                rp);
+        });
     }
     EndSurfaceAccess();
     FreeMemoryCopiesAfterDraw();

@@ -300,6 +300,12 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
                                          ? FastBlitKernels()
                                          : nullptr;
 
+    // The rows the row loops draw, kept for drawing in strips once all are known.
+    struct FastRow {
+        uint32_t* d;
+        int64_t first, last, u, v; // u and v at first
+    };
+    std::vector<FastRow> fastRows;
     for (int r = 0; double(r) < b.height; ++r) {
         const int dy = oy + r;
         const float Y = float(oy + r) - centerY - y;
@@ -323,8 +329,7 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
         int64_t u = uStart + first * du, v = vStart + first * dv;
         uint32_t* d = px + size_t(dy) * size_t(width) + size_t(ox);
         if (rowFast && u >= 0 && v >= 0 && u < (int64_t(1) << 30) && v < (int64_t(1) << 30)) {
-            rowFast->rotatedRow(d + first, int(last - first + 1), int32_t(u), int32_t(v),
-                                int32_t(du), int32_t(dv), rp);
+            fastRows.push_back({d, first, last, u, v});
             continue;
         }
         for (int64_t k = first; k <= last; ++k, u += du, v += dv) {
@@ -334,6 +339,11 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
                                  view.At(at + sw + 1), uint32_t(u), uint32_t(v), rp);
         }
     }
+    ForEachRowInStrips(fastRows, kRotatedStrip, [&](const FastRow& row, int64_t f, int64_t l) {
+        const int64_t k = f - row.first;
+        rowFast->rotatedRow(row.d + f, int(l - f + 1), int32_t(row.u + k * du),
+                            int32_t(row.v + k * dv), int32_t(du), int32_t(dv), rp);
+    });
     OnPixelsChanged();
 }
 
