@@ -241,15 +241,14 @@ void FilterRow(int32_t* planes, int count, const uint32_t* row, const FilterTaps
             const VI w = LoadI(taps.weight + size_t(t) * n + size_t(j));
             const VI p = VI(GatherNear(row, col, taps.rowLength));
             if (taps.small) {
-                // Blue and red times a weight of at most 257 each fit in 16 bits: one product
-                // carries both.
-                const VI rb = (p & 0x00FF00FF) * w;
-                b += rb & 0xFFFF;
-                r += VI(VU(rb) >> 16);
-                const VI ga = VI(VU(p) >> 8) & 0x00FF00FF;
-                const VI gaw = ga * w;
-                g += gaw & 0xFFFF;
-                a += VI(VU(gaw) >> 16);
+                // Blue and red times a weight of at most 257 each fit in 16 bits: one unsigned
+                // product carries both (red's part reaches the top bit).
+                const VU rb = VU(p & 0x00FF00FF) * VU(w);
+                b += VI(rb & 0xFFFFu);
+                r += VI(rb >> 16);
+                const VU gaw = ((VU(p) >> 8) & 0x00FF00FFu) * VU(w);
+                g += VI(gaw & 0xFFFFu);
+                a += VI(gaw >> 16);
                 continue;
             }
             b += (p & 255) * w;

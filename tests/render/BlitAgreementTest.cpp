@@ -279,17 +279,17 @@ struct LongCase {
 };
 
 const LongCase kLongCases[] = {
-        {"up 2x", 402, IntRect(-3, 0, 804, 5), false, 0},
-        {"up 1.37x", 590, IntRect(0, -1, 808, 7), false, 0},
-        {"down 0.7x", 803, IntRect(5, 0, 562, 5), false, 0},
-        {"down 0.3x", 803, IntRect(0, 0, 241, 5), false, 0},
-        {"nearest up 2x", 402, IntRect(-3, 0, 804, 5), true, 0},
-        {"nearest down 0.7x", 803, IntRect(1, 0, 562, 5), true, 0},
-        {"nearest down 0.1x", 803, IntRect(0, 0, 80, 5), true, 0},
+        {"up 2x", 402, IntRect(-3, 0, 804, 5), false, 0, false},
+        {"up 1.37x", 590, IntRect(0, -1, 808, 7), false, 0, false},
+        {"down 0.7x", 803, IntRect(5, 0, 562, 5), false, 0, false},
+        {"down 0.3x", 803, IntRect(0, 0, 241, 5), false, 0, false},
+        {"nearest up 2x", 402, IntRect(-3, 0, 804, 5), true, 0, false},
+        {"nearest down 0.7x", 803, IntRect(1, 0, 562, 5), true, 0, false},
+        {"nearest down 0.1x", 803, IntRect(0, 0, 80, 5), true, 0, false},
         {"nearest mirrored up 2x", 402, IntRect(-3, 0, 804, 5), true, 0, true},
         {"nearest mirrored down 0.7x", 803, IntRect(1, 0, 562, 5), true, 0, true},
-        {"rotated slightly", 803, IntRect(), false, 0.004},
-        {"rotated a quarter turn back", 803, IntRect(), false, -1.5},
+        {"rotated slightly", 803, IntRect(), false, 0.004, false},
+        {"rotated a quarter turn back", 803, IntRect(), false, -1.5, false},
 };
 
 void DrawLongCase(Image& target, Image* source, const LongCase& c, const RgbaColor& tint,
