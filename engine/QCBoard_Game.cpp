@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "engine/CursorManager.h"
+#include "engine/EngineHelpers.h"
 #include "engine/ItemRegistry.h"
 #include "engine/LevelEvent.h"
+#include "engine/ParticleRegistry.h"
 #include "engine/QCEngine.h"
 #include "engine/QCItem.h"
 #include "engine/QCItemPart.h"
@@ -36,8 +38,16 @@ QCBoard_Game::QCBoard_Game() : QCDialog(nullptr, GetEngine()) {
     // once the next level has loaded its own.
     SetFrameImageReleaseSink(
             [this](Dovra::SharedImageHandle&& image) { DeferImageRelease(image); });
+    for (int i = 0; i < WALKER_NAME_COUNT; ++i) {
+        navigators.emplace(WalkerNames[i], std::make_unique<WalkNavigator>(WalkerNames[i]));
+    }
     zOrder = std::make_unique<ZOrderManager>();
     ZOrderManagerInstance = zOrder.get();
+}
+
+WalkNavigator* QCBoard_Game::FindNavigator(const std::string& walkerName) const {
+    auto found = navigators.find(walkerName);
+    return found == navigators.end() ? nullptr : found->second.get();
 }
 
 QCBoard_Game::~QCBoard_Game() {
@@ -158,6 +168,12 @@ void QCBoard_Game::LoadLevel(int level, bool survivalMode) {
     if (survivalMode && levelNode) {
         LoadStages(levelNode);
     }
+    // Walker names in order: the scene's graph, the pick points, the level's graph.
+    for (auto& [walker, navigator] : navigators) {
+        navigator->LoadSceneGraph(sceneRoot);
+        navigator->AddPickPoints(walker);
+        navigator->LoadLevelGraph(levelNode);
+    }
     events.mode = survivalMode ? LevelEventQueue::MODE_GENERATED : LevelEventQueue::MODE_FIXED;
     events.Load(levelNode);
     OnLevelConfig(sceneRoot, levelNode);
@@ -201,6 +217,9 @@ void QCBoard_Game::ResetLevel() {
     ResetGameClock();
     ActivateItems();
     clickQueue.clear();
+    if (engine != nullptr && engine->particleSystems) {
+        engine->particleSystems->ResetAll();
+    }
     events.Reset();
     money = 0;
     stageStartMoney = 0;
@@ -219,6 +238,11 @@ void QCBoard_Game::UnloadLevel() {
     stages.clear();
     if (zOrder) {
         zOrder->Clear();
+    }
+    for (auto& [walker, navigator] : navigators) {
+        navigator->ClearSceneGraph();
+        navigator->ClearLevelGraph();
+        navigator->ClearPickPoints();
     }
     UnloadLevelItems();
     DeleteItems();
@@ -433,7 +457,8 @@ void QCBoard_Game::DrawParts(Dovra::Graphics* g) {
     if (loading || !zOrder) {
         return;
     }
-    for (ZOrderedPart* entry : zOrder->GetDrawList(false)) {
+    // A walker that moved since the last draw has the order rebuilt first.
+    for (ZOrderedPart* entry : zOrder->GetDrawList(zOrderDirty.exchange(false))) {
         auto* part = static_cast<QCItemPart*>(entry);
         if (part->IsShown()) {
             part->Draw(*g);

@@ -6,7 +6,8 @@
 // - Loading: StartLevel stops play, hides the board, shows the game's load screen and starts the
 //   level-loading thread, which runs LoadLevel (unload the previous level, read the level document
 //   "cfg\l<N>.xml" or "cfg\e<N>.xml" and the scene document its "doc" names, the items, the
-//   z-order, the survival stages, the event queue, then OnLevelConfig) and sets the framework's
+//   z-order, the survival stages, the walk graphs of every navigator, the event queue, then
+//   OnLevelConfig) and sets the framework's
 //   loadingDone. The engine's loop step then calls OnLevelLoaded on the main thread, exactly once
 //   per load: it joins the thread, hides the load screen, shows the board and starts the level.
 //   A missing document or element skips only the steps that need it; the load always completes.
@@ -35,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,6 +45,7 @@
 #include "engine/GameClock.h"
 #include "engine/LevelEventQueue.h"
 #include "engine/QCDialog.h"
+#include "engine/WalkNavigator.h"
 
 class QCItem;
 class QCPickItem;
@@ -159,6 +162,14 @@ public:
     int32_t money = 0;
     int32_t stageStartMoney = 0;
     LevelEventQueue events;
+    // A walker moved since the last draw: the next draw rebuilds the z-order.
+    std::atomic<bool> zOrderDirty{false};
+    // One navigator per name of the engine's walker table, made by the constructor; loaded with
+    // each level and cleared when it unloads.
+    std::map<std::string, std::unique_ptr<WalkNavigator>> navigators;
+
+    // The walk navigator of that walker, or null when the board has none for the name.
+    WalkNavigator* FindNavigator(const std::string& walkerName) const;
 
 protected:
     std::unique_ptr<ZOrderManager> zOrder;
