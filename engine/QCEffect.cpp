@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/EffectDefinitions.h"
+#include "engine/ParticleRegistry.h"
+#include "engine/QCEngine.h"
 #include "framework/base/StringHelpers.h"
 #include "platform/win32/CodePage.h"
 
@@ -28,6 +30,10 @@ int CommandOf(const std::string& text) {
 } // namespace
 
 QCEffect::~QCEffect() {
+    // The particle systems the effect started go with it.
+    if (QCEngine* engine = GetEngine(); engine != nullptr && engine->particleSystems) {
+        engine->particleSystems->RemoveOwner(this);
+    }
     params_.clear();
     timers_.clear();
     alive_ = false;
