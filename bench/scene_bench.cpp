@@ -7,6 +7,7 @@
 
 #include "bench/BenchFiles.h"
 #include "bench/RatioReporter.h"
+#include "bench/ScreenMemcpy.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -185,14 +186,7 @@ void BM_ZOrderRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ZOrderRebuild)->Unit(benchmark::kMicrosecond);
 
-void BM_ScreenMemcpy(benchmark::State& state) {
-    std::vector<uint32_t> from(800 * 600, 0xFF102030u);
-    std::vector<uint32_t> to(800 * 600);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 4);
-        benchmark::ClobberMemory();
-    }
-}
+using bench::BM_ScreenMemcpy;
 BENCHMARK(BM_ScreenMemcpy)->Unit(benchmark::kMicrosecond);
 
 } // namespace

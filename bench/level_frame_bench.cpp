@@ -1,0 +1,346 @@
+// A level of 40 walkers and 20 particle systems, driven through the items directly: the walkers
+// (two animated parts each) walk routes on a grid graph of 48 points and pick a new destination
+// whenever they stop; 20 emitters (one part each) own a particle system of 45 tinted particles.
+// A frame's update (items, walkers, particle systems) and its draw (the z-order rebuilt because
+// walkers moved, every part, every particle, into an 800 x 600 display picture) are timed apart
+// and together, and printed beside the 10 ms frame step.
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchFiles.h"
+#include "bench/RatioReporter.h"
+#include "bench/ScreenMemcpy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EffectDefinitions.h"
+#include "engine/GameClock.h"
+#include "engine/ItemClassTable.h"
+#include "engine/ItemRegistry.h"
+#include "engine/ParticleRegistry.h"
+#include "engine/QCBoard_Game.h"
+#include "engine/QCMoveItem.h"
+#include "engine/ZOrderManager.h"
+#include "framework/render/Graphics.h"
+#include "platform/win32/CRandom.h"
+#include "platform/win32/Threads.h"
+#include "tests/engine/SceneEngine.h"
+#include "tools/anm/AnmWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int WALKERS = 40;
+constexpr int EMITTERS = 20;
+constexpr int GRID_X = 8;
+constexpr int GRID_Y = 6;
+constexpr float STEP_SECONDS = 0.01f;
+const char* const kOrientations[] = {"t", "tr", "r", "br", "b", "bl", "l", "tl"};
+
+fs::path gFolder;
+fs::path gStartFolder;
+std::unique_ptr<enginetest::SceneEngine> gEngine;
+std::unique_ptr<QCBoard_Game> gBoard;
+std::unique_ptr<XmlDocument> gScene;
+std::unique_ptr<XmlDocument> gLevel;
+ZOrderManager gManager;
+std::vector<QCMoveItem*> gWalkers;
+std::vector<QCItem*> gEmitters;
+std::vector<ParticleSystem*> gSystems;
+std::unique_ptr<Dovra::DDImage> gScreen;
+
+std::string PointName(int x, int y) { return "p" + std::to_string(x) + "_" + std::to_string(y); }
+
+// "body" and "head": a walk of 8 frames in every orientation; "torch": an idle of 4 frames.
+void WriteSets() {
+    fs::create_directories(gFolder / "anm");
+    auto animation = [](const std::string& name, int count) {
+        AnmSourceAnimation a;
+        a.name = name;
+        a.imageFile = "images\\sheet.png";
+        a.width = 26;
+        a.playMode = 0;
+        a.fps = 12;
+        for (int f = 0; f < count; ++f) a.frames.push_back({f * 20, 0, 20, 20, 3, 2});
+        return a;
+    };
+    for (const char* part : {"body", "head"}) {
+        std::vector<AnmSourceAnimation> animations;
+        for (const char* o : kOrientations)
+            animations.push_back(animation(part + std::string(o) + "walk", 8));
+        SaveAnmSet((gFolder / "anm" / (std::string(part) + ".anm")).string(), animations);
+    }
+    SaveAnmSet((gFolder / "anm" / "torch.anm").string(), {animation("torchbidle", 4)});
+}
+
+std::string GraphXml(const std::string& walker) {
+    std::string xml = "<graph name=\"" + walker + "\"><points>";
+    for (int y = 0; y < GRID_Y; ++y)
+        for (int x = 0; x < GRID_X; ++x)
+            xml += "<point name=\"" + PointName(x, y) + "\" x=\"" + std::to_string(40 + x * 100) +
+                   "\" y=\"" + std::to_string(40 + y * 100) + "\" direction=\"b\"/>";
+    xml += "</points><edges>";
+    for (int y = 0; y < GRID_Y; ++y) {
+        for (int x = 0; x < GRID_X; ++x) {
+            if (x + 1 < GRID_X)
+                xml += "<edge p1=\"" + PointName(x, y) + "\" p2=\"" + PointName(x + 1, y) + "\"/>";
+            if (y + 1 < GRID_Y)
+                xml += "<edge p1=\"" + PointName(x, y) + "\" p2=\"" + PointName(x, y + 1) + "\"/>";
+            if (x + 1 < GRID_X && y + 1 < GRID_Y)
+                xml += "<edge p1=\"" + PointName(x, y) + "\" p2=\"" + PointName(x + 1, y + 1) +
+                       "\"/>";
+        }
+    }
+    return xml + "</edges></graph>";
+}
+
+ParticleSystemDesc Sparks(float x, float y) {
+    ParticleSystemDesc desc;
+    desc.textureId = "spark";
+    desc.colorKeyCount = 3;
+    desc.colorKeys[0] = {0.0f, Dovra::RgbaColor(255, 240, 120, 0)};
+    desc.colorKeys[1] = {0.2f, Dovra::RgbaColor(255, 160, 40, 255)};
+    desc.colorKeys[2] = {1.01f, Dovra::RgbaColor(120, 40, 20, 0)};
+    desc.rate = 30.0f;
+    desc.life = 1.5f;
+    desc.speed = 60.0f;
+    desc.startSize = 1.0f;
+    desc.endSize = 2.5f;
+    desc.spawnShape = ParticleSpawn::HalfDisc;
+    desc.radius = 10.0f;
+    desc.emitterX = x;
+    desc.emitterY = y;
+    desc.driftY = -20.0;
+    desc.direction = 180.0f;
+    desc.directionSpread = 60.0f;
+    desc.slowDownTime = 1.0f;
+    desc.spreadFraction = 0.3f;
+    desc.spreadFlags = ParticleSpread::Speed | ParticleSpread::Life | ParticleSpread::EndSize;
+    return desc;
+}
+
+void Prepare() {
+    win32::CoInitialize(nullptr);
+    win32::srand(5);
+    gFolder = bench::MakeTemporaryFolder("level-frame-bench");
+    WriteSets();
+    bench::WriteUtf16Document(gFolder / "effect.xml",
+                              "<effects><effect name=\"fire\"><messages/></effect></effects>");
+    std::string scene = "<root><objects>";
+    std::string level = "<level><objects>";
+    std::string graphs = "<graphs>";
+    for (int i = 0; i < WALKERS; ++i) {
+        const std::string name = "walker" + std::to_string(i);
+        const std::string start = PointName(i % GRID_X, (i / GRID_X) % GRID_Y);
+        scene += "<object class=\"boss\" name=\"" + name + "\" orient=\"b\" start_point=\"" +
+                 start + "\"><part name=\"body\"/><part name=\"head\" offs_y=\"-18\"/></object>";
+        level += "<object name=\"" + name + "\" anim=\"walk\"/>";
+        graphs += GraphXml(name);
+    }
+    for (int i = 0; i < EMITTERS; ++i) {
+        const std::string name = "torch" + std::to_string(i);
+        const int x = 20 + (i * 137) % 760;
+        const int y = 30 + (i * 89) % 540;
+        scene += "<object class=\"item\" name=\"" + name +
+                 "\" effect=\"fire\" orient=\"b\" pos_x=\"" + std::to_string(x) + "\" pos_y=\"" +
+                 std::to_string(y) + "\"><part name=\"torch\" " + "order0_x=\"" +
+                 std::to_string(x) + "\" order0_y=\"" + std::to_string(y + 20) + "\" order1_x=\"" +
+                 std::to_string(x + 10) + "\" order1_y=\"" + std::to_string(y + 20) +
+                 "\" order2_x=\"" + std::to_string(x + 20) + "\" order2_y=\"" +
+                 std::to_string(y + 20) + "\"/></object>";
+        level += "<object name=\"" + name + "\" anim=\"idle\"/>";
+    }
+    scene += "</objects>" + graphs + "</graphs></root>";
+    level += "</objects></level>";
+    bench::WriteUtf16Document(gFolder / "scene.xml", scene);
+    bench::WriteUtf16Document(gFolder / "level.xml", level);
+
+    gEngine = std::make_unique<enginetest::SceneEngine>();
+    if (!gEngine->StartDisplay()) {
+        std::fprintf(stderr, "no display\n");
+        std::exit(1);
+    }
+    gStartFolder = fs::current_path();
+    fs::current_path(gFolder);
+    LoadEffectDefinitions((gFolder / "effect.xml").c_str());
+    // A soft 8 x 8 spark, brightest in the middle.
+    gEngine->imageRegistry->loader = [](const std::string&) -> std::unique_ptr<Dovra::Image> {
+        std::vector<uint32_t> pixels(64);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int d = std::abs(2 * x - 7) + std::abs(2 * y - 7);
+                pixels[size_t(y * 8 + x)] = uint32_t(std::max(0, 255 - d * 18)) << 24 | 0xFFFFFFu;
+            }
+        auto image = std::make_unique<Dovra::DDImage>(gEngine->display);
+        image->SetPixels(pixels.data(), 8, 8, true);
+        return image;
+    };
+    bench::WriteUtf16Document(gFolder / "spark.png", "x");
+    gEngine->imageRegistry->Register("spark", (gFolder / "spark.png").string());
+
+    SetItemClass("boss", [] { return std::unique_ptr<QCItem>(std::make_unique<QCMoveItem>()); });
+    gBoard = std::make_unique<QCBoard_Game>();
+    gScene = XmlOpenFile((gFolder / "scene.xml").c_str());
+    gLevel = XmlOpenFile((gFolder / "level.xml").c_str());
+    LoadLevelObjects(gScene->selectSingleNode(u"root"));
+    ApplyLevelSettingsToItems(gLevel->selectSingleNode(u"level"));
+    // One navigator per walker name, loaded as the play board loads its own.
+    for (int i = 0; i < WALKERS; ++i) {
+        const std::string name = "walker" + std::to_string(i);
+        auto navigator = std::make_unique<WalkNavigator>(name);
+        navigator->LoadSceneGraph(gScene->selectSingleNode(u"root"));
+        navigator->AddPickPoints(name);
+        navigator->LoadLevelGraph(gLevel->selectSingleNode(u"level"));
+        gBoard->navigators[name] = std::move(navigator);
+    }
+    ZOrderManagerInstance = &gManager;
+    RegisterItemsZOrder();
+    ActivateItems();
+    for (auto& item : Items().items) {
+        if (auto* walker = dynamic_cast<QCMoveItem*>(item.get())) {
+            gWalkers.push_back(walker);
+        } else {
+            if (item->Effect() == nullptr) {
+                std::fprintf(stderr, "emitter %s has no effect\n", item->name.c_str());
+                std::exit(1);
+            }
+            gEmitters.push_back(item.get());
+            const ParticleSystemDesc desc = Sparks(float(item->posX + 10), float(item->posY));
+            gSystems.push_back(gEngine->particleSystems->Create(&desc, item->Effect()));
+            gSystems.back()->emitting = true;
+        }
+    }
+    FrameSeconds = STEP_SECONDS;
+    gScreen = gEngine->Screen(800, 600);
+}
+
+// One play frame's update: the items (walkers advance), a new walk for every walker that stopped,
+// and the emitters' particle systems.
+void UpdateFrame() {
+    UpdateItems();
+    for (QCMoveItem* walker : gWalkers) {
+        if (!walker->IsMoving()) {
+            const int x = win32::rand() % GRID_X;
+            const int y = win32::rand() % GRID_Y;
+            walker->WalkTo(PointName(x, y), 150.0f);
+        }
+    }
+    for (QCItem* emitter : gEmitters)
+        gEngine->particleSystems->UpdateOwner(emitter->Effect(), FrameSeconds);
+}
+
+// One draw: the parts in z-order (rebuilt when a walker moved), then every particle.
+void DrawFrame(size_t& particles) {
+    Dovra::Graphics g(gScreen.get());
+    const bool moved = gBoard->zOrderDirty.exchange(false);
+    for (ZOrderedPart* part : gManager.GetDrawList(moved)) static_cast<QCItemPart*>(part)->Draw(g);
+    particles = 0;
+    for (ParticleSystem* system : gSystems) {
+        system->Render(g);
+        particles += system->Particles().size();
+    }
+}
+
+void BM_LevelUpdate(benchmark::State& state) {
+    for (auto _ : state) {
+        UpdateFrame();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LevelUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelDraw(benchmark::State& state) {
+    size_t particles = 0;
+    for (auto _ : state) {
+        // As after a frame in which walkers moved.
+        gBoard->zOrderDirty = true;
+        DrawFrame(particles);
+        benchmark::ClobberMemory();
+    }
+    state.counters["particles"] = double(particles);
+}
+BENCHMARK(BM_LevelDraw)->Unit(benchmark::kMicrosecond);
+
+// The draw's shares: the z-order rebuild alone, the parts alone, the particles alone.
+void BM_ZOrderRebuild(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(gManager.GetDrawList(true).size());
+}
+BENCHMARK(BM_ZOrderRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_PartsDraw(benchmark::State& state) {
+    for (auto _ : state) {
+        Dovra::Graphics g(gScreen.get());
+        for (ZOrderedPart* part : gManager.GetDrawList(false))
+            static_cast<QCItemPart*>(part)->Draw(g);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PartsDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticlesDraw(benchmark::State& state) {
+    for (auto _ : state) {
+        Dovra::Graphics g(gScreen.get());
+        for (ParticleSystem* system : gSystems) system->Render(g);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ParticlesDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelFrame(benchmark::State& state) {
+    size_t particles = 0;
+    for (auto _ : state) {
+        UpdateFrame();
+        DrawFrame(particles);
+        benchmark::ClobberMemory();
+    }
+    state.counters["particles"] = double(particles);
+}
+BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
+
+using bench::BM_ScreenMemcpy;
+BENCHMARK(BM_ScreenMemcpy)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Prepare();
+    // Let the emitters fill up before timing.
+    for (int i = 0; i < 200; ++i) UpdateFrame();
+    std::printf("level of %d walkers and %d particle systems\n", WALKERS, EMITTERS);
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double step = STEP_SECONDS;
+    for (const char* name : {"BM_LevelUpdate", "BM_LevelDraw", "BM_ZOrderRebuild", "BM_PartsDraw",
+                             "BM_ParticlesDraw", "BM_LevelFrame"}) {
+        if (reporter.seconds.count(name)) {
+            std::printf("%-15s %8.3f ms  = %5.1f%% of the 10 ms frame step\n", name,
+                        reporter.seconds[name] * 1e3, 100.0 * reporter.seconds[name] / step);
+        }
+    }
+    if (reporter.seconds.count("BM_LevelFrame") && reporter.seconds.count("BM_ScreenMemcpy")) {
+        std::printf("frame / memcpy of the 800 x 600 screen: %.1f\n",
+                    reporter.seconds["BM_LevelFrame"] / reporter.seconds["BM_ScreenMemcpy"]);
+    }
+    benchmark::Shutdown();
+    ZOrderManagerInstance = nullptr;
+    gManager.Clear();
+    DeactivateItems();
+    DeleteItems();
+    gSystems.clear();
+    gBoard.reset();
+    gScreen.reset();
+    gScene.reset();
+    gLevel.reset();
+    FreeEffectDefinitions();
+    fs::current_path(gStartFolder);
+    gEngine.reset();
+    fs::remove_all(gFolder);
+    return 0;
+}
