@@ -30,6 +30,7 @@
 #include "platform/win32/CRandom.h"
 #include "platform/win32/Threads.h"
 #include "tests/engine/SceneEngine.h"
+#include "tests/engine/StubGameBoard.h"
 #include "tools/anm/AnmWriter.h"
 
 namespace {
@@ -46,7 +47,7 @@ const char* const kOrientations[] = {"t", "tr", "r", "br", "b", "bl", "l", "tl"}
 fs::path gFolder;
 fs::path gStartFolder;
 std::unique_ptr<enginetest::SceneEngine> gEngine;
-std::unique_ptr<QCBoard_Game> gBoard;
+std::unique_ptr<enginetest::StubGameBoard> gBoard;
 std::unique_ptr<XmlDocument> gScene;
 std::unique_ptr<XmlDocument> gLevel;
 ZOrderManager gManager;
@@ -185,7 +186,7 @@ void Prepare() {
     gEngine->imageRegistry->Register("spark", (gFolder / "spark.png").string());
 
     SetItemClass("boss", [] { return std::unique_ptr<QCItem>(std::make_unique<QCMoveItem>()); });
-    gBoard = std::make_unique<QCBoard_Game>();
+    gBoard = std::make_unique<enginetest::StubGameBoard>();
     gScene = XmlOpenFile((gFolder / "scene.xml").c_str());
     gLevel = XmlOpenFile((gFolder / "level.xml").c_str());
     LoadLevelObjects(gScene->selectSingleNode(u"root"));

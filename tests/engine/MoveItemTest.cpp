@@ -13,6 +13,7 @@
 #include "framework/base/StringHelpers.h"
 #include "platform/win32/Threads.h"
 #include "tests/engine/SceneTestKit.h"
+#include "tests/engine/StubGameBoard.h"
 
 using namespace enginetest;
 
@@ -72,7 +73,7 @@ protected:
         }));
         SaveTestSet("checkmark", {SheetAnimation("checkmarkidle", 2, 10, 0)});
         SaveTestSet("body", {SheetAnimation("bodybidle", 4, 10, 0)});
-        board = std::make_unique<QCBoard_Game>();
+        board = std::make_unique<StubGameBoard>();
         XmlNode config = OpenDocument("scene/cfg.xml",
                                       u"<root><perses><pers name=\"boss\" move_speed=\"100\"/>"
                                       u"</perses></root>",
@@ -133,7 +134,7 @@ protected:
         }
     }
 
-    std::unique_ptr<QCBoard_Game> board;
+    std::unique_ptr<StubGameBoard> board;
     QCMoveItem* walker_ = nullptr;
 };
 
