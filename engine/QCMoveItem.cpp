@@ -17,8 +17,8 @@ struct Threshold {
     const char* orientation;
 };
 
-// Ascending bearings from which an orientation holds (11.25 degrees and then steps of 67.5 and
-// 22.5 degrees), in single precision.
+// Ascending bearings from which each facing holds, in single precision: the first begins at
+// 11.25 degrees, and the next ones follow alternately 67.5 and 22.5 degrees further on.
 constexpr Threshold kThresholds[] = {
         {0.0f, "t"},        {0.19634955f, "tr"}, {1.3744469f, "r"},
         {1.7671459f, "br"}, {2.9452431f, "b"},   {3.3379424f, "bl"},
