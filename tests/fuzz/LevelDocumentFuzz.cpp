@@ -14,6 +14,7 @@
 #include "engine/QCBoard_Game.h"
 #include "engine/XmlAccess.h"
 #include "platform/win32/Threads.h"
+#include "tests/engine/StubGameBoard.h"
 #include "tests/fuzz/WordDocument.h"
 
 namespace {
@@ -64,23 +65,12 @@ const char* const kWords[] = {
 };
 constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
-// Fixed hooks: every event is used, the level never ends by itself.
-class FuzzBoard : public QCBoard_Game {
+// The engine tests' stub hooks; the level never ends by itself, and every other event is kept
+// for a while, as clients do.
+class FuzzBoard : public enginetest::StubGameBoard {
 public:
-    bool IsLevelOver() override { return false; }
-    void OnLevelStart() override {}
-    void OnLevelEnd() override {}
-    void OnStopPlay() override {}
-    void OnLevelConfig(const XmlNode&, const XmlNode&) override {}
-    void OnLevelUnload() override {}
-    void OnItemClicked(QCPickItem*) override {}
-    void OnFrame() override {}
-    void OnGameConfig(const XmlNode&) override {}
-    void OnClearGameData() override {}
-    void OnMoneyChanged() override {}
-    void OnStageChanged() override {}
+    FuzzBoard() { levelOver = false; }
     bool OnLevelEvent(LevelEvent* event) override {
-        // Keep every other event for a while, as clients do.
         if (kept == nullptr) {
             kept = event;
             kept->AddRef();
@@ -90,8 +80,6 @@ public:
         }
         return true;
     }
-    void OnPause() override {}
-    void OnResume() override {}
     LevelEvent* kept = nullptr;
 };
 
