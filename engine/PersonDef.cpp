@@ -55,3 +55,8 @@ const PersonDef* FindPersonDef(const std::string& name) {
     auto found = Persons().find(name);
     return found == Persons().end() ? nullptr : found->second.get();
 }
+
+PersonDef* FindPersonDefToChange(const std::string& name) {
+    auto found = Persons().find(name);
+    return found == Persons().end() ? nullptr : found->second.get();
+}

@@ -36,3 +36,6 @@ void LoadPersonDefs(const XmlNode& root);
 void ClearPersonDefs();
 // The definition of that name, or null.
 const PersonDef* FindPersonDef(const std::string& name);
+// The same definition for a change that is put back later (a level's speed override); only while
+// no level plays or on the level-loading thread.
+PersonDef* FindPersonDefToChange(const std::string& name);

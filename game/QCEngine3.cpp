@@ -83,6 +83,10 @@ void QCEngine3::LoadInBackground() {
                  careerBoard, survivalBoard, gameBoard, splashBoard}) {
         waitingToJoin_.emplace_back(board);
     }
+    // The play board's escape menu is a top-level widget of its own, above every board.
+    if (gameBoard->escapeMenu != nullptr) {
+        waitingToJoin_.emplace_back(gameBoard->escapeMenu);
+    }
 }
 
 void QCEngine3::OnLoadingFinished() {
