@@ -108,6 +108,8 @@ QCMiniGame* CreateMiniGame(QBoard_Hud* hud, QCEngine* engine, const XmlNode& uiR
 void MiniGameClear(QCMiniGame* game);
 void MiniGameAddItem(QCMiniGame* game, int type, uint8_t flag, bool enabled);
 void MiniGameAddRandomItem(QCMiniGame* game, int stageIndex);
+// Enables the item at 0-based row position n (a scripted item arrives disabled).
+void MiniGameEnableItem(QCMiniGame* game, int n);
 // The level's "partparams" (item weights and speed).
 void MiniGameLoadParams(QCMiniGame* game, const XmlNode& level);
 

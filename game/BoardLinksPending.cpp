@@ -37,6 +37,7 @@ QCMiniGame* CreateMiniGame(QBoard_Hud*, QCEngine*, const XmlNode&) { return null
 void MiniGameClear(QCMiniGame*) {}
 void MiniGameAddItem(QCMiniGame*, int, uint8_t, bool) {}
 void MiniGameAddRandomItem(QCMiniGame*, int) {}
+void MiniGameEnableItem(QCMiniGame*, int) {}
 void MiniGameLoadParams(QCMiniGame*, const XmlNode&) {}
 
 // Screens.
