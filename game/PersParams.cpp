@@ -1,0 +1,46 @@
+#include "game/PersParams.h"
+
+#include <map>
+
+#include "engine/SceneXml.h"
+
+namespace {
+
+std::map<std::string, PersParams>& Records() {
+    static std::map<std::string, PersParams> records;
+    return records;
+}
+
+} // namespace
+
+void PersParams::Load(const XmlNode& node) {
+    *this = PersParams{};
+    name = SceneAttrText(node, u"name");
+    XmlGetAttrFloat(node, u"wash_time", washTime);
+    XmlGetAttrFloat(node, u"speed_bonus", speedBonus);
+    XmlGetAttrFloat(node, u"idle_rastart_time_min", idleRestartMin);
+    XmlGetAttrFloat(node, u"idle_rastart_time_max", idleRestartMax);
+    idleStopFrame = SceneAttrInt(node, u"idle_stop_frame");
+}
+
+void LoadPersParams(const XmlNode& root) {
+    ClearPersParams();
+    if (!root) {
+        return;
+    }
+    XmlNodeList nodes = root.selectNodes(u"perses/pers");
+    for (long i = 0; i < nodes.length(); ++i) {
+        PersParams record;
+        record.Load(nodes.item(i));
+        if (!record.name.empty()) {
+            Records().emplace(record.name, record);
+        }
+    }
+}
+
+void ClearPersParams() { Records().clear(); }
+
+PersParams* FindPersParams(const std::string& name) {
+    auto found = Records().find(name);
+    return found == Records().end() ? nullptr : &found->second;
+}
