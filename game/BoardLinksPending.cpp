@@ -4,12 +4,7 @@
 #include "game/BoardLinks.h"
 
 // Workers.
-void LoadWorkersConfig(const XmlNode&) {}
-void ClearWorkersConfig() {}
 void AddStaminaToWorkers(int, float) {}
-void ClearWorkerLinks() {}
-bool FindWorkerOverrideFields(const std::string&, WorkerOverrideFields&) { return false; }
-void ForEachWorkerOverrideFields(const std::function<void(WorkerOverrideFields&)>&) {}
 
 // Clients.
 void LoadClientsConfig(const XmlNode&) {}
@@ -24,13 +19,6 @@ void ForEachClientOverrideFields(const std::function<void(ClientOverrideFields&)
 void LoadPeriodItemsConfig(const XmlNode&) {}
 void ClearPeriodItemsConfig() {}
 void ShowBonusPopup(QCItem*, int, const std::u16string&) {}
-
-// Boss.
-void LoadPersParams(const XmlNode&) {}
-void ClearPersParams() {}
-bool FindPersOverrideFields(const std::string&, BossOverrideFields&) { return false; }
-void ForEachPersOverrideFields(
-        const std::function<void(const std::string&, BossOverrideFields&)>&) {}
 
 // Mini-game.
 QCMiniGame* CreateMiniGame(QBoard_Hud*, QCEngine*, const XmlNode&) { return nullptr; }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/SceneXml.h"
+#include "game/BoardLinks.h"
 
 namespace {
 
@@ -43,4 +44,21 @@ void ClearPersParams() { Records().clear(); }
 PersParams* FindPersParams(const std::string& name) {
     auto found = Records().find(name);
     return found == Records().end() ? nullptr : &found->second;
+}
+
+bool FindPersOverrideFields(const std::string& name, BossOverrideFields& fields) {
+    PersParams* record = FindPersParams(name);
+    if (record == nullptr) {
+        return false;
+    }
+    fields = BossOverrideFields{&record->overridden, &record->savedMoveSpeed};
+    return true;
+}
+
+void ForEachPersOverrideFields(
+        const std::function<void(const std::string& name, BossOverrideFields&)>& visit) {
+    for (auto& [name, record] : Records()) {
+        BossOverrideFields fields{&record.overridden, &record.savedMoveSpeed};
+        visit(name, fields);
+    }
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/SceneXml.h"
+#include "game/BoardLinks.h"
 
 namespace {
 
@@ -84,4 +85,29 @@ WorkerParams* FindWorkerParams(const std::string& name, QCWorker* worker) {
 
 void ClearWorkerLinks() {
     for (auto& [name, record] : Records()) record.boundWorker = nullptr;
+}
+
+namespace {
+
+WorkerOverrideFields OverrideFieldsOf(WorkerParams& record) {
+    return WorkerOverrideFields{&record.overridden,   &record.workTime, &record.tidinessUp,
+                                &record.tidinessDown, record.saved,     &record.startTidiness};
+}
+
+} // namespace
+
+bool FindWorkerOverrideFields(const std::string& name, WorkerOverrideFields& fields) {
+    WorkerParams* record = FindWorkerParams(name, nullptr);
+    if (record == nullptr) {
+        return false;
+    }
+    fields = OverrideFieldsOf(*record);
+    return true;
+}
+
+void ForEachWorkerOverrideFields(const std::function<void(WorkerOverrideFields&)>& visit) {
+    for (auto& [name, record] : Records()) {
+        WorkerOverrideFields fields = OverrideFieldsOf(record);
+        visit(fields);
+    }
 }
