@@ -3,6 +3,7 @@
 #include "engine/LocTable.h"
 #include "engine/XmlAccess.h"
 #include "framework/core/WidgetManager.h"
+#include "game/EffectFuncs.h"
 #include "game/MessageBoxes.h"
 #include "game/QCBoard_Career.h"
 #include "game/QCBoard_Game3.h"
@@ -22,6 +23,8 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     windowTitle.clear();
     productVersion = "1.0";
     registryKey = "Qeldar Games\\Tovina Cafe";
+    // The effect definitions find the game's functions by name while they load.
+    RegisterCafeEffectFunctions();
 }
 
 QCEngine3::~QCEngine3() {
