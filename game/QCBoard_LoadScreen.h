@@ -1,13 +1,14 @@
 #pragma once
-// The loading screen shown while a level loads, built from the dialog "load_screen" of "cfg\ui.xml"
-// on the loading thread. So far the board is the dialog itself; its own children and behaviour come
-// with the screen.
+// The picture shown while a level loads, built from the dialog "load_screen" of "cfg\ui.xml". The
+// application's level-loading hooks raise, focus and show it, and hide it again
+// (QCEngine3::OnLevelLoadingStarted, OnLevelLoadingFinished); it has no behaviour of its own.
 
 #include "engine/QCDialog.h"
 
+class QCEngine3;
+
 class QCBoard_LoadScreen : public QCDialog {
 public:
-    QCBoard_LoadScreen(QCEngine* engine, const XmlNode& root) : QCDialog(nullptr, engine) {
-        LoadNamed(root, "load_screen");
-    }
+    QCBoard_LoadScreen(QCEngine3* engine, const XmlNode& root);
+    ~QCBoard_LoadScreen() override;
 };

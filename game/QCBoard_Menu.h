@@ -1,15 +1,19 @@
 #pragma once
-// The menu background: two dialogs of the UI document loaded onto one board, the second's
-// attributes last, built from the dialog "global_bkg" and "menu_bg" of "cfg\ui.xml" on the loading
-// thread. So far the board is the dialog itself; its own children and behaviour come with the
-// screen.
+// The background behind every menu board: the dialogs "global_bkg" and "menu_bg" of "cfg\ui.xml"
+// loaded onto one board, so both dialogs' children and attributes land on it, the second's
+// attributes last. The splash shows it when it ends; it then stays visible.
 
 #include "engine/QCDialog.h"
 
+class QCEngine3;
+
 class QCBoard_Menu : public QCDialog {
 public:
-    QCBoard_Menu(QCEngine* engine, const XmlNode& root) : QCDialog(nullptr, engine) {
-        LoadNamed(root, "global_bkg");
-        LoadNamed(root, "menu_bg");
-    }
+    QCBoard_Menu(QCEngine3* engine, const XmlNode& root);
+    ~QCBoard_Menu() override;
+
+    void AcquireImages() override;
+    void ReleaseImages() override;
+
+    QCEngine3* game;
 };
