@@ -11,8 +11,8 @@
 #include "game/QCEngine3.h"
 #include "platform/win32/VirtualKeys.h"
 
-QCBoard_EscapeMenu::QCBoard_EscapeMenu(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), game(engine) {
+QCBoard_EscapeMenu::QCBoard_EscapeMenu(QCEngine* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), game(dynamic_cast<QCEngine3*>(engine)) {
     LoadNamed(root, "escape_menu");
 }
 

@@ -20,7 +20,9 @@ class QCButton;
 
 class QCBoard_EscapeMenu : public QCDialog {
 public:
-    QCBoard_EscapeMenu(QCEngine3* engine, const XmlNode& root);
+    // The game's boards (options, help, main menu) are reached through the engine when it is the
+    // game's application.
+    QCBoard_EscapeMenu(QCEngine* engine, const XmlNode& root);
     ~QCBoard_EscapeMenu() override;
 
     void OnKeyUp(int key) override;
@@ -34,7 +36,7 @@ public:
     // True while the menu holds its pause of the play board.
     bool HoldsPause() const { return holdsPause; }
 
-    QCEngine3* game;
+    QCEngine3* game; // null when the engine is not the game's application
     QCButton* restartButton = nullptr;
     QCButton* resumeButton = nullptr;
     QCButton* settingsButton = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/QCBoard_Game.h"
+#include "game/CurrentProfile.h"
 #include "game/QCBoard_EscapeMenu.h"
 #include "game/QCBoard_Game3.h"
 #include "game/QCBoard_Help.h"
@@ -193,6 +194,13 @@ TEST(EscapeMenu, AClickThatIsNoneOfItsButtonsDoesNothing) {
         EXPECT_TRUE(menu->visible);
         EXPECT_EQ(g.gameBoard->pauseCount, 1);
     };
+    Play(game);
+}
+
+TEST(EscapeMenu, TheCurrentProfileIsTheGamesOwn) {
+    EXPECT_EQ(GetCurrentProfile(), nullptr);
+    ScreenTestGame game;
+    game.script = [](ScreenTestGame& g) { EXPECT_EQ(GetCurrentProfile(), &g.prefs.GetProfile()); };
     Play(game);
 }
 

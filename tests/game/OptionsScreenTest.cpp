@@ -32,15 +32,17 @@ const char16_t* const kOptionsUi =
         u"height=\"20\"/>"
         u"</element></root>";
 
-// The screen-mode switches the game is asked for.
+// The screen-mode switches the game is asked for, recorded.
 class OptionsGame : public ScreenTestGame {
 public:
     explicit OptionsGame(const std::string& test) {
         prefs.SetFilePath(enginetest::ScratchFile("options/" + test + "/pref.dat"));
     }
+    // The switch is recorded and the mode taken over; the window itself is not rebuilt while
+    // the loop runs.
     void ApplyScreenMode(bool windowed) override {
         switches.push_back(windowed);
-        ScreenTestGame::ApplyScreenMode(windowed);
+        windowedMode = windowed;
     }
     // The screen over stored options of music 35, sound 80, sound on, in a window.
     QCBoard_Options* Open() {
