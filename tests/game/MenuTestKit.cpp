@@ -169,6 +169,8 @@ void MenuTest::TearDown() {
 }
 
 void MenuTest::StartGame(bool loadPrefs, const std::u16string& document) {
+    // One engine at a time: the engine's globals belong to the newest one.
+    game.reset();
     game = std::make_unique<MenuGame>();
     game->prefs.SetFilePath(path);
     game->prefs.texts = texts.get();
