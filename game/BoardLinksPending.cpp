@@ -32,4 +32,3 @@ void MiniGameLoadParams(QCMiniGame*, const XmlNode&) {}
 QCDialog* CreateEscapeMenu(QCEngine*, const XmlNode&) { return nullptr; }
 QCDialog* CreateUpgradeScreen(QCCandyWidget*, QCEngine*, const XmlNode&) { return nullptr; }
 QCDialog* CreateBriefing(QCCandyWidget*, QCEngine*, const XmlNode&) { return nullptr; }
-void ShowDebriefing(int, int, int) {}

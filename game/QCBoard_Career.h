@@ -27,30 +27,13 @@
 
 #include "engine/ImageRegistry.h"
 #include "engine/QCDialog.h"
+#include "game/AchievementParams.h"
 #include "game/CareerCafes.h"
 
 class QCButton;
 class QCEngine3;
 class QCText;
 struct ProfileRecord;
-
-// What a finished career day earned besides its money, judged from the play board's counters of
-// the day and the level's achievement parameters.
-struct DebriefingAchievements {
-    // Chains of the day by kind and worker breakdowns.
-    int freezeChains = 0;
-    int cleanChains = 0;
-    int candyChains = 0;
-    int breakdowns = 0;
-    // What the level asks for them and pays.
-    int freezeTarget = 5;
-    int cleanTarget = 5;
-    int candyTarget = 5;
-    int noBroke = 1;
-    int bonusCash = 50;
-    int bonusSuper = 4;
-    int bonusSuperCash = 100;
-};
 
 class QCBoard_Career : public QCDialog {
 public:
@@ -87,9 +70,11 @@ public:
     void OnButtonClicked(intptr_t buttonId) override;
 
     // The end of a career day: result 0 expert, 1 goal, 2 failed; `day` is the career day played.
-    // The achievements come from the play board.
+    // The achievements are judged from the play board's counters of the day and the level's
+    // parameters (none without a play board).
     void ShowDebriefing(int money, int result, int day);
-    void ShowDebriefing(int money, int result, int day, const DebriefingAchievements& earned);
+    void ShowDebriefing(int money, int result, int day, const AchievementCounters& counters,
+                        const AchievementParams& params);
     void SelectCafe(bool resetDay);
     void ShowSelectedCafe();
     void SelectCurrentDay();

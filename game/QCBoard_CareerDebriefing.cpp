@@ -7,7 +7,9 @@
 #include "engine/TextVarStore.h"
 #include "framework/core/WidgetManager.h"
 #include "game/BoardChildren.h"
+#include "game/BoardLinks.h"
 #include "game/QCBoard_Career.h"
+#include "game/QCBoard_Game3.h"
 #include "game/QCBoard_MainMenu.h"
 #include "game/QCEngine3.h"
 
@@ -17,21 +19,39 @@ namespace {
 constexpr int DEBRIEFING_ORDER[4] = {1, 0, 2, 3};
 
 // Which of the four achievements (flags 0 to 3) the day earned.
-void JudgeAchievements(const DebriefingAchievements& day, bool earned[4]) {
-    earned[0] = day.freezeChains != 0 && day.freezeChains >= day.freezeTarget;
-    earned[1] = day.cleanChains != 0 && day.cleanChains >= day.cleanTarget;
-    earned[2] = day.candyChains != 0 && day.candyChains >= day.candyTarget;
-    earned[3] = day.breakdowns == 0 && day.noBroke == 1;
+void JudgeAchievements(const AchievementCounters& day, const AchievementParams& params,
+                       bool earned[4]) {
+    earned[0] = day.freezeChains != 0 && day.freezeChains >= params.freeze;
+    earned[1] = day.cleanChains != 0 && day.cleanChains >= params.clean;
+    earned[2] = day.candyChains != 0 && day.candyChains >= params.candy;
+    earned[3] = day.workerBreakdowns == 0 && params.noBroke == 1;
 }
 
 } // namespace
 
+// The play board's link: the debriefing of the day it finished, then the career screen.
+void ShowDebriefing(int money, int result, int level) {
+    QCBoard_Career* career =
+            EngineGameInstance != nullptr ? EngineGameInstance->careerBoard : nullptr;
+    if (career == nullptr) {
+        return;
+    }
+    career->ShowDebriefing(money, result, level);
+    career->SetVisible(true);
+}
+
 void QCBoard_Career::ShowDebriefing(int money, int result, int day) {
-    ShowDebriefing(money, result, day, DebriefingAchievements{});
+    if (Game3Instance != nullptr) {
+        ShowDebriefing(money, result, day, Game3Instance->achievementCounters,
+                       Game3Instance->achievementParams);
+    } else {
+        ShowDebriefing(money, result, day, AchievementCounters{}, AchievementParams{});
+    }
 }
 
 void QCBoard_Career::ShowDebriefing(int money, int result, int day,
-                                    const DebriefingAchievements& achievements) {
+                                    const AchievementCounters& counters,
+                                    const AchievementParams& params) {
     // A level number beyond the career is taken as its last day.
     day = std::clamp(day, 1, career::LAST_DAY);
     const bool passed = result == 0 || result == 1;
@@ -76,17 +96,17 @@ void QCBoard_Career::ShowDebriefing(int money, int result, int day,
             ShowComic(true);
         }
 
-        JudgeAchievements(achievements, earned);
+        JudgeAchievements(counters, params, earned);
         int count = 0;
         for (int flag : DEBRIEFING_ORDER) {
             if (earned[flag]) {
-                debriefingScore += achievements.bonusCash;
+                debriefingScore += params.bonusCash;
                 ++count;
             }
         }
-        if (count >= achievements.bonusSuper) {
+        if (count >= params.bonusSuper) {
             earned[ACHIEVEMENTS] = true;
-            debriefingScore += achievements.bonusSuperCash;
+            debriefingScore += params.bonusSuperCash;
         }
 
         if (profile.bestMoney[day] < debriefingScore) {

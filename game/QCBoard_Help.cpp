@@ -1,11 +1,10 @@
 #include "game/QCBoard_Help.h"
 
-#include "engine/QCBoard_Game.h"
 #include "engine/QCButton.h"
 #include "engine/SoundBank.h"
 #include "framework/core/WidgetManager.h"
 #include "game/BoardChildren.h"
-#include "game/EscapeMenuPage.h"
+#include "game/QCBoard_Game3.h"
 #include "game/QCBoard_MainMenu.h"
 #include "game/QCEngine3.h"
 
@@ -83,8 +82,9 @@ void QCBoard_Help::OnButtonClicked(intptr_t id) {
         }
         if (GameBoardInstance != nullptr && GameBoardInstance->playing) {
             // Opened from the escape menu: its page comes back over the play board.
-            QCDialog* escape = FindEscapeMenu(*game->widgetManager);
-            QCCandyWidget* escapePage = EscapeMenuPage(escape);
+            QCDialog* escape = Game3Instance != nullptr ? Game3Instance->escapeMenu : nullptr;
+            QCCandyWidget* escapePage =
+                    escape != nullptr ? escape->FindChild("escape_dlg") : nullptr;
             if (escapePage != nullptr) {
                 menu->TurnPageTo(escapePage, true, BookTarget::None);
                 FireEffectEvent("onshiftleft");

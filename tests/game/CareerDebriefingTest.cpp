@@ -7,18 +7,21 @@
 
 #include "engine/QCButton.h"
 #include "engine/TextVarStore.h"
+#include "game/BoardLinks.h"
 #include "game/QCBoard_Career.h"
+#include "game/QCBoard_Game3.h"
 #include "game/QCBoard_MainMenu.h"
 #include "tests/game/MenuTestKit.h"
 
 namespace gametest {
 namespace {
 
-// Counters that earn nothing (and no achievement for a day without breakdowns).
-DebriefingAchievements NoAchievements() {
-    DebriefingAchievements a;
-    a.noBroke = 0;
-    return a;
+// Parameters under which a day without chains earns nothing (no achievement for a day without
+// breakdowns either).
+AchievementParams NothingToEarn() {
+    AchievementParams p;
+    p.noBroke = 0;
+    return p;
 }
 
 class Debriefing : public MenuTest {
@@ -40,10 +43,10 @@ protected:
         }
         return -1;
     }
-    void Debrief(int money, int result, int day,
-                 const DebriefingAchievements& earned = NoAchievements()) {
+    void Debrief(int money, int result, int day, const AchievementCounters& counters = {},
+                 const AchievementParams& params = NothingToEarn()) {
         career->selectedDay = day - career::CafeOfDay(day).offset;
-        career->ShowDebriefing(money, result, day, earned);
+        career->ShowDebriefing(money, result, day, counters, params);
     }
 };
 
@@ -88,12 +91,13 @@ TEST_F(Debriefing, ProgressAndBestMoneyFollowTheResult) {
 
 TEST_F(Debriefing, AchievementsAreJudgedPlacedPaidAndStoredOnlyWithANewBest) {
     PlayedUpTo(4);
-    DebriefingAchievements day = NoAchievements();
+    AchievementCounters day;
     day.freezeChains = 5; // target 5: earned
     day.cleanChains = 6;  // earned, placed first
     day.candyChains = 4;  // below target 5
-    day.bonusSuper = 2;
-    Debrief(300, 1, 4, day);
+    AchievementParams params = NothingToEarn();
+    params.bonusSuper = 2;
+    Debrief(300, 1, 4, day, params);
 
     EXPECT_EQ(career->DebriefingScore(), 300 + 2 * 50 + 100);
     EXPECT_EQ(career->real.achievements[1]->x, 40) << "achievement 2 comes first";
@@ -106,7 +110,7 @@ TEST_F(Debriefing, AchievementsAreJudgedPlacedPaidAndStoredOnlyWithANewBest) {
     EXPECT_EQ(std::vector<int>(flags, flags + 5), (std::vector<int>{1, 1, 0, 0, 1}));
 
     // A replay with a lower total keeps the stored flags; the review orders them 1 to 4.
-    Debrief(100, 1, 4, NoAchievements());
+    Debrief(100, 1, 4);
     EXPECT_EQ(std::vector<int>(flags, flags + 5), (std::vector<int>{1, 1, 0, 0, 1}));
     EXPECT_EQ(Profile().bestMoney[4], 500);
     career->selectedDay = 4;
@@ -182,9 +186,25 @@ TEST_F(Debriefing, ADayNumberOutsideTheCareerIsTakenAsItsLastDay) {
     PlayedUpTo(59);
     for (int day : {60, 1000, -4}) {
         SCOPED_TRACE(day);
-        career->ShowDebriefing(100, 2, day, NoAchievements());
+        career->ShowDebriefing(100, 2, day, {}, NothingToEarn());
         EXPECT_EQ(Profile().careerDay, 59);
     }
+}
+
+TEST_F(Debriefing, ThePlayBoardsLinkJudgesItsCountersAndShowsTheCareer) {
+    AddPlayBoard();
+    EngineGameInstance = game.get();
+    PlayedUpTo(2);
+    Game3Instance->achievementCounters.candyChains = 7;
+    Game3Instance->achievementCounters.workerBreakdowns = 1;
+    career->selectedDay = 2;
+    ShowDebriefing(200, 1, 2);
+    EngineGameInstance = nullptr;
+    EXPECT_TRUE(career->visible);
+    EXPECT_EQ(career->DebriefingScore(), 250) << "candy earned; a breakdown costs the fourth";
+    EXPECT_TRUE(career->real.achievements[2]->visible);
+    EXPECT_FALSE(career->real.achievements[3]->visible);
+    EXPECT_EQ(Profile().careerDay, 3);
 }
 
 } // namespace

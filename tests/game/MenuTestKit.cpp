@@ -205,10 +205,10 @@ void MenuTest::StartGame(bool loadPrefs, const std::u16string& document) {
     survival = game->survivalBoard = new QCBoard_Survival(game.get(), root);
     menu->askConfirm = AnswerYes;
     career->askConfirm = AnswerYes;
-    auto* escape = new QCDialog(nullptr, game.get());
-    escape->LoadNamed(root, "escape_menu");
+    escapeMenu = new QCDialog(nullptr, game.get());
+    escapeMenu->LoadNamed(root, "escape_menu");
     for (QCDialog* board :
-         std::initializer_list<QCDialog*>{menu, help, scores, career, survival, escape}) {
+         std::initializer_list<QCDialog*>{menu, help, scores, career, survival, escapeMenu}) {
         game->widgetManager->AddChild(board);
     }
 }
@@ -217,6 +217,7 @@ void MenuTest::AddPlayBoard() {
     XmlNode root = ui->selectSingleNode(u"root");
     game->gameBoard = new QCBoard_Game3(root);
     game->widgetManager->AddChild(game->gameBoard);
+    game->gameBoard->escapeMenu = escapeMenu;
 }
 
 void MenuTest::Click(QCButton* button) {

@@ -36,7 +36,8 @@ protected:
     // Builds the game on this test's pref.dat (loading it first unless told not to) and the boards
     // from the UI document.
     void StartGame(bool loadPrefs = true, const std::u16string& ui = MenuUiDocument());
-    // Adds the play board (joined to the widget manager, shut down with the game).
+    // Adds the play board (joined to the widget manager, shut down with the game) with the escape
+    // menu of the document.
     void AddPlayBoard();
     // Hands a click of the button to the dialog it reports to.
     static void Click(QCButton* button);
@@ -52,6 +53,8 @@ protected:
     QCBoard_Survival* survival = nullptr;
     QCBoard_Help* help = nullptr;
     QCBoard_HiScores* scores = nullptr;
+    // A dialog of "escape_menu", the play board's escape menu once AddPlayBoard ran.
+    QCDialog* escapeMenu = nullptr;
 };
 
 // The confirmation answers the boards get in these tests.

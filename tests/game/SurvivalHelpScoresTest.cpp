@@ -7,7 +7,6 @@
 
 #include "engine/QCButton.h"
 #include "engine/QCText.h"
-#include "framework/core/WidgetManager.h"
 #include "game/QCBoard_Career.h"
 #include "game/QCBoard_Game3.h"
 #include "game/QCBoard_Help.h"
@@ -123,11 +122,7 @@ TEST_F(HelpPages, CloseReturnsToTheEscapeMenuDuringPlayAndToTheMainMenuOtherwise
         Tick(71);
         Click(help->closeButton);
         Tick(71);
-        QCCandyWidget* escapePage = nullptr;
-        for (Dovra::Widget* w : game->widgetManager->Children()) {
-            auto* d = dynamic_cast<QCDialog*>(w);
-            if (d != nullptr && d->name == "escape_menu") escapePage = d->FindChild("escape_dlg");
-        }
+        QCCandyWidget* escapePage = escapeMenu->FindChild("escape_dlg");
         ASSERT_NE(escapePage, nullptr);
         EXPECT_FALSE(help->visible);
         EXPECT_EQ(escapePage->visible, playing);
