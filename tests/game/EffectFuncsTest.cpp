@@ -13,11 +13,13 @@
 
 #include "engine/QCCandyWidget.h"
 #include "engine/QCEffect.h"
+#include "engine/QCEngine.h"
 #include "engine/QCItemPart.h"
 #include "engine/QCText.h"
 #include "engine/QCTimer.h"
 #include "game/EffectFuncs.h"
 #include "game/ParticleEffectFuncs.h"
+#include "tests/game/ScreenTestGame.h"
 
 namespace gametest {
 namespace {
@@ -623,6 +625,22 @@ TEST_F(EffectFuncs, AFunctionWithoutItsParametersDoesNothingAndAnswersOne) {
     }
     // Only the table's real blocks were reached.
     EXPECT_EQ(damaged.parts[2].alpha, 0.5f);
+}
+
+// ---- Input lock ----
+
+TEST(EffectFuncsInTheGame, TheInputLockShowsAndHidesTheEnginesBlocker) {
+    ScreenTestGame game;
+    game.script = [](ScreenTestGame& g) {
+        ASSERT_NE(InputBlocker, nullptr);
+        EXPECT_FALSE(InputBlocker->visible);
+        FindEffectFunction("WidgetsLock", EffectArg::Frame)(nullptr);
+        EXPECT_TRUE(InputBlocker->visible);
+        EXPECT_EQ(g.widgetManager->children.back(), InputBlocker);
+        FindEffectFunction("WidgetsUnlock", EffectArg::Effect)(nullptr);
+        EXPECT_FALSE(InputBlocker->visible);
+    };
+    Play(game);
 }
 
 } // namespace

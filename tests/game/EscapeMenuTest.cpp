@@ -101,6 +101,8 @@ TEST(EscapeMenu, EveryWayOfClosingEndsThePauseItBegan) {
             EXPECT_TRUE(menu->visible);
             EXPECT_EQ(g.gameBoard->pauseCount, 1);
             EXPECT_EQ(g.widgetManager->focusWidget, menu);
+            // Shown, it rises above every other top-level widget.
+            EXPECT_EQ(g.widgetManager->children.back(), menu);
             if (c.answerYes) {
                 g.AnswerNextBox(true);
             }
@@ -197,7 +199,7 @@ TEST(EscapeMenu, AClickThatIsNoneOfItsButtonsDoesNothing) {
     Play(game);
 }
 
-TEST(EscapeMenu, TheCurrentProfileIsTheGamesOwn) {
+TEST(CurrentProfile, IsTheProfileOfTheGamesPlayerData) {
     EXPECT_EQ(GetCurrentProfile(), nullptr);
     ScreenTestGame game;
     game.script = [](ScreenTestGame& g) { EXPECT_EQ(GetCurrentProfile(), &g.prefs.GetProfile()); };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EffectDefinitions.h"
 #include "engine/ParticleSystem.h"
 #include "engine/QCEffect.h"
 #include "engine/QCTimer.h"
@@ -15,6 +16,8 @@
 #include "framework/render/MemoryImage.h"
 #include "game/EffectFuncs.h"
 #include "game/ParticleEffectFuncs.h"
+#include "platform/win32/Threads.h"
+#include "tests/engine/XmlTestFiles.h"
 
 namespace gametest {
 namespace {
@@ -280,6 +283,36 @@ TEST_F(ParticleEffectFuncs, WithoutAnEffectNothingHappens) {
     EXPECT_EQ(Slot(effect, 0), nullptr);
     EXPECT_EQ(CallWith("FuncOnWorkerWorkingPSEffect", effect), 1);
     EXPECT_EQ(Slot(effect, 0), nullptr);
+}
+
+// Effects read from a definition document find the functions by name: a range control calls the
+// sparkles at its begin, progress and end.
+TEST_F(ParticleEffectFuncs, EffectsOfADefinitionDocumentCallTheFunctionsByName) {
+    win32::CoInitialize(nullptr);
+    const std::string path = enginetest::WriteXml(
+            "particles/effect.xml",
+            u"<effects><effect name=\"goal\"><timers>"
+            u"<timer name=\"t\" type=\"usual\" ftime=\"1\" direction=\"forward\">"
+            u"<control id=\"1\" type=\"range\" starttime=\"0\" endtime=\"1\" "
+            u"function=\"FuncOnGoalExpertPSEffect\" active=\"true\"/></timer></timers>"
+            u"<messages><message name=\"onshow\" command=\"start\" timer_id=\"t\"/>"
+            u"</messages></effect></effects>");
+    ASSERT_TRUE(LoadEffectDefinitions(path.c_str()));
+    std::unique_ptr<QCEffect> effect = CreateEffect("goal");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->SendEvent("onshow"));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_TRUE(Slot(*effect, 0)->emitting);
+    Slot(*effect, 0)->emitting = false;
+    effect->Update(0.5f);
+    EXPECT_FALSE(Slot(*effect, 0)->emitting);
+    EXPECT_TRUE(Slot(*effect, 1)->emitting);
+    effect->Update(0.6f);
+    EXPECT_FALSE(Slot(*effect, 1)->emitting);
+    EXPECT_EQ(made.size(), 2u);
+    effect.reset();
+    FreeEffectDefinitions();
+    win32::CoUninitialize();
 }
 
 } // namespace
