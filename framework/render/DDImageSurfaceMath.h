@@ -33,6 +33,7 @@ struct View {
     uint32_t n[3] = {0, 0, 0};                     // display channel widths
     const int* t[3] = {nullptr, nullptr, nullptr}; // saturation tables
     int tSize[3] = {0, 0, 0};
+    int plainTop[3] = {-1, -1, -1}; // the tables' plain form (SaturationTable::PlainTop)
 
     explicit View(const DDImage& image) {
         const ddraw::DDSURFACEDESC& d = image.lockedDesc;
@@ -56,6 +57,9 @@ struct View {
             tSize[0] = int(disp->redClamp.size());
             tSize[1] = int(disp->greenClamp.size());
             tSize[2] = int(disp->blueClamp.size());
+            plainTop[0] = disp->redClamp.PlainTop();
+            plainTop[1] = disp->greenClamp.PlainTop();
+            plainTop[2] = disp->blueClamp.PlainTop();
         }
     }
     bool Is16() const { return bpp == 16; }
@@ -95,14 +99,9 @@ inline bool RowParams(const View& v, SurfaceParams& p) {
     for (int c = 0; c < 3; ++c) {
         p.m[c] = v.m[c];
         p.ms[c] = v.m[c] ? uint32_t(__builtin_ctz(v.m[c])) : 0;
-        if ((v.m[c] >> p.ms[c]) > 255 || v.s[c] > 31 || !v.t[c] || v.tSize[c] <= 0) return false;
-        const int last = v.tSize[c] - 1;
-        const int top = v.t[c][last];
-        if (top < 0 || top > last) return false;
-        for (int i = 0; i <= last; ++i)
-            if (v.t[c][i] != std::min(i, top)) return false;
+        if ((v.m[c] >> p.ms[c]) > 255 || v.s[c] > 31 || v.plainTop[c] < 0) return false;
         p.s[c] = v.s[c];
-        p.top[c] = uint32_t(top);
+        p.top[c] = uint32_t(v.plainTop[c]);
     }
     p.spread = v.SpreadMask();
     return true;

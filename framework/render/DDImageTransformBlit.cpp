@@ -2,7 +2,6 @@
 // fixed-point source stepping; and the dispatch of the three operations that use them.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "framework/render/DDImagePaths.h"
@@ -358,26 +357,42 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
         dst.EndSurfaceAccess();
         return false;
     }
-    const SurfaceTint tint = ddsurf::RunTint(Rgba(color));
+    // Each finished row turned into native values, then drawn by class.
     struct Sink final : FilteredRowSink {
-        std::function<void(int, const int32_t*, int)> row;
-        void Row(int i, const int32_t* planes, int stride) override { row(i, planes, stride); }
-    } sink;
-    std::vector<uint32_t> native(size_t(D.width));
-    sink.row = [&](int i, const int32_t* planes, int stride) {
-        fast->filterNative(native.data(), planes, stride, D.width, channels);
-        const int dy = D.y + i;
-        if (mode == DrawMode::Additive) {
-            if (v.Is16())
-                fast->classAdd16(v.Row16(dy) + D.x, native.data(), D.width, params, tint);
-            else
-                fast->classAdd32(v.Row32(dy) + D.x, native.data(), D.width, params, tint);
-        } else if (v.Is16()) {
-            fast->classBlend16(v.Row16(dy) + D.x, native.data(), D.width, params, tint);
-        } else {
-            fast->classBlend32(v.Row32(dy) + D.x, native.data(), D.width, params, tint);
+        const BlitKernels* fast;
+        const View* v;
+        const IntRect* D;
+        const NativeChannels* channels;
+        const SurfaceParams* params;
+        SurfaceTint tint;
+        bool additive;
+        uint32_t* native;
+        void Row(int i, const int32_t* planes, int stride) override {
+            fast->filterNative(native, planes, stride, D->width, *channels);
+            const int dy = D->y + i;
+            if (additive) {
+                if (v->Is16())
+                    fast->classAdd16(v->Row16(dy) + D->x, native, D->width, *params, tint);
+                else
+                    fast->classAdd32(v->Row32(dy) + D->x, native, D->width, *params, tint);
+            } else if (v->Is16()) {
+                fast->classBlend16(v->Row16(dy) + D->x, native, D->width, *params, tint);
+            } else {
+                fast->classBlend32(v->Row32(dy) + D->x, native, D->width, *params, tint);
+            }
         }
-    };
+    } sink;
+    // The row of native values is kept from one draw to the next on each thread.
+    thread_local std::vector<uint32_t> native;
+    native.resize(size_t(D.width));
+    sink.fast = fast;
+    sink.v = &v;
+    sink.D = &D;
+    sink.channels = &channels;
+    sink.params = &params;
+    sink.tint = ddsurf::RunTint(Rgba(color));
+    sink.additive = mode == DrawMode::Additive;
+    sink.native = native.data();
     FilterStretchRows(*fast, view, IntRect(0, 0, D.width, D.height), Q, area, 0, D.height, sink);
     dst.EndSurfaceAccess();
     return true;

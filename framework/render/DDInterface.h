@@ -18,6 +18,7 @@
 #include "framework/base/IntRect.h"
 #include "framework/render/DisplaySettings.h"
 #include "framework/render/NativeDisplay.h"
+#include "framework/render/SaturationTable.h"
 #include "platform/ddraw/ComPtr.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/win32/Types.h"
@@ -111,9 +112,9 @@ public:
     bool refreshUnusable = false;
     std::atomic<int> msPerRefresh{16};
     int scanLineFailures = 0;
-    std::vector<int> redClamp;
-    std::vector<int> greenClamp;
-    std::vector<int> blueClamp;
+    SaturationTable redClamp;
+    SaturationTable greenClamp;
+    SaturationTable blueClamp;
     bool initialised = false;
     win32::HWND window = nullptr;
     bool windowed = false;
