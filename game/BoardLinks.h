@@ -21,6 +21,7 @@ class QCEngine;
 class QCItem;
 class QCMiniGame;
 class QBoard_Hud;
+struct UpgradeWorkerLink;
 
 // ---- Workers ----
 
@@ -47,6 +48,9 @@ void ClearWorkerLinks();
 // False when no worker type has that name.
 bool FindWorkerOverrideFields(const std::string& name, WorkerOverrideFields& fields);
 void ForEachWorkerOverrideFields(const std::function<void(WorkerOverrideFields&)>& visit);
+// The upgrade catalogue's view of the worker type of that name: its running number and the worker
+// of the current level bound to it (game/UpgradeCatalogue.h); false when no worker type has it.
+bool FindUpgradeWorker(const std::string& name, UpgradeWorkerLink& link);
 
 // ---- Clients ----
 
@@ -106,7 +110,8 @@ void ForEachPersOverrideFields(
 // The mini-game of dialog "minigame", child of the HUD (named "minigame"); null when not built.
 QCMiniGame* CreateMiniGame(QBoard_Hud* hud, QCEngine* engine, const XmlNode& uiRoot);
 void MiniGameClear(QCMiniGame* game);
-void MiniGameAddItem(QCMiniGame* game, int type, uint8_t flag, bool enabled);
+// An item of the type, enabled when the flag is not 0, at the front of the row or at its end.
+void MiniGameAddItem(QCMiniGame* game, int type, uint8_t flag, bool atFront);
 void MiniGameAddRandomItem(QCMiniGame* game, int stageIndex);
 // Enables the item at 0-based row position n (a scripted item arrives disabled).
 void MiniGameEnableItem(QCMiniGame* game, int n);

@@ -2,9 +2,22 @@
 // load, nobody in the café, no screen. Each part's owner removes its functions from here when it
 // defines them in its own source.
 #include "game/BoardLinks.h"
+#include "game/UpgradeCatalogue.h"
+#include "game/WorkerParams.h"
 
 // Workers.
 void AddStaminaToWorkers(int, float) {}
+// The worker types' running numbers are known; the worker bound to a type joins when the workers
+// are built.
+bool FindUpgradeWorker(const std::string& name, UpgradeWorkerLink& link) {
+    const WorkerParams* params = FindWorkerParams(name, nullptr);
+    if (params == nullptr) {
+        return false;
+    }
+    link.number = params->number;
+    link.worker = nullptr;
+    return true;
+}
 
 // Clients.
 void LoadClientsConfig(const XmlNode&) {}
@@ -20,15 +33,5 @@ void LoadPeriodItemsConfig(const XmlNode&) {}
 void ClearPeriodItemsConfig() {}
 void ShowBonusPopup(QCItem*, int, const std::u16string&) {}
 
-// Mini-game.
-QCMiniGame* CreateMiniGame(QBoard_Hud*, QCEngine*, const XmlNode&) { return nullptr; }
-void MiniGameClear(QCMiniGame*) {}
-void MiniGameAddItem(QCMiniGame*, int, uint8_t, bool) {}
-void MiniGameAddRandomItem(QCMiniGame*, int) {}
-void MiniGameEnableItem(QCMiniGame*, int) {}
-void MiniGameLoadParams(QCMiniGame*, const XmlNode&) {}
-
 // Screens.
 QCDialog* CreateEscapeMenu(QCEngine*, const XmlNode&) { return nullptr; }
-QCDialog* CreateUpgradeScreen(QCCandyWidget*, QCEngine*, const XmlNode&) { return nullptr; }
-QCDialog* CreateBriefing(QCCandyWidget*, QCEngine*, const XmlNode&) { return nullptr; }

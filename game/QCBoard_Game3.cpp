@@ -88,8 +88,7 @@ QCBoard_Game3::~QCBoard_Game3() {
         Game3Instance = nullptr;
     }
     tutorial.reset();
-    functionalUpgrades.clear();
-    visualUpgrades.clear();
+    upgradeCatalogue.Clear();
 }
 
 // ---- Widget hooks ----

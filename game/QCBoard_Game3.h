@@ -37,6 +37,7 @@
 #include "game/LevelBonusSettings.h"
 #include "game/ProfileRecord.h"
 #include "game/QCBonus.h"
+#include "game/UpgradeCatalogue.h"
 #include "game/UpgradeRecord.h"
 
 class LevelEvent;
@@ -177,8 +178,8 @@ public:
     std::vector<StageUpgrade> stageUpgrades;
     size_t stageUpgradeCursor = 0;
     std::vector<int32_t> pendingUpgradeKinds;
-    std::vector<std::unique_ptr<UpgradeRecord>> functionalUpgrades;
-    std::vector<std::unique_ptr<UpgradeRecord>> visualUpgrades;
+    // The functional and visual upgrade entries (game/UpgradeCatalogue.h).
+    UpgradeCatalogue upgradeCatalogue;
     UpgradeLevels survivalUpgradeLevels;
     int32_t dayUpgradeKind = UPGRADE_NONE;
 

@@ -1,37 +1,34 @@
-// The play board's upgrade catalogue and levels. So far only the look-up of a bought level and the
-// choice of the levels record are built; loading the catalogue, resolving and applying slots and
-// the offer list come with the upgrade screens.
+// The play board's upgrade catalogue and levels: its operations hand the catalogue the levels in
+// use (the survival run's or the current profile's), the café and the skin names of the level.
+#include "game/QBoard_Hud.h"
 #include "game/QCBoard_Game3.h"
 #include "game/QCPref.h"
 
-void QCBoard_Game3::LoadUpgradeCatalogue(const XmlNode&) {}
+void QCBoard_Game3::LoadUpgradeCatalogue(const XmlNode& root) { upgradeCatalogue.Load(root); }
 
 uint8_t QCBoard_Game3::ResolveUpgradeSlot(UpgradeRecord& record) {
-    return record.slot != nullptr ? *record.slot : 0;
+    return upgradeCatalogue.ResolveSlot(record, CurrentUpgradeLevels());
 }
 
-void QCBoard_Game3::ApplyUpgrades() {}
+void QCBoard_Game3::ApplyUpgrades() {
+    upgradeCatalogue.ApplyUpgrades(CurrentUpgradeLevels(), GetCafeLevel(), upgradeSkin);
+}
 
 uint8_t QCBoard_Game3::GetUpgradeLevel(const std::string& object, const std::string& name) const {
-    for (const auto* list : {&functionalUpgrades, &visualUpgrades}) {
-        for (const std::unique_ptr<UpgradeRecord>& record : *list) {
-            if (record->object == object && record->name == name) {
-                return record->slot != nullptr ? *record->slot : 0;
-            }
-        }
-    }
-    return 0;
+    return upgradeCatalogue.GetLevel(object, name);
 }
 
 void QCBoard_Game3::SetUpgradeLevel(UpgradeRecord& record, uint8_t level) {
-    if (record.slot != nullptr) {
-        *record.slot = level;
-    }
+    upgradeCatalogue.SetLevel(record, level, upgradeSkin, defaultSkin);
 }
 
 int QCBoard_Game3::ListOfferedUpgrades(std::vector<UpgradeRecord*>& list) {
-    list.clear();
-    return 0;
+    const int32_t kind =
+            UpgradeCatalogue::TakeOfferKind(survival, pendingUpgradeKinds, dayUpgradeKind);
+    if (survival && pendingUpgradeKinds.empty() && hud != nullptr) {
+        hud->ShowUpgradeButton(false);
+    }
+    return upgradeCatalogue.ListOffered(kind, GetCafeLevel(), list);
 }
 
 UpgradeLevels& QCBoard_Game3::CurrentUpgradeLevels() {

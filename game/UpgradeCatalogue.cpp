@@ -5,6 +5,7 @@
 
 #include "engine/ItemRegistry.h"
 #include "engine/QCItem.h"
+#include "game/BoardLinks.h"
 #include "platform/win32/CodePage.h"
 
 namespace {
@@ -74,7 +75,7 @@ int VisualOffset(const std::string& object) {
 
 } // namespace
 
-UpgradeCatalogue::UpgradeCatalogue() : findItem(FindItem) {}
+UpgradeCatalogue::UpgradeCatalogue() : findItem(FindItem), findWorker(FindUpgradeWorker) {}
 
 void UpgradeCatalogue::Load(const XmlNode& root) {
     if (!root) {
@@ -82,19 +83,6 @@ void UpgradeCatalogue::Load(const XmlNode& root) {
     }
     XmlForEachNode(root, u"upgrade/functional", AddFunctional, &functional, 0);
     XmlForEachNode(root, u"upgrade/visual", AddVisual, &visual, 0);
-}
-
-void UpgradeCatalogue::LoadSkinNames(const XmlNode& sceneRoot) {
-    upgradeSkin.clear();
-    defaultSkin.clear();
-    if (!sceneRoot) {
-        return;
-    }
-    XmlNode param = sceneRoot.selectSingleNode(u"param");
-    if (param) {
-        upgradeSkin = ReadText(param, u"upgrade_skin");
-        defaultSkin = ReadText(param, u"default_skin");
-    }
 }
 
 void UpgradeCatalogue::Clear() {
@@ -144,7 +132,8 @@ uint8_t UpgradeCatalogue::LevelOf(const UpgradeRecord& record) {
     return record.slot != nullptr ? *record.slot : 0;
 }
 
-void UpgradeCatalogue::ApplyUpgrades(UpgradeLevels& levels, int cafe) {
+void UpgradeCatalogue::ApplyUpgrades(UpgradeLevels& levels, int cafe,
+                                     const std::string& upgradeSkin) {
     for (auto& record : functional) ResolveSlot(*record, levels);
     for (auto& record : visual) {
         if (ResolveSlot(*record, levels) == 0 || !InCafe(*record, cafe)) {
@@ -158,7 +147,8 @@ void UpgradeCatalogue::ApplyUpgrades(UpgradeLevels& levels, int cafe) {
     }
 }
 
-void UpgradeCatalogue::SetLevel(UpgradeRecord& record, uint8_t level) {
+void UpgradeCatalogue::SetLevel(UpgradeRecord& record, uint8_t level,
+                                const std::string& upgradeSkin, const std::string& defaultSkin) {
     if (record.slot != nullptr) {
         *record.slot = level;
     }
@@ -218,8 +208,4 @@ int32_t UpgradeCatalogue::TakeOfferKind(bool survival, std::vector<int32_t>& pen
         pending.erase(pending.begin());
     }
     return kind == UPGRADE_FUNCTIONAL || kind == UPGRADE_VISUAL ? kind : UPGRADE_NONE;
-}
-
-int32_t UpgradeCatalogue::KindFromText(const std::string& text) {
-    return text == "func" ? UPGRADE_FUNCTIONAL : text == "vis" ? UPGRADE_VISUAL : UPGRADE_NONE;
 }

@@ -53,16 +53,14 @@ public:
 
     // The scene item of a name, or null; by default the level's items (FindItem).
     using ItemLookup = std::function<QCItem*(const std::string& name)>;
-    // Fills the link of the worker parameters of that name; false when there are none.
+    // Fills the link of the worker parameters of that name; false when there are none. By default
+    // FindUpgradeWorker (game/BoardLinks.h).
     using WorkerLookup = std::function<bool(const std::string& name, UpgradeWorkerLink& link)>;
 
     UpgradeCatalogue();
 
     // Appends every "upgrade/functional" and "upgrade/visual" element of the configuration root.
     void Load(const XmlNode& root);
-    // "upgrade_skin" and "default_skin" of the scene root's "param"; a missing element or
-    // attribute gives the empty name.
-    void LoadSkinNames(const XmlNode& sceneRoot);
     void Clear();
 
     // Points the record at its byte of `levels` (and a worker entry at its worker) and returns the
@@ -70,10 +68,12 @@ public:
     uint8_t ResolveSlot(UpgradeRecord& record, UpgradeLevels& levels);
     // Resolves every entry into `levels`; visual entries bought and of this café put their items
     // in the upgrade skin.
-    void ApplyUpgrades(UpgradeLevels& levels, int cafe);
+    void ApplyUpgrades(UpgradeLevels& levels, int cafe, const std::string& upgradeSkin);
     // Buys (level 1) or returns (0) an entry: the byte is written; a visual entry's items change
-    // skin and get "on_upgrade" / "on_downgrade"; a worker entry's worker reads its levels again.
-    void SetLevel(UpgradeRecord& record, uint8_t level);
+    // to the upgrade or the default skin and get "on_upgrade" / "on_downgrade"; a worker entry's
+    // worker reads its levels again.
+    void SetLevel(UpgradeRecord& record, uint8_t level, const std::string& upgradeSkin,
+                  const std::string& defaultSkin);
     // The level of the first functional, then visual, entry of exactly that object and name.
     uint8_t GetLevel(const std::string& object, const std::string& name) const;
     // Up to MAX_OFFERED entries of the kind with a byte, not bought and of this café, in
@@ -83,8 +83,6 @@ public:
     // The kind the upgrade screen offers now: survival takes the first pending kind off the list
     // (UPGRADE_NONE when nothing waits); a career day offers its own kind.
     static int32_t TakeOfferKind(bool survival, std::vector<int32_t>& pending, int32_t dayKind);
-    // The kind named by a level's "upgrade" text: "func" 1, "vis" 2, anything else none.
-    static int32_t KindFromText(const std::string& text);
     // The index of the entry's byte in the bought levels, or NO_SLOT; a worker entry's target
     // becomes its worker.
     int SlotOf(UpgradeRecord& record);
@@ -93,8 +91,6 @@ public:
     RecordList& Functional() { return functional; }
     RecordList& Visual() { return visual; }
 
-    std::string upgradeSkin;
-    std::string defaultSkin;
     ItemLookup findItem;
     WorkerLookup findWorker;
 

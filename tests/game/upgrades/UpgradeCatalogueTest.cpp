@@ -81,8 +81,6 @@ protected:
             return true;
         };
         catalogue.Load(LoadUi(kCatalogue));
-        catalogue.upgradeSkin = "gold";
-        catalogue.defaultSkin = "plain";
         for (const char* name : {"floor1", "floor2"}) {
             auto item = std::make_unique<QCItem>();
             item->name = name;
@@ -96,6 +94,9 @@ protected:
         WidgetTest::TearDown();
     }
 
+    void Set(UpgradeRecord& record, uint8_t level) {
+        catalogue.SetLevel(record, level, "gold", "plain");
+    }
     UpgradeRecord& Entry(const std::string& object, const std::string& name) {
         for (auto* list : {&catalogue.Functional(), &catalogue.Visual()}) {
             for (auto& record : *list) {
@@ -146,7 +147,7 @@ TEST_F(UpgradeCatalogueTest, EachEntryFindsItsByteOrNone) {
             {"floor_high", "high", -1}, // min_level 4 lies outside the 29 bytes
             {"lamp", "lamp", -1},
     };
-    catalogue.ApplyUpgrades(profile, 1);
+    catalogue.ApplyUpgrades(profile, 1, "gold");
     for (const Case& c : cases) {
         const uint8_t* slot = Entry(c.object, c.name).slot;
         EXPECT_EQ(slot == nullptr ? -1 : static_cast<int>(slot - profile.levels), c.slot)
@@ -160,42 +161,42 @@ TEST_F(UpgradeCatalogueTest, EachEntryFindsItsByteOrNone) {
 TEST_F(UpgradeCatalogueTest, LevelsReadThroughTheByteAndSharedBytesBuyTogether) {
     profile.levels[13] = 1;
     profile.levels[8] = 1;
-    catalogue.ApplyUpgrades(profile, 2);
+    catalogue.ApplyUpgrades(profile, 2, "gold");
     EXPECT_EQ(catalogue.GetLevel("bonus", "money"), 1);
     EXPECT_EQ(catalogue.GetLevel("cook", "speed"), 1);
     EXPECT_EQ(catalogue.GetLevel("cook", "tidiness"), 0);
     EXPECT_EQ(catalogue.GetLevel("nobody", "speed"), 0);
     EXPECT_EQ(catalogue.GetLevel("floor_low", "low"), 0);
 
-    catalogue.SetLevel(Entry("floor_big", "marble"), 1);
+    Set(Entry("floor_big", "marble"), 1);
     EXPECT_EQ(profile.levels[19], 1);
     EXPECT_EQ(catalogue.GetLevel("floor_small", "tiles"), 1);
 }
 
 TEST_F(UpgradeCatalogueTest, BuyingAndReturningAVisualEntrySwapsSkinsAndTellsTheItems) {
-    catalogue.ApplyUpgrades(profile, 2);
+    catalogue.ApplyUpgrades(profile, 2, "gold");
     UpgradeRecord& marble = Entry("floor_big", "marble");
 
-    catalogue.SetLevel(marble, 1);
+    Set(marble, 1);
     EXPECT_EQ(items["floor1"]->skin, "gold");
     EXPECT_EQ(items["floor2"]->skin, "gold");
     EXPECT_EQ(Events(), (std::vector<std::string>{"on_upgrade", "on_upgrade"}));
 
     recorder.Clear();
-    catalogue.SetLevel(marble, 0);
+    Set(marble, 0);
     EXPECT_EQ(profile.levels[19], 0);
     EXPECT_EQ(items["floor1"]->skin, "plain");
     EXPECT_EQ(Events(), (std::vector<std::string>{"on_downgrade", "on_downgrade"}));
 }
 
 TEST_F(UpgradeCatalogueTest, AWorkerEntryMakesItsWorkerReadItsLevelsAgain) {
-    catalogue.ApplyUpgrades(profile, 1);
-    catalogue.SetLevel(Entry("cook", "tidiness"), 1);
+    catalogue.ApplyUpgrades(profile, 1, "gold");
+    Set(Entry("cook", "tidiness"), 1);
     EXPECT_EQ(profile.levels[2], 1);
     EXPECT_EQ(cook.refreshes, 1);
     EXPECT_EQ(cook.lastSkin, "");
     // Boss and bonus entries have no immediate action.
-    catalogue.SetLevel(Entry("boss", "speed"), 1);
+    Set(Entry("boss", "speed"), 1);
     EXPECT_EQ(cook.refreshes, 1);
     EXPECT_EQ(profile.levels[12], 1);
 }
@@ -210,7 +211,7 @@ TEST_F(UpgradeCatalogueTest, ApplyingPutsBoughtVisualEntriesOfThisCafeInTheUpgra
     for (const Case& c : cases) {
         items["floor1"]->skin = "plain";
         profile.levels[19] = c.bought;
-        catalogue.ApplyUpgrades(profile, c.cafe);
+        catalogue.ApplyUpgrades(profile, c.cafe, "gold");
         EXPECT_EQ(items["floor1"]->skin, c.skin) << "café " << c.cafe << " bought " << +c.bought;
     }
     // Applying sends no events; only buying and returning do.
@@ -224,7 +225,7 @@ TEST_F(UpgradeCatalogueTest, OffersAtMostFourUnboughtEntriesOfTheKindAndCafe) {
         for (UpgradeRecord* record : offered) out.push_back(record->object + "/" + record->name);
         return out;
     };
-    catalogue.ApplyUpgrades(profile, 2);
+    catalogue.ApplyUpgrades(profile, 2, "gold");
     EXPECT_EQ(catalogue.ListOffered(UPGRADE_FUNCTIONAL, 2, offered), 4);
     EXPECT_EQ(names(), (std::vector<std::string>{"bonus/money", "boss/speed", "cook/speed",
                                                  "cook/tidiness"}));
@@ -256,22 +257,18 @@ TEST_F(UpgradeCatalogueTest, SurvivalTakesOnePendingKindAtATime) {
     EXPECT_EQ(UpgradeCatalogue::TakeOfferKind(false, pending, 2), UPGRADE_VISUAL);
     EXPECT_EQ(UpgradeCatalogue::TakeOfferKind(false, pending, 0), UPGRADE_NONE);
     EXPECT_EQ(pending.size(), 1u);
-
-    EXPECT_EQ(UpgradeCatalogue::KindFromText("func"), UPGRADE_FUNCTIONAL);
-    EXPECT_EQ(UpgradeCatalogue::KindFromText("vis"), UPGRADE_VISUAL);
-    EXPECT_EQ(UpgradeCatalogue::KindFromText("Vis"), UPGRADE_NONE);
 }
 
 TEST_F(UpgradeCatalogueTest, ASurvivalChoiceChangesOnlyTheRunRecord) {
     profile.levels[13] = 1;
-    catalogue.ApplyUpgrades(survival, 1);
+    catalogue.ApplyUpgrades(survival, 1, "gold");
     EXPECT_EQ(catalogue.GetLevel("bonus", "money"), 0);
-    catalogue.SetLevel(Entry("boss", "speed"), 1);
+    Set(Entry("boss", "speed"), 1);
     EXPECT_EQ(survival.levels[12], 1);
     EXPECT_EQ(profile.levels[12], 0);
 
     // Back in a career day the profile's levels count again.
-    catalogue.ApplyUpgrades(profile, 1);
+    catalogue.ApplyUpgrades(profile, 1, "gold");
     EXPECT_EQ(catalogue.GetLevel("bonus", "money"), 1);
     EXPECT_EQ(catalogue.GetLevel("boss", "speed"), 0);
 }
@@ -292,7 +289,7 @@ TEST_F(UpgradeCatalogueTest, DamagedDocumentsLeaveTheCatalogueAsItWas) {
     ASSERT_EQ(odd.Functional().size(), 2u);
     ASSERT_EQ(odd.Visual().size(), 1u);
     UpgradeLevels levels;
-    odd.ApplyUpgrades(levels, 1);
+    odd.ApplyUpgrades(levels, 1, "gold");
     std::vector<UpgradeRecord*> offered;
     EXPECT_EQ(odd.ListOffered(UPGRADE_FUNCTIONAL, 1, offered), 0);
     EXPECT_EQ(odd.ListOffered(UPGRADE_VISUAL, 1, offered), 0);
@@ -301,20 +298,8 @@ TEST_F(UpgradeCatalogueTest, DamagedDocumentsLeaveTheCatalogueAsItWas) {
     UpgradeCatalogue unresolved;
     unresolved.Load(LoadUi(kCatalogue));
     EXPECT_EQ(unresolved.GetLevel("bonus", "money"), 0);
-    unresolved.SetLevel(*unresolved.Functional()[0], 1);
+    unresolved.SetLevel(*unresolved.Functional()[0], 1, "gold", "plain");
     EXPECT_EQ(unresolved.GetLevel("bonus", "money"), 0);
-}
-
-TEST_F(UpgradeCatalogueTest, SkinNamesComeFromTheSceneParam) {
-    catalogue.LoadSkinNames(
-            LoadUi(u"<root><param upgrade_skin=\"new\" default_skin=\"old\"/></root>"));
-    EXPECT_EQ(catalogue.upgradeSkin, "new");
-    EXPECT_EQ(catalogue.defaultSkin, "old");
-    catalogue.LoadSkinNames(LoadUi(u"<root><param upgrade_skin=\"new\"/></root>"));
-    EXPECT_EQ(catalogue.upgradeSkin, "new");
-    EXPECT_EQ(catalogue.defaultSkin, "");
-    catalogue.LoadSkinNames(XmlNode());
-    EXPECT_EQ(catalogue.upgradeSkin, "");
 }
 
 } // namespace

@@ -89,7 +89,7 @@ public:
         return catalogue.ListOffered(kind, 1, list);
     }
     void SetUpgradeLevel(UpgradeRecord& record, uint8_t level) override {
-        catalogue.SetLevel(record, level);
+        catalogue.SetLevel(record, level, "gold", "plain");
         log.push_back(record.object + "/" + record.name + "=" + std::to_string(level));
     }
     void FinishDay() override { ++finished; }
@@ -134,7 +134,7 @@ protected:
         board->AddNamedChild("briefingdlg", briefing);
         board->AddNamedChild("upgrade", upgrade);
         shop.catalogue.Load(LoadUi(kCatalogue));
-        shop.catalogue.ApplyUpgrades(shop.levels, 1);
+        shop.catalogue.ApplyUpgrades(shop.levels, 1, "gold");
         Tick();
     }
 
