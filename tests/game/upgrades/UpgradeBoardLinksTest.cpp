@@ -12,6 +12,7 @@
 #include "game/QCBoard_Game3.h"
 #include "game/QCBoard_Upgrade.h"
 #include "game/QCMiniGame.h"
+#include "game/WorkerParams.h"
 #include "tests/engine/WidgetTestKit.h"
 
 namespace {
@@ -56,6 +57,7 @@ const char16_t* const kCatalogue =
         u"<root><upgrade>"
         u"<functional name=\"money\" object=\"bonus\" min_level=\"1\" max_level=\"3\"/>"
         u"<functional name=\"speed\" object=\"boss\" min_level=\"1\" max_level=\"3\"/>"
+        u"<functional name=\"speed\" object=\"baker\" min_level=\"1\" max_level=\"3\"/>"
         u"<visual name=\"oak\" object=\"bar_a\" min_level=\"2\" max_level=\"2\"/>"
         u"</upgrade></root>";
 
@@ -64,10 +66,13 @@ protected:
     void SetUp() override {
         WidgetTest::SetUp();
         board = std::make_unique<QCBoard_Game3>(LoadUi(BoardUi()));
+        LoadWorkersConfig(LoadUi(u"<root><workers><worker name=\"cook\"/><worker name=\"maid\"/>"
+                                 u"<worker name=\"baker\"/></workers></root>"));
         board->LoadUpgradeCatalogue(LoadUi(kCatalogue));
     }
     void TearDown() override {
         board.reset();
+        ClearWorkersConfig();
         BonusSettings = LevelBonusSettings{};
         FrameSeconds = 0.0f;
         WidgetTest::TearDown();
@@ -107,7 +112,7 @@ TEST_F(UpgradeBoardLinks, SurvivalOffersTheWaitingKindsInTurnAndThenHidesTheButt
     screen->OnButtonClicked(reinterpret_cast<intptr_t>(screen->acceptButton));
 
     board->ShowUpgradeBoard();
-    EXPECT_EQ(screen->offeredCount, 2);
+    EXPECT_EQ(screen->offeredCount, 3);
     EXPECT_FALSE(board->hud->upgradeButton->visible);
     screen->OnButtonClicked(reinterpret_cast<intptr_t>(screen->acceptButton));
 
@@ -115,6 +120,28 @@ TEST_F(UpgradeBoardLinks, SurvivalOffersTheWaitingKindsInTurnAndThenHidesTheButt
     EXPECT_EQ(board->survivalUpgradeLevels.levels[UpgradeCatalogue::BONUS_MONEY], 1);
     EXPECT_EQ(board->survivalUpgradeLevels.levels[5 * 2 + 11], 1);
     EXPECT_EQ(board->GetUpgradeLevel("bonus", "money"), 1);
+}
+
+TEST_F(UpgradeBoardLinks, AWorkerEntryTakesTheByteOfItsWorkerTypesRunningNumber) {
+    board->survival = true;
+    board->loadedLevel = 1;
+    board->ApplyUpgrades();
+    for (auto& record : board->upgradeCatalogue.Functional()) {
+        if (record->object == "baker") {
+            board->SetUpgradeLevel(*record, 1);
+        }
+    }
+    // Running numbers count every worker record read in the process, so ask for baker's.
+    const WorkerParams* baker = FindWorkerParams("baker", nullptr);
+    ASSERT_NE(baker, nullptr);
+    if (baker->number > UpgradeCatalogue::WORKER_TYPES) {
+        GTEST_SKIP() << "worker records read earlier in this process numbered baker "
+                     << baker->number;
+    }
+    EXPECT_EQ(
+            board->survivalUpgradeLevels.levels[UpgradeCatalogue::SPEED_FIRST + baker->number - 1],
+            1);
+    EXPECT_EQ(board->GetUpgradeLevel("baker", "speed"), 1);
 }
 
 } // namespace
