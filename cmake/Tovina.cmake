@@ -1,7 +1,7 @@
 # One static library per folder. Sources are picked up by glob so that adding a class is adding
 # its two files; the folder's CMakeLists.txt only names the library and what it links.
 function(tovina_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT srcs)
@@ -19,12 +19,18 @@ endfunction()
 
 # One GoogleTest executable per test folder, labelled with the folder's name.
 function(tovina_test_folder label)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${label}_tests ${srcs})
   target_link_libraries(${label}_tests PRIVATE tovina_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${label}_tests PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 120)
+  # A folder whose tests run whole programs (the sample generator) may ask for more than ctest's
+  # default limit, which a sanitizer build on a busy machine can pass.
+  set(properties LABELS ${label})
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${label}_tests PROPERTIES ${properties} DISCOVERY_TIMEOUT 120)
 endfunction()
