@@ -3,9 +3,14 @@
 // under the pages, and a splash without pages.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/CursorManager.h"
+#include "engine/EffectDefinitions.h"
+#include "engine/ImageRegistry.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/MemoryImage.h"
 #include "game/QCBoard_MainMenu.h"
@@ -13,6 +18,7 @@
 #include "game/QCBoard_Splash.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/game/ScreenTestGame.h"
+#include "tests/support/TestEnv.h"
 
 namespace gametest {
 namespace {
@@ -140,6 +146,41 @@ TEST(SplashScreen, ASplashWithoutPagesEndsAtAKey) {
         splash->Update();
         EXPECT_FALSE(splash->visible);
         EXPECT_TRUE(g.mainMenuBoard->visible);
+    };
+    Play(game);
+}
+
+// A document of the sample café as text (it is plain ASCII: every byte is one UTF-16 unit).
+std::u16string SampleDocument(const std::string& name) {
+    std::ifstream in(tovina::test::SourcePath("data/sample/data/cfg/" + name), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::u16string(text.begin(), text.end());
+}
+
+TEST(SplashScreen, TheSampleSplashShowsItsPageAndEndsOnItsOwn) {
+    ScreenTestGame game;
+    game.script = [](ScreenTestGame& g) {
+        const std::string effects =
+                enginetest::WriteXml("screens/effect.xml", SampleDocument("effect.xml"));
+        ASSERT_TRUE(LoadEffectDefinitions(effects.c_str()));
+        ASSERT_TRUE(g.imageRegistry->Register("splash_01", "images\\ground.png"));
+        QCBoard_Splash* splash = OpenSplash(g, SampleDocument("ui.xml").c_str());
+        ASSERT_EQ(splash->pages.size(), 1u);
+        QCCandyWidget* page = splash->pages[0];
+        g.mainMenuBoard->SetVisible(false);
+        splash->Show();
+        EXPECT_TRUE(page->visible);
+        // Its effect stamps it in and hides it after three seconds of updates.
+        int updates = 0;
+        while (splash->visible && updates < 1000) {
+            page->Update();
+            splash->Update();
+            ++updates;
+        }
+        EXPECT_FALSE(splash->visible);
+        EXPECT_NEAR(updates, 300, 2);
+        EXPECT_TRUE(g.mainMenuBoard->visible);
+        EXPECT_TRUE(LoadEffectDefinitions());
     };
     Play(game);
 }
