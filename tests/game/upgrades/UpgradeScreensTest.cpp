@@ -3,6 +3,9 @@
 // upgrade screen as entries are chosen, closing it, and the survival kinds waiting in turn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +17,13 @@
 #include "framework/core/WidgetManager.h"
 #include "game/QCBoard_Briefing.h"
 #include "game/QCBoard_Upgrade.h"
+#include "game/QCMiniGame.h"
 #include "game/UpgradeCatalogue.h"
 #include "game/UpgradeShop.h"
 #include "tests/engine/StubGameBoard.h"
 #include "tests/engine/WidgetTestKit.h"
 #include "tests/engine/XmlTestFiles.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -307,6 +312,30 @@ TEST_F(UpgradeScreensTest, ScreensFromADocumentWithoutTheirDialogsStayEmptyAndHa
     bareBriefing->Show();
     bareBriefing->Hide();
     EXPECT_EQ(board->pauseCount, 0);
+}
+
+// The sample café's own screens: the upgrade screen closes through a button named "upgrade" (a
+// screen without one would never finish its career day), and the mini-game's item widgets stay
+// hidden until items arrive.
+TEST_F(UpgradeScreensTest, TheSampleScreensCanBeClosedAndStartWithAnEmptyRow) {
+    std::ifstream in(tovina::test::SourcePath("data/sample/data/cfg/ui.xml"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The source is plain ASCII: every byte is one UTF-16 unit.
+    XmlNode sample = LoadUi(std::u16string(text.begin(), text.end()));
+    auto* sampleUpgrade = new QCBoard_Upgrade(engine.get(), sample, &shop);
+    board->AddNamedChild("sampleupgrade", sampleUpgrade);
+    EXPECT_NE(dynamic_cast<QCButton*>(sampleUpgrade->acceptButton), nullptr);
+
+    auto* miniGame = new QCMiniGame(nullptr, engine.get(), sample);
+    Join(miniGame);
+    ASSERT_GE(miniGame->FreeItemWidgets(), 16u);
+    for (int n = 1; n <= 16; ++n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "tray%02d", n);
+        QCCandyWidget* tray = miniGame->FindChild(name);
+        ASSERT_NE(tray, nullptr) << name;
+        EXPECT_FALSE(tray->visible) << name;
+    }
 }
 
 } // namespace
