@@ -1,5 +1,8 @@
 #include "game/Products.h"
 
+#include "game/QCClient.h"
+#include "game/QCClientRegistry.h"
+
 namespace {
 
 bool Present(char component) { return component != '0'; }
@@ -29,4 +32,13 @@ std::string CombineProducts(const std::string& a, const std::string& b) {
         }
     }
     return result;
+}
+
+bool IsProductWanted(const std::string& product) {
+    for (const QCClient* client : client_registry::Present()) {
+        if (client->WantsProduct(product, "0")) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -23,3 +23,6 @@ bool CanCombineProducts(const std::string& a, const std::string& b);
 // a (or b when a is empty) with every present component of b written over it; positions beyond
 // b's length keep a's characters.
 std::string CombineProducts(const std::string& a, const std::string& b);
+// True when some client in the café wants the product: its wish equals the product, or the
+// product is "super", or its wish is "0".
+bool IsProductWanted(const std::string& product);

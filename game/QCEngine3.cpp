@@ -4,6 +4,7 @@
 #include "engine/XmlAccess.h"
 #include "framework/core/WidgetManager.h"
 #include "game/EffectFuncs.h"
+#include "game/ClientClasses.h"
 #include "game/MessageBoxes.h"
 #include "game/QCBoard_Career.h"
 #include "game/QCBoard_Game3.h"
@@ -25,6 +26,7 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     registryKey = "Qeldar Games\\Tovina Cafe";
     // The effect definitions find the game's functions by name while they load.
     RegisterCafeEffectFunctions();
+    RegisterClientClasses();
 }
 
 QCEngine3::~QCEngine3() {

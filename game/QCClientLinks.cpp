@@ -1,0 +1,72 @@
+#include "game/QCClientLinks.h"
+
+#include "engine/EngineHelpers.h"
+#include "engine/QCEngine.h"
+#include "engine/SoundBank.h"
+#include "game/QCBoard_Game3.h"
+#if __has_include("game/TutorialScript.h")
+#define CAFE_BOARD_LANDED 1
+#include "game/LevelBonusSettings.h"
+#include "game/TutorialScript.h"
+#endif
+
+namespace cafe {
+
+namespace {
+
+cafe::SoundWatcher& Watcher() {
+    static cafe::SoundWatcher watcher = nullptr;
+    return watcher;
+}
+
+} // namespace
+
+#ifdef CAFE_BOARD_LANDED
+bool FreezeActive() {
+    return Game3Instance != nullptr && Game3Instance->freezeCountdown.IsRunning();
+}
+
+bool TutorialAllows(int event) {
+    return Game3Instance == nullptr || !Game3Instance->tutorial ||
+           Game3Instance->tutorial->IsEventAllowed(event);
+}
+
+void TutorialEvent(int event) {
+    if (Game3Instance != nullptr && Game3Instance->tutorial) {
+        Game3Instance->tutorial->OnEvent(event);
+    }
+}
+
+void LoseLife() {
+    if (Game3Instance != nullptr) {
+        Game3Instance->LoseLife();
+    }
+}
+
+float ClientPause() { return BonusSettings.clientPause; }
+#else
+bool FreezeActive() { return false; }
+bool TutorialAllows(int) { return true; }
+void TutorialEvent(int) {}
+void LoseLife() {}
+float ClientPause() { return 0.0f; }
+#endif
+
+void AddMoney(int amount) {
+    if (GameBoardInstance != nullptr) {
+        GameBoardInstance->AddMoney(amount);
+    }
+}
+
+void PlaySound(const std::string& name) {
+    if (Watcher() != nullptr) {
+        Watcher()(name);
+    }
+    if (QCEngine* engine = GetEngine(); engine != nullptr && engine->soundBank) {
+        engine->soundBank->Play(name);
+    }
+}
+
+void SetSoundWatcher(SoundWatcher watcher) { Watcher() = watcher; }
+
+} // namespace cafe

@@ -1,0 +1,135 @@
+#include "game/QCClientSit.h"
+
+#include <algorithm>
+
+#include "engine/LevelEvent.h"
+#include "game/ClientParams.h"
+#include "game/Products.h"
+#include "game/QCClientRegistry.h"
+#include "platform/win32/DebugOutput.h"
+
+QCClientSit::QCClientSit() = default;
+
+QCClientSit::~QCClientSit() {
+    LeaveIdleList();
+    client_registry::SetSitClientActive(this, false);
+}
+
+void QCClientSit::LeaveIdleList() { std::erase(client_registry::SitIdle(), this); }
+
+void QCClientSit::Activate(bool on) {
+    QCClient::Activate(on);
+    if (!on) {
+        LeaveIdleList();
+        client_registry::SetSitClientActive(this, false);
+        return;
+    }
+    client_registry::SetSitClientActive(this, place != nullptr);
+    SetState(ClientState::Away);
+}
+
+void QCClientSit::Update() {
+    QCClient::Update();
+    if (HasStatus() && state == ClientState::Busy && !actionCountdown.IsRunning()) {
+        switch (PeekNextOrder()) {
+        case NextOrder::None:
+            SetState(ClientState::Away);
+            break;
+        case NextOrder::Product:
+            SetState(ClientState::Waiting);
+            break;
+        case NextOrder::Sit:
+            break;
+        }
+    }
+}
+
+void QCClientSit::SetState(ClientState kind) {
+    static bool running = false;
+    if (running) {
+        return;
+    }
+    running = true;
+    switch (kind) {
+    case ClientState::Away:
+        if (state == ClientState::Waiting || state == ClientState::Busy) {
+            held.clear();
+            Show(false);
+            params = nullptr;
+            ReleaseEvent();
+        }
+        break;
+    case ClientState::Waiting:
+        if (state == ClientState::Busy) {
+            TakeNextOrder(false);
+        }
+        if (state == ClientState::Waiting || state == ClientState::Busy) {
+            PlayBandAnim();
+        }
+        break;
+    case ClientState::Busy:
+        if (state == ClientState::Away) {
+            Show(true);
+            BindParams();
+        }
+        if (state == ClientState::Away || state == ClientState::Waiting) {
+            actionCountdown.Start(params != nullptr ? params->eatingTime : 0.0f);
+            PlayAnim("eating_process", true);
+        }
+        break;
+    case ClientState::MovingOn:
+        break;
+    }
+    running = false;
+    QCClient::SetState(kind);
+}
+
+void QCClientSit::EnterCafe() {
+    QCClient::EnterCafe();
+    LeaveIdleList();
+}
+
+void QCClientSit::LeaveCafe() {
+    QCClient::LeaveCafe();
+    auto& idle = client_registry::SitIdle();
+    if (place != nullptr && std::find(idle.begin(), idle.end(), this) == idle.end()) {
+        idle.push_back(this);
+    }
+}
+
+QCItem* QCClientSit::GetPlace() const { return FindLinkedItem("client_sit_place", "client_sit"); }
+
+void QCClientSit::SkipSitOrders() {
+    while (TakeNextOrder(true) == NextOrder::Sit) {
+        win32::OutputDebugStringA(
+                ("Seated client \"" + name + "\" skips a \"sit\" order.\n").c_str());
+        ++orderCursor;
+    }
+}
+
+NextOrder QCClientSit::PeekNextOrder() {
+    SkipSitOrders();
+    return TakeNextOrder(true);
+}
+
+bool QCClientSit::GetBubbleContent(std::string& content) const {
+    if (state == ClientState::Away) {
+        return false;
+    }
+    if (scandalBubbleCountdown.IsRunning()) {
+        content = "scandal";
+        return true;
+    }
+    if (state == ClientState::Waiting) {
+        content = held.empty() ? "ready" : held;
+        return true;
+    }
+    return false;
+}
+
+bool QCClientSit::GetBubbleStyle(std::string& style) const {
+    style = scandalBubbleCountdown.IsRunning() ? "aggro" : "small";
+    return true;
+}
+
+std::unique_ptr<QCItem> CreateClientSit() { return std::make_unique<QCClientSit>(); }

@@ -1,0 +1,157 @@
+#include "game/QCClientStand.h"
+
+#include <algorithm>
+
+#include "engine/LevelEvent.h"
+#include "engine/QCItemPart.h"
+#include "game/ClientParams.h"
+#include "game/Products.h"
+#include "game/QCClientLinks.h"
+#include "game/QCClientRegistry.h"
+#include "platform/win32/DebugOutput.h"
+
+QCClientStand::QCClientStand() = default;
+
+QCClientStand::~QCClientStand() { LeaveIdleList(); }
+
+void QCClientStand::LeaveIdleList() { std::erase(client_registry::StandIdle(), this); }
+
+void QCClientStand::Activate(bool on) {
+    QCClient::Activate(on);
+    if (!on) {
+        LeaveIdleList();
+        return;
+    }
+    SetState(ClientState::Away);
+    barPart = place != nullptr ? place->FindPart("bar", 0) : nullptr;
+    if (barPart != nullptr) {
+        barPart->Show(false);
+    }
+    // Every standing client can be called at once when the level starts.
+    spawnPause.Clear();
+}
+
+void QCClientStand::Update() {
+    if (HasStatus()) {
+        if (state == ClientState::Busy && !actionCountdown.IsRunning()) {
+            SetState(ClientState::Waiting);
+        } else if (state == ClientState::MovingOn) {
+            if (SpawnSitClient(keptEvent, orderCursor, patience)) {
+                SetState(ClientState::Away);
+            } else if (client_registry::SitClientCount() == 0) {
+                win32::OutputDebugStringA(("Client \"" + name +
+                                           "\" has a \"sit\" order but the level has no "
+                                           "seated client; it leaves.\n")
+                                                  .c_str());
+                SetState(ClientState::Away);
+            }
+        }
+    }
+    QCClient::Update();
+}
+
+void QCClientStand::SetState(ClientState kind) {
+    static bool running = false;
+    if (running) {
+        return;
+    }
+    running = true;
+    switch (kind) {
+    case ClientState::Away:
+        if (state == ClientState::Waiting || state == ClientState::MovingOn) {
+            held.clear();
+            Show(false);
+            if (barPart != nullptr) {
+                barPart->Show(false);
+            }
+            params = nullptr;
+            ReleaseEvent();
+        }
+        break;
+    case ClientState::Busy:
+        if (state == ClientState::Waiting) {
+            actionCountdown.Start(params != nullptr ? params->decisionTimeout : 0.0f);
+            PlayAnim("idle_thinking", false);
+        }
+        break;
+    case ClientState::MovingOn:
+        if (state == ClientState::Waiting) {
+            TakeNextOrder(false);
+            PlayBandAnim();
+        }
+        break;
+    case ClientState::Waiting:
+        if (state == ClientState::Away) {
+            Show(true);
+            BindParams();
+            if (params != nullptr && params->overridden) {
+                patience = params->startPatience;
+            }
+            if (barPart != nullptr) {
+                barPart->Show(true);
+            }
+            if (place != nullptr) {
+                place->PlayAnim(HasSitOrderAhead() ? "tray" : "pack", true);
+            }
+            PlayAnim(client_anim::DIRECT_GREEN, true);
+            cafe::PlaySound("client_spawn");
+        } else {
+            if (state == ClientState::Busy) {
+                TakeNextOrder(false);
+            }
+            PlayBandAnim();
+        }
+        break;
+    }
+    running = false;
+    QCClient::SetState(kind);
+}
+
+void QCClientStand::EnterCafe() {
+    QCClient::EnterCafe();
+    LeaveIdleList();
+}
+
+void QCClientStand::LeaveCafe() {
+    QCClient::LeaveCafe();
+    auto& idle = client_registry::StandIdle();
+    if (place != nullptr && std::find(idle.begin(), idle.end(), this) == idle.end()) {
+        idle.push_back(this);
+        spawnPause.Start(cafe::ClientPause());
+    }
+}
+
+QCItem* QCClientStand::GetPlace() const { return FindLinkedItem("client_place", "client"); }
+
+bool QCClientStand::GetBubbleContent(std::string& content) const {
+    if (state == ClientState::Away) {
+        return false;
+    }
+    if (scandalBubbleCountdown.IsRunning()) {
+        content = client_anim::SCANDAL;
+        return true;
+    }
+    if (state == ClientState::Waiting) {
+        content = held.empty() ? "ready" : held;
+        return true;
+    }
+    if (state == ClientState::Busy) {
+        content = "think";
+        return true;
+    }
+    return false;
+}
+
+bool QCClientStand::GetBubbleStyle(std::string& style) const {
+    if (scandalBubbleCountdown.IsRunning()) {
+        style = "aggro";
+    } else if (keptEvent != nullptr && orderCursor < keptEvent->orderNames.size() &&
+               !held.empty() && keptEvent->orderNames[orderCursor] != ORDER_SIT) {
+        style = "multi_client";
+    } else {
+        style = "client";
+    }
+    return true;
+}
+
+std::unique_ptr<QCItem> CreateClientStand() { return std::make_unique<QCClientStand>(); }
