@@ -19,19 +19,6 @@ bool FindUpgradeWorker(const std::string& name, UpgradeWorkerLink& link) {
     return true;
 }
 
-// Clients.
-void LoadClientsConfig(const XmlNode&) {}
-void ClearClientsConfig() {}
-bool AnyClientInCafe() { return false; }
-bool SpawnClientForEvent(LevelEvent*, float) { return false; }
-void ChangeAllClientsPatience(int, float) {}
-bool FindClientOverrideFields(const std::string&, ClientOverrideFields&) { return false; }
-void ForEachClientOverrideFields(const std::function<void(ClientOverrideFields&)>&) {}
-
-// Products and popups.
-void LoadPeriodItemsConfig(const XmlNode&) {}
-void ClearPeriodItemsConfig() {}
-void ShowBonusPopup(QCItem*, int, const std::u16string&) {}
 
 // Screens.
 QCDialog* CreateEscapeMenu(QCEngine*, const XmlNode&) { return nullptr; }

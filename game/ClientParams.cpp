@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/SceneXml.h"
+#include "game/BoardLinks.h"
 
 namespace {
 
@@ -84,3 +85,39 @@ ClientParams* FindClientParams(const std::string& name) {
 }
 
 void ClearClientsConfig() { Records().clear(); }
+
+namespace {
+
+ClientOverrideFields FieldsOf(ClientParams& record) {
+    ClientOverrideFields fields;
+    fields.overridden = &record.overridden;
+    fields.patienceSpeed = &record.patienceSpeed;
+    fields.savedPatienceSpeed = &record.savedPatienceSpeed;
+    int32_t* values[CLIENT_MONEY_VALUES] = {&record.money[0],  &record.money[1],  &record.money[2],
+                                            &record.money2[0], &record.money2[1], &record.money2[2],
+                                            &record.loss};
+    for (int i = 0; i < CLIENT_MONEY_VALUES; ++i) {
+        fields.money[i] = values[i];
+        fields.savedMoney[i] = &record.savedMoney[i];
+    }
+    fields.startPatience = &record.startPatience;
+    return fields;
+}
+
+} // namespace
+
+bool FindClientOverrideFields(const std::string& name, ClientOverrideFields& fields) {
+    ClientParams* record = FindClientParams(name);
+    if (record == nullptr) {
+        return false;
+    }
+    fields = FieldsOf(*record);
+    return true;
+}
+
+void ForEachClientOverrideFields(const std::function<void(ClientOverrideFields&)>& visit) {
+    for (auto& [name, record] : Records()) {
+        ClientOverrideFields fields = FieldsOf(record);
+        visit(fields);
+    }
+}

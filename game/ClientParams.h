@@ -9,8 +9,9 @@
 //   keeps it; elements without a name are skipped. The settings keep their previous value for a
 //   missing attribute.
 // - The play board applies a level's overrides ("override_clients/client") through the override
-//   fields of a record: it saves the overridable values, replaces them and restores them at level
-//   unload; the start patience is the override's.
+//   fields of a record (FindClientOverrideFields, game/BoardLinks.h): it saves the overridable
+//   values, replaces them and restores them at level unload; the start patience is the
+//   override's.
 // - Read on the resource-loading thread (configuration) and the level-loading thread (overrides)
 //   while play is stopped; used on the main thread.
 
@@ -34,13 +35,9 @@ struct ClientParams {
     float bonusTimeout = 0.0f; // kept; no behaviour uses it
     float bonusPatience = 0.0f;
     uint8_t overridden = 0;
-    // The values an override replaced.
-    struct Saved {
-        float patienceSpeed = 0.0f;
-        int money[3] = {0, 0, 0};
-        int money2[3] = {0, 0, 0};
-        int loss = 0;
-    } saved;
+    // The values an override replaced: the patience speed, then the two money sets and the loss.
+    float savedPatienceSpeed = 0.0f;
+    int savedMoney[7] = {0, 0, 0, 0, 0, 0, 0};
     float startPatience = 100.0f;
 
     void Load(const XmlNode& node);

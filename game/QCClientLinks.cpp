@@ -3,12 +3,9 @@
 #include "engine/EngineHelpers.h"
 #include "engine/QCEngine.h"
 #include "engine/SoundBank.h"
-#include "game/QCBoard_Game3.h"
-#if __has_include("game/TutorialScript.h")
-#define CAFE_BOARD_LANDED 1
 #include "game/LevelBonusSettings.h"
+#include "game/QCBoard_Game3.h"
 #include "game/TutorialScript.h"
-#endif
 
 namespace cafe {
 
@@ -21,7 +18,6 @@ cafe::SoundWatcher& Watcher() {
 
 } // namespace
 
-#ifdef CAFE_BOARD_LANDED
 bool FreezeActive() {
     return Game3Instance != nullptr && Game3Instance->freezeCountdown.IsRunning();
 }
@@ -44,13 +40,6 @@ void LoseLife() {
 }
 
 float ClientPause() { return BonusSettings.clientPause; }
-#else
-bool FreezeActive() { return false; }
-bool TutorialAllows(int) { return true; }
-void TutorialEvent(int) {}
-void LoseLife() {}
-float ClientPause() { return 0.0f; }
-#endif
 
 void AddMoney(int amount) {
     if (GameBoardInstance != nullptr) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/QCItemPart.h"
+#include "game/BoardLinks.h"
 #include "game/GameTables.h"
 
 namespace {

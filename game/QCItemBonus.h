@@ -32,6 +32,3 @@ QCItemPart* FindHiddenPart(const QCItem& item, const std::string& partName);
 std::u16string MoneyPopupText(int amount);
 
 std::unique_ptr<QCItem> CreateItemBonus();
-
-// A bonus text popup (kind 1) over `item` on the scene's "bonus" item; nothing without one.
-void ShowBonusPopup(QCItem* item, int amount, const std::u16string& text);

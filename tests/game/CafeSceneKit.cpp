@@ -10,6 +10,7 @@
 #include "game/ClientClasses.h"
 #include "game/ClientParams.h"
 #include "game/GameTables.h"
+#include "game/LevelBonusSettings.h"
 #include "game/QCClientLinks.h"
 #include "game/QCPeriodItem.h"
 #include "platform/win32/CRandom.h"
@@ -145,7 +146,7 @@ void CafeSceneTest::SetUp() {
     const std::string effects = enginetest::WriteXml("scene/effect.xml", WatchEffect());
     ASSERT_TRUE(LoadEffectDefinitions(effects.c_str()));
     WriteAnimationSets();
-    board = std::make_unique<enginetest::StubGameBoard>();
+    board = std::make_unique<QCBoard_Game3>(XmlNode());
     RegisterClientClasses();
     ASSERT_TRUE(SetItemClass("boss",
                              [] { return std::unique_ptr<QCItem>(std::make_unique<FakeBoss>()); }));
@@ -173,6 +174,7 @@ void CafeSceneTest::TearDown() {
     ClearClientsConfig();
     ClearPeriodItemsConfig();
     cafe::SetSoundWatcher(nullptr);
+    BonusSettings = LevelBonusSettings{};
     board.reset();
     documents.clear();
     FreeEffectDefinitions();

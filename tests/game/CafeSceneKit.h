@@ -1,6 +1,7 @@
 #pragma once
 // Small café scenes for the tests of the clients, the pick-up objects and the status displays:
-// the scene engine of the engine tests (no window), a stub play board for the money, a fake boss
+// the scene engine of the engine tests (no window), the game's play board built without screens
+// (money, lives, bonuses), a fake boss
 // whose two hands the test sets, animation sets for every part name the scenes use (so played
 // animations are recorded as the parts' current animations), the effect events sent to items
 // and parts recorded by name, and play frames of 10 ms on the game clock.
@@ -15,10 +16,10 @@
 #include "engine/QCItem.h"
 #include "engine/XmlAccess.h"
 #include "game/ProductHands.h"
+#include "game/QCBoard_Game3.h"
 #include "game/QIStatSrc.h"
 #include "tests/engine/AnmTestFiles.h"
 #include "tests/engine/SceneEngine.h"
-#include "tests/engine/StubGameBoard.h"
 
 namespace cafetest {
 
@@ -102,7 +103,7 @@ protected:
 
     std::unique_ptr<enginetest::SceneEngine> engine;
     std::optional<enginetest::InScratchFolder> folder;
-    std::unique_ptr<enginetest::StubGameBoard> board;
+    std::unique_ptr<QCBoard_Game3> board;
     std::vector<std::unique_ptr<XmlDocument>> documents;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/LevelEvent.h"
 #include "engine/QCItemPart.h"
 #include "game/ClientParams.h"
+#include "game/LevelBonusSettings.h"
 #include "game/QCClientRegistry.h"
 #include "game/QCClientSit.h"
 #include "game/QCClientStand.h"
@@ -75,10 +76,10 @@ protected:
         client->Interact(Boss(), false, nullptr);
         return true;
     }
-    // The client's first order becomes its wish at once.
+    // The first parked standing client comes; its first order becomes its wish at once.
     QCClientStand* ArrivedWithWish(std::vector<std::string> orders, float patience) {
+        QCClientStand* client = client_registry::StandIdle().front();
         EXPECT_TRUE(SpawnClientForEvent(Event(std::move(orders)), patience));
-        QCClientStand* client = Stand("client01");
         client->TakeNextOrder(false);
         return client;
     }
@@ -157,8 +158,6 @@ TEST_F(ClientRules, AServedClientPaysByItsPatienceBand) {
         EXPECT_FALSE(client->visible);
         EXPECT_FALSE(AnyClientInCafe());
         FindItem("bonus")->FindPart("cash", 0)->SetVisible(false);
-        // The spawn queue moves on: the next event takes client02, then client01 again.
-        std::swap(client_registry::StandIdle().front(), client_registry::StandIdle().back());
     }
 }
 
@@ -188,7 +187,6 @@ TEST_F(ClientRules, ServingTakesOneHandAndMovesTheSecondHandForward) {
             client->SetState(ClientState::Away);
         }
         ASSERT_FALSE(AnyClientInCafe());
-        std::swap(client_registry::StandIdle().front(), client_registry::StandIdle().back());
         for (int i = 0; i < 2; ++i) FindItem("bonus")->FindPart("cash", i)->SetVisible(false);
     }
 }
@@ -323,6 +321,51 @@ TEST_F(ClientRules, ParkedClientsAreCalledFirstInFirstOut) {
     EXPECT_EQ(client_registry::StandIdle().front()->name, "client01");
     Stand("client01")->SetVisible(false);
     EXPECT_EQ(client_registry::StandIdle().size(), 2u) << "never parked twice";
+}
+
+TEST_F(ClientRules, WhileFrozenPatienceDoesNotFallButStillRisesAndNoScandalLockExpires) {
+    ASSERT_TRUE(SpawnClientForEvent(Event({"1000"}), 50.0f));
+    QCClientStand* client = Stand("client01");
+    board->freezeCountdown.Start(1.0f);
+    const float lockLeft = client->scandalCountdown.Remaining();
+    Seconds(0.5f);
+    EXPECT_FLOAT_EQ(client->patience, 50.0f);
+    EXPECT_NEAR(client->scandalCountdown.Remaining(), lockLeft, 1e-3f)
+            << "the lock is extended by every frozen frame";
+    ChangeAllClientsPatience(1, 10.0f);
+    ChangeAllClientsPatience(2, 10.0f);
+    EXPECT_FLOAT_EQ(client->patience, 60.0f) << "rises apply, falls do not";
+    Seconds(0.6f);
+    EXPECT_LT(client->patience, 60.0f) << "the freeze is over";
+}
+
+TEST_F(ClientRules, AnUnsatisfiedClientCostsOneSurvivalLife) {
+    board->survival = true;
+    board->lives = 3;
+    ASSERT_TRUE(SpawnClientForEvent(Event({"1000"}), 0.05f));
+    Frames(3);
+    EXPECT_EQ(board->lives, 2);
+    EXPECT_EQ(board->money, 0) << "survival money never falls";
+    // A served client costs nothing.
+    QCClientStand* client = ArrivedWithWish({"1000"}, 100.0f);
+    Boss()->SetHands("1000", "");
+    ASSERT_TRUE(Reach(client));
+    EXPECT_EQ(board->lives, 2);
+    EXPECT_EQ(board->money, 30);
+}
+
+TEST_F(ClientRules, TheSpawnPauseDelaysOnlyAClientThatLeftDuringTheLevel) {
+    BonusSettings.clientPause = 3.0f;
+    // Both standing clients can come at once at level start.
+    ASSERT_TRUE(SpawnClientForEvent(Event({}), 100.0f));
+    ASSERT_TRUE(SpawnClientForEvent(Event({}), 100.0f));
+    Stand("client01")->SetState(ClientState::Away);
+    EXPECT_FALSE(SpawnClientForEvent(Event({}), 100.0f)) << "client01 pauses after leaving";
+    Seconds(2.9f);
+    EXPECT_FALSE(SpawnClientForEvent(Event({}), 100.0f));
+    Seconds(0.2f);
+    EXPECT_TRUE(SpawnClientForEvent(Event({}), 100.0f));
+    EXPECT_TRUE(Stand("client01")->visible);
 }
 
 } // namespace

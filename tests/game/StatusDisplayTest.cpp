@@ -261,4 +261,20 @@ TEST_F(StatusDisplays, WorkerBubbleFollowsTheWorkersStatus) {
     EXPECT_FALSE(bubble->visible);
 }
 
+TEST_F(StatusDisplays, BarsTakeTheFreezeColourWhileTheFreezeBonusRuns) {
+    ASSERT_TRUE(SpawnClientForEvent(&event, 50.0f));
+    auto* patienceBar = Item<QCStatus_HP_Client>("status_hp_client01");
+    auto* tidinessBar = Item<QCStatus_HP_Worker>("status_hp_worker01");
+    board->freezeCountdown.Start(0.5f);
+    Frames(1);
+    EXPECT_EQ(patienceBar->barPart->color, status_color::FREEZE);
+    EXPECT_EQ(patienceBar->facePart->currentAnim, "freezeidle");
+    EXPECT_EQ(patienceBar->barPart->currentAnim, "point03idle") << "the point stays";
+    EXPECT_EQ(tidinessBar->barPart->color, status_color::FREEZE);
+    Seconds(0.5f);
+    EXPECT_EQ(patienceBar->barPart->color, status_color::YELLOW);
+    EXPECT_EQ(patienceBar->facePart->currentAnim, "yellowidle");
+    EXPECT_EQ(tidinessBar->barPart->color, status_color::GREEN);
+}
+
 } // namespace
