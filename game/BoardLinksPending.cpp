@@ -19,6 +19,5 @@ bool FindUpgradeWorker(const std::string& name, UpgradeWorkerLink& link) {
     return true;
 }
 
-
 // Screens.
 QCDialog* CreateEscapeMenu(QCEngine*, const XmlNode&) { return nullptr; }

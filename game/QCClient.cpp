@@ -352,6 +352,21 @@ void QCClient::PlayBandAnim() {
              false);
 }
 
+bool QCClient::GetWaitingBubbleContent(std::string& content) const {
+    if (state == ClientState::Away) {
+        return false;
+    }
+    if (scandalBubbleCountdown.IsRunning()) {
+        content = client_anim::SCANDAL;
+        return true;
+    }
+    if (state == ClientState::Waiting) {
+        content = held.empty() ? "ready" : held;
+        return true;
+    }
+    return false;
+}
+
 void QCClient::BindParams() {
     params = FindClientParams(skin);
     if (params == nullptr) {

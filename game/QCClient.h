@@ -111,6 +111,9 @@ public:
 protected:
     // The band animation: "idle_green", "idle_yellow" or "discontent".
     void PlayBandAnim();
+    // The bubble content both kinds share: "scandal" while the scandal bubble runs, the wish (or
+    // "ready" when it is empty) while waiting; false otherwise.
+    bool GetWaitingBubbleContent(std::string& content) const;
     // Takes the parameters of the client's type and registers its idle animations.
     void BindParams();
     void SetNotInCafe() { inCafe = false; }

@@ -40,6 +40,18 @@ bool SpawnSitClient(LevelEvent* event, size_t cursor, float patience);
 QCItem* FindPlaceOwner(const QCItem* place);
 
 namespace client_registry {
+// Appends the client to the end of its idle list unless it is there already; true when appended.
+template <typename Client>
+bool Park(std::deque<Client*>& idle, Client* client) {
+    for (Client* parked : idle) {
+        if (parked == client) {
+            return false;
+        }
+    }
+    idle.push_back(client);
+    return true;
+}
+
 void Register(QCClient* client);
 void Unregister(QCClient* client);
 void EnterPresent(QCClient* client);

@@ -1,7 +1,5 @@
 #include "game/QCClientSit.h"
 
-#include <algorithm>
-
 #include "engine/LevelEvent.h"
 #include "game/ClientParams.h"
 #include "game/Products.h"
@@ -91,9 +89,8 @@ void QCClientSit::EnterCafe() {
 
 void QCClientSit::LeaveCafe() {
     QCClient::LeaveCafe();
-    auto& idle = client_registry::SitIdle();
-    if (place != nullptr && std::find(idle.begin(), idle.end(), this) == idle.end()) {
-        idle.push_back(this);
+    if (place != nullptr) {
+        client_registry::Park(client_registry::SitIdle(), this);
     }
 }
 
@@ -113,18 +110,7 @@ NextOrder QCClientSit::PeekNextOrder() {
 }
 
 bool QCClientSit::GetBubbleContent(std::string& content) const {
-    if (state == ClientState::Away) {
-        return false;
-    }
-    if (scandalBubbleCountdown.IsRunning()) {
-        content = "scandal";
-        return true;
-    }
-    if (state == ClientState::Waiting) {
-        content = held.empty() ? "ready" : held;
-        return true;
-    }
-    return false;
+    return GetWaitingBubbleContent(content);
 }
 
 bool QCClientSit::GetBubbleStyle(std::string& style) const {

@@ -1,7 +1,5 @@
 #include "game/QCClientStand.h"
 
-#include <algorithm>
-
 #include "engine/LevelEvent.h"
 #include "engine/QCItemPart.h"
 #include "game/ClientParams.h"
@@ -114,9 +112,7 @@ void QCClientStand::EnterCafe() {
 
 void QCClientStand::LeaveCafe() {
     QCClient::LeaveCafe();
-    auto& idle = client_registry::StandIdle();
-    if (place != nullptr && std::find(idle.begin(), idle.end(), this) == idle.end()) {
-        idle.push_back(this);
+    if (place != nullptr && client_registry::Park(client_registry::StandIdle(), this)) {
         spawnPause.Start(cafe::ClientPause());
     }
 }
@@ -124,22 +120,11 @@ void QCClientStand::LeaveCafe() {
 QCItem* QCClientStand::GetPlace() const { return FindLinkedItem("client_place", "client"); }
 
 bool QCClientStand::GetBubbleContent(std::string& content) const {
-    if (state == ClientState::Away) {
-        return false;
-    }
-    if (scandalBubbleCountdown.IsRunning()) {
-        content = client_anim::SCANDAL;
-        return true;
-    }
-    if (state == ClientState::Waiting) {
-        content = held.empty() ? "ready" : held;
-        return true;
-    }
-    if (state == ClientState::Busy) {
+    if (state == ClientState::Busy && !scandalBubbleCountdown.IsRunning()) {
         content = "think";
         return true;
     }
-    return false;
+    return GetWaitingBubbleContent(content);
 }
 
 bool QCClientStand::GetBubbleStyle(std::string& style) const {

@@ -13,9 +13,6 @@
 #include "game/LevelBonusSettings.h"
 #include "game/QCClientLinks.h"
 #include "game/QCPeriodItem.h"
-#include "platform/win32/CRandom.h"
-#include "platform/win32/DebugOutput.h"
-#include "platform/win32/Threads.h"
 
 namespace cafetest {
 
@@ -138,12 +135,10 @@ std::u16string CafeConfig(const std::u16string& extra) {
 }
 
 void CafeSceneTest::SetUp() {
-    win32::CoInitialize(nullptr);
-    engine = std::make_unique<enginetest::SceneEngine>();
-    ASSERT_TRUE(engine->StartDisplay());
-    folder.emplace();
+    enginetest::SceneTest::SetUp();
     RegisterRecorders(std::make_integer_sequence<int, kEventCount>{});
-    const std::string effects = enginetest::WriteXml("scene/effect.xml", WatchEffect());
+    const std::string effects = enginetest::WriteXml("scene/cafe_effect.xml", WatchEffect());
+    FreeEffectDefinitions();
     ASSERT_TRUE(LoadEffectDefinitions(effects.c_str()));
     WriteAnimationSets();
     board = std::make_unique<QCBoard_Game3>(XmlNode());
@@ -154,10 +149,7 @@ void CafeSceneTest::SetUp() {
             "worker", [] { return std::unique_ptr<QCItem>(std::make_unique<FakeWorker>()); }));
     SetNamedItem("boss", "boss", [](QCItem* item) { BossInstance = item; });
     cafe::SetSoundWatcher([](const std::string& name) { Sounds().push_back(name); });
-    FrameSeconds = 0.01f;
     ResetGameClock();
-    win32::srand(1);
-    win32::ClearDebugOutputLog();
     Events().clear();
     Sounds().clear();
 }
@@ -168,47 +160,35 @@ void CafeSceneTest::TearDown() {
     DeleteItems();
     BossInstance = nullptr;
     BonusItemInstance = nullptr;
-    ResetItemClasses();
-    ClearNamedItems();
     SetPlaceOwnerLookup(nullptr);
     ClearClientsConfig();
     ClearPeriodItemsConfig();
     cafe::SetSoundWatcher(nullptr);
     BonusSettings = LevelBonusSettings{};
     board.reset();
-    documents.clear();
-    FreeEffectDefinitions();
-    FrameSeconds = 0.0f;
-    folder.reset();
-    engine.reset();
-    host::Headless()->Reset();
-    win32::CoUninitialize();
+    enginetest::SceneTest::TearDown();
 }
 
 void CafeSceneTest::LoadConfig(const std::u16string& config) {
-    const std::string path = enginetest::WriteXml("scene/cafe_config.xml", config);
-    documents.push_back(XmlOpenFile(path.c_str()));
-    ASSERT_TRUE(documents.back());
-    XmlNode root = documents.back()->selectSingleNode(u"root");
+    XmlNode root = OpenDocument("scene/cafe_config.xml", config, u"root");
+    ASSERT_TRUE(root);
     LoadClientsConfig(root);
     LoadPeriodItemsConfig(root);
 }
 
 void CafeSceneTest::StartScene(const std::u16string& objects) {
-    const std::string scenePath = enginetest::WriteXml(
-            "scene/scene.xml", u"<root><objects>" + objects + u"</objects></root>");
-    documents.push_back(XmlOpenFile(scenePath.c_str()));
-    ASSERT_TRUE(documents.back());
-    LoadLevelObjects(documents.back()->selectSingleNode(u"root"));
+    XmlNode scene = OpenDocument("scene/scene.xml",
+                                 u"<root><objects>" + objects + u"</objects></root>", u"root");
+    ASSERT_TRUE(scene);
+    LoadLevelObjects(scene);
     std::u16string level = u"<level><objects>";
     for (const auto& [name, item] : Items().byName) {
         level += u"<object name=\"" + std::u16string(name.begin(), name.end()) + u"\"/>";
     }
     level += u"</objects></level>";
-    const std::string levelPath = enginetest::WriteXml("scene/level.xml", level);
-    documents.push_back(XmlOpenFile(levelPath.c_str()));
-    ASSERT_TRUE(documents.back());
-    ApplyLevelSettingsToItems(documents.back()->selectSingleNode(u"level"));
+    XmlNode levelNode = OpenDocument("scene/level.xml", level, u"level");
+    ASSERT_TRUE(levelNode);
+    ApplyLevelSettingsToItems(levelNode);
     ActivateItems();
 }
 
@@ -222,10 +202,6 @@ void CafeSceneTest::Frames(int count) {
 void CafeSceneTest::Seconds(float seconds) { Frames(static_cast<int>(seconds * 100.0f + 0.5f)); }
 
 FakeBoss* CafeSceneTest::Boss() const { return dynamic_cast<FakeBoss*>(BossInstance); }
-
-bool CafeSceneTest::Logged(const std::string& text) {
-    return win32::DebugOutputLog().find(text) != std::string::npos;
-}
 
 std::vector<SentEvent> CafeSceneTest::TakeEvents() { return std::exchange(Events(), {}); }
 

@@ -18,8 +18,7 @@
 #include "game/ProductHands.h"
 #include "game/QCBoard_Game3.h"
 #include "game/QIStatSrc.h"
-#include "tests/engine/AnmTestFiles.h"
-#include "tests/engine/SceneEngine.h"
+#include "tests/engine/SceneTestKit.h"
 
 namespace cafetest {
 
@@ -80,7 +79,7 @@ struct SentEvent {
 // scandal level 20, scandal timeout 5 s, bonus patience 5. `extra` goes inside "root".
 std::u16string CafeConfig(const std::u16string& extra = u"");
 
-class CafeSceneTest : public ::testing::Test {
+class CafeSceneTest : public enginetest::SceneTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -95,16 +94,12 @@ protected:
     // Frames until the clock has moved on by `seconds` (rounded to whole frames).
     void Seconds(float seconds);
     FakeBoss* Boss() const;
-    static bool Logged(const std::string& text);
     // The events recorded since the last call, then forgets them.
     std::vector<SentEvent> TakeEvents();
     // The sounds played since the last call, then forgets them.
     std::vector<std::string> TakeSounds();
 
-    std::unique_ptr<enginetest::SceneEngine> engine;
-    std::optional<enginetest::InScratchFolder> folder;
     std::unique_ptr<QCBoard_Game3> board;
-    std::vector<std::unique_ptr<XmlDocument>> documents;
 };
 
 } // namespace cafetest
