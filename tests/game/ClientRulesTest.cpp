@@ -12,9 +12,11 @@
 #include "engine/QCItemPart.h"
 #include "game/ClientParams.h"
 #include "game/LevelBonusSettings.h"
+#include "game/Products.h"
 #include "game/QCClientRegistry.h"
 #include "game/QCClientSit.h"
 #include "game/QCClientStand.h"
+#include "game/TutorialScript.h"
 #include "tests/game/CafeSceneKit.h"
 
 namespace {
@@ -366,6 +368,63 @@ TEST_F(ClientRules, TheSpawnPauseDelaysOnlyAClientThatLeftDuringTheLevel) {
     Seconds(0.2f);
     EXPECT_TRUE(SpawnClientForEvent(Event({}), 100.0f));
     EXPECT_TRUE(Stand("client01")->visible);
+}
+
+TEST_F(ClientRules, HoveringTheClientsPlaceTurnsAWaitingClientToThePlayer) {
+    struct Case {
+        float patience;
+        ClientState state;
+        const char* anim;
+    };
+    // Green face above the yellow level (30), yellow at or below it; a thinking client does
+    // not turn.
+    const Case cases[] = {{80.0f, ClientState::Waiting, "direct_green"},
+                          {31.0f, ClientState::Waiting, "direct_green"},
+                          {30.0f, ClientState::Waiting, "direct_yellow"},
+                          {80.0f, ClientState::Busy, "idle_thinking"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patience);
+        QCClientStand* client = client_registry::StandIdle().front();
+        ASSERT_TRUE(SpawnClientForEvent(Event({"1000"}), c.patience));
+        client->SetState(c.state);
+        QCItem* place = client->place;
+        place->SetHovered(Dovra::IntPoint(), true);
+        EXPECT_EQ(client->currentAnim, c.anim);
+        EXPECT_TRUE(client->hovered);
+        place->SetHovered(Dovra::IntPoint(), false);
+        client->state = ClientState::Waiting;
+        client->SetState(ClientState::Away);
+    }
+}
+
+TEST_F(ClientRules, WhileTheTutorialHoldsBackEventOnePatienceDoesNotFall) {
+    board->tutorial->Load(1);
+    ASSERT_FALSE(board->tutorial->IsEventAllowed(1));
+    QCClientStand* client = ArrivedWithWish({"1000"}, 50.0f);
+    Seconds(1.0f);
+    EXPECT_FLOAT_EQ(client->patience, 50.0f);
+    ChangeAllClientsPatience(1, 10.0f);
+    EXPECT_FLOAT_EQ(client->patience, 60.0f) << "rises still apply";
+    board->tutorial->Clear();
+    Seconds(1.0f);
+    EXPECT_NEAR(client->patience, 50.0f, 1e-3f);
+}
+
+TEST_F(ClientRules, AProductIsWantedWhileAPresentClientWishesIt) {
+    struct Case {
+        std::string wish;
+        std::string product;
+        bool wanted;
+    };
+    const Case cases[] = {{"1000", "1000", true}, {"1000", "0100", false}, {"1000", "super", true},
+                          {"0", "0100", true},    {"", "", true},          {"", "1000", false}};
+    EXPECT_FALSE(IsProductWanted("1000")) << "nobody in the café";
+    QCClientStand* client = ArrivedWithWish({"1000"}, 100.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wish + " / " + c.product);
+        client->held = c.wish;
+        EXPECT_EQ(IsProductWanted(c.product), c.wanted);
+    }
 }
 
 } // namespace
