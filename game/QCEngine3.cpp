@@ -16,6 +16,7 @@
 #include "game/QCBoard_Options.h"
 #include "game/QCBoard_Splash.h"
 #include "game/QCBoard_Survival.h"
+#include "game/StaffClasses.h"
 
 QCEngine3* EngineGameInstance = nullptr;
 
@@ -27,6 +28,7 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     // The effect definitions find the game's functions by name while they load.
     RegisterCafeEffectFunctions();
     RegisterClientClasses();
+    RegisterStaffClasses();
 }
 
 QCEngine3::~QCEngine3() {

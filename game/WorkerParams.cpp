@@ -4,6 +4,8 @@
 
 #include "engine/SceneXml.h"
 #include "game/BoardLinks.h"
+#include "game/QCWorker.h"
+#include "game/UpgradeCatalogue.h"
 
 namespace {
 
@@ -70,7 +72,10 @@ void LoadWorkersConfig(const XmlNode& root) {
     }
 }
 
-void ClearWorkersConfig() { Records().clear(); }
+void ClearWorkersConfig() {
+    Records().clear();
+    NextNumber() = 1;
+}
 
 WorkerParams* FindWorkerParams(const std::string& name, QCWorker* worker) {
     auto found = Records().find(name);
@@ -110,4 +115,14 @@ void ForEachWorkerOverrideFields(const std::function<void(WorkerOverrideFields&)
         WorkerOverrideFields fields = OverrideFieldsOf(record);
         visit(fields);
     }
+}
+
+bool FindUpgradeWorker(const std::string& name, UpgradeWorkerLink& link) {
+    const WorkerParams* record = FindWorkerParams(name, nullptr);
+    if (record == nullptr) {
+        return false;
+    }
+    link.number = record->number;
+    link.worker = record->boundWorker;
+    return true;
 }

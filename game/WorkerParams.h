@@ -7,8 +7,8 @@
 //   empties the records and makes one per "worker" child with a non-empty "name" (at most 127
 //   characters); the first record of a name keeps it. Missing attributes leave numbers at 0 and
 //   texts empty.
-// - Each kept record gets a number, counted from 1 in reading order over every read of the
-//   process (the upgrade catalogue places worker upgrades by it).
+// - Each kept record gets a number, counted from 1 in reading order over every read since the
+//   last ClearWorkersConfig (the upgrade catalogue places worker upgrades by it).
 // - A level may override a record's work time and tidiness rates (the play board saves the
 //   configured values in it and puts them back at level unload) and its start tidiness.
 // - A worker binds itself into its record at level settings; ClearWorkerLinks unbinds every
