@@ -120,9 +120,8 @@ void MiniGameLoadParams(QCMiniGame* game, const XmlNode& level);
 
 // ---- Screens ----
 
-// The escape menu (joins the widget manager's top level), the upgrade choice and the day briefing
-// (children of the board); each null while its screen is not built.
-QCDialog* CreateEscapeMenu(QCEngine* engine, const XmlNode& uiRoot);
+// The upgrade choice and the day briefing (children of the board); each null while its screen is
+// not built.
 QCDialog* CreateUpgradeScreen(QCCandyWidget* board, QCEngine* engine, const XmlNode& uiRoot);
 QCDialog* CreateBriefing(QCCandyWidget* board, QCEngine* engine, const XmlNode& uiRoot);
 // The career book's debriefing of a finished day (result 0 expert, 1 goal, 2 failed), then the

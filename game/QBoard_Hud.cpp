@@ -1,5 +1,6 @@
 #include "game/QBoard_Hud.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,7 +8,7 @@
 #include "engine/QCButton.h"
 #include "engine/QCEngine.h"
 #include "engine/QCText.h"
-#include "engine/SoundBank.h"
+#include "game/GameSounds.h"
 #include "game/QCBoard_Game3.h"
 
 namespace {
@@ -17,6 +18,8 @@ constexpr char HINT_PAGE_PREFIX[] = "tutorial";
 constexpr size_t HINT_PAGE_PREFIX_LENGTH = sizeof HINT_PAGE_PREFIX - 1;
 // Scale given to the bonus displays' animated children when they are bound.
 constexpr float BONUS_CHILD_SCALE = 4.0f;
+// Far above a float share's rounding error times the frame count, far below one frame.
+constexpr double CLOCK_ROUNDING = 1e-5;
 
 void SetShown(QCCandyWidget* widget, bool shown) {
     if (widget != nullptr) {
@@ -188,9 +191,7 @@ void QBoard_Hud::SetLives(int count) {
 
 void QBoard_Hud::ShowGoalSplash() {
     ShowWithChildren(goalSplash);
-    if (engine != nullptr && engine->soundBank) {
-        engine->soundBank->Play("goal");
-    }
+    PlayGameSound("goal");
     if (!survivalMode) {
         for (QCCandyWidget* widget :
              {goalBackground, goalValue, goalText, goalMoney, goalMoneyGhost}) {
@@ -205,9 +206,7 @@ void QBoard_Hud::ShowGoalSplash() {
 
 void QBoard_Hud::ShowExpertSplash() {
     ShowWithChildren(expertSplash);
-    if (engine != nullptr && engine->soundBank) {
-        engine->soundBank->Play("expert");
-    }
+    PlayGameSound("expert");
 }
 
 void QBoard_Hud::ShowUpgradeButton(bool show) {
@@ -276,7 +275,11 @@ void QBoard_Hud::UpdateClocks() {
     if (frames.empty()) {
         return;
     }
-    const int frame = static_cast<int>(progress * static_cast<float>(frames.size() - 1));
+    // The share k / (frames − 1) shows frame k: a float share can lie just below it, which a
+    // plain truncation would turn into frame k − 1, so that much rounding is forgiven.
+    const int frame = static_cast<int>(
+            std::floor(static_cast<double>(progress) * static_cast<double>(frames.size() - 1) +
+                       CLOCK_ROUNDING));
     const int lastFrame = static_cast<int>(frames.size()) - 1;
     const int shown = frame < 0 ? 0 : frame > lastFrame ? lastFrame : frame;
     if (survivalMode) {

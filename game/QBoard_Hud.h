@@ -10,8 +10,9 @@
 //   leaves its field null and every operation on it does nothing.
 // - The clock frames are the registry's images "hud_watch00", "hud_watch01", ... (day) and
 //   "hud_upgrade_00", ... (stage), collected up to the first missing id; they are held only while
-//   the HUD is shown. Frame = trunc(progress × (frames − 1)); with no frames the clocks show
-//   nothing.
+//   the HUD is shown. Frame = trunc(progress × (frames − 1)), with the float rounding of the
+//   progress forgiven, so the clock turns exactly at the shares k / (frames − 1); with no frames
+//   the clocks show nothing.
 // - The clocks move only while the HUD is visible and the day clock's own visible flag is set.
 //   The career's alarm and "closed" appear once, at the last frame; the survival stage clock is
 //   hidden while the board holds upgrade kinds not yet chosen.

@@ -14,11 +14,11 @@
 #include "engine/SoundBank.h"
 #include "engine/TextVarStore.h"
 #include "game/BoardLinks.h"
+#include "game/GameSounds.h"
 #include "game/GameTables.h"
 #include "game/MessageBoxes.h"
 #include "game/QBoard_Hud.h"
-#include "game/QCBoard_HiScores.h"
-#include "game/QCBoard_Survival.h"
+#include "game/QCBoard_EscapeMenu.h"
 #include "game/QCEngine3.h"
 #include "game/QCPref.h"
 #include "game/TutorialScript.h"
@@ -70,7 +70,8 @@ QCBoard_Game3::QCBoard_Game3(const XmlNode& uiRoot) {
 
     hud = new QBoard_Hud(this, engine, uiRoot);
     AddNamedChild("hud", hud);
-    escapeMenu = CreateEscapeMenu(engine, uiRoot);
+    // A top-level widget of its own: the game application adds it to the widget manager.
+    escapeMenu = new QCBoard_EscapeMenu(dynamic_cast<QCEngine3*>(engine), uiRoot);
     upgradeScreen = CreateUpgradeScreen(this, engine, uiRoot);
     if (upgradeScreen != nullptr) {
         AddNamedChild("upgrade", upgradeScreen);
@@ -86,6 +87,11 @@ QCBoard_Game3::QCBoard_Game3(const XmlNode& uiRoot) {
 QCBoard_Game3::~QCBoard_Game3() {
     if (Game3Instance == this) {
         Game3Instance = nullptr;
+    }
+    // An escape menu that never joined the widget tree (a board made without the application)
+    // has no other owner.
+    if (escapeMenu != nullptr && escapeMenu->Parent() == nullptr) {
+        delete escapeMenu;
     }
     tutorial.reset();
     upgradeCatalogue.Clear();
@@ -438,12 +444,7 @@ void QCBoard_Game3::FinishDay() {
     if (survival) {
         const int place =
                 prefs != nullptr ? prefs->InsertScore(true, prefs->GetProfile().Name(), money) : 10;
-        QCDialog* next = nullptr;
-        if (EngineGameInstance != nullptr) {
-            next = place >= 0 && place <= 9
-                           ? static_cast<QCDialog*>(EngineGameInstance->hiScoresBoard)
-                           : static_cast<QCDialog*>(EngineGameInstance->survivalBoard);
-        }
+        QCDialog* next = place >= 0 && place <= 9 ? scoreTablesScreen : survivalChoiceScreen;
         if (next != nullptr) {
             next->Show();
         }
@@ -498,11 +499,7 @@ QCPref* QCBoard_Game3::Prefs() const {
     return EngineGameInstance != nullptr ? &EngineGameInstance->prefs : nullptr;
 }
 
-void QCBoard_Game3::PlaySound(const std::string& name) {
-    if (engine != nullptr && engine->soundBank) {
-        engine->soundBank->Play(name);
-    }
-}
+void QCBoard_Game3::PlaySound(const std::string& name) { PlayGameSound(name); }
 
 void QCBoard_Game3::SetTextVariable(const std::string& name, int value) {
     if (engine != nullptr && engine->textVariables) {

@@ -175,6 +175,10 @@ public:
     QCDialog* upgradeScreen = nullptr;
     QCMiniGame* miniGame = nullptr;
     QCDialog* briefing = nullptr;
+    // Where a finished survival run goes: the score tables (a place in the top ten) or the
+    // survival café choice; set by the game application once its boards exist.
+    QCDialog* scoreTablesScreen = nullptr;
+    QCDialog* survivalChoiceScreen = nullptr;
     std::vector<StageUpgrade> stageUpgrades;
     size_t stageUpgradeCursor = 0;
     std::vector<int32_t> pendingUpgradeKinds;

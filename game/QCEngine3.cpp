@@ -80,6 +80,8 @@ void QCEngine3::LoadInBackground() {
     careerBoard = new QCBoard_Career(this, root);
     survivalBoard = new QCBoard_Survival(this, root);
     splashBoard = new QCBoard_Splash(this, root);
+    gameBoard->scoreTablesScreen = hiScoresBoard;
+    gameBoard->survivalChoiceScreen = survivalBoard;
 
     // The joining order: the message boxes, then the boards from the bottom to the top.
     for (QCDialog* box : boxes) {
@@ -90,16 +92,18 @@ void QCEngine3::LoadInBackground() {
                  careerBoard, survivalBoard, gameBoard, splashBoard}) {
         waitingToJoin_.emplace_back(board);
     }
-    // The play board's escape menu is a top-level widget of its own, above every board.
-    if (gameBoard->escapeMenu != nullptr) {
-        waitingToJoin_.emplace_back(gameBoard->escapeMenu);
-    }
 }
 
 void QCEngine3::OnLoadingFinished() {
     QCEngine::OnLoadingFinished();
     for (std::unique_ptr<QCDialog>& widget : waitingToJoin_) {
-        widgetManager->AddChild(widget.release());
+        QCDialog* joining = widget.release();
+        widgetManager->AddChild(joining);
+        // The play board's escape menu is a top-level widget of its own, just above the board;
+        // until it joins, the play board owns it.
+        if (joining == gameBoard && gameBoard->escapeMenu != nullptr) {
+            widgetManager->AddChild(gameBoard->escapeMenu);
+        }
     }
     waitingToJoin_.clear();
     if (splashBoard != nullptr) {

@@ -102,10 +102,10 @@ TEST(GameStart, BoardsJoinTheWidgetTreeOnTheMainThreadInTheirOrder) {
     EXPECT_FALSE(game.boardsInTreeWhileLoading);
 
     std::vector<Dovra::Widget*> expected = {
-            InputBlocker,   ConfirmBox2Instance,  ConfirmBox1Instance, InputBlockerDialog,
-            game.menuBoard, game.loadScreenBoard, game.mainMenuBoard,  game.optionsBoard,
-            game.helpBoard, game.hiScoresBoard,   game.careerBoard,    game.survivalBoard,
-            game.gameBoard, game.splashBoard};
+            InputBlocker,   ConfirmBox2Instance,        ConfirmBox1Instance, InputBlockerDialog,
+            game.menuBoard, game.loadScreenBoard,       game.mainMenuBoard,  game.optionsBoard,
+            game.helpBoard, game.hiScoresBoard,         game.careerBoard,    game.survivalBoard,
+            game.gameBoard, game.gameBoard->escapeMenu, game.splashBoard};
     std::vector<Dovra::Widget*> children(game.widgetManager->children.begin(),
                                          game.widgetManager->children.end());
     EXPECT_EQ(children, expected);
