@@ -3,3 +3,5 @@
 // defines them in its own source.
 #include "game/BoardLinks.h"
 
+// Screens.
+QCDialog* CreateEscapeMenu(QCEngine*, const XmlNode&) { return nullptr; }

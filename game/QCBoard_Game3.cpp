@@ -19,6 +19,8 @@
 #include "game/MessageBoxes.h"
 #include "game/QBoard_Hud.h"
 #include "game/QCBoard_EscapeMenu.h"
+#include "game/QCBoard_HiScores.h"
+#include "game/QCBoard_Survival.h"
 #include "game/QCEngine3.h"
 #include "game/QCPref.h"
 #include "game/TutorialScript.h"
@@ -71,7 +73,8 @@ QCBoard_Game3::QCBoard_Game3(const XmlNode& uiRoot) {
     hud = new QBoard_Hud(this, engine, uiRoot);
     AddNamedChild("hud", hud);
     // A top-level widget of its own: the game application adds it to the widget manager.
-    escapeMenu = new QCBoard_EscapeMenu(dynamic_cast<QCEngine3*>(engine), uiRoot);
+    ownEscapeMenu = std::make_unique<QCBoard_EscapeMenu>(engine, uiRoot);
+    escapeMenu = ownEscapeMenu.get();
     upgradeScreen = CreateUpgradeScreen(this, engine, uiRoot);
     if (upgradeScreen != nullptr) {
         AddNamedChild("upgrade", upgradeScreen);
@@ -88,11 +91,6 @@ QCBoard_Game3::~QCBoard_Game3() {
     if (Game3Instance == this) {
         Game3Instance = nullptr;
     }
-    // An escape menu that never joined the widget tree (a board made without the application)
-    // has no other owner.
-    if (escapeMenu != nullptr && escapeMenu->Parent() == nullptr) {
-        delete escapeMenu;
-    }
     tutorial.reset();
     upgradeCatalogue.Clear();
 }
@@ -108,7 +106,7 @@ void QCBoard_Game3::OnKeyUp(int key) {
     const bool briefingShown = briefing != nullptr && briefing->visible;
     if (menuShown) {
         escapeMenu->Hide();
-        if (briefing != nullptr) {
+        if (briefingShown) {
             briefing->Hide();
         }
     } else if (briefingShown) {
@@ -444,7 +442,13 @@ void QCBoard_Game3::FinishDay() {
     if (survival) {
         const int place =
                 prefs != nullptr ? prefs->InsertScore(true, prefs->GetProfile().Name(), money) : 10;
-        QCDialog* next = place >= 0 && place <= 9 ? scoreTablesScreen : survivalChoiceScreen;
+        const bool entered = place >= 0 && place <= 9;
+        QCDialog* next = entered ? scoreTablesScreen : survivalChoiceScreen;
+        // Not handed over: the game application's own boards.
+        if (next == nullptr && EngineGameInstance != nullptr) {
+            next = entered ? static_cast<QCDialog*>(EngineGameInstance->hiScoresBoard)
+                           : static_cast<QCDialog*>(EngineGameInstance->survivalBoard);
+        }
         if (next != nullptr) {
             next->Show();
         }
@@ -458,6 +462,8 @@ void QCBoard_Game3::FinishDay() {
         LogBoard("the day's results could not be saved: " + prefs->ErrorText());
     }
 }
+
+QCDialog* QCBoard_Game3::HandOverEscapeMenu() { return ownEscapeMenu.release(); }
 
 void QCBoard_Game3::ShowUpgradeBoard() {
     if (upgradeScreen != nullptr) {

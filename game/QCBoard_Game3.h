@@ -129,6 +129,9 @@ public:
     // debriefing; then saves the player data.
     void FinishDay();
     void ShowUpgradeBoard();
+    // The escape menu the board made, for the widget manager to own from now on; null when it
+    // was handed over before.
+    QCDialog* HandOverEscapeMenu();
     // The café (1 to 3) of the level; 0 for a career day from 60 on.
     int GetCafeLevel() const;
     // The day within its café (career), 0 from day 60 on.
@@ -176,7 +179,8 @@ public:
     QCMiniGame* miniGame = nullptr;
     QCDialog* briefing = nullptr;
     // Where a finished survival run goes: the score tables (a place in the top ten) or the
-    // survival café choice; set by the game application once its boards exist.
+    // survival café choice; set by the game application once its boards exist (null: the game
+    // application's boards).
     QCDialog* scoreTablesScreen = nullptr;
     QCDialog* survivalChoiceScreen = nullptr;
     std::vector<StageUpgrade> stageUpgrades;
@@ -194,6 +198,8 @@ private:
     void SetTextVariable(const std::string& name, int value);
 
     QCPref* prefsOverride = nullptr;
+    // The escape menu the board made, until the widget manager takes it.
+    std::unique_ptr<QCDialog> ownEscapeMenu;
 };
 
 // The game's play board (the same object as GameBoardInstance); set by its constructor, cleared

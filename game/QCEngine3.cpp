@@ -101,8 +101,10 @@ void QCEngine3::OnLoadingFinished() {
         widgetManager->AddChild(joining);
         // The play board's escape menu is a top-level widget of its own, just above the board;
         // until it joins, the play board owns it.
-        if (joining == gameBoard && gameBoard->escapeMenu != nullptr) {
-            widgetManager->AddChild(gameBoard->escapeMenu);
+        if (joining == gameBoard) {
+            if (QCDialog* menu = gameBoard->HandOverEscapeMenu()) {
+                widgetManager->AddChild(menu);
+            }
         }
     }
     waitingToJoin_.clear();

@@ -78,18 +78,25 @@ TEST(BoardConfig, AchievementParametersTakeTheirDefaults) {
     }
 }
 
-TEST(BoardConfig, LevelValuesAndWhatAMissingOrDamagedElementLeaves) {
-    CafeDayKit kit;
+// Day 1 with goal 120, expert 240, a visual upgrade and the skins "gold" and "wood".
+void StartWellFormedDay(CafeDayKit& kit) {
     kit.WriteScene(u"", u"<param upgrade_skin=\"gold\" default_skin=\"wood\"/>");
     kit.WriteLevel(1, false,
                    LevelDocument(u"<params normal=\"120\" expert=\"240\"/>", u" upgrade=\"vis\""));
     kit.StartDay(1);
-    QCBoard_Game3& b = kit.Board();
-    EXPECT_EQ(b.goalMoney, 120);
-    EXPECT_EQ(b.expertMoney, 240);
-    EXPECT_EQ(b.upgradeSkin, "gold");
-    EXPECT_EQ(b.defaultSkin, "wood");
-    EXPECT_EQ(b.dayUpgradeKind, UPGRADE_VISUAL);
+}
+
+TEST(BoardConfig, LevelValuesAndWhatAMissingOrDamagedElementLeaves) {
+    {
+        CafeDayKit kit;
+        StartWellFormedDay(kit);
+        QCBoard_Game3& b = kit.Board();
+        EXPECT_EQ(b.goalMoney, 120);
+        EXPECT_EQ(b.expertMoney, 240);
+        EXPECT_EQ(b.upgradeSkin, "gold");
+        EXPECT_EQ(b.defaultSkin, "wood");
+        EXPECT_EQ(b.dayUpgradeKind, UPGRADE_VISUAL);
+    }
 
     struct Case {
         const char* name;
@@ -113,11 +120,7 @@ TEST(BoardConfig, LevelValuesAndWhatAMissingOrDamagedElementLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CafeDayKit day;
-        day.WriteScene(u"", u"<param upgrade_skin=\"gold\" default_skin=\"wood\"/>");
-        day.WriteLevel(
-                1, false,
-                LevelDocument(u"<params normal=\"120\" expert=\"240\"/>", u" upgrade=\"vis\""));
-        day.StartDay(1);
+        StartWellFormedDay(day);
         if (c.scene != nullptr) day.WriteScene(u"", c.scene);
         if (c.level != nullptr) {
             day.WriteLevel(2, false, c.level);

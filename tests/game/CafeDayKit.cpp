@@ -6,6 +6,7 @@
 #include "engine/ItemRegistry.h"
 #include "engine/LevelEvent.h"
 #include "engine/QCCandyWidget.h"
+#include "engine/QCDialog.h"
 #include "framework/base/PakInterface.h"
 #include "game/GameSounds.h"
 #include "game/QBoard_Hud.h"
@@ -74,6 +75,23 @@ const std::u16string& HudFixture() {
 
 const char16_t* const kHudDialog = HudFixture().c_str();
 
+const std::u16string& MiniGameFixture() {
+    static const std::u16string text = [] {
+        std::u16string children;
+        for (int i = 0; i < 16; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d", i);
+            children += Element("qcbutton", std::string("tray") + name) +
+                        Element("qctext", std::string("effect_ele") + name, u"", u" text=\"\"");
+        }
+        return u"<element type=\"qcdialog\" name=\"minigame\" width=\"800\" height=\"60\">" +
+               children + u"</element>";
+    }();
+    return text;
+}
+
+const char16_t* const kMiniGameDialog = MiniGameFixture().c_str();
+
 std::u16string LevelDocument(const std::u16string& body, const std::u16string& attributes) {
     return u"<level doc=\"scene\\s.xml\"" + attributes + u">" + body + u"</level>";
 }
@@ -91,7 +109,7 @@ CafeDayKit::CafeDayKit() {
     SetGameSoundListener([this](const std::string& name) { sounds.push_back(name); });
     prefs.SetFilePath(enginetest::ScratchFile("player/pref.dat"));
     prefs.Load();
-    WriteUi(kHudDialog);
+    WriteUi(std::u16string(kHudDialog) + kMiniGameDialog);
     WriteConfig(u"");
     WriteScene(u"");
 }
@@ -154,13 +172,16 @@ QCBoard_Game3& CafeDayKit::Board() {
 
 QBoard_Hud& CafeDayKit::Hud() { return *Board().hud; }
 
-void CafeDayKit::StartDay(int level, bool survival) {
+void CafeDayKit::StartDay(int level, bool survival, bool keepBriefing) {
     QCBoard_Game3& b = Board();
     engine->loadingDone = false;
     b.StartLevel(level, survival);
     ASSERT_TRUE(tovina::test::WaitUntil([&] { return engine->loadingDone.load(); }, 30));
     if (b.IsLoading()) {
         b.OnLevelLoaded();
+    }
+    if (!keepBriefing && b.briefing != nullptr && b.briefing->visible) {
+        b.briefing->Hide();
     }
 }
 

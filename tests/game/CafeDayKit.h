@@ -5,12 +5,15 @@
 // What it does:
 // - Makes an engine with a display on the headless desktop (tests/engine/SceneEngine.h) and moves
 //   into the scratch folder, where every document below is written (UTF-16 with the mark).
-// - WriteUi/WriteConfig/WriteScene/WriteLevel write "cfg\ui.xml" (by default the HUD fixture
-//   kHudDialog), "cfg\cfg.xml", a scene document and "cfg\l<N>.xml" / "cfg\e<N>.xml".
+// - WriteUi/WriteConfig/WriteScene/WriteLevel write "cfg\ui.xml" (by default the HUD and
+//   mini-game fixtures kHudDialog and kMiniGameDialog), "cfg\cfg.xml", a scene document and
+//   "cfg\l<N>.xml" / "cfg\e<N>.xml".
 // - Board() builds the play board from the UI document on first use and reads the game
 //   configuration (QCBoard_Game::LoadGameConfig), as the game's loading thread does.
 // - StartDay loads a level on the board's loading thread and hands it over on this thread (what
-//   the engine's loop step does), so the day starts at once: OnLevelStart ran, play runs.
+//   the engine's loop step does), so the day starts at once: OnLevelStart ran, the briefing was
+//   closed, play runs. Career day 1 runs the tutorial script: use another day unless the test is
+//   about the tutorial.
 // - Frames(n) runs n play frames of 10 ms: the board's update, then the HUD's (what the widget
 //   manager's walk does for the board's children).
 // - ClickItemByName queues a click on a pick item; the board sees it in the next frame.
@@ -44,6 +47,8 @@ namespace cafetest {
 // displays, two hint pages ("tutorial1", "tutorial3"), the tutorial background and the
 // achievement panel with its 4 icons and 15 steps.
 extern const char16_t* const kHudDialog;
+// The dialog "minigame" with its 16 item buttons ("tray00" ..) and effect texts ("effect_ele00" ..).
+extern const char16_t* const kMiniGameDialog;
 
 // A level document: `body` inside "level", the scene document "scene\s.xml".
 std::u16string LevelDocument(const std::u16string& body,
@@ -66,7 +71,9 @@ public:
 
     QCBoard_Game3& Board();
     QBoard_Hud& Hud();
-    void StartDay(int level, bool survival = false);
+    // The briefing the day start opens is closed at once (as the player would), so play runs;
+    // `keepBriefing` leaves it open (and the game paused).
+    void StartDay(int level, bool survival = false, bool keepBriefing = false);
     void Frames(int count);
     // Play frames until the board stopped playing (the day ended), at most `limit` frames; the
     // number of frames run.

@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "engine/QCDialog.h"
 #include "engine/TextVarStore.h"
@@ -42,13 +41,14 @@ TEST(CafeOfLevel, DaysMapToCafesAndDaysWithin) {
 
 class CareerDay : public ::testing::Test {
 protected:
-    // Day `level` with goal 100 and expert 200 and the given events.
-    void StartDay(int level = 1, const std::u16string& events = u"",
-                  const std::u16string& attributes = u"") {
+    // Day `level` with goal 100 and expert 200 and the given events; day 2 by default, since
+    // day 1 runs the tutorial.
+    void StartDay(int level = 2, const std::u16string& events = u"",
+                  const std::u16string& attributes = u"", bool keepBriefing = false) {
         kit.WriteLevel(
                 level, false,
                 LevelDocument(u"<params normal=\"100\" expert=\"200\"/>" + events, attributes));
-        kit.StartDay(level);
+        kit.StartDay(level, false, keepBriefing);
     }
     QCBoard_Game3& board() { return kit.Board(); }
 
@@ -60,8 +60,9 @@ TEST_F(CareerDay, TheDayStartSetsTheTextsAndShowsTheHud) {
     TextVarStore& vars = *kit.engine->textVariables;
     EXPECT_EQ(vars.Get("normal"), u"100");
     EXPECT_EQ(vars.Get("expert"), u"200");
-    EXPECT_EQ(vars.Get("cafe"), u"2");
-    EXPECT_EQ(vars.Get("day"), u"5");
+    // "cafe" and "day" are set too, but the briefing opened next shows them as localised texts.
+    EXPECT_TRUE(vars.Has("cafe"));
+    EXPECT_TRUE(vars.Has("day"));
     EXPECT_TRUE(kit.Hud().visible);
     EXPECT_TRUE(kit.HudShows("left_part"));
     EXPECT_FALSE(kit.HudShows("left_survival_part"));
@@ -104,7 +105,7 @@ TEST_F(CareerDay, ALossBelowTheExpertMoneyDelaysItsSplash) {
 TEST_F(CareerDay, EventsNothingHandlesNeverHoldTheEndOfTheDay) {
     // No client can come (none is built), and the events are of a type the game has no use for:
     // each is taken off the queue, so the day ends 2 s after the last one.
-    StartDay(1, u"<events_queue><time_point time=\"0.05\" type=\"music\" event=\"a\"/>"
+    StartDay(2, u"<events_queue><time_point time=\"0.05\" type=\"music\" event=\"a\"/>"
                 u"<time_point time=\"0.1\" type=\"\" event=\"b\"/></events_queue>");
     const int frames = kit.PlayUntilDayEnds(1000);
     EXPECT_FALSE(board().playing);
@@ -114,21 +115,14 @@ TEST_F(CareerDay, EventsNothingHandlesNeverHoldTheEndOfTheDay) {
 }
 
 TEST_F(CareerDay, AClientEventThatCannotSpawnStaysOnTheQueue) {
-    StartDay(1, u"<events_queue><time_point time=\"0.05\" type=\"client\" event=\"c\"/>"
+    StartDay(2, u"<events_queue><time_point time=\"0.05\" type=\"client\" event=\"c\"/>"
                 u"</events_queue>");
     kit.Frames(400);
     EXPECT_TRUE(board().playing);
     EXPECT_FALSE(board().events.IsFinished());
 }
 
-// An upgrade screen and a briefing standing in for the real ones.
-QCDialog* StandInScreen(QCBoard_Game3& board, const std::string& name) {
-    auto* screen = new QCDialog(&board, board.engine);
-    board.AddNamedChild(name, screen);
-    return screen;
-}
-
-TEST_F(CareerDay, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMet) {
+TEST(CareerDayEnd, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMet) {
     struct Case {
         const char* name;
         int profileDay;
@@ -151,14 +145,19 @@ TEST_F(CareerDay, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMet) {
         day.WriteLevel(3, false,
                        LevelDocument(u"<params normal=\"100\" expert=\"200\"/>", c.upgrade));
         QCBoard_Game3& b = day.Board();
-        b.upgradeScreen = StandInScreen(b, "upgrade");
         day.StartDay(3);
         b.AddMoney(c.money);
         day.PlayUntilDayEnds(1000);
         EXPECT_FALSE(b.playing);
+        ASSERT_NE(b.upgradeScreen, nullptr);
         EXPECT_EQ(b.upgradeScreen->visible, c.offered);
         // Without the offer the day is finished at once: the board is hidden.
         EXPECT_EQ(b.visible, c.offered);
+        if (c.offered) {
+            // Closing the upgrade screen finishes the day.
+            b.upgradeScreen->Hide();
+            EXPECT_FALSE(b.visible);
+        }
     }
 }
 
@@ -178,23 +177,21 @@ TEST_F(CareerDay, FinishDaySavesThePlayerData) {
 TEST_F(CareerDay, AFailedSaveIsLoggedNotSilent) {
     ASSERT_TRUE(kit.prefs.AddProfile(u"Ann"));
     StartDay();
-    const std::filesystem::path folder = std::filesystem::path(kit.prefs.FilePath()).parent_path();
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
+    // A folder that cannot be made: its name is taken by a file.
+    const std::string blocker = kit.prefs.FilePath() + ".blocker";
+    std::ofstream(blocker) << "file";
+    kit.prefs.SetFilePath(blocker + "/pref.dat");
     board().FinishDay();
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
     EXPECT_NE(win32::DebugOutputLog().find("the day's results could not be saved"),
               std::string::npos);
 }
 
 TEST_F(CareerDay, EscapeClosesTheBriefingFirstThenTogglesTheMenu) {
+    StartDay(2, u"", u"", true);
     QCBoard_Game3& b = board();
-    b.briefing = StandInScreen(b, "briefingdlg");
-    StartDay();
+    ASSERT_NE(b.briefing, nullptr);
     ASSERT_TRUE(b.briefing->visible); // the day start opens it
+    EXPECT_FALSE(b.CanPlay());
     ASSERT_NE(b.escapeMenu, nullptr);
     const int escape = static_cast<int>(win32::VK_ESCAPE);
 
@@ -208,12 +205,14 @@ TEST_F(CareerDay, EscapeClosesTheBriefingFirstThenTogglesTheMenu) {
     b.OnKeyUp(escape);
     EXPECT_FALSE(b.escapeMenu->visible);
     EXPECT_FALSE(b.briefing->visible);
+    // Every pause taken was given back.
+    EXPECT_TRUE(b.CanPlay());
 }
 
 TEST_F(CareerDay, AClickWithoutABossInTheSceneIsIgnored) {
     kit.WriteScene(u"<object class=\"pickable\" name=\"table1\" rgn=\"0 0 10 0 10 10 0 10\"/>");
-    kit.WriteLevel(1, false, LevelDocument(u"<objects><object name=\"table1\"/></objects>"));
-    kit.StartDay(1);
+    kit.WriteLevel(2, false, LevelDocument(u"<objects><object name=\"table1\"/></objects>"));
+    kit.StartDay(2);
     kit.ClickItemByName("table1");
     kit.Frames(1);
     EXPECT_NE(win32::DebugOutputLog().find("no boss in the scene"), std::string::npos);

@@ -40,9 +40,9 @@ protected:
 
 TEST_F(Hud, TheDayClockWalksItsFramesAndRingsTheAlarmOnceAtTheEnd) {
     kit.RegisterImages("hud_watch%02d", 24);
-    kit.WriteLevel(1, false, DayOfEvents(23));
+    kit.WriteLevel(2, false, DayOfEvents(23));
     ASSERT_EQ(hud().dayClockFrames.size(), 24u);
-    kit.StartDay(1);
+    kit.StartDay(2);
     QCCandyWidget* clock = kit.HudWidget("left_part/clock");
     ASSERT_NE(clock, nullptr);
     clock->SetVisible(true);
@@ -72,8 +72,8 @@ TEST_F(Hud, TheDayClockWalksItsFramesAndRingsTheAlarmOnceAtTheEnd) {
 
 TEST_F(Hud, ASingleFrameClockRingsAtTheFirstUpdate) {
     kit.RegisterImages("hud_watch%02d", 1);
-    kit.WriteLevel(1, false, DayOfEvents(5));
-    kit.StartDay(1);
+    kit.WriteLevel(2, false, DayOfEvents(5));
+    kit.StartDay(2);
     kit.HudWidget("left_part/clock")->SetVisible(true);
     kit.Frames(1);
     EXPECT_EQ(hud().lastClockFrame, 0);
@@ -82,8 +82,8 @@ TEST_F(Hud, ASingleFrameClockRingsAtTheFirstUpdate) {
 }
 
 TEST_F(Hud, WithoutFramesOrWithAHiddenClockNothingMoves) {
-    kit.WriteLevel(1, false, DayOfEvents(2));
-    kit.StartDay(1);
+    kit.WriteLevel(2, false, DayOfEvents(2));
+    kit.StartDay(2);
     kit.HudWidget("left_part/clock")->SetVisible(true);
     kit.Frames(50);
     EXPECT_EQ(hud().lastClockFrame, -1);
@@ -181,24 +181,24 @@ TEST_F(Hud, HintPagesWithoutAWidgetAreIgnored) {
     EXPECT_FALSE(hud().IsHintPageShown(1));
 }
 
-TEST_F(Hud, TheNoBreakdownIconFollowsTheDaysParameter) {
+TEST(HudDays, TheNoBreakdownIconFollowsTheDaysParameter) {
     for (const char16_t* achparams : {u"<achparams no_broke=\"0\"/>", u"<achparams/>", u""}) {
         CafeDayKit day;
-        day.WriteLevel(1, false, LevelDocument(achparams));
-        day.StartDay(1);
+        day.WriteLevel(2, false, LevelDocument(achparams));
+        day.StartDay(2);
         EXPECT_EQ(day.HudShows("achievments/ach_4"),
                   std::u16string(achparams).find(u"\"0\"") == std::u16string::npos);
         EXPECT_FALSE(day.HudShows("achievments/ach_1"));
     }
 }
 
-TEST_F(Hud, AUiDocumentWithoutTheHudsWidgetsPlaysADayWithoutThem) {
+TEST(HudDays, AUiDocumentWithoutTheHudsWidgetsPlaysADayWithoutThem) {
     CafeDayKit bare;
     bare.WriteUi(u"<element type=\"qcdialog\" name=\"hud\"><element type=\"qcdialog\" "
                  u"name=\"right_part\"/></element>");
     bare.RegisterImages("hud_watch%02d", 3);
-    bare.WriteLevel(1, false, DayOfEvents(2, u"<params normal=\"1\" expert=\"2\"/>"));
-    bare.StartDay(1);
+    bare.WriteLevel(2, false, DayOfEvents(2, u"<params normal=\"1\" expert=\"2\"/>"));
+    bare.StartDay(2);
     QCBoard_Game3& b = bare.Board();
     b.AddMoney(5);
     b.AddMoney(5);

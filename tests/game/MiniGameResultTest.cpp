@@ -29,12 +29,12 @@ protected:
     void TearDown() override { BonusSettings = LevelBonusSettings{}; }
     void StartDay(const std::u16string& achparams = u"<achparams clean=\"5\" freeze=\"3\"/>") {
         // A client that never comes keeps the day open.
-        kit.WriteLevel(1, false,
+        kit.WriteLevel(2, false,
                        LevelDocument(u"<params normal=\"1000\" expert=\"2000\"/>"
                                      u"<events_queue><time_point time=\"100\" type=\"client\"/>"
                                      u"</events_queue>" +
                                      achparams));
-        kit.StartDay(1);
+        kit.StartDay(2);
     }
     // Which of the five steps of an achievement are shown ("..X.." style).
     std::string Steps(int achievement) {
@@ -50,24 +50,21 @@ protected:
     CafeDayKit kit;
 };
 
-TEST_F(MiniGameResult, ACoinChainPaysTheUpgradedAmountOnceTheMoneyUpgradeIsBought) {
+TEST(CoinChain, PaysTheUpgradedAmountOnceTheMoneyUpgradeIsBought) {
     struct Case {
         uint8_t bought;
         int expected;
     };
     for (const Case& c : {Case{0, 30}, Case{1, 75}}) {
         CafeDayKit day;
-        day.WriteConfig(u"<level bonus_cash=\"10\" bonus_cash_upgrade=\"25\"/>");
-        day.WriteLevel(1, false, LevelDocument(u"<params normal=\"1000\" expert=\"2000\"/>"));
+        day.WriteConfig(u"<level bonus_cash=\"10\" bonus_cash_upgrade=\"25\"/><upgrade>"
+                        u"<functional name=\"money\" object=\"bonus\" min_level=\"1\" "
+                        u"max_level=\"3\"/></upgrade>");
+        day.WriteLevel(2, false, LevelDocument(u"<params normal=\"1000\" expert=\"2000\"/>"));
+        day.prefs.GetProfile().upgrades.levels[13] = c.bought;
         QCBoard_Game3& b = day.Board();
-        auto money = std::make_unique<UpgradeRecord>();
-        money->object = "bonus";
-        money->name = "money";
-        money->kind = UPGRADE_FUNCTIONAL;
-        money->slot = &b.survivalUpgradeLevels.levels[13];
-        b.functionalUpgrades.push_back(std::move(money));
-        day.StartDay(1);
-        b.survivalUpgradeLevels.levels[13] = c.bought;
+        day.StartDay(2);
+        EXPECT_EQ(b.GetUpgradeLevel("bonus", "money"), c.bought);
         b.ApplyMiniGameResult(CHAIN_COIN, 3); // a chain of 5
         EXPECT_EQ(b.money, c.expected);
         EXPECT_EQ(day.Played("minigame_coin"), 1);
@@ -137,7 +134,7 @@ TEST_F(MiniGameResult, AchievementsLineUpInTheOrderTheyFirstProgress) {
     EXPECT_EQ(board().achievementCounters.freezeChains, 2);
 
     // The next day starts over: counters 0, positions from 40.
-    kit.StartDay(1);
+    kit.StartDay(2);
     EXPECT_EQ(board().achievementCounters.freezeChains, 0);
     EXPECT_EQ(kit.Hud().nextAchievementX, 40);
     EXPECT_EQ(Steps(1), ".....");

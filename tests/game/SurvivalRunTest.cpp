@@ -42,8 +42,7 @@ TEST_F(SurvivalRun, TheFourthUnsatisfiedClientEndsTheRunAndTheHudKeepsLifeZero) 
     Start(2, u"");
     EXPECT_EQ(board().lives, 3);
     EXPECT_TRUE(kit.HudShows("survival_life/life_3"));
-    EXPECT_EQ(kit.engine->textVariables->Get("cafe"), u"2");
-    EXPECT_EQ(kit.engine->textVariables->Get("day"), u"1");
+    EXPECT_EQ(kit.engine->textVariables->Get("normal"), u"100");
 
     const char* shown[] = {"survival_life/life_2", "survival_life/life_1", "survival_life/life_0",
                            "survival_life/life_0"};
@@ -66,13 +65,13 @@ TEST_F(SurvivalRun, TheFourthUnsatisfiedClientEndsTheRunAndTheHudKeepsLifeZero) 
 }
 
 TEST_F(SurvivalRun, ACareerDayLosesNoLife) {
-    kit.WriteLevel(1, false, LevelDocument(u""));
-    kit.StartDay(1);
+    kit.WriteLevel(2, false, LevelDocument(u""));
+    kit.StartDay(2);
     board().LoseLife();
     EXPECT_EQ(board().lives, 3);
 }
 
-TEST_F(SurvivalRun, StageUpgradesAreReachedOnlyInDocumentOrder) {
+TEST(SurvivalStages, StageUpgradesAreReachedOnlyInDocumentOrder) {
     struct Case {
         const char* name;
         const char16_t* entries;
@@ -126,7 +125,7 @@ TEST_F(SurvivalRun, ASecondRunInAnotherCafeOffersOnlyItsOwnUpgrades) {
     EXPECT_EQ(board().pendingUpgradeKinds, std::vector<int32_t>{2});
 }
 
-TEST_F(SurvivalRun, TheEndEntersTheScoreAndOpensTheScreenOfItsPlace) {
+TEST(SurvivalEnd, TheEndEntersTheScoreAndOpensTheScreenOfItsPlace) {
     struct Case {
         int money;
         bool scoreTables;
