@@ -114,12 +114,13 @@ TEST_F(CareerDay, EventsNothingHandlesNeverHoldTheEndOfTheDay) {
               std::string::npos);
 }
 
-TEST_F(CareerDay, AClientEventThatCannotSpawnStaysOnTheQueue) {
+// A client type without a parameter record can never come: its event is dropped, so the day ends.
+TEST_F(CareerDay, AClientEventOfATypeWithoutParametersNeverHoldsTheDay) {
     StartDay(2, u"<events_queue><time_point time=\"0.05\" type=\"client\" event=\"c\"/>"
                 u"</events_queue>");
     kit.Frames(400);
-    EXPECT_TRUE(board().playing);
-    EXPECT_FALSE(board().events.IsFinished());
+    EXPECT_TRUE(board().events.IsFinished());
+    EXPECT_FALSE(board().playing);
 }
 
 TEST(CareerDayEnd, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMet) {
