@@ -264,6 +264,10 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
     if (locked_.load() || source->locked_.load()) {
         return DDERR_SURFACEBUSY;
     }
+    if (CopyAndPresentToHost(dst, source, src, flags)) {
+        version_.fetch_add(1);
+        return DD_OK;
+    }
     HRESULT hr = BltLocked(dst, source, src, flags);
     version_.fetch_add(1);
     if (SUCCEEDED(hr) && primary_ == PrimaryKind::Windowed) {
@@ -646,6 +650,35 @@ bool DirectDrawSurface::SamplingView(raster::TexView& view, bool& opaque) {
     view.texels = samples_.data();
     view.pitch = width_;
     opaque = opaque_;
+    return true;
+}
+
+// A plain copy of another surface onto exactly the area a windowed primary shows: the host copies
+// the rows here and takes the frame in the same pass over it, instead of a copy and then the
+// host's own pass. False (nothing done) for any other blit, which takes the two steps.
+bool DirectDrawSurface::CopyAndPresentToHost(const RECT& dst, DirectDrawSurface* source,
+                                             const RECT& src, DWORD flags) {
+    // Called with both mutexes held.
+    if (primary_ != PrimaryKind::Windowed || source == this || bytesPerPixel_ != 4 ||
+        source->bytesPerPixel_ != 4 || (flags & DDBLT_KEYSRC) != 0) {
+        return false;
+    }
+    if (budget_ && std::this_thread::get_id() != budget_->ownerThread &&
+        !host::TheHost().IsHeadless()) {
+        return false;
+    }
+    RECT area;
+    if (!clipper_ || !clipper_->ClientArea(area) || !Inside(area, width_, height_) ||
+        area.left != dst.left || area.top != dst.top || area.right != dst.right ||
+        area.bottom != dst.bottom || src.right - src.left != dst.right - dst.left ||
+        src.bottom - src.top != dst.bottom - dst.top) {
+        return false;
+    }
+    presentPending_ = false;
+    host::TheHost().CopyAndPresent(
+            reinterpret_cast<const uint32_t*>(source->Row(src.top) + src.left * 4), source->pitch_,
+            reinterpret_cast<uint32_t*>(Row(area.top) + area.left * 4), pitch_,
+            area.right - area.left, area.bottom - area.top);
     return true;
 }
 

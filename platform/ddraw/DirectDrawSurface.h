@@ -86,6 +86,8 @@ private:
     HRESULT BltLocked(const RECT& dst, DirectDrawSurface* source, const RECT& src, DWORD flags);
     HRESULT FillLocked(const RECT& dst, DWORD color);
     void PresentToHost();
+    bool CopyAndPresentToHost(const RECT& dst, DirectDrawSurface* source, const RECT& src,
+                              DWORD flags);
     uint8_t* Row(int y) {
         return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
     }

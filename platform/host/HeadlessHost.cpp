@@ -8,6 +8,7 @@
 #endif
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -177,6 +178,19 @@ int HeadlessHost::WindowHeight() const {
 // ---- frames ----
 
 void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
+    KeepFrame(pixels, width, height, pitchBytes, nullptr, 0);
+}
+
+void HeadlessHost::CopyAndPresent(const uint32_t* from, int fromPitchBytes, uint32_t* into,
+                                  int intoPitchBytes, int width, int height) {
+    if (into == nullptr || intoPitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
+        return;
+    }
+    KeepFrame(from, width, height, fromPitchBytes, into, intoPitchBytes);
+}
+
+void HeadlessHost::KeepFrame(const uint32_t* pixels, int width, int height, int pitchBytes,
+                             uint32_t* copyInto, int copyPitchBytes) {
     if (pixels == nullptr || width <= 0 || height <= 0 ||
         pitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
         return;
@@ -190,23 +204,49 @@ void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pi
     }
     buffer.resize(static_cast<size_t>(width) * height);
     const auto* row = reinterpret_cast<const unsigned char*>(pixels);
+    auto* copyRow = reinterpret_cast<unsigned char*>(copyInto);
     for (int y = 0; y < height; ++y) {
         const auto* src =
                 reinterpret_cast<const uint32_t*>(row + static_cast<size_t>(y) * pitchBytes);
         uint32_t* dst = buffer.data() + static_cast<size_t>(y) * width;
+        uint32_t* copy = copyInto ? reinterpret_cast<uint32_t*>(copyRow + static_cast<size_t>(y) *
+                                                                                  copyPitchBytes)
+                                  : nullptr;
         int x = 0;
 #if defined(__SSE2__)
-        // Four pixels at a time: the frame keeps no alpha.
+        // Four pixels at a time: the frame keeps no alpha; the copy keeps every bit.
         const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-        for (; x + 4 <= width; x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
+        if (copy && (reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
+            // The kept frame is not read again soon: streaming it past the cache leaves the
+            // cache to the surface's copy.
+            for (; x + 4 <= width; x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + x), v);
+                _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
+            }
+        } else if (copy) {
+            for (; x + 4 <= width; x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + x), v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
+            }
+        } else {
+            for (; x + 4 <= width; x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
+            }
         }
 #endif
         for (; x < width; ++x) {
+            if (copy) {
+                copy[x] = src[x];
+            }
             dst[x] = src[x] & 0x00FFFFFFu;
         }
     }
+#if defined(__SSE2__)
+    _mm_sfence(); // the streamed stores are seen before the frame is handed over
+#endif
     std::lock_guard<std::mutex> g(lock_);
     state_.lastFrame.width = width;
     state_.lastFrame.height = height;

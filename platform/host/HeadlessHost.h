@@ -45,6 +45,8 @@ public:
     bool SetFullScreen(bool fullScreen) override;
     bool IsFullScreen() const override;
     void Present(const uint32_t* pixels, int width, int height, int pitchBytes) override;
+    void CopyAndPresent(const uint32_t* from, int fromPitchBytes, uint32_t* into,
+                        int intoPitchBytes, int width, int height) override;
     bool PollEvent(Event& event) override;
     void ShowSystemCursor(bool show) override;
     void GetCursorPosition(int& x, int& y) override;
@@ -163,6 +165,10 @@ private:
     };
     State state_;
     std::vector<uint32_t> spareFrame_; // the frame before last, written over by the next one
+    // Keeps the frame `pixels` as the last one; with `copyInto`, also copies it there unchanged
+    // in the same pass.
+    void KeepFrame(const uint32_t* pixels, int width, int height, int pitchBytes,
+                   uint32_t* copyInto, int copyPitchBytes);
     std::mutex mixLock_; // held while the mix callback runs, never together with lock_
     bool mainThreadSet_ = false;
     std::thread::id mainThread_;

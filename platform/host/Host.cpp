@@ -108,4 +108,17 @@ std::vector<std::string> LogLines() {
     return {log.lines.begin(), log.lines.end()};
 }
 
+void Host::CopyAndPresent(const uint32_t* from, int fromPitchBytes, uint32_t* into,
+                          int intoPitchBytes, int width, int height) {
+    if (from == nullptr || into == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memmove(reinterpret_cast<char*>(into) + static_cast<size_t>(y) * intoPitchBytes,
+                     reinterpret_cast<const char*>(from) + static_cast<size_t>(y) * fromPitchBytes,
+                     static_cast<size_t>(width) * sizeof(uint32_t));
+    }
+    Present(into, width, height, intoPitchBytes);
+}
+
 } // namespace host

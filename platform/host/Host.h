@@ -133,6 +133,10 @@ public:
     virtual bool SetFullScreen(bool fullScreen) = 0;
     virtual bool IsFullScreen() const = 0;
     virtual void Present(const uint32_t* pixels, int width, int height, int pitchBytes) = 0;
+    // Copies the frame `from` over `into` (the visible surface's rows) and presents it: what
+    // copying and then Present(into, ...) does. A host may do both in one pass over the frame.
+    virtual void CopyAndPresent(const uint32_t* from, int fromPitchBytes, uint32_t* into,
+                                int intoPitchBytes, int width, int height);
 
     // Input.
     virtual bool PollEvent(Event& event) = 0;

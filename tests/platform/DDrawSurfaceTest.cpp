@@ -266,6 +266,76 @@ TEST_F(DDrawSurfaceTest, WindowedPrimaryIsClippedToTheWindowAndShowsIt) {
     EXPECT_EQ(shown.At(15, 7), 0xFF0000u);
 }
 
+// A 32-bit frame copied onto the window's whole client area is copied and shown in one pass;
+// other copies take the copy and then the host's pass. Either way the primary keeps every bit of
+// the frame (the unused top byte too), the rest of the primary is untouched, and the host shows
+// the client area without the top byte, once per copy.
+TEST_F(DDrawSurfaceTest, WindowedPrimaryKeepsAndShowsA32BitFrameAlike) {
+    host::DesktopMode mode;
+    mode.width = 40;
+    mode.height = 20;
+    mode.bitsPerPixel = 32;
+    host::Headless()->SetDesktop(mode, false);
+    static int window;
+    auto* hwnd = reinterpret_cast<HWND>(&window);
+    const RECT client{10, 5, 23, 12}; // 13 × 7: rows end in a part vector
+    DirectDrawClipper::SetWindowAreaProvider([hwnd, client](HWND w, RECT& r) {
+        if (w != hwnd) return false;
+        r = client;
+        return true;
+    });
+    ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    struct Case {
+        const char* name;
+        RECT dst, src; // src in a 20 × 9 frame
+    } const cases[] = {
+            {"whole client area", client, RECT{0, 0, 13, 7}},
+            {"whole client area from inside the frame", client, RECT{6, 2, 19, 9}},
+            {"part of the client area", RECT{11, 6, 20, 10}, RECT{1, 1, 10, 5}},
+            {"over the client area's edge", RECT{15, 5, 28, 12}, RECT{0, 0, 13, 7}},
+    };
+    auto frameValue = [](int x, int y) {
+        return 0x5A000000u * uint32_t(x & 1) + uint32_t(x * 0x10305 + y * 0x70B0D);
+    };
+    for (const Case& c : cases) {
+        DDSURFACEDESC2 pd;
+        pd.dwFlags = DDSD_CAPS;
+        pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        DirectDrawSurface* primaryRaw = nullptr;
+        ASSERT_EQ(dd_->CreateSurface(&pd, &primaryRaw, nullptr), DD_OK);
+        SurfacePtr primary(primaryRaw);
+        DirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
+        clipper->SetHWnd(0, hwnd);
+        primary->SetClipper(clipper);
+        clipper->Release();
+        SurfacePtr frame = Make(20, 9, PixelFormatXRGB8888());
+        Fill(frame.get(), frameValue);
+        RECT dst = c.dst, src = c.src;
+        const uint64_t before = host::Headless()->FrameCount();
+        ASSERT_EQ(primary->Blt(&dst, frame.get(), &src, DDBLT_WAIT, nullptr), DD_OK) << c.name;
+        EXPECT_EQ(host::Headless()->FrameCount(), before + 1) << c.name;
+        auto expected = [&](int x, int y) -> uint32_t {
+            const bool inDst = x >= dst.left && x < dst.right && y >= dst.top && y < dst.bottom;
+            const bool inClient =
+                    x >= client.left && x < client.right && y >= client.top && y < client.bottom;
+            return inDst && inClient ? frameValue(src.left + x - dst.left, src.top + y - dst.top)
+                                     : 0u;
+        };
+        const host::Frame shown = host::Headless()->LastFrame();
+        ASSERT_EQ(shown.width, 13) << c.name;
+        ASSERT_EQ(shown.height, 7) << c.name;
+        for (int y = 0; y < mode.height; ++y)
+            for (int x = 0; x < mode.width; ++x) {
+                ASSERT_EQ(At(primary.get(), x, y), expected(x, y))
+                        << c.name << " at " << x << "," << y;
+                if (x >= client.left && x < client.right && y >= client.top && y < client.bottom)
+                    ASSERT_EQ(shown.At(x - client.left, y - client.top), expected(x, y) & 0xFFFFFFu)
+                            << c.name << " shown at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(DDrawSurfaceTest, FlipChainShowsTheBackBuffer) {
     static int window;
     auto* hwnd = reinterpret_cast<HWND>(&window);
