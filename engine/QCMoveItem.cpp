@@ -17,8 +17,9 @@ struct Threshold {
     const char* orientation;
 };
 
-// Ascending bearings from which each facing holds, in single precision: the first begins at
-// 11.25 degrees, and the next ones follow alternately 67.5 and 22.5 degrees further on.
+// The bearing (radians clockwise from straight up, single precision like the headings compared
+// with it) at which each facing begins: the diagonal facings hold for 67.5 degrees and the
+// straight ones for 22.5, so a straight facing shows only within 11.25 degrees of its axis.
 constexpr Threshold kThresholds[] = {
         {0.0f, "t"},        {0.19634955f, "tr"}, {1.3744469f, "r"},
         {1.7671459f, "br"}, {2.9452431f, "b"},   {3.3379424f, "bl"},
