@@ -1,7 +1,7 @@
 #pragma once
 // Files the engine benchmarks make at run time: a temporary folder of their own, and documents
-// written as the engine reads them (UTF-16 little-endian with the byte-order mark; the texts here
-// are ASCII).
+// written as the engine reads them (UTF-16 little-endian with the byte-order mark; a narrow text
+// is ASCII).
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,15 @@ inline std::filesystem::path MakeTemporaryFolder(const std::string& prefix) {
         std::exit(1);
     }
     return pattern;
+}
+
+inline void WriteUtf16Document(const std::filesystem::path& path, const std::u16string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    for (char16_t c : text) {
+        out.put(static_cast<char>(c & 0xFF));
+        out.put(static_cast<char>(c >> 8));
+    }
 }
 
 inline void WriteUtf16Document(const std::filesystem::path& path, const std::string& text) {

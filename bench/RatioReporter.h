@@ -1,9 +1,11 @@
 #pragma once
 // A console reporter that also keeps each benchmark's time per iteration, so that a program can
-// print its ratios (to memcpy, to another library) once the run is over.
+// print its ratios (to memcpy, to another library) once the run is over. With repetitions each
+// benchmark's fastest repetition is kept.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,9 +25,17 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
                 continue;
             const std::string name = run.benchmark_name();
-            if (!seconds.count(name)) order.push_back(name);
-            seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            cpuSeconds[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            const double wall = run.real_accumulated_time / static_cast<double>(run.iterations);
+            const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (!seconds.count(name)) {
+                order.push_back(name);
+                seconds[name] = wall;
+                cpuSeconds[name] = cpu;
+            }
+            // With --benchmark_repetitions the fastest repetition counts: the others lost time
+            // to the rest of the machine.
+            seconds[name] = std::min(seconds[name], wall);
+            cpuSeconds[name] = std::min(cpuSeconds[name], cpu);
         }
     }
 };

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchFiles.h"
-#include "bench/RatioReporter.h"
-#include "bench/ScreenMemcpy.h"
+#include "bench/BenchScene.h"
+#include "bench/FrameBench.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,16 +41,13 @@ constexpr int WALKERS = 40;
 constexpr int EMITTERS = 20;
 constexpr int GRID_X = 8;
 constexpr int GRID_Y = 6;
-constexpr float STEP_SECONDS = 0.01f;
 const char* const kOrientations[] = {"t", "tr", "r", "br", "b", "bl", "l", "tl"};
 
+std::unique_ptr<bench::BenchScene> gBench;
 fs::path gFolder;
-fs::path gStartFolder;
-std::unique_ptr<enginetest::SceneEngine> gEngine;
+enginetest::SceneEngine* gEngine = nullptr;
 std::unique_ptr<enginetest::StubGameBoard> gBoard;
-std::unique_ptr<XmlDocument> gScene;
-std::unique_ptr<XmlDocument> gLevel;
-ZOrderManager gManager;
+ZOrderManager* gManager = nullptr;
 std::vector<QCMoveItem*> gWalkers;
 std::vector<QCItem*> gEmitters;
 std::vector<ParticleSystem*> gSystems;
@@ -127,9 +124,9 @@ ParticleSystemDesc Sparks(float x, float y) {
 }
 
 void Prepare() {
-    win32::CoInitialize(nullptr);
     win32::srand(5);
-    gFolder = bench::MakeTemporaryFolder("level-frame-bench");
+    gBench = std::make_unique<bench::BenchScene>("level-frame-bench");
+    gFolder = gBench->folder;
     WriteSets();
     bench::WriteUtf16Document(gFolder / "effect.xml",
                               "<effects><effect name=\"fire\"><messages/></effect></effects>");
@@ -162,13 +159,9 @@ void Prepare() {
     bench::WriteUtf16Document(gFolder / "scene.xml", scene);
     bench::WriteUtf16Document(gFolder / "level.xml", level);
 
-    gEngine = std::make_unique<enginetest::SceneEngine>();
-    if (!gEngine->StartDisplay()) {
-        std::fprintf(stderr, "no display\n");
-        std::exit(1);
-    }
-    gStartFolder = fs::current_path();
-    fs::current_path(gFolder);
+    gBench->Start();
+    gEngine = gBench->engine.get();
+    gManager = &gBench->manager;
     LoadEffectDefinitions((gFolder / "effect.xml").c_str());
     // A soft 8 x 8 spark, brightest in the middle.
     gEngine->imageRegistry->loader = [](const std::string&) -> std::unique_ptr<Dovra::Image> {
@@ -187,22 +180,17 @@ void Prepare() {
 
     SetItemClass("boss", [] { return std::unique_ptr<QCItem>(std::make_unique<QCMoveItem>()); });
     gBoard = std::make_unique<enginetest::StubGameBoard>();
-    gScene = XmlOpenFile((gFolder / "scene.xml").c_str());
-    gLevel = XmlOpenFile((gFolder / "level.xml").c_str());
-    LoadLevelObjects(gScene->selectSingleNode(u"root"));
-    ApplyLevelSettingsToItems(gLevel->selectSingleNode(u"level"));
+    gBench->OpenScene("scene.xml", "level.xml");
     // One navigator per walker name, loaded as the play board loads its own.
     for (int i = 0; i < WALKERS; ++i) {
         const std::string name = "walker" + std::to_string(i);
         auto navigator = std::make_unique<WalkNavigator>(name);
-        navigator->LoadSceneGraph(gScene->selectSingleNode(u"root"));
+        navigator->LoadSceneGraph(gBench->scene->selectSingleNode(u"root"));
         navigator->AddPickPoints(name);
-        navigator->LoadLevelGraph(gLevel->selectSingleNode(u"level"));
+        navigator->LoadLevelGraph(gBench->level->selectSingleNode(u"level"));
         gBoard->navigators[name] = std::move(navigator);
     }
-    ZOrderManagerInstance = &gManager;
-    RegisterItemsZOrder();
-    ActivateItems();
+    gBench->ActivateScene();
     for (auto& item : Items().items) {
         if (auto* walker = dynamic_cast<QCMoveItem*>(item.get())) {
             gWalkers.push_back(walker);
@@ -217,7 +205,7 @@ void Prepare() {
             gSystems.back()->emitting = true;
         }
     }
-    FrameSeconds = STEP_SECONDS;
+    FrameSeconds = bench::STEP_SECONDS;
     gScreen = gEngine->Screen(800, 600);
 }
 
@@ -240,7 +228,7 @@ void UpdateFrame() {
 void DrawFrame(size_t& particles) {
     Dovra::Graphics g(gScreen.get());
     const bool moved = gBoard->zOrderDirty.exchange(false);
-    for (ZOrderedPart* part : gManager.GetDrawList(moved)) static_cast<QCItemPart*>(part)->Draw(g);
+    for (ZOrderedPart* part : gManager->GetDrawList(moved)) static_cast<QCItemPart*>(part)->Draw(g);
     particles = 0;
     for (ParticleSystem* system : gSystems) {
         system->Render(g);
@@ -248,64 +236,52 @@ void DrawFrame(size_t& particles) {
     }
 }
 
-void BM_LevelUpdate(benchmark::State& state) {
-    for (auto _ : state) {
-        UpdateFrame();
-        benchmark::ClobberMemory();
-    }
-}
+void BM_LevelUpdate(benchmark::State& state) { bench::TimeSteps(state, UpdateFrame); }
 BENCHMARK(BM_LevelUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_LevelDraw(benchmark::State& state) {
     size_t particles = 0;
-    for (auto _ : state) {
+    bench::TimeSteps(state, [&] {
         // As after a frame in which walkers moved.
         gBoard->zOrderDirty = true;
         DrawFrame(particles);
-        benchmark::ClobberMemory();
-    }
+    });
     state.counters["particles"] = double(particles);
 }
 BENCHMARK(BM_LevelDraw)->Unit(benchmark::kMicrosecond);
 
 // The draw's shares: the z-order rebuild alone, the parts alone, the particles alone.
 void BM_ZOrderRebuild(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(gManager.GetDrawList(true).size());
+    for (auto _ : state) benchmark::DoNotOptimize(gManager->GetDrawList(true).size());
 }
 BENCHMARK(BM_ZOrderRebuild)->Unit(benchmark::kMicrosecond);
 
 void BM_PartsDraw(benchmark::State& state) {
-    for (auto _ : state) {
+    bench::TimeSteps(state, [] {
         Dovra::Graphics g(gScreen.get());
-        for (ZOrderedPart* part : gManager.GetDrawList(false))
+        for (ZOrderedPart* part : gManager->GetDrawList(false))
             static_cast<QCItemPart*>(part)->Draw(g);
-        benchmark::ClobberMemory();
-    }
+    });
 }
 BENCHMARK(BM_PartsDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_ParticlesDraw(benchmark::State& state) {
-    for (auto _ : state) {
+    bench::TimeSteps(state, [] {
         Dovra::Graphics g(gScreen.get());
         for (ParticleSystem* system : gSystems) system->Render(g);
-        benchmark::ClobberMemory();
-    }
+    });
 }
 BENCHMARK(BM_ParticlesDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_LevelFrame(benchmark::State& state) {
     size_t particles = 0;
-    for (auto _ : state) {
+    bench::TimeSteps(state, [&] {
         UpdateFrame();
         DrawFrame(particles);
-        benchmark::ClobberMemory();
-    }
+    });
     state.counters["particles"] = double(particles);
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
-
-using bench::BM_ScreenMemcpy;
-BENCHMARK(BM_ScreenMemcpy)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -314,34 +290,14 @@ int main(int argc, char** argv) {
     // Let the emitters fill up before timing.
     for (int i = 0; i < 200; ++i) UpdateFrame();
     std::printf("level of %d walkers and %d particle systems\n", WALKERS, EMITTERS);
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double step = STEP_SECONDS;
-    for (const char* name : {"BM_LevelUpdate", "BM_LevelDraw", "BM_ZOrderRebuild", "BM_PartsDraw",
-                             "BM_ParticlesDraw", "BM_LevelFrame"}) {
-        if (reporter.seconds.count(name)) {
-            std::printf("%-15s %8.3f ms  = %5.1f%% of the 10 ms frame step\n", name,
-                        reporter.seconds[name] * 1e3, 100.0 * reporter.seconds[name] / step);
-        }
-    }
-    if (reporter.seconds.count("BM_LevelFrame") && reporter.seconds.count("BM_ScreenMemcpy")) {
-        std::printf("frame / memcpy of the 800 x 600 screen: %.1f\n",
-                    reporter.seconds["BM_LevelFrame"] / reporter.seconds["BM_ScreenMemcpy"]);
-    }
-    benchmark::Shutdown();
-    ZOrderManagerInstance = nullptr;
-    gManager.Clear();
-    DeactivateItems();
-    DeleteItems();
+    bench::RunBesideStep(argc, argv,
+                         {"BM_LevelUpdate", "BM_LevelDraw", "BM_ZOrderRebuild", "BM_PartsDraw",
+                          "BM_ParticlesDraw", "BM_LevelFrame"},
+                         "BM_LevelFrame");
+    gBench->ClearItems();
     gSystems.clear();
     gBoard.reset();
     gScreen.reset();
-    gScene.reset();
-    gLevel.reset();
-    FreeEffectDefinitions();
-    fs::current_path(gStartFolder);
-    gEngine.reset();
-    fs::remove_all(gFolder);
+    gBench.reset();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchScene.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScreenMemcpy.h"
 
@@ -41,12 +42,9 @@ public:
     bool IsMovable() const override { return true; }
 };
 
+std::unique_ptr<bench::BenchScene> gBench;
 fs::path gFolder;
-fs::path gStartFolder;
-std::unique_ptr<enginetest::SceneEngine> gEngine;
-std::unique_ptr<XmlDocument> gScene;
-std::unique_ptr<XmlDocument> gLevel;
-ZOrderManager gManager;
+ZOrderManager* gManager = nullptr;
 int gParts = 0;
 
 // Sets "part0" .. "part7", each with a looping "ridle" of 10 frames and a "rwalk" of 6.
@@ -90,8 +88,8 @@ std::string PartXml(int set, int x, int y, int index, bool walker) {
 }
 
 void Prepare() {
-    win32::CoInitialize(nullptr);
-    gFolder = bench::MakeTemporaryFolder("scene-bench");
+    gBench = std::make_unique<bench::BenchScene>("scene-bench");
+    gFolder = gBench->folder;
     WriteSets();
     std::string scene = "<root><objects>";
     std::string level = "<level><objects>";
@@ -115,21 +113,11 @@ void Prepare() {
     bench::WriteUtf16Document(gFolder / "scene.xml", scene);
     bench::WriteUtf16Document(gFolder / "level.xml", level);
 
-    gEngine = std::make_unique<enginetest::SceneEngine>();
-    if (!gEngine->StartDisplay()) {
-        std::fprintf(stderr, "no display\n");
-        std::exit(1);
-    }
-    gStartFolder = fs::current_path();
-    fs::current_path(gFolder);
+    gBench->Start();
+    gManager = &gBench->manager;
     SetItemClass("boss", [] { return std::unique_ptr<QCItem>(std::make_unique<Walker>()); });
-    gScene = XmlOpenFile((gFolder / "scene.xml").c_str());
-    gLevel = XmlOpenFile((gFolder / "level.xml").c_str());
-    LoadLevelObjects(gScene->selectSingleNode(u"root"));
-    ApplyLevelSettingsToItems(gLevel->selectSingleNode(u"level"));
-    ZOrderManagerInstance = &gManager;
-    RegisterItemsZOrder();
-    ActivateItems();
+    gBench->OpenScene("scene.xml", "level.xml");
+    gBench->ActivateScene();
     // A few looks of every kind.
     int k = 0;
     for (auto& item : Items().items) {
@@ -158,7 +146,7 @@ void Prepare() {
 }
 
 void BM_SceneFrame(benchmark::State& state) {
-    auto screen = gEngine->Screen(800, 600);
+    auto screen = gBench->engine->Screen(800, 600);
     size_t drawn = 0;
     int frame = 0;
     for (auto _ : state) {
@@ -168,7 +156,7 @@ void BM_SceneFrame(benchmark::State& state) {
         ++frame;
         UpdateItems();
         Dovra::Graphics g(screen.get());
-        const std::vector<ZOrderedPart*>& order = gManager.GetDrawList(true);
+        const std::vector<ZOrderedPart*>& order = gManager->GetDrawList(true);
         for (ZOrderedPart* part : order) static_cast<QCItemPart*>(part)->Draw(g);
         drawn = order.size();
         benchmark::ClobberMemory();
@@ -179,9 +167,9 @@ BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ZOrderRebuild(benchmark::State& state) {
     for (auto _ : state) {
-        gManager.Clear();
+        gManager->Clear();
         RegisterItemsZOrder();
-        benchmark::DoNotOptimize(gManager.StaticOrder().size());
+        benchmark::DoNotOptimize(gManager->StaticOrder().size());
     }
 }
 BENCHMARK(BM_ZOrderRebuild)->Unit(benchmark::kMicrosecond);
@@ -210,13 +198,6 @@ int main(int argc, char** argv) {
                     reporter.seconds["BM_ZOrderRebuild"] * 1e6);
     }
     benchmark::Shutdown();
-    ZOrderManagerInstance = nullptr;
-    gManager.Clear();
-    DeleteItems();
-    gScene.reset();
-    gLevel.reset();
-    fs::current_path(gStartFolder);
-    gEngine.reset();
-    fs::remove_all(gFolder);
+    gBench.reset();
     return 0;
 }

@@ -55,7 +55,8 @@ void Publish(QCItem* item, const std::string& classKey, std::set<std::string>& p
 } // namespace
 
 ItemRegistry& Items() {
-    static ItemRegistry registry;
+    // Made once and never destroyed (see the header).
+    static ItemRegistry& registry = *new ItemRegistry;
     return registry;
 }
 

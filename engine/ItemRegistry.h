@@ -12,6 +12,10 @@
 //   is never updated, activated or unloaded by the walks, and is deleted with the others.
 // - One registry per process. The level-loading thread fills it; the main thread uses it only
 //   after the play board has taken the level over.
+// - The registry is never destroyed. A process that ends through `exit` with a level alive
+//   (ExitNow after a fatal failure in play) leaves the items to the process's end, as it leaves
+//   the application object: their destructors and deactivation reach name tables and registries
+//   of other files that the static destruction may already have taken.
 
 #include <map>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "engine/QCCandyWidget.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/ParticleRegistry.h"
 #include "engine/QCEffect.h"
@@ -11,6 +12,7 @@
 #include "framework/core/DovraAppBase.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/MemoryImage.h"
+#include "framework/render/PixelMath.h"
 #include "platform/win32/CodePage.h"
 
 namespace {
@@ -163,8 +165,13 @@ Dovra::IntRect QCCandyWidget::ComputeScreenRect(const Dovra::Matrix3x3& m) {
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    Dovra::IntRect rect(static_cast<int>(minX), static_cast<int>(minY),
-                        static_cast<int>(maxX - minX), static_cast<int>(maxY - minY));
+    // Corners beyond the int range (sizes or scales of a damaged document) are held at its ends,
+    // and the size so that the right and bottom edges stay in the range too.
+    const int left = Dovra::pixel::Trunc(minX);
+    const int top = Dovra::pixel::Trunc(minY);
+    Dovra::IntRect rect(left, top,
+                        std::min(Dovra::pixel::Trunc(maxX - minX), INT_MAX - std::max(left, 0)),
+                        std::min(Dovra::pixel::Trunc(maxY - minY), INT_MAX - std::max(top, 0)));
     if (parentWidget != nullptr) {
         rect = rect.OverlapWith(parentWidget->GetScreenRect());
     }

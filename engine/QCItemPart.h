@@ -83,7 +83,7 @@ struct TrailGhost {
 using FrameImageReleaseSink = std::function<void(Dovra::SharedImageHandle&&)>;
 void SetFrameImageReleaseSink(FrameImageReleaseSink sink);
 
-class QCItemPart : public QCIEffect, public ZOrderedPart, public AnmPlayerOwner {
+class QCItemPart final : public QCIEffect, public ZOrderedPart, public AnmPlayerOwner {
 public:
     static constexpr float TRAIL_LIFE = 70.0f;
     static constexpr size_t MAX_NAME = 259;

@@ -4,6 +4,7 @@
 
 #include "engine/SceneXml.h"
 #include "game/BoardLinks.h"
+#include "game/ConfigRecords.h"
 
 namespace {
 
@@ -27,20 +28,20 @@ const char16_t* const kMoney02[3] = {u"client_money02_g", u"client_money02_y", u
 void ClientParams::Load(const XmlNode& node) {
     *this = ClientParams{};
     ReadInt(node, u"idle_stop_frame", idleStopFrame);
-    XmlGetAttrFloat(node, u"idle_restart_time_min", idleRestartMin);
-    XmlGetAttrFloat(node, u"idle_restart_time_max", idleRestartMax);
-    XmlGetAttrFloat(node, u"client_patience_speed", patienceSpeed);
-    XmlGetAttrFloat(node, u"client_decision_timeout", decisionTimeout);
-    XmlGetAttrFloat(node, u"client_eating_time", eatingTime);
     for (int i = 0; i < 3; ++i) {
         ReadInt(node, kMoney01[i], money[i]);
         ReadInt(node, kMoney02[i], money2[i]);
     }
     ReadInt(node, u"client_losses_money", loss);
-    XmlGetAttrFloat(node, u"client_scandal_level", scandalLevel);
-    XmlGetAttrFloat(node, u"client_scandal_timeout", scandalTimeout);
-    XmlGetAttrFloat(node, u"client_bonus_timeout", bonusTimeout);
-    XmlGetAttrFloat(node, u"client_bonus_time_effect", bonusPatience);
+    ReadFloatAttributes(node, {{u"idle_restart_time_min", &idleRestartMin},
+                               {u"idle_restart_time_max", &idleRestartMax},
+                               {u"client_patience_speed", &patienceSpeed},
+                               {u"client_decision_timeout", &decisionTimeout},
+                               {u"client_eating_time", &eatingTime},
+                               {u"client_scandal_level", &scandalLevel},
+                               {u"client_scandal_timeout", &scandalTimeout},
+                               {u"client_bonus_timeout", &bonusTimeout},
+                               {u"client_bonus_time_effect", &bonusPatience}});
 }
 
 ClientSettings& ClientSettingsOf() {
@@ -52,31 +53,22 @@ void LoadClientsConfig(const XmlNode& root) {
     XmlNode clients = root ? root.selectSingleNode(u"clients") : XmlNode();
     if (clients) {
         ClientSettings& s = ClientSettingsOf();
-        XmlGetAttrFloat(clients, u"patience_g_level", s.greenLevel);
-        XmlGetAttrFloat(clients, u"patience_y_level", s.yellowLevel);
-        XmlGetAttrFloat(clients, u"patience_r_level", s.redLevel);
-        XmlGetAttrFloat(clients, u"scandal_effect", s.scandalEffect);
-        XmlGetAttrFloat(clients, u"client_scandal_bubble_present", s.scandalBubbleTime);
-        XmlGetAttrFloat(clients, u"patience_critical", s.patienceCritical);
-        XmlGetAttrFloat(clients, u"client_juke_box_effect", s.jukeBoxEffect);
-        XmlGetAttrFloat(clients, u"client_reminder_timeout", s.reminderTimeout);
-        XmlGetAttrFloat(clients, u"client_alpha_blend_time", s.alphaBlendTime);
-        XmlGetAttrFloat(clients, u"juice_cup_effect", s.juiceCupEffect);
+        ReadFloatAttributes(clients, {{u"patience_g_level", &s.greenLevel},
+                                      {u"patience_y_level", &s.yellowLevel},
+                                      {u"patience_r_level", &s.redLevel},
+                                      {u"scandal_effect", &s.scandalEffect},
+                                      {u"client_scandal_bubble_present", &s.scandalBubbleTime},
+                                      {u"patience_critical", &s.patienceCritical},
+                                      {u"client_juke_box_effect", &s.jukeBoxEffect},
+                                      {u"client_reminder_timeout", &s.reminderTimeout},
+                                      {u"client_alpha_blend_time", &s.alphaBlendTime},
+                                      {u"juice_cup_effect", &s.juiceCupEffect}});
     }
     ClearClientsConfig();
     if (!clients) {
         return;
     }
-    XmlNodeList nodes = clients.selectNodes(u"client");
-    for (long i = 0; i < nodes.length(); ++i) {
-        XmlNode node = nodes.item(i);
-        if (!XmlGetAttributeNode(node, u"name")) {
-            continue;
-        }
-        ClientParams record;
-        record.Load(node);
-        Records().emplace(SceneAttrText(node, u"name"), record);
-    }
+    ReadNamedRecords(clients.selectNodes(u"client"), Records());
 }
 
 ClientParams* FindClientParams(const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include "engine/SceneXml.h"
 #include "game/BoardLinks.h"
+#include "game/ConfigRecords.h"
 
 namespace {
 
@@ -29,14 +30,8 @@ void LoadPersParams(const XmlNode& root) {
     if (!root) {
         return;
     }
-    XmlNodeList nodes = root.selectNodes(u"perses/pers");
-    for (long i = 0; i < nodes.length(); ++i) {
-        PersParams record;
-        record.Load(nodes.item(i));
-        if (!record.name.empty()) {
-            Records().emplace(record.name, record);
-        }
-    }
+    ReadNamedRecords<PersParams>(root.selectNodes(u"perses/pers"), Records(),
+                                 [](PersParams& record) { return !record.name.empty(); });
 }
 
 void ClearPersParams() { Records().clear(); }

@@ -57,6 +57,7 @@ void QCClient::Activate(bool on) {
         client_registry::LeavePresent(this);
         inCafe = false;
         ReleaseEvent();
+        LeaveIdleList();
         return;
     }
     place = GetPlace();
@@ -182,6 +183,14 @@ bool QCClient::Interact(QCItem* walker, bool testOnly, void*) {
 }
 
 void QCClient::SetState(ClientState kind) {
+    bool& kindRunning = KindStateRunning();
+    if (kindRunning) {
+        return;
+    }
+    kindRunning = true;
+    ChangeKindState(kind);
+    kindRunning = false;
+
     bool& running = BaseSetStateRunning();
     if (running) {
         return;
@@ -211,6 +220,14 @@ void QCClient::SetState(ClientState kind) {
 void QCClient::EnterCafe() {
     client_registry::EnterPresent(this);
     inCafe = true;
+    LeaveIdleList();
+}
+
+void QCClient::EndVisit() {
+    held.clear();
+    Show(false);
+    params = nullptr;
+    ReleaseEvent();
 }
 
 void QCClient::LeaveCafe() {

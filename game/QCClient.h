@@ -62,7 +62,9 @@ public:
     // The boss reaching the client's place: takes the order or serves the wish.
     bool Interact(QCItem* walker, bool testOnly, void* context) override;
 
-    virtual void SetState(ClientState kind);
+    // The kind's own step of the change (ChangeKindState), then the step both kinds share; a
+    // step reached again while it runs (for any client of that kind) is ignored.
+    void SetState(ClientState kind);
     virtual void EnterCafe();
     virtual void LeaveCafe();
     virtual QCItem* GetPlace() const = 0;
@@ -109,6 +111,15 @@ public:
     Countdown scandalBubbleCountdown;
 
 protected:
+    // The kind's step of SetState, run before the shared one while `state` is still the old one.
+    virtual void ChangeKindState(ClientState kind) = 0;
+    // The guard of the kind's step: one flag for every client of the kind.
+    virtual bool& KindStateRunning() = 0;
+    // Takes the client off its kind's idle list (activation off, entering the café).
+    virtual void LeaveIdleList() = 0;
+    // The end of a visit: no wish, hidden (so it leaves the café), no parameters, its event
+    // released.
+    void EndVisit();
     // The band animation: "idle_green", "idle_yellow" or "discontent".
     void PlayBandAnim();
     // The bubble content both kinds share: "scandal" while the scandal bubble runs, the wish (or

@@ -18,7 +18,6 @@ void QCClientSit::LeaveIdleList() { std::erase(client_registry::SitIdle(), this)
 void QCClientSit::Activate(bool on) {
     QCClient::Activate(on);
     if (!on) {
-        LeaveIdleList();
         client_registry::SetSitClientActive(this, false);
         return;
     }
@@ -42,19 +41,16 @@ void QCClientSit::Update() {
     }
 }
 
-void QCClientSit::SetState(ClientState kind) {
+bool& QCClientSit::KindStateRunning() {
     static bool running = false;
-    if (running) {
-        return;
-    }
-    running = true;
+    return running;
+}
+
+void QCClientSit::ChangeKindState(ClientState kind) {
     switch (kind) {
     case ClientState::Away:
         if (state == ClientState::Waiting || state == ClientState::Busy) {
-            held.clear();
-            Show(false);
-            params = nullptr;
-            ReleaseEvent();
+            EndVisit();
         }
         break;
     case ClientState::Waiting:
@@ -78,13 +74,6 @@ void QCClientSit::SetState(ClientState kind) {
     case ClientState::MovingOn:
         break;
     }
-    running = false;
-    QCClient::SetState(kind);
-}
-
-void QCClientSit::EnterCafe() {
-    QCClient::EnterCafe();
-    LeaveIdleList();
 }
 
 void QCClientSit::LeaveCafe() {

@@ -20,8 +20,6 @@ public:
 
     void Activate(bool on) override;
     void Update() override;
-    void SetState(ClientState kind) override;
-    void EnterCafe() override;
     void LeaveCafe() override;
     QCItem* GetPlace() const override;
     NextOrder PeekNextOrder() override;
@@ -29,8 +27,12 @@ public:
     bool GetBubbleContent(std::string& content) const override;
     bool GetBubbleStyle(std::string& style) const override;
 
+protected:
+    void ChangeKindState(ClientState kind) override;
+    bool& KindStateRunning() override;
+    void LeaveIdleList() override;
+
 private:
-    void LeaveIdleList();
     // Moves the cursor past "sit" entries.
     void SkipSitOrders();
 };

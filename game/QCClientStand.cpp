@@ -17,7 +17,6 @@ void QCClientStand::LeaveIdleList() { std::erase(client_registry::StandIdle(), t
 void QCClientStand::Activate(bool on) {
     QCClient::Activate(on);
     if (!on) {
-        LeaveIdleList();
         return;
     }
     SetState(ClientState::Away);
@@ -48,22 +47,19 @@ void QCClientStand::Update() {
     QCClient::Update();
 }
 
-void QCClientStand::SetState(ClientState kind) {
+bool& QCClientStand::KindStateRunning() {
     static bool running = false;
-    if (running) {
-        return;
-    }
-    running = true;
+    return running;
+}
+
+void QCClientStand::ChangeKindState(ClientState kind) {
     switch (kind) {
     case ClientState::Away:
         if (state == ClientState::Waiting || state == ClientState::MovingOn) {
-            held.clear();
-            Show(false);
+            EndVisit();
             if (barPart != nullptr) {
                 barPart->Show(false);
             }
-            params = nullptr;
-            ReleaseEvent();
         }
         break;
     case ClientState::Busy:
@@ -101,13 +97,6 @@ void QCClientStand::SetState(ClientState kind) {
         }
         break;
     }
-    running = false;
-    QCClient::SetState(kind);
-}
-
-void QCClientStand::EnterCafe() {
-    QCClient::EnterCafe();
-    LeaveIdleList();
 }
 
 void QCClientStand::LeaveCafe() {

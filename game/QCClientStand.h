@@ -25,8 +25,6 @@ public:
 
     void Activate(bool on) override;
     void Update() override;
-    void SetState(ClientState kind) override;
-    void EnterCafe() override;
     void LeaveCafe() override;
     QCItem* GetPlace() const override;
 
@@ -36,8 +34,10 @@ public:
     QCItemPart* barPart = nullptr;
     Countdown spawnPause;
 
-private:
-    void LeaveIdleList();
+protected:
+    void ChangeKindState(ClientState kind) override;
+    bool& KindStateRunning() override;
+    void LeaveIdleList() override;
 };
 
 std::unique_ptr<QCItem> CreateClientStand();

@@ -71,6 +71,9 @@ void QCEngine3::LoadInBackground() {
 
     std::vector<QCDialog*> boxes = CreateMessageBoxes(this, root);
     gameBoard = new QCBoard_Game3(root);
+    // The play board's records (persons, workers, clients, chain bonus, upgrades) are read once,
+    // before any level can load.
+    gameBoard->LoadGameConfig();
     loadScreenBoard = new QCBoard_LoadScreen(this, root);
     menuBoard = new QCBoard_Menu(this, root);
     mainMenuBoard = new QCBoard_MainMenu(this, root);

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int IDLE_TEXT_WIDTH = 100;
-constexpr int POPUP_TEXT_WIDTH = 204;
-constexpr int POPUP_TEXT_HEIGHT = 30;
 
 std::u16string Widen(const char* text) {
     std::u16string wide;

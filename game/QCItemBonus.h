@@ -20,6 +20,10 @@
 
 enum class PopupKind : int { Money = 0, Bonus = 1 };
 
+// The box a popup's text is drawn into, from the popup's place to the right and down.
+constexpr int POPUP_TEXT_WIDTH = 204;
+constexpr int POPUP_TEXT_HEIGHT = 30;
+
 class QCItemBonus : public QCItem {
 public:
     void Activate(bool on) override;

@@ -5,6 +5,7 @@
 
 #include "engine/EngineHelpers.h"
 #include "engine/GameClock.h"
+#include "engine/QCBoard_Game.h"
 #include "engine/QCButton.h"
 #include "engine/QCEngine.h"
 #include "engine/QCText.h"
@@ -272,6 +273,11 @@ void QCMiniGame::MoveItems(float stepPixels, size_t& runStart, size_t& runLength
 
 void QCMiniGame::Update() {
     QCDialog::Update();
+    // While a level loads, its loading thread sets the row up for the level (LoadParams); the
+    // row waits until the board has taken the level over.
+    if (GameBoardInstance != nullptr && GameBoardInstance->IsLoading()) {
+        return;
+    }
     while (row.size() < MAX_ITEMS && !pending.empty()) {
         int32_t type = pending.front();
         pending.erase(pending.begin());

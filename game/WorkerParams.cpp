@@ -4,6 +4,7 @@
 
 #include "engine/SceneXml.h"
 #include "game/BoardLinks.h"
+#include "game/ConfigRecords.h"
 #include "game/QCWorker.h"
 #include "game/UpgradeCatalogue.h"
 
@@ -30,15 +31,15 @@ WorkerSettings& GetWorkerSettings() {
 void WorkerParams::Load(const XmlNode& node) {
     *this = WorkerParams{};
     name = SceneAttrText(node, u"name");
-    XmlGetAttrFloat(node, u"work_time", workTime);
-    XmlGetAttrFloat(node, u"tidiness_up", tidinessUp);
-    XmlGetAttrFloat(node, u"tidiness_down", tidinessDown);
+    ReadFloatAttributes(node, {{u"work_time", &workTime},
+                               {u"tidiness_up", &tidinessUp},
+                               {u"tidiness_down", &tidinessDown},
+                               {u"direct_character_break_time", &directBreakTime},
+                               {u"upgrade_tidiness_down", &upgradeTidinessDown},
+                               {u"upgrade_work_speed", &upgradeWorkSpeed},
+                               {u"idle_rastart_time_min", &idleRestartMin},
+                               {u"idle_rastart_time_max", &idleRestartMax}});
     directBreakFrame = SceneAttrInt(node, u"direct_character_break_frame");
-    XmlGetAttrFloat(node, u"direct_character_break_time", directBreakTime);
-    XmlGetAttrFloat(node, u"upgrade_tidiness_down", upgradeTidinessDown);
-    XmlGetAttrFloat(node, u"upgrade_work_speed", upgradeWorkSpeed);
-    XmlGetAttrFloat(node, u"idle_rastart_time_min", idleRestartMin);
-    XmlGetAttrFloat(node, u"idle_rastart_time_max", idleRestartMax);
     idleStopFrame = SceneAttrInt(node, u"idle_stop_frame");
     beginSound = SceneAttrText(node, u"snd_worker_begin");
     product = SceneAttrText(node, u"product");
@@ -52,24 +53,22 @@ void LoadWorkersConfig(const XmlNode& root) {
         return;
     }
     WorkerSettings& settings = GetWorkerSettings();
-    XmlGetAttrFloat(workers, u"tidiness_g_level", settings.tidinessGreenLevel);
-    XmlGetAttrFloat(workers, u"tidiness_y_level", settings.tidinessYellowLevel);
-    XmlGetAttrFloat(workers, u"tidiness_r_level", settings.tidinessRedLevel);
-    XmlGetAttrFloat(workers, u"cleanser_effect", settings.cleanserEffect);
-    XmlGetAttrFloat(workers, u"brush_effect", settings.brushEffect);
-    XmlGetAttrFloat(workers, u"worker_alpha_blend_time", settings.alphaBlendTime);
+    ReadFloatAttributes(workers, {{u"tidiness_g_level", &settings.tidinessGreenLevel},
+                                  {u"tidiness_y_level", &settings.tidinessYellowLevel},
+                                  {u"tidiness_r_level", &settings.tidinessRedLevel},
+                                  {u"cleanser_effect", &settings.cleanserEffect},
+                                  {u"brush_effect", &settings.brushEffect},
+                                  {u"worker_alpha_blend_time", &settings.alphaBlendTime}});
 
     Records().clear();
-    XmlNodeList nodes = workers.selectNodes(u"worker");
-    for (long i = 0; i < nodes.length(); ++i) {
-        WorkerParams record;
-        record.Load(nodes.item(i));
-        if (record.name.empty() || Records().count(record.name) != 0) {
-            continue;
-        }
-        record.number = NextNumber()++;
-        Records().emplace(record.name, record);
-    }
+    ReadNamedRecords<WorkerParams>(workers.selectNodes(u"worker"), Records(),
+                                   [](WorkerParams& record) {
+                                       if (record.name.empty()) {
+                                           return false;
+                                       }
+                                       record.number = NextNumber()++;
+                                       return true;
+                                   });
 }
 
 void ClearWorkersConfig() {

@@ -25,6 +25,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -399,6 +400,10 @@ public:
     std::atomic<bool> loadingInProgress{false};
     std::atomic<bool> quitRequested{false};
     std::atomic<bool> cursorThreadRunning{false};
+    // Held while the window and the display are rebuilt or switched (screen mode, 3D, video-only
+    // drawing), and by the cursor thread for each of its moves, so that the cursor never works on a
+    // window or display that is being replaced. Recursive: a switch can fall back to another.
+    std::recursive_mutex screenChangeLock;
     bool customCursorsEnabled = false;
     bool forceDraw = false;
     bool lastRunEndedCleanly = true;
@@ -438,6 +443,8 @@ public:
     bool hardware3DChanged = false;
     bool adopt3DWhenAdvised = true;
     bool run3DTest = true;
+    // "Is3D" was found stored at start: the player's choice, kept over an advising verdict.
+    bool stored3DChoice = false;
     int minVideoMemory3D = 6;
     int recVideoMemory3D = 14;
     bool widenToDisplayAspect = false;

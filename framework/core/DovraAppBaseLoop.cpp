@@ -605,6 +605,7 @@ void DovraAppBase::StartCursorThread() {
 void DovraAppBase::CursorThreadBody() {
     win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_ABOVE_NORMAL);
     while (!quitting) {
+        std::unique_lock<std::recursive_mutex> screenHeld(screenChangeLock);
         DDInterface* shown = display;
         if (shown && mainWindow) {
             // The pointer's position: the demo's during playback, else the system's, in client pixels.
@@ -633,6 +634,7 @@ void DovraAppBase::CursorThreadBody() {
                 }
             }
         }
+        screenHeld.unlock();
         win32::Sleep(10);
     }
     cursorThreadRunning = false;

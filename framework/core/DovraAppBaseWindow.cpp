@@ -51,6 +51,7 @@ win32::LPCSTR SystemCursorFor(int id) {
 } // namespace
 
 void DovraAppBase::CreateMainWindow() {
+    std::lock_guard<std::recursive_mutex> screenHeld(screenChangeLock);
     // A new window replaces the old one, whose screen image goes with it.
     if (mainWindow) {
         win32::SetWindowLongPtrW(mainWindow, win32::GWLP_USERDATA, 0);
@@ -118,12 +119,14 @@ void DovraAppBase::CreateMainWindow() {
                 run3DTest = true;
             }
             display->is3D = is3D;
+            stored3DChoice = true;
         }
     }
     const int r = InitDisplay();
     // A fresh hardware verdict replaces the stored 3D choice.
     if (display->tester && display->tester->freshResult) {
         RegistryEraseValue(u"Is3D");
+        stored3DChoice = false;
     }
     // The fallbacks: a desktop depth the window cannot use goes full screen (and a second time is
     // fatal), a refused full screen goes windowed, a failed Direct3D start retries without it.
@@ -208,6 +211,7 @@ DisplaySettings DovraAppBase::CurrentDisplaySettings() {
     settings.widenToDisplayAspect = widenToDisplayAspect;
     settings.run3DTest = run3DTest;
     settings.adopt3DWhenAdvised = adopt3DWhenAdvised;
+    settings.stored3DChoice = stored3DChoice;
     settings.minVideoMemory3D = minVideoMemory3D;
     settings.recVideoMemory3D = recVideoMemory3D;
     settings.present = CurrentPresentOptions();
@@ -233,6 +237,7 @@ PresentOptions DovraAppBase::CurrentPresentOptions() const {
 }
 
 void DovraAppBase::ApplyScreenMode(bool windowed, bool is3D, bool force) {
+    std::lock_guard<std::recursive_mutex> screenHeld(screenChangeLock);
     if (fullScreenForced) {
         windowed = false;
     }
@@ -268,6 +273,7 @@ void DovraAppBase::ApplyScreenMode(bool windowed) {
 void DovraAppBase::ApplyScreenMode() { ApplyScreenMode(windowedMode, Uses3DRendering(), true); }
 
 void DovraAppBase::SetHardware3D(bool on, bool reinitialise) {
+    std::lock_guard<std::recursive_mutex> screenHeld(screenChangeLock);
     if (!display || display->is3D == on) {
         return;
     }
@@ -306,6 +312,7 @@ bool DovraAppBase::Hardware3DAdvised() {
 }
 
 void DovraAppBase::SetVideoOnlyDrawing(bool on) {
+    std::lock_guard<std::recursive_mutex> screenHeld(screenChangeLock);
     if (on == videoOnlyDrawing) {
         return;
     }

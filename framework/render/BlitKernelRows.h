@@ -1,20 +1,24 @@
 // The row loops of BlitKernels.h written once over a vector of kLanes 32-bit lanes (GCC vector
 // types), for the files that compile them at one level: BlitKernelsSse2.cpp (4 lanes) and
 // BlitKernelsAvx2.cpp (8 lanes, compiled for AVX2). Before including this file the includer
-// defines kLanes, Gather(base, index), GatherSquare(base, index, stride, p00, p10, p01, p11) (the
-// four neighbours from base[index] on, rows stride apart), GatherNear(base, index, end) (the
-// same values as Gather, read with plain loads where the indices lie close together and below
-// end) and AnyLane(mask). Every rule is a template that also runs on plain uint32_t, which does
-// the pixels after the last whole vector, so a row's ends and its middle follow one text. No
-// include guard: each includer takes its own copy.
+// defines kLanes, Gather(base, index), GatherSquare(base, index, stride, p00, p10, p01, p11,
+// ahead) (the four neighbours from base[index] on, rows stride apart, and a prefetch of the
+// source at base[index + ahead]), GatherNear(base, index, end) (the same values as Gather, read
+// with plain loads where the indices lie close together and below end), AnyLane(mask) (a lane of
+// a comparison's mask is set), AnyBit(v) (any bit of v is set), Widen16(p) (kLanes 16-bit
+// values from p) and Narrow16(p, v) (the low halves of v's lanes to p). Every rule is a template that
+// also runs on plain uint32_t, which does the pixels after the last whole vector (or the rule
+// runs once more on a copy of them, VectorTail), so a row's ends and its middle follow one text.
+// No include guard: each includer takes its own copy.
 
 #define TOVINA_RULE [[gnu::always_inline]] inline
+// A lambda a row loop calls for each vector: inlined like the rules.
+#define TOVINA_LAMBDA __attribute__((always_inline))
 
 namespace {
 
 using VU = uint32_t __attribute__((vector_size(kLanes * 4)));
 using VI = int32_t __attribute__((vector_size(kLanes * 4)));
-using VH = uint16_t __attribute__((vector_size(kLanes * 2)));
 
 inline VU Load(const uint32_t* p) {
     VU v;
@@ -28,15 +32,8 @@ inline VI LoadI(const int32_t* p) {
 }
 inline void Store(uint32_t* p, VU v) { std::memcpy(p, &v, sizeof v); }
 inline void StoreI(int32_t* p, VI v) { std::memcpy(p, &v, sizeof v); }
-inline VU Load(const uint16_t* p) {
-    VH h;
-    std::memcpy(&h, p, sizeof h);
-    return __builtin_convertvector(h, VU);
-}
-inline void Store(uint16_t* p, VU v) {
-    const VH h = __builtin_convertvector(v, VH);
-    std::memcpy(p, &h, sizeof h);
-}
+inline VU Load(const uint16_t* p) { return Widen16(p); }
+inline void Store(uint16_t* p, VU v) { Narrow16(p, v); }
 inline uint32_t Load(const uint32_t* p, int) { return *p; }
 
 inline uint32_t Sel(bool m, uint32_t a, uint32_t b) { return m ? a : b; }
@@ -48,6 +45,26 @@ inline VI SelI(VI m, VI a, VI b) { return m ? a : b; }
 template <class U>
 TOVINA_RULE U Div255(U x) {
     return (x * 0x8081u) >> 23;
+}
+
+// The last `rest` (< kLanes) pixels of a row through a vector rule lanes(d): the destination
+// pixels are copied into a vector's room (the lanes past them zero), drawn there, and copied
+// back. Each pixel's rule reads its own pixels only, so the drawing is the same as pixel by
+// pixel, without the branches of a scalar loop.
+template <class T, class Lanes>
+TOVINA_RULE void DestinationTail(T* d, int rest, Lanes lanes) {
+    T dt[kLanes] = {};
+    std::memcpy(dt, d, size_t(rest) * sizeof(T));
+    lanes(dt);
+    std::memcpy(d, dt, size_t(rest) * sizeof(T));
+}
+
+// The same for a rule lanes(d, s) that also reads `rest` source values at s.
+template <class T, class S, class Lanes>
+TOVINA_RULE void VectorTail(T* d, const S* s, int rest, Lanes lanes) {
+    S st[kLanes] = {};
+    std::memcpy(st, s, size_t(rest) * sizeof(S));
+    DestinationTail(d, rest, [&](T* dd) TOVINA_LAMBDA { lanes(dd, st); });
 }
 
 // ---- memory rules (32-bit ARGB, destination opaque) --------------------------------------------
@@ -75,40 +92,131 @@ TOVINA_RULE U TintOntoOpaque(U dp, U sp, const TintParams& c) {
     return Sel(M(m == 0u), dp, out);
 }
 
-// The blit rule onto an opaque destination (g = sA, k = 256 - sA); alpha 0 leaves it.
-template <class U, class M>
-TOVINA_RULE U BlitOntoOpaque(U dp, U sp) {
-    const U a = sp >> 24, k = 256u - a;
-    const U r = ((((sp >> 16) & 255u) * a + ((dp >> 16) & 255u) * k) >> 8) & 255u;
-    const U g = ((((sp >> 8) & 255u) * a + ((dp >> 8) & 255u) * k) >> 8) & 255u;
-    const U b = ((((sp & 255u) * a) >> 8) + (((dp & 255u) * k) >> 8)) & 255u;
-    return Sel(M(a == 0u), dp, 0xFF000000u | (r << 16) | (g << 8) | b);
+// The blit rule onto an opaque destination (g = sA, k = 256 - sA) for a vector, in 16-bit lanes:
+// s·a + d·(256 - a) never passes 255·256, and blue keeps its own rounding. A source alpha of 0 gives back the (opaque) destination as it is.
+using VW = uint16_t __attribute__((vector_size(kLanes * 4)));
+TOVINA_RULE VU BlitOntoOpaqueLanes(VU dp, VU sp) {
+    const VU a = sp >> 24;
+    const VW a2 = VW(a | (a << 16)), k2 = 256 - a2;
+    // Blue and red in the even bytes, green (and alpha) in the odd ones.
+    const VW pE = VW(sp & 0x00FF00FFu) * a2, qE = VW(dp & 0x00FF00FFu) * k2;
+    const VW pO = VW((sp >> 8) & 0x00FF00FFu) * a2, qO = VW((dp >> 8) & 0x00FF00FFu) * k2;
+    const VU r = VU(pE + qE) >> 8, g = VU(pO + qO), b = VU((pE >> 8) + (qE >> 8));
+    return 0xFF000000u | (r & 0xFF0000u) | (g & 0xFF00u) | (b & 255u);
 }
 
 bool Opaque(uint32_t d) { return (d >> 24) == 255u; }
-bool AllOpaque(VU d) { return !AnyLane(d < 0xFF000000u); }
+// Every alpha byte is 255: no lane has a clear bit in its alpha byte.
+bool AllOpaque(VU d) { return !AnyBit(VI(~d & 0xFF000000u)); }
 
-void TintRow(uint32_t* d, const uint32_t* s, int n, const TintParams& c) {
+// The tinted blit rule of a colour that is not grey onto a vector of opaque destinations, in
+// 16-bit lanes (blue and red in the even bytes, green and alpha in the odd ones): with
+// t = s·g (below 65536) and u = d·k, the plain rule's red (t·c + 256·u) >> 16 and green
+// ((t·c >> 8) + u) >> 8 are both h + ((l >> 8) + u) >> 8, where h and l are the upper and lower
+// halves of t·c (the sum stays below 65536), and its blue (t·c >> 16) + (u >> 8) is h + (u >> 8).
+// alphaScale is the colour's alpha times 0x8081 (m = sA·a / 255 in one product); cEven holds the
+// colour's blue and red, cOdd its green, in the halves of each lane.
+TOVINA_RULE VU TintColourOntoOpaqueLanes(VU dp, VU sp, uint32_t alphaScale, VW cEven, VW cOdd) {
+    const VU m = ((sp >> 24) * alphaScale) >> 23;
+    const VW g2 = VW(m | (m << 16)), k2 = 256 - g2;
+    const VW tE = VW(sp & 0x00FF00FFu) * g2, tO = VW((sp >> 8) & 0x00FF00FFu) * g2;
+    const VW uE = VW(dp & 0x00FF00FFu) * k2, uO = VW((dp >> 8) & 0x00FF00FFu) * k2;
+    const VW lE = tE * cEven, lO = tO * cOdd;
+    const VW redOnly = VW(VU{} + 0xFFFF0000u);
+    const VW e = MulHi16(tE, cEven) + ((((lE & redOnly) >> 8) + uE) >> 8);
+    const VW o = MulHi16(tO, cOdd) + (((lO >> 8) + uO) >> 8);
+    // No channel passes 255 (g + k = 256), so the plain rule's masks keep every bit; the odd
+    // lanes' upper halves (the destination's alpha times k) land in the alpha byte, which is
+    // 255 anyway. Where m is 0 the rule gives the destination back as it is.
+    return 0xFF000000u | VU(e) | (VU(o) << 8);
+}
+
+void TintRow(uint32_t* d, const uint32_t* s, int n, const TintParams& tint) {
+    const TintParams c = tint;
     int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        const VU dv = Load(d + i);
-        if (AllOpaque(dv)) {
-            Store(d + i, TintOntoOpaque<VU, VI>(dv, Load(s + i), c));
-            continue;
+    // Whole vectors: onOpaque(dp, sp) where every destination pixel is opaque, else the plain
+    // rule pixel by pixel.
+    auto vectors = [&](auto onOpaque) TOVINA_LAMBDA {
+        for (; i + kLanes <= n; i += kLanes) {
+            const VU dv = Load(d + i);
+            if (AllOpaque(dv)) {
+                Store(d + i, onOpaque(dv, Load(s + i)));
+                continue;
+            }
+            for (int k = i; k < i + kLanes; ++k)
+                d[k] = blend::TintedBlit(d[k], s[k], c.r, c.g, c.b, c.a, c.grey);
         }
-        for (int k = i; k < i + kLanes; ++k)
-            d[k] = blend::TintedBlit(d[k], s[k], c.r, c.g, c.b, c.a, c.grey);
+    };
+    if (c.grey) {
+        vectors([&](VU dp, VU sp) TOVINA_LAMBDA { return TintOntoOpaque<VU, VI>(dp, sp, c); });
+    } else {
+        const uint32_t alphaScale = c.a * 0x8081u;
+        const VW cEven = VW(VU{} + (c.b | (c.r << 16))), cOdd = VW(VU{} + c.g);
+        vectors([&](VU dp, VU sp) TOVINA_LAMBDA {
+            return TintColourOntoOpaqueLanes(dp, sp, alphaScale, cEven, cOdd);
+        });
     }
     for (; i < n; ++i)
         d[i] = Opaque(d[i]) ? TintOntoOpaque<uint32_t, bool>(d[i], s[i], c)
                             : blend::TintedBlit(d[i], s[i], c.r, c.g, c.b, c.a, c.grey);
 }
 
+// The additive rule in 16-bit lanes: blue and red in the even bytes' halves, green in the odd
+// ones (the source's alpha left out, so the destination keeps its own); each sum is at most 510
+// and saturates at 255 as the plain rule's clamp table does.
+void AddRow(uint32_t* d, const uint32_t* s, int n, const AddParams& add) {
+    const AddParams a = add;
+    const VW tE = VW(VU{} + (a.tB | (a.tR << 16))), tO = VW(VU{} + a.tG);
+    const VW lowHalves = VW(VU{} + 0xFFFFu);
+    // amounts(sp, aE, aO): what is added to blue and red, and to green.
+    auto run = [&](auto amounts) TOVINA_LAMBDA {
+        auto lanes = [&](uint32_t* dd, const uint32_t* ss) TOVINA_LAMBDA {
+            const VU sp = Load(ss), dp = Load(dd);
+            VW aE, aO;
+            amounts(sp, aE, aO);
+            const VW sE = VW(dp & 0x00FF00FFu) + aE, sO = VW((dp >> 8) & 255u) + aO;
+            const VW top = VW{} + 255;
+            Store(dd,
+                  (dp & 0xFF000000u) | VU(sE < top ? sE : top) | (VU(sO < top ? sO : top) << 8));
+        };
+        int i = 0;
+        for (; i + kLanes <= n; i += kLanes) lanes(d + i, s + i);
+        if (i < n) VectorTail(d + i, s + i, n - i, lanes);
+    };
+    auto even = [&](VU sp) TOVINA_LAMBDA { return VW(sp & 0x00FF00FFu); };
+    auto odd = [&](VU sp) TOVINA_LAMBDA { return VW((sp >> 8) & 255u); };
+    auto alpha = [&](VU sp) TOVINA_LAMBDA { return VW((sp >> 24) * 0x00010001u); };
+    if (a.white && a.srcAlpha) {
+        run([&](VU sp, VW& aE, VW& aO) TOVINA_LAMBDA {
+            const VW sA = alpha(sp);
+            aE = (even(sp) * sA) >> 8;
+            aO = (odd(sp) * sA) >> 8;
+        });
+    } else if (a.white) {
+        run([&](VU sp, VW& aE, VW& aO) TOVINA_LAMBDA {
+            aE = even(sp);
+            aO = odd(sp);
+        });
+    } else if (a.srcAlpha) {
+        // Red and green (c · t · sA) >> 16; blue ((c · t) >> 8) · sA >> 8.
+        run([&](VU sp, VW& aE, VW& aO) TOVINA_LAMBDA {
+            const VW sA = alpha(sp), st = even(sp) * tE;
+            aE = (MulHi16(st, sA) & ~lowHalves) | ((((st >> 8) * sA) >> 8) & lowHalves);
+            aO = MulHi16(odd(sp) * tO, sA);
+        });
+    } else {
+        run([&](VU sp, VW& aE, VW& aO) TOVINA_LAMBDA {
+            aE = (even(sp) * tE) >> 8;
+            aO = (odd(sp) * tO) >> 8;
+        });
+    }
+}
+
 // The blit rule over the vector of pixels at d from source values sv.
 TOVINA_RULE void BlitRuleLanes(uint32_t* d, VU sv) {
     const VU dv = Load(d);
     if (AllOpaque(dv)) {
-        Store(d, BlitOntoOpaque<VU, VI>(dv, sv));
+        Store(d, BlitOntoOpaqueLanes(dv, sv));
         return;
     }
     for (int l = 0; l < kLanes; ++l) {
@@ -128,10 +236,21 @@ void BlitRuleRow(uint32_t* d, const uint32_t* s, int n) {
     for (; i < n; ++i) BlitRuleOne(d + i, s[i]);
 }
 
-void NearestBlitRow(uint32_t* d, const uint32_t* row, const int32_t* column, int n, int rowLength) {
+// A plan entry per whole vector of columns (PlanNear); the columns after the last whole vector are
+// read one by one.
+constexpr int kPlanEntry = kLanes + 2;
+
+void PlanColumns(std::vector<int32_t>& plan, const int32_t* column, int count, int rowLength) {
+    plan.assign(size_t(count / kLanes) * kPlanEntry, 0);
+    for (int v = 0; v < count / kLanes; ++v)
+        PlanNear(LoadI(column + v * kLanes), rowLength, plan.data() + size_t(v) * kPlanEntry);
+}
+
+void NearestBlitRow(uint32_t* d, const uint32_t* row, const int32_t* column, const int32_t* plan,
+                    int n) {
     int i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        BlitRuleLanes(d + i, GatherNear(row, LoadI(column + i), rowLength));
+    for (; i + kLanes <= n; i += kLanes, plan += kPlanEntry)
+        BlitRuleLanes(d + i, GatherPlanned(row, plan));
     for (; i < n; ++i) BlitRuleOne(d + i, row[column[i]]);
 }
 
@@ -142,29 +261,52 @@ TOVINA_RULE U Clamp255(U x) {
     return Sel(x > 255u, (x & 0u) + 255u, x);
 }
 
-// RotatedSample (MemoryImageBlend.h) where no division is needed: `divide` marks the lanes that
-// need one (a translucent sample onto a destination that is not opaque), whose result is not used.
-TOVINA_RULE VU RotatedLanes(VU dp, VU p00, VU p10, VU p01, VU p11, VU u, VU v,
-                            const RotatedParams& c, VI& divide) {
-    const VU fx = (u & 0xFFFEu) + 1u, fy = (v & 0xFFFEu) + 1u;
-    VU w00 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * (p00 >> 24)) >> 16;
-    VU w10 = (((fx * (0x10000u - fy)) >> 16) * (p10 >> 24)) >> 16;
-    VU w01 = ((((0x10000u - fx) * fy) >> 16) * (p01 >> 24)) >> 16;
-    VU w11 = (((fx * fy) >> 16) * (p11 >> 24)) >> 16;
-    if (!c.additive && !c.white) {
-        w00 = (c.a * w00) >> 8;
-        w10 = (c.a * w10) >> 8;
-        w01 = (c.a * w01) >> 8;
-        w11 = (c.a * w11) >> 8;
+// The four bilinear weights of two vectors of samples (w[g][n]: vector g, neighbour n in the order
+// p00, p10, p01, p11): the area of each neighbour, (((0x10000 - fx) · (0x10000 - fy)) >> 16 and so
+// on with fx = (u & 0xFFFE) + 1, times the neighbour's alpha >> 16, and with tintA (0 for none)
+// times the colour's alpha >> 8. Every factor fits 16 bits and every step is a product's upper
+// half, so the two vectors are worked out together in 16-bit lanes (the low half of each 32-bit
+// lane holds the first vector's sample, the high half the second's).
+TOVINA_RULE void BilinearWeights(const VU (&u)[2], const VU (&v)[2], const VU (&p)[2][4],
+                                 uint32_t tintA, VU (&w)[2][4]) {
+    const VW fu = VW((u[0] & 0xFFFFu) | (u[1] << 16)) | 1,
+             fv = VW((v[0] & 0xFFFFu) | (v[1] << 16)) | 1;
+    const VW gu = fu ^ 0xFFFE, gv = fv ^ 0xFFFE; // 0x10000 - f
+    const VW area[4] = {MulHi16(gu, gv), MulHi16(fu, gv), MulHi16(gu, fv), MulHi16(fu, fv)};
+    const VW tint = VW{} + uint16_t(tintA << 8);
+#pragma GCC unroll 4
+    for (int n = 0; n < 4; ++n) {
+        VW wn = MulHi16(area[n], VW((p[0][n] >> 24) | ((p[1][n] >> 8) & 0xFFFF0000u)));
+        if (tintA) wn = MulHi16(wn, tint);
+        w[0][n] = VU(wn) & 0xFFFFu;
+        w[1][n] = VU(wn) >> 16;
     }
-    // The four weights add up to at most 255, so a channel's sum stays below 65536: red and blue
-    // are summed side by side in the two halves of one product.
-    const VU rb = (p00 & 0xFF00FFu) * w00 + (p10 & 0xFF00FFu) * w10 + (p01 & 0xFF00FFu) * w01 +
-                  (p11 & 0xFF00FFu) * w11;
-    const VU W = w00 + w10 + w01 + w11;
-    const VU sR = rb >> 16, sB = rb & 0xFFFFu;
-    const VU sG = ((p00 >> 8) & 255u) * w00 + ((p10 >> 8) & 255u) * w10 +
-                  ((p01 >> 8) & 255u) * w01 + ((p11 >> 8) & 255u) * w11;
+}
+
+// The channel sums of a vector of samples from its weights: red and blue side by side in rb (the
+// four weights add up to at most 255, so no sum passes 65535), green in g, the weights' sum in W.
+template <class U>
+struct SumsT {
+    U rb, g, W;
+};
+using BilinearSums = SumsT<VU>;
+template <class U>
+TOVINA_RULE SumsT<U> SumsOf(const U (&p)[4], const U (&w)[4]) {
+    SumsT<U> s;
+    s.rb = (p[0] & 0xFF00FFu) * w[0] + (p[1] & 0xFF00FFu) * w[1] + (p[2] & 0xFF00FFu) * w[2] +
+           (p[3] & 0xFF00FFu) * w[3];
+    s.g = ((p[0] & 0xFF00u) * w[0] + (p[1] & 0xFF00u) * w[1] + (p[2] & 0xFF00u) * w[2] +
+           (p[3] & 0xFF00u) * w[3]) >>
+          8;
+    s.W = w[0] + w[1] + w[2] + w[3];
+    return s;
+}
+
+// RotatedSample (MemoryImageBlend.h) from the sums where no division is needed: `divide` marks the
+// lanes that need one (a translucent sample onto a destination that is not opaque), whose result
+// is not used.
+TOVINA_RULE VU RotatedLanes(VU dp, const BilinearSums& s, const RotatedParams& c, VI& divide) {
+    const VU sR = s.rb >> 16, sB = s.rb & 0xFFFFu, sG = s.g, W = s.W;
     const VU dR = (dp >> 16) & 255u, dG = (dp >> 8) & 255u, dB = dp & 255u;
     if (!c.additive) {
         VU vr = sR >> 8, vg = sG >> 8, vb = sB >> 8;
@@ -200,33 +342,106 @@ TOVINA_RULE VU RotatedLanes(VU dp, VU p00, VU p10, VU p01, VU p11, VU u, VU v,
            Clamp255(dB + aB);
 }
 
-void RotatedRow(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_t dv,
-                const RotatedParams& c) {
+// The same for a white normal blit onto a vector of opaque destinations, in 16-bit lanes: a
+// channel is v + ((d - (d > 0)) · (256 - W)) >> 8 (the plain rule's (d · 255) >> 8 is d - 1 for
+// d > 0), which stays below 256; v alone where W >= 251; the destination where W = 0.
+TOVINA_RULE VU RotatedWhiteOntoOpaque(VU dp, const BilinearSums& s) {
+    using VB = uint8_t __attribute__((vector_size(kLanes * 4)));
+    const VB db = VB(dp);
+    const VU x = VU(db - (db != 0 ? VB{} + 1 : VB{}));
+    const VI full = s.W >= 251u;
+    const VU iw = VU(~full) & (256u - s.W);
+    const VW iw2 = VW(iw | (iw << 16));
+    const VU even = ((s.rb >> 8) & 0x00FF00FFu) + VU((VW(x & 0x00FF00FFu) * iw2) >> 8);
+    const VU odd = (s.g >> 8) + VU((VW((x >> 8) & 0x00FF00FFu) * iw2) >> 8);
+    return Sel(s.W == 0u, dp, 0xFF000000u | (even & 0x00FF00FFu) | ((odd & 255u) << 8));
+}
+
+// How far (in pixels) the source lies from a sample to the same sample kRotatedAhead destination
+// rows further down: a rotation steps the source by (du, dv) along a destination row and by
+// (-dv, du) down a column. The rotated rows prefetch from there, since their diagonal walk
+// through the source defeats the processor's own prefetching; a prefetch never faults, so any
+// distance is safe.
+inline constexpr int64_t kRotatedAhead = 8;
+inline ptrdiff_t RotatedAhead(int32_t du, int32_t dv, int32_t stride) {
+    return ptrdiff_t((kRotatedAhead * du) >> 16) * stride - ptrdiff_t((kRotatedAhead * dv) >> 16);
+}
+
+// The rotated row with the white normal rule known when compiling (WhiteNormal), so that the
+// common case's loop holds only its own rule.
+template <bool WhiteNormal>
+TOVINA_RULE void RotatedRowIn(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_t dv,
+                              const RotatedParams& c) {
     const uint32_t* base = c.base;
     const int32_t stride = c.stride;
-    auto one = [&](int k) {
+    // Sample k onto px by the plain rule.
+    auto one = [&](int k, uint32_t& px) {
         const int32_t uu = u + k * du, vv = v + k * dv;
         const size_t at = size_t(vv >> 16) * size_t(stride) + size_t(uu >> 16);
-        d[k] = blend::RotatedSample(d[k], base[at], base[at + 1], base[at + size_t(stride)],
-                                    base[at + size_t(stride) + 1], uint32_t(uu), uint32_t(vv), c);
+        px = blend::RotatedSample(px, base[at], base[at + 1], base[at + size_t(stride)],
+                                  base[at + size_t(stride) + 1], uint32_t(uu), uint32_t(vv), c);
     };
+    const uint32_t tintA = !c.additive && !c.white ? c.a : 0;
+    const ptrdiff_t ahead = RotatedAhead(du, dv, stride);
     VI lane;
     for (int l = 0; l < kLanes; ++l) lane[l] = l;
-    int k = 0;
-    for (; k + kLanes <= count; k += kLanes) {
-        const VI uu = u + (lane + k) * du, vv = v + (lane + k) * dv;
-        const VI at = (vv >> 16) * stride + (uu >> 16);
-        VI divide;
-        const VU dp = Load(d + k);
-        VU p00, p10, p01, p11;
-        GatherSquare(base, at, stride, p00, p10, p01, p11);
-        const VU out = RotatedLanes(dp, p00, p10, p01, p11, VU(uu), VU(vv), c, divide);
-        Store(d + k, Sel(divide, dp, out));
-        if (AnyLane(divide))
-            for (int l = 0; l < kLanes; ++l)
-                if (divide[l]) one(k + l);
+    // The positions of the two vectors of samples from k on, stepped by adding.
+    VI ui[2], vi[2];
+    for (int g = 0; g < 2; ++g) {
+        ui[g] = u + (lane + g * kLanes) * du;
+        vi[g] = v + (lane + g * kLanes) * dv;
     }
-    for (; k < count; ++k) one(k);
+    const int32_t stepU = 2 * kLanes * du, stepV = 2 * kLanes * dv;
+    // Two vectors of samples from k on, drawn onto dd (d + k, or a copy of the row's last pixels
+    // where fewer than 2 · kLanes remain: lanes from `valid` on read the part's first pixels and
+    // are not copied back). Samples that need the plain rule's division are drawn by it after.
+    auto pair = [&](int k, uint32_t* dd, int valid) TOVINA_LAMBDA {
+        VU uu[2], vv[2], p[2][4], w[2][4];
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            uu[g] = VU(ui[g]);
+            vv[g] = VU(vi[g]);
+            const VI index =
+                    SelI(lane + g * kLanes < valid, (vi[g] >> 16) * stride + (ui[g] >> 16), VI{});
+            GatherSquare(base, index, stride, p[g][0], p[g][1], p[g][2], p[g][3], ahead);
+            ui[g] += stepU;
+            vi[g] += stepV;
+        }
+        BilinearWeights(uu, vv, p, WhiteNormal ? 0 : tintA, w);
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            const VU dp = Load(dd + g * kLanes);
+            const BilinearSums sums = SumsOf(p[g], w[g]);
+            if (WhiteNormal && AllOpaque(dp)) {
+                Store(dd + g * kLanes, RotatedWhiteOntoOpaque(dp, sums));
+                continue;
+            }
+            VI divide;
+            const VU out = RotatedLanes(dp, sums, c, divide);
+            Store(dd + g * kLanes, Sel(divide, dp, out));
+            if (AnyLane(divide))
+                for (int l = 0; l < kLanes; ++l)
+                    if (divide[l] && g * kLanes + l < valid)
+                        one(k + g * kLanes + l, dd[g * kLanes + l]);
+        }
+    };
+    int k = 0;
+    for (; k + 2 * kLanes <= count; k += 2 * kLanes) pair(k, d + k, 2 * kLanes);
+    if (k < count) {
+        uint32_t tail[2 * kLanes] = {};
+        const int rest = count - k;
+        std::memcpy(tail, d + k, size_t(rest) * 4);
+        pair(k, tail, rest);
+        std::memcpy(d + k, tail, size_t(rest) * 4);
+    }
+}
+
+void RotatedRow(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_t dv,
+                const RotatedParams& c) {
+    if (c.white && !c.additive)
+        RotatedRowIn<true>(d, count, u, v, du, dv, c);
+    else
+        RotatedRowIn<false>(d, count, u, v, du, dv, c);
 }
 
 // ---- filtered stretch --------------------------------------------------------------------------
@@ -239,7 +454,9 @@ void FilterRow(int32_t* planes, int count, const uint32_t* row, const FilterTaps
         for (int t = 0; t < taps.taps; ++t) {
             const VI col = LoadI(taps.column + size_t(t) * n + size_t(j));
             const VI w = LoadI(taps.weight + size_t(t) * n + size_t(j));
-            const VI p = VI(GatherNear(row, col, taps.rowLength));
+            const VI p = VI(taps.plan ? GatherPlanned(row, taps.plan + (size_t(t) * n + size_t(j)) /
+                                                                               kLanes * kPlanEntry)
+                                      : GatherNear(row, col, taps.rowLength));
             if (taps.small) {
                 // Blue and red times a weight of at most 257 each fit in 16 bits: one unsigned
                 // product carries both (red's part reaches the top bit).
@@ -338,23 +555,6 @@ TOVINA_RULE U NativeOf(U s, const NativeChannels& c) {
            NativeChannel(s & 255u, k, c.bits[2], c.shift[2], c.mask[2]);
 }
 
-void FilterNative(uint32_t* out, const int32_t* planes, int stride, int count,
-                  const NativeChannels& c) {
-    int j = 0;
-    const VU clear = {};
-    for (; j + kLanes <= count; j += kLanes)
-        Store(out + j,
-              NativeOf(FilterPixel<VU, VI, VI>(clear, LoadI(planes + j), LoadI(planes + stride + j),
-                                               LoadI(planes + 2 * stride + j),
-                                               LoadI(planes + 3 * stride + j)),
-                       c));
-    for (; j < count; ++j)
-        out[j] = NativeOf(FilterPixel<uint32_t, int32_t, bool>(0u, planes[j], planes[stride + j],
-                                                               planes[2 * stride + j],
-                                                               planes[3 * stride + j]),
-                          c);
-}
-
 // ---- surface rules -----------------------------------------------------------------------------
 
 template <class U>
@@ -389,6 +589,7 @@ TOVINA_RULE U RunOpaque(U n, const SurfaceParams& p, const SurfaceTint& t, bool 
     if (t.grey && !is16)
         return (((t.k[0] * (n & L1)) >> 8) & L1) | (((t.k[0] * (n & L2)) >> 8) & L2);
     U out = n & 0u;
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) out |= Mix(((n & p.m[c]) >> p.ms[c]) * t.k[c], p.ms[c], p.m[c]);
     return out;
 }
@@ -402,6 +603,7 @@ TOVINA_RULE U RunBlended(U n, U d, const SurfaceParams& p, const SurfaceTint& t,
         if (M) return (Fold(((Spread(d, M) * ((256u - a) >> 3)) >> 5) & M) + n) & 0xFFFFu;
         if (is16) {
             U sum = n;
+#pragma GCC unroll 3
             for (int c = 0; c < 3; ++c)
                 sum += Mix(((d & p.m[c]) >> p.ms[c]) * (256u - a), p.ms[c], p.m[c]);
             return sum & 0xFFFFu;
@@ -417,6 +619,7 @@ TOVINA_RULE U RunBlended(U n, U d, const SurfaceParams& p, const SurfaceTint& t,
         return ((((d & L1) * (256u - a2) + (n & L1) * t.k[0]) >> 8) & L1) |
                ((((d & L2) * (256u - a2) + (n & L2) * t.k[0]) >> 8) & L2);
     U out = n & 0u;
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c)
         out |= Mix(((d & p.m[c]) >> p.ms[c]) * (256u - a2) + ((n & p.m[c]) >> p.ms[c]) * t.k[c],
                    p.ms[c], p.m[c]);
@@ -427,6 +630,7 @@ TOVINA_RULE U RunBlended(U n, U d, const SurfaceParams& p, const SurfaceTint& t,
 template <class U>
 TOVINA_RULE U AddRule(U n, U d, const SurfaceParams& p, const SurfaceTint& t) {
     U out = n & 0u;
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const U index =
                 t.white ? ((d & p.m[c]) + (n & p.m[c])) >> p.s[c]
@@ -447,11 +651,13 @@ TOVINA_RULE U NearestPixel(U S, U D, const SurfaceParams& p, const SurfaceTint& 
             const U a = S >> 24;
             skip = M(a == 0u);
             out = S;
+#pragma GCC unroll 3
             for (int c = 0; c < 3; ++c)
                 out += Mix(((D & p.m[c]) >> p.ms[c]) * (256u - a), p.ms[c], p.m[c]);
         } else {
             const U a2 = Div255((S >> 24) * t.a);
             skip = M(a2 == 0u);
+#pragma GCC unroll 3
             for (int c = 0; c < 3; ++c)
                 out += Mix(((S & p.m[c]) >> p.ms[c]) * t.k[c] +
                                    ((D & p.m[c]) >> p.ms[c]) * (256u - a2),
@@ -465,38 +671,31 @@ TOVINA_RULE U NearestPixel(U S, U D, const SurfaceParams& p, const SurfaceTint& 
     return Sel(skip, D, out);
 }
 
-// One rotated sample onto surface value D (the rule of DDImage::DrawImageRotated).
-template <class U>
-TOVINA_RULE U SurfaceRotatedPixel(U D, U p0, U p1, U p2, U p3, U u, U v, const SurfaceParams& p,
-                                  const SurfaceRotatedParams& r) {
-    const U fx = (u & 0xFFFEu) + 1u, fy = (v & 0xFFFEu) + 1u;
-    U w0 = ((((0x10000u - fx) * (0x10000u - fy)) >> 16) * (p0 >> 24)) >> 16;
-    U w1 = (((fx * (0x10000u - fy)) >> 16) * (p1 >> 24)) >> 16;
-    U w2 = ((((0x10000u - fx) * fy) >> 16) * (p2 >> 24)) >> 16;
-    U w3 = (((fx * fy) >> 16) * (p3 >> 24)) >> 16;
-    if (!r.additive && !r.white) {
-        w0 = (w0 * r.a) >> 8;
-        w1 = (w1 * r.a) >> 8;
-        w2 = (w2 * r.a) >> 8;
-        w3 = (w3 * r.a) >> 8;
-    }
-    // Red and blue side by side in one product (the weights add up to at most 255).
-    const U rb = (p0 & 0xFF00FFu) * w0 + (p1 & 0xFF00FFu) * w1 + (p2 & 0xFF00FFu) * w2 +
-                 (p3 & 0xFF00FFu) * w3;
-    const U sum0 = rb >> 16, sum2 = rb & 0xFFFFu;
-    const U sum1 = ((p0 >> 8) & 255u) * w0 + ((p1 >> 8) & 255u) * w1 + ((p2 >> 8) & 255u) * w2 +
-                   ((p3 >> 8) & 255u) * w3;
-    const U dw = 256u - (w0 + w1 + w2 + w3);
-    if (r.additive) {
-        U out = ((((sum0 >> (16 - r.n[0])) * r.k[0]) >> 8) + ((D & p.m[0]) >> p.s[0]));
+// The rules of the surface rotated blit, each a loop of its own: additive, white onto a 16-bit
+// RGB-ordered screen (its channels spread over 32 bits), white, tinted.
+enum class SurfaceRotatedRule { Additive, WhiteSpread, White, Tinted };
+
+inline SurfaceRotatedRule RuleOf(const SurfaceRotatedParams& r) {
+    if (r.additive) return SurfaceRotatedRule::Additive;
+    if (r.white) return r.spread ? SurfaceRotatedRule::WhiteSpread : SurfaceRotatedRule::White;
+    return SurfaceRotatedRule::Tinted;
+}
+
+// One rotated sample onto surface value D (the rule of DDImage::DrawImageRotated) from its sums.
+template <SurfaceRotatedRule Rule, class U>
+TOVINA_RULE U SurfaceRotatedPixel(U D, const SumsT<U>& s, const SurfaceParams& p,
+                                  const SurfaceRotatedParams& r, const uint32_t (&n)[3]) {
+    const U sum0 = s.rb >> 16, sum2 = s.rb & 0xFFFFu, sum1 = s.g;
+    const U dw = 256u - s.W;
+    if constexpr (Rule == SurfaceRotatedRule::Additive) {
+        U out = ((((sum0 >> (16 - n[0])) * r.k[0]) >> 8) + ((D & p.m[0]) >> p.s[0]));
         out = MinU(out, p.top[0]) << p.s[0];
-        out |= MinU(((sum1 * r.k[1]) >> (24 - r.n[1])) + ((D & p.m[1]) >> p.s[1]), p.top[1])
+        out |= MinU(((sum1 * r.k[1]) >> (24 - n[1])) + ((D & p.m[1]) >> p.s[1]), p.top[1])
                << p.s[1];
-        out |= MinU(((sum2 * r.k[2]) >> (24 - r.n[2])) + ((D & p.m[2]) >> p.s[2]), p.top[2])
+        out |= MinU(((sum2 * r.k[2]) >> (24 - n[2])) + ((D & p.m[2]) >> p.s[2]), p.top[2])
                << p.s[2];
         return out;
-    }
-    if (r.white && r.spread) {
+    } else if constexpr (Rule == SurfaceRotatedRule::WhiteSpread) {
         const U R8 = sum0 >> 8, G8 = sum1 >> 8, B8 = sum2 >> 8;
         const U E = (D | (D << 16)) & r.spread;
         const U E1 = ((E * (dw >> 3)) >> 5) & r.spread;
@@ -505,52 +704,167 @@ TOVINA_RULE U SurfaceRotatedPixel(U D, U p0, U p1, U p2, U p3, U u, U v, const S
         return ((E2 >> 16) | E2) & 0xFFFFu;
     }
     U part[3];
-    if (r.white) {
-        part[0] = (sum0 >> (16 - r.n[0])) << p.s[0];
-        part[1] = (sum1 >> (16 - r.n[1])) << p.s[1];
-        part[2] = (sum2 >> (16 - r.n[2])) << p.s[2];
+    if constexpr (Rule == SurfaceRotatedRule::White) {
+        part[0] = (sum0 >> (16 - n[0])) << p.s[0];
+        part[1] = (sum1 >> (16 - n[1])) << p.s[1];
+        part[2] = (sum2 >> (16 - n[2])) << p.s[2];
     } else {
-        part[0] = ((sum0 * (r.ch[0] + 1)) >> (24 - r.n[0])) << p.s[0];
-        part[1] = ((sum1 * (r.ch[1] + 1)) >> (24 - r.n[1])) << p.s[1];
-        part[2] = (((sum2 >> 8) * (r.ch[2] + 1)) >> (16 - r.n[2])) << p.s[2];
+        part[0] = ((sum0 * (r.ch[0] + 1)) >> (24 - n[0])) << p.s[0];
+        part[1] = ((sum1 * (r.ch[1] + 1)) >> (24 - n[1])) << p.s[1];
+        part[2] = (((sum2 >> 8) * (r.ch[2] + 1)) >> (16 - n[2])) << p.s[2];
     }
     U out = D & 0u;
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c)
         out |= part[c] + Mix(((D & p.m[c]) >> p.ms[c]) * dw, p.ms[c], p.m[c]);
     return out;
 }
 
-template <class T>
-void SurfaceRotatedRow(T* d, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
-                       const SurfaceParams& p, const SurfaceRotatedParams& r) {
+// The common screen layouts, X8R8G8B8 and 5-6-5, with their numbers known when compiling: a row
+// loop runs its body with these when the surface has one of them, so that the rules' masks and
+// shifts fold into the instructions; any other layout runs the same body with its own numbers.
+inline constexpr SurfaceParams kLayoutX888 = {
+        {0xFF0000u, 0xFF00u, 0xFFu}, {16, 8, 0}, {16, 8, 0}, {255, 255, 255}, 0};
+inline constexpr SurfaceParams kLayout565 = {
+        {0xF800u, 0x07E0u, 0x1Fu}, {11, 5, 0}, {11, 5, 0}, {31, 63, 31}, 0x07E0F81Fu};
+inline constexpr NativeChannels kChannelsX888 = {
+        {8, 8, 8}, {16, 8, 0}, {0xFF0000u, 0xFF00u, 0xFFu}};
+inline constexpr NativeChannels kChannels565 = {{5, 6, 5}, {11, 5, 0}, {0xF800u, 0x07E0u, 0x1Fu}};
+
+inline bool SameLayout(const SurfaceParams& a, const SurfaceParams& b) {
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c)
+        if (a.m[c] != b.m[c] || a.ms[c] != b.ms[c] || a.s[c] != b.s[c] || a.top[c] != b.top[c])
+            return false;
+    return a.spread == b.spread;
+}
+inline bool SameChannels(const NativeChannels& a, const NativeChannels& b) {
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c)
+        if (a.bits[c] != b.bits[c] || a.shift[c] != b.shift[c] || a.mask[c] != b.mask[c])
+            return false;
+    return true;
+}
+
+// body(layout) with the known layout of T's size when p is it, else with a copy of p.
+template <class T, class Body>
+TOVINA_RULE void WithLayout(const SurfaceParams& p, Body body) {
+    constexpr const SurfaceParams& known = sizeof(T) == 2 ? kLayout565 : kLayoutX888;
+    if (SameLayout(p, known)) {
+        body(known);
+        return;
+    }
+    const SurfaceParams local = p;
+    body(local);
+}
+
+// The same with the native channels of the filtered stretch's turn.
+template <class T, class Body>
+TOVINA_RULE void WithLayout(const SurfaceParams& p, const NativeChannels& c, Body body) {
+    constexpr const SurfaceParams& known = sizeof(T) == 2 ? kLayout565 : kLayoutX888;
+    constexpr const NativeChannels& knownChannels = sizeof(T) == 2 ? kChannels565 : kChannelsX888;
+    if (SameLayout(p, known) && SameChannels(c, knownChannels)) {
+        body(known, knownChannels);
+        return;
+    }
+    const SurfaceParams local = p;
+    const NativeChannels localChannels = c;
+    body(local, localChannels);
+}
+
+template <class T, SurfaceRotatedRule Rule>
+TOVINA_RULE void SurfaceRotatedRowIn(T* d, int count, uint32_t u, uint32_t v, int32_t du,
+                                     int32_t dv, const SurfaceParams& p,
+                                     const SurfaceRotatedParams& r, const uint32_t (&n)[3]) {
     const uint32_t* base = r.base;
     const int32_t stride = r.stride;
-    auto one = [&](int k) {
-        const uint32_t uu = u + uint32_t(k) * uint32_t(du), vv = v + uint32_t(k) * uint32_t(dv);
-        const int i = int32_t(uu) >> 16, j = int32_t(vv) >> 16;
-        if (i < 0 || j < 0 || i + 1 >= r.width || j + 1 >= r.height) return;
-        const size_t at = size_t(j) * size_t(stride) + size_t(i);
-        d[k] = T(SurfaceRotatedPixel(uint32_t(d[k]), base[at], base[at + 1],
-                                     base[at + size_t(stride)], base[at + size_t(stride) + 1], uu,
-                                     vv, p, r));
-    };
+    const uint32_t tintA = Rule == SurfaceRotatedRule::Tinted ? r.a : 0;
+    const ptrdiff_t ahead = RotatedAhead(du, dv, stride);
+    const uint32_t lastU = uint32_t(r.width - 1), lastV = uint32_t(r.height - 1);
     VU lane;
     for (int l = 0; l < kLanes; ++l) lane[l] = uint32_t(l);
-    int k = 0;
-    for (; k + kLanes <= count; k += kLanes) {
-        const VU uu = u + (lane + uint32_t(k)) * uint32_t(du);
-        const VU vv = v + (lane + uint32_t(k)) * uint32_t(dv);
-        const VI i = VI(uu) >> 16, j = VI(vv) >> 16;
-        const VI inside = (i >= 0) & (j >= 0) & (i + 1 < r.width) & (j + 1 < r.height);
-        if (!AnyLane(inside)) continue;
-        const VI at = SelI(inside, j * stride + i, VI{});
-        const VU D = Load(d + k);
-        VU p0, p1, p2, p3;
-        GatherSquare(base, at, stride, p0, p1, p2, p3);
-        const VU out = SurfaceRotatedPixel(D, p0, p1, p2, p3, uu, vv, p, r);
-        Store(d + k, Sel(inside, out, D));
+    // The positions of the two vectors of samples from k on, stepped by adding.
+    VU ui[2], vi[2];
+    for (int g = 0; g < 2; ++g) {
+        ui[g] = u + (lane + uint32_t(g * kLanes)) * uint32_t(du);
+        vi[g] = v + (lane + uint32_t(g * kLanes)) * uint32_t(dv);
     }
-    for (; k < count; ++k) one(k);
+    const uint32_t stepU = uint32_t(2 * kLanes) * uint32_t(du),
+                   stepV = uint32_t(2 * kLanes) * uint32_t(dv);
+    // Two vectors of samples from k on, drawn onto dd (d + k, or a copy of the row's last pixels
+    // where fewer than 2 · kLanes remain, the lanes from `valid` on left as they are).
+    auto pair = [&](T* dd, int valid) TOVINA_LAMBDA {
+        VU uu[2], vv[2], px[2][4], w[2][4];
+        VI inside[2], index[2];
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            uu[g] = ui[g];
+            vv[g] = vi[g];
+            ui[g] += stepU;
+            vi[g] += stepV;
+            const VI i = VI(uu[g]) >> 16, j = VI(vv[g]) >> 16;
+            // 0 <= i and i + 1 < width as one unsigned comparison (the part is not empty).
+            inside[g] = (VU(i) < lastU) & (VU(j) < lastV) & (VI(lane) + g * kLanes < valid);
+            index[g] = SelI(inside[g], j * stride + i, VI{});
+        }
+        // With any sample inside, the part is at least 2 x 2 and the others read its corner.
+        if (!AnyLane(inside[0] | inside[1])) return;
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g)
+            GatherSquare(base, index[g], stride, px[g][0], px[g][1], px[g][2], px[g][3], ahead);
+        BilinearWeights(uu, vv, px, tintA, w);
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            const VU D = Load(dd + g * kLanes);
+            const VU out = SurfaceRotatedPixel<Rule>(D, SumsOf(px[g], w[g]), p, r, n);
+            Store(dd + g * kLanes, Sel(inside[g], out, D));
+        }
+    };
+    int k = 0;
+    for (; k + 2 * kLanes <= count; k += 2 * kLanes) pair(d + k, 2 * kLanes);
+    if (k < count) {
+        T tail[2 * kLanes] = {};
+        const int rest = count - k;
+        std::memcpy(tail, d + k, size_t(rest) * sizeof(T));
+        pair(tail, rest);
+        std::memcpy(d + k, tail, size_t(rest) * sizeof(T));
+    }
+}
+
+// The channel widths of the known layouts (WithLayout).
+inline constexpr uint32_t kWidthsX888[3] = {8, 8, 8};
+inline constexpr uint32_t kWidths565[3] = {5, 6, 5};
+
+template <class T>
+void SurfaceRotatedRow(T* d, int count, uint32_t u, uint32_t v, int32_t du, int32_t dv,
+                       const SurfaceParams& params, const SurfaceRotatedParams& r) {
+    WithLayout<T>(params, [&](const SurfaceParams& p) TOVINA_LAMBDA {
+        // The display's channel widths, known when compiling with the layout where they match.
+        auto draw = [&](const uint32_t(&n)[3]) TOVINA_LAMBDA {
+            switch (RuleOf(r)) {
+            case SurfaceRotatedRule::Additive:
+                SurfaceRotatedRowIn<T, SurfaceRotatedRule::Additive>(d, count, u, v, du, dv, p, r,
+                                                                     n);
+                break;
+            case SurfaceRotatedRule::WhiteSpread:
+                SurfaceRotatedRowIn<T, SurfaceRotatedRule::WhiteSpread>(d, count, u, v, du, dv, p,
+                                                                        r, n);
+                break;
+            case SurfaceRotatedRule::White:
+                SurfaceRotatedRowIn<T, SurfaceRotatedRule::White>(d, count, u, v, du, dv, p, r, n);
+                break;
+            case SurfaceRotatedRule::Tinted:
+                SurfaceRotatedRowIn<T, SurfaceRotatedRule::Tinted>(d, count, u, v, du, dv, p, r, n);
+                break;
+            }
+        };
+        constexpr const uint32_t(&known)[3] = sizeof(T) == 2 ? kWidths565 : kWidthsX888;
+        if (SameLayout(params, sizeof(T) == 2 ? kLayout565 : kLayoutX888) && r.n[0] == known[0] &&
+            r.n[1] == known[1] && r.n[2] == known[2])
+            draw(known);
+        else
+            draw(r.n);
+    });
 }
 
 template <class T>
@@ -569,75 +883,327 @@ void NativeCopy(T* d, const uint32_t* n, int count, bool skipClear) {
         if (!skipClear || n[i] >= 0x01000000u) d[i] = T(n[i]);
 }
 
-// A whole row of the run-length blend with each pixel's own alpha class: 0 leaves the
-// destination, 255 is opaque where the tint allows, the rest blends. The runs of the plain loop
-// hold pixels of one class, so this is the same drawing.
+// A vector of native values n onto d with each pixel's own alpha class (the run-length blend):
+// 0 leaves the destination, 255 is opaque where the tint allows, the rest blends. The runs of
+// the plain loop hold pixels of one class, so this is the same drawing. Every vector takes both
+// rules and picks per pixel: the classes change too often along a row for a branch on them to
+// pay.
+template <class T>
+TOVINA_RULE VU ClassBlendLanes(VU n, VU d, const SurfaceParams& p, const SurfaceTint& t,
+                               bool opaqueAllowed) {
+    constexpr bool is16 = sizeof(T) == 2;
+    const VU a = n >> 24;
+    VU out = RunBlended(n, d, p, t, is16);
+    if (opaqueAllowed) out = Sel(a == 255u, RunOpaque(n, p, t, is16), out);
+    return Sel(a == 0u, d, out);
+}
+
+// The additive runs' rule: values of colour 0 leave the destination.
+TOVINA_RULE VU ClassAddLanes(VU n, VU d, const SurfaceParams& p, const SurfaceTint& t) {
+    return Sel((n & 0xFFFFFFu) == 0u, d, AddRule(n, d, p, t));
+}
+
+// ---- 5-6-5 rows in 16-bit lanes ------------------------------------------------------------------
+// A 5-6-5 surface row holds 16-bit values: its rules run on 2 · kLanes pixels a step in 16-bit
+// lanes, each channel apart (no channel's products pass 65535). Where the plain rule works on the
+// channels spread over 32 bits (d | d << 16 masked), the one carry between them is kept: the red
+// sum's bit 10 reaches green's lowest bit.
+
+// The low halves (the 5-6-5 value) and the alphas of two vectors of native values, in order.
+template <class W>
+TOVINA_RULE void SplitNative(VU n0, VU n1, W& value, W& alpha) {
+    const W a = W(n0), b = W(n1);
+    W high;
+    if constexpr (sizeof(W) == 32) {
+        value = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28,
+                                        30);
+        high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29,
+                                       31);
+    } else {
+        value = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+        high = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+    alpha = high >> 8;
+}
+
+// The channels of 5-6-5 values.
+struct Channels565 {
+    VW r, g, b;
+    explicit Channels565(VW v) : r(v >> 11), g((v >> 5) & 63), b(v & 31) {}
+};
+
+// a · c / 255 for a, c <= 255 (the colour's alpha applied to a pixel's).
+TOVINA_RULE VW Div255Lanes(VW a, uint16_t c) { return MulHi16(a * c, VW{} + 0x8081) >> 7; }
+
+// The sums s of the spread rule for each channel (nc · f + dc · g) turned into the 5-6-5 value
+// ((spread sum) >> 5) & mask, folded: red's bit 10 carries into green.
+TOVINA_RULE VW FoldSpreadSums(VW r, VW g, VW b) {
+    return ((b >> 5) & 31) | (((r >> 5) & 31) << 11) | ((((g + (r >> 10)) >> 5) & 63) << 5);
+}
+
+// Each channel's sum x (below 65536) of the plain mix rule ((x << shift) >> 8) & mask.
+TOVINA_RULE VW MixSums565(VW r, VW g, VW b) {
+    return ((r << 3) & 0xF800) | ((g >> 3) & 0x07E0) | ((b >> 8) & 0x1F);
+}
+
+// The run-length blend's rule of a 5-6-5 surface for the tint (as ClassBlendLanes draws it):
+// body(rule), where rule(n0, n1, destination) gives the 2 · kLanes pixels of the native values
+// n0, n1 drawn onto the destination's, each by its own alpha class.
+template <class Body>
+TOVINA_RULE void With565Blend(const SurfaceTint& tint, Body body) {
+    const SurfaceTint t = tint;
+    const bool opaqueAllowed = t.white || t.a == 255;
+    // pixel(value, alpha, destination, blended, opaque) gives the blended and opaque classes'
+    // pixels; the classes pick between them and the destination.
+    auto classes = [&](auto pixel) TOVINA_LAMBDA {
+        body([&](VU n0, VU n1, VW dv) TOVINA_LAMBDA {
+            VW value, alpha;
+            SplitNative(n0, n1, value, alpha);
+            VW blended, opaque;
+            pixel(value, alpha, dv, blended, opaque);
+            if (opaqueAllowed) blended = alpha == 255 ? opaque : blended;
+            return alpha == 0 ? dv : blended;
+        });
+    };
+    if (t.white) {
+        // The destination's spread channels times (256 - a) >> 3, plus the value.
+        classes([&](VW v, VW a, VW dv, VW& blended, VW& opaque) TOVINA_LAMBDA {
+            const VW f = (256 - a) >> 3;
+            const Channels565 dc(dv);
+            blended = FoldSpreadSums(dc.r * f, dc.g * f, dc.b * f) + v;
+            opaque = v;
+        });
+    } else if (t.grey) {
+        const uint16_t f = uint16_t(t.k[0] >> 3), ta = uint16_t(t.a);
+        classes([&](VW v, VW a, VW dv, VW& blended, VW& opaque) TOVINA_LAMBDA {
+            const VW g = (256 - Div255Lanes(a, ta)) >> 3;
+            const Channels565 nc(v), dc(dv);
+            const VW r = nc.r * f, gg = nc.g * f, b = nc.b * f;
+            blended = FoldSpreadSums(r + dc.r * g, gg + dc.g * g, b + dc.b * g);
+            opaque = FoldSpreadSums(r, gg, b);
+        });
+    } else {
+        const uint16_t kR = uint16_t(t.k[0]), kG = uint16_t(t.k[1]), kB = uint16_t(t.k[2]),
+                       ta = uint16_t(t.a);
+        classes([&](VW v, VW a, VW dv, VW& blended, VW& opaque) TOVINA_LAMBDA {
+            const VW k = 256 - Div255Lanes(a, ta);
+            const Channels565 nc(v), dc(dv);
+            const VW r = nc.r * kR, g = nc.g * kG, b = nc.b * kB;
+            blended = MixSums565(r + dc.r * k, g + dc.g * k, b + dc.b * k);
+            opaque = MixSums565(r, g, b);
+        });
+    }
+}
+
+// A 5-6-5 row of count pixels drawn 2 · kLanes a step by rule (With565Blend) from native(j), the
+// native values of the kLanes pixels from j on; the last step draws on a copy of the row's last
+// pixels from the values tail(j, rest, n0, n1) gives, whose lanes from rest on have alpha 0.
+template <class Rule, class Native, class Tail>
+TOVINA_RULE void Draw565Row(uint16_t* d, int count, Rule rule, Native native, Tail tail) {
+    int j = 0;
+    for (; j + 2 * kLanes <= count; j += 2 * kLanes) {
+        VW dv;
+        std::memcpy(&dv, d + j, sizeof dv);
+        const VW out = rule(native(j), native(j + kLanes), dv);
+        std::memcpy(d + j, &out, sizeof out);
+    }
+    if (j < count) {
+        const int rest = count - j;
+        uint16_t dt[2 * kLanes] = {};
+        std::memcpy(dt, d + j, size_t(rest) * sizeof(uint16_t));
+        VU n0, n1;
+        tail(j, rest, n0, n1);
+        VW dv;
+        std::memcpy(&dv, dt, sizeof dv);
+        const VW out = rule(n0, n1, dv);
+        std::memcpy(d + j, &out, size_t(rest) * sizeof(uint16_t));
+    }
+}
+
+// The run-length blend of a 5-6-5 row, each pixel by its own class.
+void ClassBlendRow565(uint16_t* d, const uint32_t* n, int count, const SurfaceTint& tint) {
+    With565Blend(tint, [&](auto rule) TOVINA_LAMBDA {
+        Draw565Row(
+                d, count, rule, [&](int j) TOVINA_LAMBDA { return Load(n + j); },
+                [&](int j, int rest, VU& n0, VU& n1) TOVINA_LAMBDA {
+                    uint32_t nt[2 * kLanes] = {};
+                    std::memcpy(nt, n + j, size_t(rest) * sizeof(uint32_t));
+                    n0 = Load(nt);
+                    n1 = Load(nt + kLanes);
+                });
+    });
+}
+
+// A whole row of the run-length blend, each pixel by its own class.
 template <class T>
 void ClassBlendRow(T* d, const uint32_t* n, int count, const SurfaceParams& params,
                    const SurfaceTint& tint) {
-    constexpr bool is16 = sizeof(T) == 2;
-    const SurfaceParams p = params;
+    if constexpr (sizeof(T) == 2) {
+        if (SameLayout(params, kLayout565)) {
+            ClassBlendRow565(d, n, count, tint);
+            return;
+        }
+    }
     const SurfaceTint t = tint;
     const bool opaqueAllowed = t.white || t.a == 255;
-    int i = 0;
-    // Every vector takes both rules and picks per pixel: the classes change too often along a row
-    // for a branch on them to pay.
-    for (; i + kLanes <= count; i += kLanes) {
-        const VU nv = Load(n + i);
-        const VU dv = Load(d + i);
-        const VU a = nv >> 24;
-        VU out = RunBlended(nv, dv, p, t, is16);
-        if (opaqueAllowed) out = Sel(a == 255u, RunOpaque(nv, p, t, is16), out);
-        Store(d + i, Sel(a == 0u, dv, out));
-    }
-    for (; i < count; ++i) {
-        const uint32_t a = n[i] >> 24;
-        if (a == 0) continue;
-        d[i] = T(a == 255 && opaqueAllowed ? RunOpaque(n[i], p, t, is16)
-                                           : RunBlended(n[i], uint32_t(d[i]), p, t, is16));
-    }
+    WithLayout<T>(params, [&](const SurfaceParams& p) TOVINA_LAMBDA {
+        auto lanes = [&](T* dd, const uint32_t* nn) TOVINA_LAMBDA {
+            Store(dd, ClassBlendLanes<T>(Load(nn), Load(dd), p, t, opaqueAllowed));
+        };
+        int i = 0;
+        for (; i + kLanes <= count; i += kLanes) lanes(d + i, n + i);
+        if (i < count) VectorTail(d + i, n + i, count - i, lanes);
+    });
 }
 
-// A whole row of the additive runs: values of colour 0 leave the destination.
+// A whole row of the additive runs.
 template <class T>
 void ClassAddRow(T* d, const uint32_t* n, int count, const SurfaceParams& params,
                  const SurfaceTint& tint) {
-    const SurfaceParams p = params;
     const SurfaceTint t = tint;
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        const VU nv = Load(n + i);
-        const VU dv = Load(d + i);
-        Store(d + i, Sel((nv & 0xFFFFFFu) == 0u, dv, AddRule(nv, dv, p, t)));
+    WithLayout<T>(params, [&](const SurfaceParams& p) TOVINA_LAMBDA {
+        auto lanes = [&](T* dd, const uint32_t* nn)
+                             TOVINA_LAMBDA { Store(dd, ClassAddLanes(Load(nn), Load(dd), p, t)); };
+        int i = 0;
+        for (; i + kLanes <= count; i += kLanes) lanes(d + i, n + i);
+        if (i < count) VectorTail(d + i, n + i, count - i, lanes);
+    });
+}
+
+// A row of the filtered stretch on a surface: the accumulated pixels written onto transparent
+// black (what the plain path's temporary image holds), turned into native values with their
+// alpha in the top byte, and drawn by class like the run-length blit of that image, in one pass.
+// R source rows (R > 0), or rows.rows of them (R = 0), added up with their weights at int
+// offset `at` of their plane sets.
+template <int R>
+struct RowSum {
+    const int32_t* plane[R > 0 ? R : 1];
+    int32_t weight[R > 0 ? R : 1];
+    const FilterRowSet* set;
+    explicit RowSum(const FilterRowSet& rows) : set(&rows) {
+        for (int r = 0; r < R; ++r) {
+            plane[r] = rows.planes[r];
+            weight[r] = rows.weights[r];
+        }
     }
-    for (; i < count; ++i)
-        if ((n[i] & 0xFFFFFF) != 0) d[i] = T(AddRule(n[i], uint32_t(d[i]), p, t));
+    TOVINA_RULE VI At(int at) const {
+        VI sum = {};
+        if constexpr (R > 0) {
+            for (int r = 0; r < R; ++r) sum += LoadI(plane[r] + at) * weight[r];
+        } else {
+            for (int r = 0; r < set->rows; ++r) sum += LoadI(set->planes[r] + at) * set->weights[r];
+        }
+        return sum;
+    }
+};
+
+template <class T, int R>
+TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
+                                  const NativeChannels& c, const SurfaceParams& p,
+                                  const SurfaceTint& tint, bool additive) {
+    const SurfaceTint t = tint;
+    const bool opaqueAllowed = t.white || t.a == 255;
+    const VU clear = {};
+    const RowSum<R> sum(rows);
+    const int stride = rows.stride;
+    auto native = [&](int j) TOVINA_LAMBDA {
+        return NativeOf(FilterPixel<VU, VI, VI>(clear, sum.At(j), sum.At(stride + j),
+                                                sum.At(2 * stride + j), sum.At(3 * stride + j)),
+                        c);
+    };
+    auto run = [&](auto rule) TOVINA_LAMBDA {
+        int j = 0;
+        for (; j + kLanes <= count; j += kLanes) Store(d + j, rule(native(j), Load(d + j)));
+        if (j < count)
+            DestinationTail(d + j, count - j,
+                            [&](T* dd) TOVINA_LAMBDA { Store(dd, rule(native(j), Load(dd))); });
+    };
+    if constexpr (sizeof(T) == 2) {
+        // A 5-6-5 surface blends in 16-bit lanes; the planes are a whole number of vectors
+        // wide, and their columns past the part's width have alpha 0.
+        if (!additive && SameLayout(p, kLayout565)) {
+            With565Blend(t, [&](auto rule) TOVINA_LAMBDA {
+                Draw565Row(d, count, rule, native,
+                           [&](int j, int rest, VU& n0, VU& n1) TOVINA_LAMBDA {
+                               n0 = native(j);
+                               n1 = rest > kLanes ? native(j + kLanes) : clear;
+                           });
+            });
+            return;
+        }
+    }
+    if (additive)
+        run([&](VU n, VU dv) TOVINA_LAMBDA { return ClassAddLanes(n, dv, p, t); });
+    else
+        run([&](VU n, VU dv)
+                    TOVINA_LAMBDA { return ClassBlendLanes<T>(n, dv, p, t, opaqueAllowed); });
+}
+
+// The memory path's write of a filtered row (FilterEmit) from the rows' sums added up on the
+// spot (FilterColumn's sums, in its order), in one pass.
+template <int R>
+TOVINA_RULE void FilterBlendRowIn(uint32_t* d, const FilterRowSet& rows, int count) {
+    const RowSum<R> sum(rows);
+    const int stride = rows.stride;
+    auto pixels = [&](int j, VU dp) TOVINA_LAMBDA {
+        return FilterPixel<VU, VI, VI>(dp, sum.At(j), sum.At(stride + j), sum.At(2 * stride + j),
+                                       sum.At(3 * stride + j));
+    };
+    int j = 0;
+    for (; j + kLanes <= count; j += kLanes) Store(d + j, pixels(j, Load(d + j)));
+    if (j < count)
+        DestinationTail(d + j, count - j,
+                        [&](uint32_t* dd) TOVINA_LAMBDA { Store(dd, pixels(j, Load(dd))); });
+}
+
+void FilterBlendRow(uint32_t* d, const FilterRowSet& rows, int count) {
+    if (rows.rows == 2)
+        FilterBlendRowIn<2>(d, rows, count);
+    else
+        FilterBlendRowIn<0>(d, rows, count);
+}
+
+// Two source rows per destination row is the common case (every enlargement): their sums are
+// unrolled with the pointers held in registers.
+template <class T>
+void FilterClassRow(T* d, const FilterRowSet& rows, int count, const NativeChannels& c,
+                    const SurfaceParams& params, const SurfaceTint& tint, bool additive) {
+    WithLayout<T>(params, c,
+                  [&](const SurfaceParams& p, const NativeChannels& channels) TOVINA_LAMBDA {
+                      if (rows.rows == 2)
+                          FilterClassRowIn<T, 2>(d, rows, count, channels, p, tint, additive);
+                      else
+                          FilterClassRowIn<T, 0>(d, rows, count, channels, p, tint, additive);
+                  });
 }
 
 template <class T>
-void NearestRow(T* d, const uint32_t* row, const int32_t* column, int count, int rowLength,
+void NearestRow(T* d, const uint32_t* row, const int32_t* column, const int32_t* plan, int count,
                 const SurfaceParams& params, const SurfaceTint& tint, bool additive) {
     constexpr bool is16 = sizeof(T) == 2;
-    const SurfaceParams p = params;
     const SurfaceTint t = tint;
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes)
-        Store(d + i, NearestPixel<VU, VI>(GatherNear(row, LoadI(column + i), rowLength),
-                                          Load(d + i), p, t, additive, is16));
-    for (; i < count; ++i)
-        d[i] = T(
-                NearestPixel<uint32_t, bool>(row[column[i]], uint32_t(d[i]), p, t, additive, is16));
+    WithLayout<T>(params, [&](const SurfaceParams& p) TOVINA_LAMBDA {
+        int i = 0;
+        for (; i + kLanes <= count; i += kLanes)
+            Store(d + i, NearestPixel<VU, VI>(GatherPlanned(row, plan + (i / kLanes) * kPlanEntry),
+                                              Load(d + i), p, t, additive, is16));
+        for (; i < count; ++i)
+            d[i] = T(NearestPixel<uint32_t, bool>(row[column[i]], uint32_t(d[i]), p, t, additive,
+                                                  is16));
+    });
 }
 
 const BlitKernels kRows = {
         .tintRow = TintRow,
         .blitRuleRow = BlitRuleRow,
+        .addRow = AddRow,
+        .planColumns = PlanColumns,
         .nearestBlitRow = NearestBlitRow,
         .rotatedRow = RotatedRow,
         .filterRow = FilterRow,
         .filterColumn = FilterColumn,
         .filterEmit = FilterEmit,
-        .filterNative = FilterNative,
+        .filterBlend = FilterBlendRow,
         .nativeCopy16 = NativeCopy<uint16_t>,
         .nativeCopy32 = NativeCopy<uint32_t>,
         .rotated16 = SurfaceRotatedRow<uint16_t>,
@@ -646,6 +1212,8 @@ const BlitKernels kRows = {
         .classBlend32 = ClassBlendRow<uint32_t>,
         .classAdd16 = ClassAddRow<uint16_t>,
         .classAdd32 = ClassAddRow<uint32_t>,
+        .filterClass16 = FilterClassRow<uint16_t>,
+        .filterClass32 = FilterClassRow<uint32_t>,
         .nearest16 = NearestRow<uint16_t>,
         .nearest32 = NearestRow<uint32_t>,
 };
@@ -653,3 +1221,4 @@ const BlitKernels kRows = {
 } // namespace
 
 #undef TOVINA_RULE
+#undef TOVINA_LAMBDA

@@ -16,6 +16,7 @@
 //   random sizes, clips, colours and alphas (tests/render/BlitAgreementTest.cpp).
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,6 +37,13 @@ void ForceBlitLevel(BlitLevel level);
 struct TintParams {
     uint32_t r, g, b, a;
     bool grey; // r == g == b: the grey rule
+};
+
+// The additive memory blit: the colour's tint (a · channel / 255) unless white, and whether the
+// source's alpha weighs its channels.
+struct AddParams {
+    bool white, srcAlpha;
+    uint32_t tR, tG, tB;
 };
 
 // A rotated (bilinear) blit of a memory image: the source part's first pixel and the source's
@@ -93,6 +101,9 @@ struct FilterTaps {
     int taps;
     int rowLength;
     bool small; // every weight lies in 0..257, so a channel times a weight fits in 16 bits
+    // How each tap's columns are read: planColumns' plan of each tap's row of count columns, one
+    // after the other (worked out once per geometry and level); null to plan them on the spot.
+    const int32_t* plan;
 };
 
 // A display's channel layout for turning 8-bit channels into native values: each channel keeps
@@ -101,16 +112,35 @@ struct NativeChannels {
     uint32_t bits[3], shift[3], mask[3]; // red, green, blue
 };
 
+// The filtered source rows that one destination row of the filtered stretch adds up: `rows` plane
+// sets (blue, green, red, alpha planes of `stride` ints each, readable to whole vectors) and
+// their weights.
+struct FilterRowSet {
+    const int32_t* const* planes;
+    const int32_t* weights;
+    int rows;
+    int stride;
+};
+
 struct BlitKernels {
     // --- memory rows (32-bit ARGB) -------------------------------------------------------------
     // The tinted blit rule over n pixels.
     void (*tintRow)(uint32_t* d, const uint32_t* s, int n, const TintParams& tint);
     // The blit rule for every source pixel whose alpha is not 0.
     void (*blitRuleRow)(uint32_t* d, const uint32_t* s, int n);
-    // The blit rule for the samples row[column[j]] of a nearest stretch (a row of rowLength
-    // pixels), sampled and drawn in one pass.
-    void (*nearestBlitRow)(uint32_t* d, const uint32_t* row, const int32_t* column, int n,
-                           int rowLength);
+    // The additive rule over n pixels (each channel saturates at 255; the destination keeps its
+    // alpha).
+    void (*addRow)(uint32_t* d, const uint32_t* s, int n, const AddParams& add);
+    // A stretch's columns (source column of each of count destination columns, all inside a
+    // row of rowLength values) prepared for the nearest row loops of this level: how each vector
+    // of columns reads the source, worked out once per draw since every row reads the same
+    // columns.
+    void (*planColumns)(std::vector<int32_t>& plan, const int32_t* column, int count,
+                        int rowLength);
+    // The blit rule for the samples row[column[j]] of a nearest stretch, sampled and drawn in
+    // one pass; plan is planColumns' of the same columns.
+    void (*nearestBlitRow)(uint32_t* d, const uint32_t* row, const int32_t* column,
+                           const int32_t* plan, int n);
     // A row of the rotated blit: count pixels from 16.16 source position (u, v), stepping by
     // (du, dv); every sample and its right and lower neighbours lie inside the source part.
     void (*rotatedRow)(uint32_t* d, int count, int32_t u, int32_t v, int32_t du, int32_t dv,
@@ -124,10 +154,9 @@ struct BlitKernels {
     // The filtered stretch's write of `count` accumulated pixels onto d; the planes lie `stride`
     // ints apart.
     void (*filterEmit)(uint32_t* d, const int32_t* planes, int stride, int count);
-    // The filtered stretch's accumulated pixels written onto transparent black and turned into
-    // native values with their alpha in the top byte (what a surface draws by alpha class).
-    void (*filterNative)(uint32_t* out, const int32_t* planes, int stride, int count,
-                         const NativeChannels& c);
+    // filterColumn and then filterEmit of the row's first count columns in one pass, without the
+    // sums' store: the rows' sums go from registers onto d.
+    void (*filterBlend)(uint32_t* d, const FilterRowSet& rows, int count);
 
     // --- surface rows ----------------------------------------------------------------------------
     // The source's native values onto a row; with skipClear values of alpha 0 are left out.
@@ -148,12 +177,20 @@ struct BlitKernels {
                        const SurfaceTint& t);
     void (*classAdd32)(uint32_t* d, const uint32_t* n, int count, const SurfaceParams& p,
                        const SurfaceTint& t);
-    // The nearest stretch's rule over the native values row[column[j]] (a row of rowLength
-    // values), sampled and drawn in one pass.
-    void (*nearest16)(uint16_t* d, const uint32_t* row, const int32_t* column, int count,
-                      int rowLength, const SurfaceParams& p, const SurfaceTint& t, bool additive);
-    void (*nearest32)(uint32_t* d, const uint32_t* row, const int32_t* column, int count,
-                      int rowLength, const SurfaceParams& p, const SurfaceTint& t, bool additive);
+    // A row of the filtered stretch on a surface: the rows' sums (what filterColumn gives) of
+    // count pixels written onto transparent black, turned into native values with their alpha
+    // in the top byte and drawn onto d by alpha class as classBlend (or classAdd when additive)
+    // would draw them, in one pass.
+    void (*filterClass16)(uint16_t* d, const FilterRowSet& rows, int count, const NativeChannels& c,
+                          const SurfaceParams& p, const SurfaceTint& t, bool additive);
+    void (*filterClass32)(uint32_t* d, const FilterRowSet& rows, int count, const NativeChannels& c,
+                          const SurfaceParams& p, const SurfaceTint& t, bool additive);
+    // The nearest stretch's rule over the native values row[column[j]], sampled and drawn in
+    // one pass; plan is planColumns' of the same columns.
+    void (*nearest16)(uint16_t* d, const uint32_t* row, const int32_t* column, const int32_t* plan,
+                      int count, const SurfaceParams& p, const SurfaceTint& t, bool additive);
+    void (*nearest32)(uint32_t* d, const uint32_t* row, const int32_t* column, const int32_t* plan,
+                      int count, const SurfaceParams& p, const SurfaceTint& t, bool additive);
 };
 
 // The runs of mapped columns of a stretch's column table (the source column of each destination
@@ -172,11 +209,32 @@ inline std::vector<std::pair<int, int>> MappedRuns(const int32_t* column, int co
     return runs;
 }
 
+// A run of mapped columns [first, end) of a stretch's column table with its plan for the nearest
+// row loops of one level.
+struct PlannedRun {
+    int first, end;
+    std::vector<int32_t> plan;
+};
+
+// The runs of a stretch's column table (MappedRuns), each planned by `kernels`; the columns index
+// rows of rowLength values.
+inline std::vector<PlannedRun> PlannedRuns(const BlitKernels& kernels, const int32_t* column,
+                                           int count, int rowLength) {
+    std::vector<PlannedRun> planned;
+    for (const auto& [first, end] : MappedRuns(column, count)) {
+        planned.push_back({first, end, {}});
+        kernels.planColumns(planned.back().plan, column + first, end - first, rowLength);
+    }
+    return planned;
+}
+
 // The rows of a rotated blit for the row loops, drawn once the rows are known: draw(row, first,
 // last) for each strip of `strip` columns down all rows. Each row writes only its own pixels, so
 // the order does not change the picture; strips keep the source rows a strip reads in the
 // first-level cache from one destination row to the next. A Row has int64_t first and last.
-inline constexpr int64_t kRotatedStrip = 64;
+inline constexpr int64_t kRotatedStrip = 128;
+// The memory rows draw sixteen samples a step and measured best with wider strips.
+inline constexpr int64_t kRotatedMemoryStrip = 256;
 
 template <class Row, class Draw>
 void ForEachRowInStrips(const std::vector<Row>& rows, int64_t strip, Draw draw) {
@@ -191,6 +249,14 @@ void ForEachRowInStrips(const std::vector<Row>& rows, int64_t strip, Draw draw) 
             const int64_t f = std::max(r.first, x0), l = std::min(r.last, x0 + strip - 1);
             if (f <= l) draw(r, f, l);
         }
+}
+
+// A prefetch of the line of base[offset] (the rotated blits' source rows ahead of their walk);
+// the offset may lead outside the picture (a prefetch never faults), so the address is worked
+// out as a number.
+[[gnu::always_inline]] inline void PrefetchAt(const uint32_t* base, ptrdiff_t offset) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) +
+                                                     uintptr_t(offset) * sizeof(uint32_t)));
 }
 
 // The set of the current level; null at the plain level.

@@ -291,19 +291,19 @@ void StretchNearestInto(DDImage& dst, MemoryImage& src, const IntRect& D, const 
         tint.k[0] = k[0];
         tint.k[1] = k[1];
         tint.k[2] = k[2];
-        const auto runs = MappedRuns(column.data(), D.width);
+        const auto runs = PlannedRuns(*fast, column.data(), D.width, s.stride);
         for (int r = 0; r < D.height; ++r) {
             const int dy = D.y + r;
             const int j = int((int64_t(Y0) + int64_t(r) * dY) >> 16);
             if (dy < 0 || dy >= dst.height || j < 0 || j >= s.rows) continue;
             const uint32_t* row = s.values + size_t(j) * size_t(s.stride);
-            for (const auto& [first, end] : runs) {
+            for (const auto& [first, end, plan] : runs) {
                 if (v.Is16())
                     fast->nearest16(v.Row16(dy) + D.x + first, row, column.data() + first,
-                                    end - first, s.stride, params, tint, additive);
+                                    plan.data(), end - first, params, tint, additive);
                 else
                     fast->nearest32(v.Row32(dy) + D.x + first, row, column.data() + first,
-                                    end - first, s.stride, params, tint, additive);
+                                    plan.data(), end - first, params, tint, additive);
             }
         }
         return;
@@ -357,7 +357,7 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
         dst.EndSurfaceAccess();
         return false;
     }
-    // Each finished row turned into native values, then drawn by class.
+    // Each finished row turned into native values and drawn by class.
     struct Sink final : FilteredRowSink {
         const BlitKernels* fast;
         const View* v;
@@ -366,25 +366,16 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
         const SurfaceParams* params;
         SurfaceTint tint;
         bool additive;
-        uint32_t* native;
-        void Row(int i, const int32_t* planes, int stride) override {
-            fast->filterNative(native, planes, stride, D->width, *channels);
+        void Row(int i, const FilterRowSet& rows, int32_t*) override {
             const int dy = D->y + i;
-            if (additive) {
-                if (v->Is16())
-                    fast->classAdd16(v->Row16(dy) + D->x, native, D->width, *params, tint);
-                else
-                    fast->classAdd32(v->Row32(dy) + D->x, native, D->width, *params, tint);
-            } else if (v->Is16()) {
-                fast->classBlend16(v->Row16(dy) + D->x, native, D->width, *params, tint);
-            } else {
-                fast->classBlend32(v->Row32(dy) + D->x, native, D->width, *params, tint);
-            }
+            if (v->Is16())
+                fast->filterClass16(v->Row16(dy) + D->x, rows, D->width, *channels, *params, tint,
+                                    additive);
+            else
+                fast->filterClass32(v->Row32(dy) + D->x, rows, D->width, *channels, *params, tint,
+                                    additive);
         }
     } sink;
-    // The row of native values is kept from one draw to the next on each thread.
-    thread_local std::vector<uint32_t> native;
-    native.resize(size_t(D.width));
     sink.fast = fast;
     sink.v = &v;
     sink.D = &D;
@@ -392,7 +383,6 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
     sink.params = &params;
     sink.tint = ddsurf::RunTint(Rgba(color));
     sink.additive = mode == DrawMode::Additive;
-    sink.native = native.data();
     FilterStretchRows(*fast, view, IntRect(0, 0, D.width, D.height), Q, area, 0, D.height, sink);
     dst.EndSurfaceAccess();
     return true;

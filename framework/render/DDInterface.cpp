@@ -220,7 +220,8 @@ bool DDInterface::RunHardwareTest(win32::HWND hwnd) {
     tester->environment.demoSyncBool = settings.demoSyncBool;
     tester->environment.registryKey = settings.registryKey;
     tester->Run(hwnd, directDraw7);
-    if (adopt && tester->failureReason.empty() && tester->warning.empty()) {
+    const bool choiceStands = settings.stored3DChoice && !tester->freshResult;
+    if (adopt && !choiceStands && tester->failureReason.empty() && tester->warning.empty()) {
         is3D = true;
     }
     if (!tester->failureReason.empty()) {

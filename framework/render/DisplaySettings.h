@@ -29,9 +29,12 @@ struct DisplaySettings {
     Fraction aspectRatio{4, 3};
     bool correctAspect = false;
     bool widenToDisplayAspect = false;
-    // The hardware test: run it, and take Direct3D when it advises so.
+    // The hardware test: run it, and take Direct3D when it advises so. A 3D choice the player
+    // stored outlives an advising verdict: adoption applies only when none is stored, or when the
+    // verdict is fresh (it replaces the stored choice). A failing verdict turns 3D off either way.
     bool run3DTest = false;
     bool adopt3DWhenAdvised = false;
+    bool stored3DChoice = false;
     int minVideoMemory3D = 6;
     int recVideoMemory3D = 14;
     PresentOptions present;

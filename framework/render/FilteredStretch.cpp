@@ -2,7 +2,9 @@
 #include "framework/render/FilteredStretch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -42,11 +44,38 @@ struct TapTable {
     size_t Count(int o) const { return size_t(start[size_t(o) + 1] - start[size_t(o)]); }
 };
 
+// Everything a filtered stretch works out from its geometry alone (the destination size, the
+// source part and the source's size): the row taps, the column taps laid out for the row loops
+// and the depth of the ring of filtered rows.
+struct FilterGeometry {
+    bool valid = false;
+    int width = 0, height = 0, sourceWidth = 0, sourceHeight = 0;
+    DoubleRect q;
+    TapTable down;
+    std::vector<int32_t> column, weight;
+    int taps = 1;
+    bool small = true;
+    int depth = 1;
+    // The taps' read plans (FilterTaps::plan) for the level of `planned` and rows of planLength.
+    std::vector<int32_t> plan;
+    const BlitKernels* planned = nullptr;
+    int planLength = 0;
+
+    bool Is(const IntRect& p, const DoubleRect& r, int sw, int sh) const {
+        return valid && width == p.width && height == p.height && sourceWidth == sw &&
+               sourceHeight == sh && q == r;
+    }
+};
+
 // The working memory of a filtered stretch, kept from one draw to the next on each thread so that
-// a draw (a particle is one) allocates nothing once the buffers have grown to its size.
+// a draw (a particle is one) allocates nothing once the buffers have grown to its size; the last
+// few geometries are kept too, since small draws (particles) repeat a handful of sizes.
 struct FilterScratch {
-    TapTable across, down;
-    std::vector<int32_t> column, weight, ring, sum, weights;
+    static constexpr size_t kGeometries = 16;
+    std::array<FilterGeometry, kGeometries> geometries;
+    size_t nextGeometry = 0;
+    TapTable across;
+    std::vector<int32_t> ring, sum, weights;
     std::vector<int> held;
     std::vector<uint32_t> expanded;
     std::vector<const int32_t*> planes;
@@ -56,6 +85,86 @@ FilterScratch& Scratch() {
     thread_local FilterScratch scratch;
     return scratch;
 }
+
+// Works the taps of geometry g out for destination part p of source part q.
+void BuildGeometry(FilterGeometry& g, TapTable& across, const IntRect& p, const DoubleRect& q,
+                   const FilterArea& area, int sourceWidth, int sourceHeight) {
+    g.valid = true;
+    g.planned = nullptr; // the taps change: their plans are worked out again
+    g.width = p.width;
+    g.height = p.height;
+    g.sourceWidth = sourceWidth;
+    g.sourceHeight = sourceHeight;
+    g.q = q;
+    // Destination column j is accumulator position j + 1, row i row i + 1; the others are never
+    // drawn.
+    across.Begin(p.width);
+    ForEachAcrossTap(p, q, area, sourceWidth, [&](int pos, int column, int weight) {
+        if (pos >= 1 && pos <= p.width) across.Add(pos - 1, column, weight);
+    });
+    across.Group();
+    TapTable& down = g.down;
+    down.Begin(p.height);
+    ForEachDownTap(p, q, area, [&](int outRow, int hRow, int weight) {
+        if (outRow >= 1 && outRow <= p.height) down.Add(outRow - 1, hRow, weight);
+    });
+    down.Group();
+
+    // The column taps padded to one count (weight 0 adds nothing) and stored tap by tap, each
+    // tap's row padded to the stride; a padding tap reads the column's last source column (past
+    // the last column, the last column's), which keeps each tap's columns close together along
+    // the row.
+    size_t taps = 1;
+    for (int j = 0; j < p.width; ++j) taps = std::max(taps, across.Count(j));
+    const size_t stride = size_t(FilterStride(p.width));
+    g.taps = int(taps);
+    g.column.assign(stride * taps, 0);
+    g.weight.assign(stride * taps, 0);
+    g.small = true;
+    int32_t last = area.x0;
+    for (size_t j = 0; j < stride; ++j) {
+        const bool inside = j < size_t(p.width);
+        const std::pair<int, int>* list = inside ? across.begin(int(j)) : nullptr;
+        const size_t listSize = inside ? across.Count(int(j)) : 0;
+        if (listSize > 0) last = list[listSize - 1].first;
+        for (size_t t = 0; t < taps; ++t) {
+            if (t < listSize) {
+                g.column[t * stride + j] = list[t].first;
+                g.weight[t * stride + j] = list[t].second;
+                g.small = g.small && list[t].second >= 0 && list[t].second <= 257;
+            } else {
+                g.column[t * stride + j] = last;
+            }
+        }
+    }
+
+    // A ring of filtered source rows deep enough that no destination row's rows share a slot.
+    g.depth = 1;
+    for (int i = 0; i < p.height; ++i) {
+        if (down.Count(i) == 0) continue;
+        int low = down.begin(i)->first, high = low;
+        for (const auto* tap = down.begin(i); tap != down.end(i); ++tap) {
+            low = std::min(low, tap->first);
+            high = std::max(high, tap->first);
+        }
+        g.depth = std::max(g.depth, high - low + 1);
+    }
+}
+
+FilterGeometry& GeometryOf(FilterScratch& w, const IntRect& p, const DoubleRect& q,
+                           const FilterArea& area, int sourceWidth, int sourceHeight) {
+    for (FilterGeometry& g : w.geometries)
+        if (g.Is(p, q, sourceWidth, sourceHeight)) return g;
+    FilterGeometry& g = w.geometries[w.nextGeometry];
+    w.nextGeometry = (w.nextGeometry + 1) % FilterScratch::kGeometries;
+    BuildGeometry(g, w.across, p, q, area, sourceWidth, sourceHeight);
+    return g;
+}
+
+// Source rows shorter than this are copied into a longer buffer first, so that the row loops
+// read a vector's columns with plain loads instead of a gather near the row's end.
+constexpr int kShortRow = 64;
+constexpr int kRowSlack = 16;
 
 } // namespace
 
@@ -72,61 +181,32 @@ void FilterStretchRows(const BlitKernels& fast, const SourceView& view, const In
                        FilteredRowSink& sink) {
     const int y0 = area.y0;
     FilterScratch& w = Scratch();
-    // Destination column j is accumulator position j + 1, row i row i + 1; the others are never
-    // drawn.
-    TapTable& across = w.across;
-    across.Begin(p.width);
-    ForEachAcrossTap(p, q, area, view.width, [&](int pos, int column, int weight) {
-        if (pos >= 1 && pos <= p.width) across.Add(pos - 1, column, weight);
-    });
-    across.Group();
-    TapTable& down = w.down;
-    down.Begin(p.height);
-    ForEachDownTap(p, q, area, [&](int outRow, int hRow, int weight) {
-        if (outRow >= 1 && outRow <= p.height) down.Add(outRow - 1, hRow, weight);
-    });
-    down.Group();
-
-    // The column taps padded to one count (weight 0 adds nothing) and stored tap by tap; a
-    // padding tap reads the column's last source column, which keeps each tap's columns close
-    // together along the row.
-    size_t taps = 1;
-    for (int j = 0; j < p.width; ++j) taps = std::max(taps, across.Count(j));
-    const size_t count = size_t(p.width);
-    w.column.assign(count * taps, 0);
-    w.weight.assign(count * taps, 0);
-    bool small = true;
-    for (size_t j = 0; j < count; ++j) {
-        const std::pair<int, int>* list = across.begin(int(j));
-        const size_t listSize = across.Count(int(j));
-        for (size_t t = 0; t < taps; ++t) {
-            if (t < listSize) {
-                w.column[t * count + j] = list[t].first;
-                w.weight[t * count + j] = list[t].second;
-                small = small && list[t].second >= 0 && list[t].second <= 257;
-            } else if (listSize > 0) {
-                w.column[t * count + j] = list[listSize - 1].first;
-            }
+    FilterGeometry& g = GeometryOf(w, p, q, area, view.width, view.height);
+    const TapTable& down = g.down;
+    const int stride = FilterStride(p.width);
+    // Short or palettised rows are read through a copy with room past the row's end.
+    const bool copyRows = !view.pixels || view.width < kShortRow;
+    const int rowLength = copyRows ? view.width + kRowSlack : view.width;
+    // Every row reads the same columns: how, is worked out once per geometry and level.
+    if (g.planned != &fast || g.planLength != rowLength) {
+        g.plan.clear();
+        std::vector<int32_t> one;
+        for (int t = 0; t < g.taps; ++t) {
+            fast.planColumns(one, g.column.data() + size_t(t) * size_t(stride), stride, rowLength);
+            g.plan.insert(g.plan.end(), one.begin(), one.end());
         }
+        g.planned = &fast;
+        g.planLength = rowLength;
     }
-    const FilterTaps filterTaps{w.column.data(), w.weight.data(), int(taps), view.width, small};
+    const FilterTaps filterTaps{g.column.data(), g.weight.data(), g.taps,
+                                rowLength,       g.small,         g.plan.data()};
 
-    // A ring of filtered source rows deep enough that no destination row's rows share a slot.
-    int depth = 1;
-    for (int i = 0; i < p.height; ++i) {
-        if (down.Count(i) == 0) continue;
-        int low = down.begin(i)->first, high = low;
-        for (const auto* tap = down.begin(i); tap != down.end(i); ++tap) {
-            low = std::min(low, tap->first);
-            high = std::max(high, tap->first);
-        }
-        depth = std::max(depth, high - low + 1);
-    }
-    const size_t planeInts = size_t(p.width) * 4;
+    const size_t planeInts = size_t(stride) * 4;
+    const int depth = g.depth;
     // Every slot is filtered into before it is read (held), so the ring needs no clearing.
     w.ring.resize(size_t(depth) * planeInts);
     w.held.assign(size_t(depth), -1);
-    w.expanded.resize(view.pixels ? 0 : size_t(view.width));
+    if (copyRows) w.expanded.assign(size_t(rowLength), 0);
     w.sum.resize(planeInts);
     for (int i = std::max(firstRow, 0); i < std::min(endRow, p.height); ++i) {
         if (down.Count(i) == 0) continue;
@@ -138,22 +218,25 @@ void FilterStretchRows(const BlitKernels& fast, const SourceView& view, const In
             int32_t* plane = w.ring.data() + slot * planeInts;
             if (w.held[slot] != hRow) {
                 const uint32_t* row;
-                if (view.pixels) {
-                    row = view.pixels + size_t(y0 + hRow) * size_t(view.width);
+                const size_t at = size_t(y0 + hRow) * size_t(view.width);
+                if (!copyRows) {
+                    row = view.pixels + at;
+                } else if (view.pixels) {
+                    std::memcpy(w.expanded.data(), view.pixels + at, size_t(view.width) * 4);
+                    row = w.expanded.data();
                 } else {
                     for (int x = 0; x < view.width; ++x)
-                        w.expanded[size_t(x)] = view.At(x, y0 + hRow);
+                        w.expanded[size_t(x)] = view.At(at + size_t(x));
                     row = w.expanded.data();
                 }
-                fast.filterRow(plane, p.width, row, filterTaps);
+                fast.filterRow(plane, stride, row, filterTaps);
                 w.held[slot] = hRow;
             }
             w.planes.push_back(plane);
             w.weights.push_back(tap->second);
         }
-        fast.filterColumn(w.sum.data(), p.width, w.planes.data(), w.weights.data(),
-                          int(w.planes.size()));
-        sink.Row(i, w.sum.data(), p.width);
+        sink.Row(i, FilterRowSet{w.planes.data(), w.weights.data(), int(w.planes.size()), stride},
+                 w.sum.data());
     }
 }
 

@@ -88,11 +88,18 @@ void ForEachDownTap(const IntRect& p, const DoubleRect& q, const FilterArea& are
     }
 }
 
+// The ints of each plane of a filtered row: the part's width rounded up to whole vectors (of the
+// widest level), so that the row loops run whole vectors only; the columns past the part's width
+// have no taps and hold zero.
+constexpr int FilterStride(int width) { return (width + 7) & ~7; }
+
 class FilteredRowSink {
 public:
-    // Destination row i of the part (0-based): `planes` holds p.width accumulated pixels per
-    // plane, the planes `stride` ints apart.
-    virtual void Row(int i, const int32_t* planes, int stride) = 0;
+    // Destination row i of the part (0-based): the filtered source rows it adds up, each plane
+    // of p.width accumulated pixels followed by zeros, stride FilterStride(p.width); `scratch`
+    // has room for one summed plane set (4 × stride ints) for a sink that adds them up first
+    // (filterColumn).
+    virtual void Row(int i, const FilterRowSet& rows, int32_t* scratch) = 0;
 
 protected:
     ~FilteredRowSink() = default;

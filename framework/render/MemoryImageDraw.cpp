@@ -131,46 +131,6 @@ inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count, BlitLevel
     }
 }
 
-#if defined(__SSE2__)
-// The additive rules four pixels at a time; returns how many pixels it did (a multiple of 4).
-// Every amount fits 16-bit lanes, and packing with unsigned saturation is the clamp table.
-int AddRowWide(uint32_t* d, const uint32_t* s, int count, bool white, bool srcAlpha, uint32_t tR,
-               uint32_t tG, uint32_t tB) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i noAlpha = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i blueLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    const __m128i tint =
-            _mm_set_epi16(0, short(tR), short(tG), short(tB), 0, short(tR), short(tG), short(tB));
-    auto amount = [&](__m128i sp) {
-        const __m128i sA = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, 0xFF), 0xFF);
-        __m128i a;
-        if (white) {
-            a = srcAlpha ? _mm_srli_epi16(_mm_mullo_epi16(sp, sA), 8) : sp;
-        } else if (srcAlpha) {
-            const __m128i st = _mm_mullo_epi16(sp, tint);
-            const __m128i rg = _mm_mulhi_epu16(st, sA); // (s·t·sA) >> 16
-            const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(st, 8), sA),
-                                             8); // ((s·t) >> 8)·sA >> 8
-            a = _mm_or_si128(_mm_and_si128(blueLanes, b), _mm_andnot_si128(blueLanes, rg));
-        } else {
-            a = _mm_srli_epi16(_mm_mullo_epi16(sp, tint), 8);
-        }
-        return _mm_and_si128(a, noAlpha); // the destination keeps its alpha
-    };
-    int k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-        const __m128i lo =
-                _mm_add_epi16(_mm_unpacklo_epi8(dv, zero), amount(_mm_unpacklo_epi8(sv, zero)));
-        const __m128i hi =
-                _mm_add_epi16(_mm_unpackhi_epi8(dv, zero), amount(_mm_unpackhi_epi8(sv, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(lo, hi));
-    }
-    return k;
-}
-#endif
-
 } // namespace
 
 // ---------------------------------------------------------------- fills
@@ -447,15 +407,16 @@ void MemoryImage::BlitAdditive(Image* source, int x, int y, const IntRect& sourc
     const uint8_t* clamp = AddClampTable();
     const uint32_t tR = (c.a * c.r) / 255, tG = (c.a * c.g) / 255, tB = (c.a * c.b) / 255;
     const size_t sw = size_t(src->width);
-    const bool wide = CurrentBlitLevel() != BlitLevel::Plain;
+    const BlitKernels* fast = view.pixels ? FastBlitKernels() : nullptr;
+    const AddParams add{white, srcAlpha, tR, tG, tB};
     for (int row = 0; row < s.height; ++row) {
         const size_t si = size_t(s.y + row) * sw + size_t(s.x);
         uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
         int i = 0;
-#if defined(__SSE2__)
-        if (view.pixels && wide)
-            i = AddRowWide(d, view.pixels + si, s.width, white, srcAlpha, tR, tG, tB);
-#endif
+        if (fast) {
+            fast->addRow(d, view.pixels + si, s.width, add);
+            i = s.width;
+        }
         for (; i < s.width; ++i) {
             const uint32_t sp = view.At(si + size_t(i));
             const uint32_t sA = A(sp);

@@ -78,7 +78,7 @@ void MemoryImage::StretchNearest(Image* source, const IntRect& destPart,
             const int sx = Trunc(sourcePart.x + j * rx);
             if (dx >= 0 && dx < width && sx >= 0 && sx < src->width) column[size_t(j)] = sx;
         }
-        const auto runs = MappedRuns(column.data(), destPart.width);
+        const auto runs = PlannedRuns(*fast, column.data(), destPart.width, src->width);
         std::vector<uint32_t> samples(view.pixels ? 0 : size_t(destPart.width));
         for (int i = 0; i < destPart.height; ++i) {
             const int dy = destPart.y + i;
@@ -86,10 +86,10 @@ void MemoryImage::StretchNearest(Image* source, const IntRect& destPart,
             if (dy < 0 || dy >= height || sy < 0 || sy >= src->height) continue;
             uint32_t* d = px + size_t(dy) * size_t(width);
             const size_t base = size_t(sy) * size_t(src->width);
-            for (const auto& [first, end] : runs) {
+            for (const auto& [first, end, plan] : runs) {
                 if (view.pixels) {
                     fast->nearestBlitRow(d + destPart.x + first, view.pixels + base,
-                                         column.data() + first, end - first, src->width);
+                                         column.data() + first, plan.data(), end - first);
                     continue;
                 }
                 for (int j = first; j < end; ++j)
@@ -130,9 +130,16 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
             const BlitKernels* fast;
             uint32_t* px;
             int width, x, y, j0, j1;
-            void Row(int i, const int32_t* planes, int stride) override {
-                fast->filterEmit(px + size_t(y + i) * size_t(width) + size_t(x + j0), planes + j0,
-                                 stride, j1 - j0);
+            void Row(int i, const FilterRowSet& rows, int32_t* sum) override {
+                uint32_t* d = px + size_t(y + i) * size_t(width) + size_t(x + j0);
+                // From the part's first column on, the sums are read a whole vector at a time
+                // inside the planes: added up and written in one pass.
+                if (j0 == 0) {
+                    fast->filterBlend(d, rows, j1);
+                    return;
+                }
+                fast->filterColumn(sum, rows.stride, rows.planes, rows.weights, rows.rows);
+                fast->filterEmit(d, sum + j0, rows.stride, j1 - j0);
             }
         } sink;
         sink.fast = fast;
@@ -339,11 +346,12 @@ void MemoryImage::DrawImageRotated(Image* source, float x, float y, const IntRec
                                  view.At(at + sw + 1), uint32_t(u), uint32_t(v), rp);
         }
     }
-    ForEachRowInStrips(fastRows, kRotatedStrip, [&](const FastRow& row, int64_t f, int64_t l) {
-        const int64_t k = f - row.first;
-        rowFast->rotatedRow(row.d + f, int(l - f + 1), int32_t(row.u + k * du),
-                            int32_t(row.v + k * dv), int32_t(du), int32_t(dv), rp);
-    });
+    ForEachRowInStrips(
+            fastRows, kRotatedMemoryStrip, [&](const FastRow& row, int64_t f, int64_t l) {
+                const int64_t k = f - row.first;
+                rowFast->rotatedRow(row.d + f, int(l - f + 1), int32_t(row.u + k * du),
+                                    int32_t(row.v + k * dv), int32_t(du), int32_t(dv), rp);
+            });
     OnPixelsChanged();
 }
 

@@ -25,6 +25,15 @@ void FillModifiers(Event& e) {
     e.alt = (mod & KMOD_ALT) != 0;
 }
 
+// The desktop's size; `w` and `h` stay as they are when it cannot be read.
+void DesktopSize(int& w, int& h) {
+    SDL_DisplayMode dm;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0) {
+        w = dm.w;
+        h = dm.h;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Create() {
@@ -102,11 +111,15 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
         return SetFullScreen(fullScreen);
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
+    int openW = width, openH = height;
     if (fullScreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Made as large as the desktop, so the window covers it where no window manager
+        // carries out the full-screen request (a bare X server).
+        DesktopSize(openW, openH);
     }
     window_ = SDL_CreateWindow(TextCodec::ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, width, height, flags);
+                               SDL_WINDOWPOS_CENTERED, openW, openH, flags);
     if (window_ == nullptr) {
         Log(std::string("the window could not be made: ") + SDL_GetError());
         return false;
@@ -194,12 +207,23 @@ bool SdlHost::SetFullScreen(bool fullScreen) {
     if (window_ == nullptr) {
         return false;
     }
+    if (fullScreen && !fullScreen_) {
+        // Covers the desktop first: without a window manager the full-screen request alone
+        // leaves the window at its size while the picture is drawn for the whole desktop.
+        int w = logicalW_, h = logicalH_;
+        DesktopSize(w, h);
+        SDL_SetWindowPosition(window_, 0, 0);
+        SDL_SetWindowSize(window_, w, h);
+    }
     if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Log(std::string("the screen mode could not change: ") + SDL_GetError());
         return false;
     }
     if (!fullScreen) {
         SDL_SetWindowSize(window_, logicalW_, logicalH_);
+        if (fullScreen_) {
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
     }
     fullScreen_ = fullScreen;
     return true;

@@ -2,7 +2,9 @@
 // exit codes, the 3D retry, mode requests before and after the windows exist, and the cursor choice.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/WidgetManager.h"
@@ -12,6 +14,7 @@
 #include "platform/win32/Cursor.h"
 #include "platform/win32/SystemMetrics.h"
 #include "platform/win32/Window.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace Dovra;
 
@@ -25,16 +28,26 @@ host::DesktopMode Desktop(int w, int h, int bits) {
     return mode;
 }
 
+// The test's windows have the default procedure: the classes are registered before the
+// application object is made (its own registration then finds them) and unregistered after each
+// test. A class stays registered for the process and the first registration wins, so left
+// behind they would give every later application of the process windows whose messages never
+// reach it (input tests of a later suite would wait for their clicks forever).
+constexpr const char16_t* kClassNames[] = {u"MainWindow", u"InvisWindow"};
+
 void RegisterClasses() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (const char16_t* name : {u"MainWindow", u"InvisWindow"}) {
+    for (const char16_t* name : kClassNames) {
         win32::WNDCLASSW wc;
         wc.lpfnWndProc = win32::DefWindowProcW;
         wc.hInstance = win32::GetModuleInstance();
         wc.lpszClassName = name;
         win32::RegisterClassW(&wc);
+    }
+}
+
+void UnregisterClasses() {
+    for (const char16_t* name : kClassNames) {
+        win32::UnregisterClassW(name, win32::GetModuleInstance());
     }
 }
 
@@ -57,6 +70,7 @@ protected:
         delete app->display;
         app->display = nullptr;
         app.reset();
+        UnregisterClasses();
         h->Reset();
     }
 
@@ -227,6 +241,24 @@ TEST_F(MainWindowTest, ModeRequests) {
     EXPECT_FALSE(win32::IsWindow(first));
     app->ApplyScreenMode(false);
     EXPECT_FALSE(app->windowedNow);
+    EXPECT_TRUE(app->display->initialised);
+}
+
+// The cursor thread keeps drawing the pointer while the window and the display are rebuilt for
+// every switch; it must never work on a window or display being replaced (ThreadSanitizer checks
+// this in the checked build).
+TEST_F(MainWindowTest, ScreenModeSwitchesWhileTheCursorThreadRuns) {
+    Start(true);
+    app->StartCursorThread();
+    for (int i = 0; i < 12; ++i) {
+        app->ApplyScreenMode(i % 2 == 1);
+        app->SetHardware3D(i % 3 == 0, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    app->quitting = true;
+    // The cursor thread sees the quit at its next step; on a busy machine that may take a while.
+    EXPECT_TRUE(tovina::test::WaitUntil([&] { return !app->cursorThreadRunning; }, 60));
+    EXPECT_TRUE(win32::IsWindow(app->mainWindow));
     EXPECT_TRUE(app->display->initialised);
 }
 

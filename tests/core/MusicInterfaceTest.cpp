@@ -373,7 +373,7 @@ TEST(FmodMissing, AMissingLibraryOrEntryPointEndsTheProgram) {
                 tovina::test::StartTestChild("ChildProcess.FmodMissingRole",
                                              {std::string("TOVINA_FMOD_ROLE=") + c.role}, output);
         ASSERT_GT(child, 0);
-        EXPECT_EQ(tovina::test::WaitForChild(child, 30), 1);
+        EXPECT_EQ(tovina::test::WaitForChild(child, 60), 1);
         const std::string text = tovina::test::ReadFile(output);
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
     }

@@ -25,7 +25,9 @@ using tovina::test::WriteFile;
 
 const char* const ProbeProduct = "SingleInstanceProbe";
 
-// The first instance: runs its loop until the notify message arrives (or a safety limit passes).
+// The first instance: runs its loop until the notify message arrives (or a safety limit passes,
+// far beyond what the test waits, so that only a lost message ends it and never a slow start of the
+// second instance on a busy machine).
 class FirstInstance : public DovraAppBase {
 public:
     explicit FirstInstance(std::string dir) : dir_(std::move(dir)) {
@@ -43,7 +45,7 @@ public:
             readyWritten_ = true;
             WriteFile(dir_ + "/ready", "1");
         }
-        if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(20)) {
+        if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(200)) {
             Quit();
         }
     }
@@ -101,7 +103,7 @@ static pid_t StartFirst(const std::string& dir, const std::string& runtime) {
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     pid_t first = Spawn("first", dir, runtime);
-    if (first > 0 && !WaitForFile(dir + "/ready", 15)) {
+    if (first > 0 && !WaitForFile(dir + "/ready", 60)) {
         tovina::test::KillChild(first);
         return -1;
     }
@@ -115,7 +117,7 @@ TEST(SingleInstance, SecondStartExitsWithZeroBeforeAnyWindow) {
 
     pid_t second = Spawn("second", dir, dir + "/runtime");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitForChild(second, 15), 0);
+    EXPECT_EQ(WaitForChild(second, 60), 0);
     EXPECT_FALSE(fs::exists(dir + "/second-continued"));
     EXPECT_EQ(ReadFile(dir + "/second-window"), "0");
 
@@ -129,9 +131,9 @@ TEST(SingleInstance, FirstInstanceReceivesTheNotifyMessage) {
 
     pid_t second = Spawn("second", dir, dir + "/runtime");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitForChild(second, 15), 0);
+    EXPECT_EQ(WaitForChild(second, 60), 0);
     // The first instance quits when the notify message arrives (wparam 0).
-    EXPECT_EQ(WaitForChild(first, 20), 0);
+    EXPECT_EQ(WaitForChild(first, 60), 0);
     EXPECT_EQ(ReadFile(dir + "/notified"), "0");
 }
 

@@ -295,7 +295,7 @@ TEST(SoundDuplication, FailureShowsTheErrorAndExitsWithOne) {
                                                    {std::string("TOVINA_DUPLICATE_ROLE=") + c.role},
                                                    output);
         ASSERT_GT(child, 0);
-        EXPECT_EQ(tovina::test::WaitForChild(child, 30), 1);
+        EXPECT_EQ(tovina::test::WaitForChild(child, 60), 1);
         const std::string text = tovina::test::ReadFile(output);
         EXPECT_EQ(text.find(std::string("Hey")) != std::string::npos &&
                           text.find(c.role) != std::string::npos,

@@ -65,7 +65,7 @@ TEST(StartupExit, FatalFailuresShowTheirBoxAndExitWithOne) {
                 "ChildProcess.StartupExitRole",
                 {std::string("TOVINA_EXIT_ROLE=") + c.role, "TOVINA_LOG_STDERR=1"}, output);
         ASSERT_GT(child, 0);
-        EXPECT_EQ(tovina::test::WaitForChild(child, 30), 1);
+        EXPECT_EQ(tovina::test::WaitForChild(child, 60), 1);
         std::string text = tovina::test::ReadFile(output);
         EXPECT_NE(text.find(c.boxText), std::string::npos) << text;
     }

@@ -18,6 +18,7 @@
 #include "framework/diag/MapFileSymbols.h"
 #include "tests/diag/LoopbackServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -205,11 +206,14 @@ TEST(CrashReportUpload, TheReportReachesTheServerOnlyAfterTheSecondClick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(server.connections, 0);
     w.Click("Continue");
-    for (int i = 0; i < 500 && !w.Done(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        w.AdvanceMs(20, [] { return false; });
-    }
-    EXPECT_TRUE(w.Done());
+    // The upload runs on the transfer's thread; the progress window polls it until it ends (a
+    // generous bound for a busy machine).
+    EXPECT_TRUE(tovina::test::WaitUntil(
+            [&] {
+                w.AdvanceMs(20, [] { return false; });
+                return w.Done();
+            },
+            60));
     EXPECT_EQ(GlobalHttpTransfer.GetResult(), Done);
     EXPECT_EQ(server.connections, 1);
     EXPECT_EQ(server.received.compare(0, 32, "POST /plenor_error.php HTTP/1.1\r"), 0);

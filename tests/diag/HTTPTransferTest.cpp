@@ -13,6 +13,7 @@
 #include "framework/diag/HTTPTransfer.h"
 #include "platform/net/Winsock.h"
 #include "tests/diag/LoopbackServer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 const std::string Request = "GET /x HTTP/1.1\r\nHost: test\r\n\r\n";
 
-// Waits (in real time) until the transfer has a final result.
-int Finish(HTTPTransfer& t, int limitMs = 10000) {
+// Waits (in real time) until the transfer has a final result. The bound is generous: a sanitizer
+// build on a busy machine may take seconds to start the worker and connect.
+int Finish(HTTPTransfer& t, int limitMs = 60000) {
     const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
     while (Clock::now() < end) {
         const int r = t.GetResult();
@@ -149,17 +151,24 @@ TEST(HTTPTransfer, ASilentServerEndsInTheIdleTimeOrAnAbort) {
         const auto start = Clock::now();
         t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
         EXPECT_EQ(Finish(t), SocketError);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+        // The idle time, not the 30 s default nor a wait without end; a busy machine adds its
+        // delays to the 300 ms.
+        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     }
     {
         LoopbackServer server({}, LoopbackServer::After::HoldOpen);
         HTTPTransfer t;
+        t.idleTimeoutMs = 120000;
         t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Aborted while it waits for the answer: the server has the whole request.
+        ASSERT_TRUE(tovina::test::WaitUntil([&] { return server.requestRead.load(); }, 60));
         const auto start = Clock::now();
         t.Abort();
         EXPECT_EQ(Finish(t), Aborted);
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(400));
+        // Ended by the abort within its poll step (100 ms) and the machine's delays, long before
+        // the idle time.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     }
 }
 

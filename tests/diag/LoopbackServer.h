@@ -62,6 +62,8 @@ public:
     int port = 0;
     std::string received;
     std::atomic<int> connections{0};
+    // Set once the request was read (or the client stopped sending): the server waits to answer.
+    std::atomic<bool> requestRead{false};
 
 private:
     // Waits up to the given time for the descriptor; false when stopped or timed out.
@@ -75,13 +77,14 @@ private:
     }
 
     void Serve() {
-        if (!WaitReadable(listener, 20000)) return;
+        // Generous bounds: a client on a busy machine may connect and send late.
+        if (!WaitReadable(listener, 60000)) return;
         const int client = ::accept(listener, nullptr, nullptr);
         if (client < 0) return;
         ++connections;
         // The request: its head, then the body its Content-Length announces.
         size_t want = std::string::npos;
-        while (received.size() < want && WaitReadable(client, 5000)) {
+        while (received.size() < want && WaitReadable(client, 60000)) {
             char piece[65536];
             const ssize_t got = ::recv(client, piece, sizeof piece, 0);
             if (got <= 0) break;
@@ -96,6 +99,7 @@ private:
                 want = headEnd + 4 + length;
             }
         }
+        requestRead = true;
         {
             std::unique_lock<std::mutex> lock(gateMutex);
             gate.wait(lock, [this] { return released || stop; });

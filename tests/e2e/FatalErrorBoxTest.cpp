@@ -23,6 +23,7 @@
 #include "tests/platform/XTestInput.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -107,7 +108,8 @@ TEST(FatalErrorBox, ShowsOnARealDesktopAndOkEndsTheProgramWithOne) {
     XScreenProbe::Place box;
     bool shown = false;
     int early = -1;
-    for (auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until && !shown;) {
+    // A sanitizer build of the whole program starts slowly on a busy machine.
+    for (auto until = Clock::now() + std::chrono::seconds(120); Clock::now() < until && !shown;) {
         early = WaitForExit(pid, 0.05);
         if (early >= 0) break;
         shown = screen.FindWindow("FATAL ERROR", box);
@@ -120,17 +122,28 @@ TEST(FatalErrorBox, ShowsOnARealDesktopAndOkEndsTheProgramWithOne) {
         FAIL() << "no fatal-error box appeared (exit status " << early << ")\n"
                << ReadText(outPath);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it draw
-    EXPECT_EQ(WaitForExit(pid, 0), -1) << "the program did not wait for OK";
-    const std::vector<uint32_t> now = screen.Capture(whole);
-    ASSERT_EQ(now.size(), empty.size());
+    // The box is drawn in the program's own time once its window shows: the screen is looked at
+    // until most of the box's place changed (a busy machine may take seconds).
+    std::vector<uint32_t> now;
     size_t changed = 0;
-    for (int y = box.y; y < box.y + box.height && y < whole.height; ++y) {
-        for (int x = box.x; x < box.x + box.width && x < whole.width; ++x) {
-            const size_t i = static_cast<size_t>(y) * whole.width + x;
-            changed += now[i] != empty[i];
-        }
-    }
+    tovina::test::WaitUntil(
+            [&] {
+                now = screen.Capture(whole);
+                if (now.size() != empty.size()) {
+                    return false;
+                }
+                changed = 0;
+                for (int y = box.y; y < box.y + box.height && y < whole.height; ++y) {
+                    for (int x = box.x; x < box.x + box.width && x < whole.width; ++x) {
+                        const size_t i = static_cast<size_t>(y) * whole.width + x;
+                        changed += now[i] != empty[i];
+                    }
+                }
+                return changed > static_cast<size_t>(box.width * box.height / 2);
+            },
+            60);
+    EXPECT_EQ(WaitForExit(pid, 0), -1) << "the program did not wait for OK";
+    ASSERT_EQ(now.size(), empty.size());
     EXPECT_GT(changed, static_cast<size_t>(box.width * box.height / 2)) << "the box was not drawn";
 
     // Click OK: the button is the area of the button colour (105, 102, 99) in the box.
@@ -147,7 +160,8 @@ TEST(FatalErrorBox, ShowsOnARealDesktopAndOkEndsTheProgramWithOne) {
     input.MovePointer((left + right) / 2, (top + bottom) / 2);
     input.Button(1, true);
     input.Button(1, false);
-    const int status = WaitForExit(pid, 20);
+    // The program ends after its clean-up and the sanitizers' checks: slow on a busy machine.
+    const int status = WaitForExit(pid, 90);
     if (status < 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

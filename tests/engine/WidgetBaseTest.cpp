@@ -3,6 +3,9 @@
 // and clicks passed up to the board.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+
 #include "engine/QCBar.h"
 #include "engine/QCButton.h"
 #include "engine/QCDialog.h"
@@ -139,6 +142,40 @@ TEST_F(Dialogs, ScreenRectanglesAreCutToTheParent) {
     // A move marks the cache stale.
     parent.MoveTo(0, 0);
     EXPECT_EQ(partly->GetScreenRect(), Dovra::IntRect(150, 50, 50, 50));
+}
+
+TEST_F(Dialogs, ScreenRectanglesBeyondTheIntRangeAreHeldAtItsEnds) {
+    struct Case {
+        const char* name;
+        float scale;
+        Dovra::IntRect alone;
+        Dovra::IntRect inParent;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+            {"huge scale", 1e30f, Dovra::IntRect(0, 0, INT_MAX, INT_MAX),
+             Dovra::IntRect(0, 0, 800, 600)},
+            {"huge mirrored scale", -1e30f, Dovra::IntRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+             Dovra::IntRect(0, 0, 0, 0)},
+            {"scale not a number", nan, Dovra::IntRect(), Dovra::IntRect()},
+    };
+    for (const Case& c : cases) {
+        QCCandyWidget alone(nullptr);
+        alone.SetBounds(0, 0, 10, 10);
+        alone.scale = c.scale;
+        EXPECT_EQ(alone.GetScreenRect(), c.alone) << c.name;
+        QCCandyWidget parent(nullptr);
+        parent.SetBounds(0, 0, 800, 600);
+        auto* child = new QCCandyWidget(&parent);
+        parent.AddNamedChild("child", child);
+        child->SetBounds(0, 0, 10, 10);
+        child->scale = c.scale;
+        EXPECT_EQ(child->GetScreenRect(), c.inParent) << c.name;
+    }
+    // A widget placed far out whose size carries it past the end of the range.
+    QCCandyWidget far(nullptr);
+    far.SetBounds(2000000000, 0, 2000000000, 10);
+    EXPECT_EQ(far.GetScreenRect(), Dovra::IntRect(2000000000, 0, INT_MAX - 2000000000, 10));
 }
 
 TEST_F(Dialogs, TexturesDrawThroughTheTransformPlusTheShift) {

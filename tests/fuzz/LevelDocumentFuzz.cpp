@@ -87,12 +87,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
-        win32::CoInitialize(nullptr);
-        const char* dir = std::getenv("TMPDIR");
-        std::filesystem::path folder = std::filesystem::path(dir ? dir : "/tmp") /
-                                       ("level_document_fuzz_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder / "cfg");
-        std::filesystem::current_path(folder);
+        std::filesystem::create_directories(fuzzdoc::EnterWorkFolder("level_document_fuzz") /
+                                            "cfg");
         fuzzdoc::WriteUtf16("scene.xml",
                             "<root><objects>"
                             "<object class=\"item\" name=\"a\"/>"

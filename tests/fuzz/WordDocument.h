@@ -1,12 +1,18 @@
 #pragma once
 // What the document fuzz targets share: fuzz bytes turned into document text (bytes below 0x80
 // are text, bytes from 0x80 stand for the words of the document's vocabulary, so mutations reach
-// its elements) and the text written as the engine reads documents (UTF-16 little-endian after a
-// byte-order mark).
+// its elements), the text written as the engine reads documents (UTF-16 little-endian after a
+// byte-order mark), and a working folder of the process's own for the documents.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "platform/win32/Threads.h"
 
 namespace fuzzdoc {
 
@@ -35,6 +41,18 @@ inline bool WriteUtf16(const std::string& path, const std::string& text) {
     }
     std::fclose(file);
     return true;
+}
+
+// Makes "<TMPDIR or /tmp>/<target>_<process id>", moves into it and readies the XML reader on
+// this thread; the folder. Called once, by the first input.
+inline std::filesystem::path EnterWorkFolder(const std::string& target) {
+    win32::CoInitialize(nullptr);
+    const char* dir = std::getenv("TMPDIR");
+    std::filesystem::path folder =
+            std::filesystem::path(dir ? dir : "/tmp") / (target + "_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    return folder;
 }
 
 } // namespace fuzzdoc

@@ -16,6 +16,7 @@
 #include "engine/QCBoard_Game.h"
 #include "framework/core/WidgetManager.h"
 #include "game/GameTables.h"
+#include "game/LevelBonusSettings.h"
 #include "game/MessageBoxes.h"
 #include "game/QCBoard_Career.h"
 #include "game/QCBoard_Confirm1.h"
@@ -122,6 +123,15 @@ TEST(GameStart, BoardsJoinTheWidgetTreeOnTheMainThreadInTheirOrder) {
                                   static_cast<Dovra::Widget*>(game.gameBoard)}) {
         EXPECT_FALSE(widget->visible);
     }
+}
+
+TEST(GameStart, ThePlayBoardReadsTheGameConfigurationWhileTheBoardsAreBuilt) {
+    BonusSettings = LevelBonusSettings{};
+    TestGame game;
+    RunUntilLoaded(game);
+    // "level" of the archives' "cfg\cfg.xml": without it no level would find its persons,
+    // workers or clients.
+    EXPECT_EQ(BonusSettings.bonusCash, 17);
 }
 
 TEST(GameStart, EachBoardLoadsItsOwnDialogOfTheUiDocument) {

@@ -3,9 +3,6 @@
 // unnoticed; and the first start's flow runs on it up to the career book's first day.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "engine/QCEditWidget.h"
 #include "engine/QCList.h"
 #include "engine/QCText.h"
@@ -20,17 +17,10 @@
 namespace gametest {
 namespace {
 
-std::u16string SampleUi() {
-    std::ifstream in(tovina::test::SourcePath("data/sample/data/cfg/ui.xml"), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The document is plain ASCII; every byte is one UTF-16 unit.
-    return std::u16string(text.begin(), text.end());
-}
-
 class MenuSampleUi : public MenuTest {};
 
 TEST_F(MenuSampleUi, EveryCapturedChildIsInTheSampleDocument) {
-    StartGame(true, SampleUi());
+    StartGame(true, SampleUiDocument());
     for (const void* child : std::initializer_list<const void*>{
                  menu->menuPage, menu->careerButton, menu->survivalButton, menu->scoresButton,
                  menu->settingsButton, menu->helpButton, menu->quitButton, menu->profileOpenButton,
@@ -86,7 +76,7 @@ TEST_F(MenuSampleUi, EveryCapturedChildIsInTheSampleDocument) {
 }
 
 TEST_F(MenuSampleUi, AFirstStartReachesDay1OfTheCareerBook) {
-    StartGame(true, SampleUi());
+    StartGame(true, SampleUiDocument());
     menu->Show();
     ASSERT_TRUE(menu->nameDialog->visible);
     menu->nameEntry->SetText(u"Ann", true);

@@ -1,11 +1,14 @@
 #include "tests/game/MenuTestKit.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/EffectDefinitions.h"
 #include "engine/ImageRegistry.h"
 #include "engine/LocTable.h"
+#include "engine/SceneXml.h"
 #include "engine/TextVarStore.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/MemoryImage.h"
@@ -156,6 +159,13 @@ std::u16string MenuUiDocument(int helpPages) {
     return Wide(doc);
 }
 
+std::u16string SampleUiDocument() {
+    std::ifstream in(tovina::test::SourcePath("data/sample/data/cfg/ui.xml"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The document is plain ASCII; every byte is one UTF-16 unit.
+    return std::u16string(text.begin(), text.end());
+}
+
 void MenuTest::SetUp() {
     PlayerData::SetUp();
     LastQuestion.clear();
@@ -198,6 +208,12 @@ void MenuTest::StartGame(bool loadPrefs, const std::u16string& document) {
     ui = XmlOpenFile(enginetest::WriteXml("menus/ui.xml", document).c_str());
     ASSERT_TRUE(ui != nullptr);
     XmlNode root = ui->selectSingleNode(u"root");
+    // The document's own picture ids (registered before the boards are built, as the game does),
+    // each a picture of the loader.
+    const XmlNodeList pictures = root.selectNodes(u"texture");
+    for (long i = 0; i < pictures.length(); ++i) {
+        game->imageRegistry->Register(SceneAttrText(pictures.item(i), u"id"), imageFile);
+    }
     menu = game->mainMenuBoard = new QCBoard_MainMenu(game.get(), root);
     help = game->helpBoard = new QCBoard_Help(game.get(), root);
     scores = game->hiScoresBoard = new QCBoard_HiScores(game.get(), root);

@@ -27,6 +27,8 @@ public:
 
 // The UI document of the menu tests; `helpPages` help pages ("page_1" ...).
 std::u16string MenuUiDocument(int helpPages = 3);
+// The sample café's own UI document ("data/sample/data/cfg/ui.xml").
+std::u16string SampleUiDocument();
 
 class MenuTest : public PlayerData {
 protected:

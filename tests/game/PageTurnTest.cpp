@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/QCText.h"
+#include "engine/QCTexture.h"
 #include "game/PageTurn.h"
 #include "game/QCBoard_Career.h"
 #include "game/QCBoard_Help.h"
@@ -84,6 +85,82 @@ TEST_F(PageTurn, TheBoardDrivesThePagesAndTheSheetEachUpdate) {
     EXPECT_EQ(Sheet()->x, 476);
     EXPECT_EQ(Sheet()->y, 35);
     EXPECT_NEAR(Sheet()->alpha, 1.0f, 1e-4f);
+}
+
+// The spread of the sample café's book that turns in draws nothing outside its two pages in the
+// first step: everywhere else the old spread shows, under the sheet at its start (a picture of the
+// whole spread would cover the old one at once, a flash of the new book before the sheet turns).
+TEST_F(PageTurn, TheFirstStepOfTheSampleBookLeavesTheOldSpreadShowing) {
+    struct Case {
+        const char* turn;
+        bool backward;
+        BookTarget target;
+    };
+    const Case cases[] = {
+            {"career", false, BookTarget::Career},     {"main menu", true, BookTarget::None},
+            {"survival", false, BookTarget::Survival}, {"scores", false, BookTarget::HiScores},
+            {"help", false, BookTarget::Help},         {"profiles", true, BookTarget::MainMenu},
+            {"escape menu", true, BookTarget::None},   {"comic", false, BookTarget::Career},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turn);
+        StartGame(true, SampleUiDocument());
+        menu->SetVisible(true);
+        QCCandyWidget* page = nullptr;
+        const std::string turn = c.turn;
+        if (turn == "main menu") page = menu->menuPage;
+        if (turn == "career") page = CareerPage();
+        if (turn == "survival") page = survival->survivalPage;
+        if (turn == "scores") page = scores->scorePage;
+        if (turn == "help") page = help->FindChild("page_1");
+        if (turn == "profiles") page = menu->profilePage;
+        if (turn == "escape menu") page = escapeMenu->FindChild("escape_dlg");
+        if (turn == "comic") {
+            // The comic opens over the book before its first page turns in.
+            career->comic->SetVisible(true);
+            page = career->comic->FindChild("comix00a");
+        }
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(Half(page, "left_page"), nullptr) << "a spread turns in by its two pages";
+        ASSERT_NE(Half(page, "right_page"), nullptr);
+        menu->TurnPageTo(turn == "main menu" ? nullptr : page, c.backward, c.target);
+        Tick(1);
+        ASSERT_TRUE(page->visible);
+        const Dovra::IntRect left = Half(page, "left_page")->GetScreenRect();
+        const Dovra::IntRect right = Half(page, "right_page")->GetScreenRect();
+        ASSERT_EQ(left.x + left.width, right.x) << "the two pages meet";
+        // Every picture drawn in the spread, the spread's own included, within its pages.
+        std::vector<std::pair<std::string, QCCandyWidget*>> shown = {{"the spread", page}};
+        int pictures = 0;
+        while (!shown.empty()) {
+            auto [path, widget] = shown.back();
+            shown.pop_back();
+            QCTexture* picture = widget->GetNormalTexture();
+            if (picture != nullptr && !picture->IsEmpty()) {
+                const Dovra::IntRect& drawn = picture->clipRect;
+                ++pictures;
+                if (drawn.width > 0 && drawn.height > 0) {
+                    EXPECT_TRUE(drawn.x >= left.x &&
+                                drawn.x + drawn.width <= right.x + right.width &&
+                                drawn.y >= left.y && drawn.y + drawn.height <= left.y + left.height)
+                            << path << " draws at " << drawn.x << "," << drawn.y << " "
+                            << drawn.width << " x " << drawn.height << ", beside pages from "
+                            << left.x << " to " << right.x + right.width;
+                }
+            }
+            for (auto& [name, child] : widget->NamedChildren()) {
+                if (child->visible) shown.push_back({path + "/" + name, child});
+            }
+        }
+        EXPECT_GT(pictures, 0);
+        // The sheet at its start: almost clear, on the moving edge.
+        const PageTurnFrame first = pageturn::FrameAt(0.01f, c.backward);
+        QCCandyWidget* sheet = page->ParentWidget()->FindChild("f_pages");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->visible);
+        EXPECT_EQ(sheet->x, first.sheetX);
+        EXPECT_LT(sheet->alpha, 0.05f);
+    }
 }
 
 TEST_F(PageTurn, TheTurnEndsInThe71stUpdateWithOnlyTheTargetBoardVisible) {

@@ -2,6 +2,7 @@
 // another X client: what the application writes, that client reads as UTF-8, and what that client
 // owns, the application reads as narrow text. The host is chosen once per process, so the real
 // half runs in a child process of its own; it skips, saying why, where Xvfb is not there.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -29,6 +30,9 @@ void PumpHost() {
     }
 }
 
+// True when SDL's last clipboard read ended because the owner did not answer in time.
+bool SelectionTimedOut() { return std::strcmp(SDL_GetError(), "Selection timeout") == 0; }
+
 } // namespace
 
 TEST(AppClipboardSmoke, ChildUsesTheRealClipboard) {
@@ -48,12 +52,23 @@ TEST(AppClipboardSmoke, ChildUsesTheRealClipboard) {
     ASSERT_TRUE(peer.Read(seen, PumpHost));
     EXPECT_EQ(seen, "Caf\xC3\xA9 costs \xC2\xBD");
 
-    // Another program's text: characters beyond the code page read as '?'.
-    ASSERT_TRUE(peer.Own("Gr\xC3\xBC\xC3\x9F"
-                         "e \xE2\x82\xAC"
-                         "5"));
-    EXPECT_EQ(app.ReadClipboardText(), "Gr\xFC\xDF"
-                                       "e ?5");
+    // Another program's text: characters beyond the code page read as '?'. SDL waits one second
+    // for the owner's answer and then reads nothing ("Selection timeout", and takes the clipboard
+    // itself); on a busy machine the answer may come later, so the peer owns the text again and
+    // the application reads once more.
+    const std::string owned = "Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x82\xAC"
+                              "5";
+    ASSERT_TRUE(peer.Own(owned));
+    SDL_ClearError();
+    std::string read = app.ReadClipboardText();
+    for (int again = 0; again < 10 && read.empty() && SelectionTimedOut(); ++again) {
+        ASSERT_TRUE(peer.Own(owned));
+        SDL_ClearError();
+        read = app.ReadClipboardText();
+    }
+    EXPECT_EQ(read, "Gr\xFC\xDF"
+                    "e ?5");
     h.CloseWindow();
 }
 

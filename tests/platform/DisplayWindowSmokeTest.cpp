@@ -2,22 +2,23 @@
 // the display follows the window into full screen and back. The host is chosen once per process,
 // so the test runs its real-window half in a child process of its own; it skips, saying why,
 // where Xvfb is not there.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/core/DovraAppBase.h"
 #include "framework/render/DDInterface.h"
 #include "platform/host/Host.h"
+#include "platform/host/SdlHost.h"
 #include "tests/platform/XvfbServer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace Dovra;
 using namespace ddraw;
@@ -50,13 +51,21 @@ void ExpectQuadrants(const host::Frame& f) {
     }
 }
 
-void Settle() {
-    host::Event e;
-    for (int i = 0; i < 30; ++i) {
-        while (host::TheHost().PollEvent(e)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+// Pumps the host's events until SDL draws the window's picture at this size: the X server answers
+// a window's mapping or a mode change in its own time, slowly on a busy machine.
+void Settle(int width, int height) {
+    SDL_Window* window = static_cast<host::SdlHost&>(host::TheHost()).Window();
+    tovina::test::WaitUntil(
+            [&] {
+                host::Event e;
+                while (host::TheHost().PollEvent(e)) {
+                }
+                SDL_Renderer* renderer = SDL_GetRenderer(window);
+                int w = 0, h = 0;
+                return renderer != nullptr && SDL_GetRendererOutputSize(renderer, &w, &h) == 0 &&
+                       w == width && h == height;
+            },
+            30);
 }
 
 win32::HWND FakeWindow() {
@@ -76,7 +85,7 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
     ASSERT_FALSE(h.IsHeadless());
     ASSERT_TRUE(h.OpenWindow(u"Tovina Cafe display test", 800, 600, false));
     h.ShowWindow(true);
-    Settle();
+    Settle(800, 600);
 
     DovraAppBase app;
     DDInterface display(&app);
@@ -92,7 +101,7 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
 
     // Full screen: the flip chain's frames fill the screen (scaled by the host).
     ASSERT_TRUE(h.SetFullScreen(true));
-    Settle();
+    Settle(1024, 768);
     ASSERT_EQ(display.Init(FakeWindow(), false, app.CurrentDisplaySettings()), RESULT_OK)
             << display.lastError;
     PaintQuadrants(display);
@@ -104,7 +113,7 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
 
     // And back.
     ASSERT_TRUE(h.SetFullScreen(false));
-    Settle();
+    Settle(800, 600);
     ASSERT_EQ(display.Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK)
             << display.lastError;
     PaintQuadrants(display);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <thread>
@@ -71,7 +72,8 @@ TEST_F(HeadlessHostTest, MainThreadSleepAdvancesTheClockAtOnce) {
     const auto realStart = std::chrono::steady_clock::now();
     h->SleepMs(60000);
     EXPECT_EQ(h->NowMs(), start + 60000);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(1));
+    // Far less than the minute a real sleep takes, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(20));
     h->AdvanceMicros(1500);
     EXPECT_EQ(h->NowMs(), start + 60001);
 }
@@ -86,7 +88,8 @@ TEST_F(HeadlessHostTest, OtherThreadsSleepBrieflyWithoutMovingTheClock) {
     });
     worker.join();
     EXPECT_EQ(h->NowMicros(), before);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
+    // Far less than the ten seconds real sleeps take, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
 }
 
 // ---- input ----

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "platform/host/SdlHost.h"
+#include "tests/platform/XScreenProbe.h"
 #include "tests/platform/XTestInput.h"
 #include "tests/platform/XvfbServer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -42,6 +44,44 @@ void ExpectQuadrants(const host::Frame& f) {
     EXPECT_EQ(f.At(3 * f.width / 4, 3 * f.height / 4), kQuadrants[3]);
 }
 
+// What the X server itself shows of the window titled `title`: its place on the screen and the
+// pattern's four quadrants there, wherever SDL believes the window to be.
+void ExpectQuadrantsOnScreen(const std::string& display, const std::string& title, int screenW,
+                             int screenH) {
+    tovina::test::XScreenProbe probe;
+    if (!probe.Open(display)) {
+        GTEST_SKIP() << "the X library is missing";
+    }
+    tovina::test::XScreenProbe::Place place;
+    std::vector<uint32_t> screen;
+    auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * screenW + x]; };
+    // The X server places and draws the window in its own time (slowly on a busy machine): the
+    // screen is looked at until it shows the window where and as expected, or the time is up.
+    tovina::test::WaitUntil(
+            [&] {
+                if (!probe.FindWindow(title, place)) {
+                    return false;
+                }
+                screen = probe.Capture({0, 0, screenW, screenH});
+                return place.x == 0 && place.y == 0 && place.width == screenW &&
+                       place.height == screenH &&
+                       screen.size() == static_cast<size_t>(screenW) * screenH &&
+                       at(screenW / 4, screenH / 4) == kQuadrants[0] &&
+                       at(3 * screenW / 4, 3 * screenH / 4) == kQuadrants[3];
+            },
+            30);
+    ASSERT_TRUE(probe.FindWindow(title, place));
+    EXPECT_EQ(place.x, 0);
+    EXPECT_EQ(place.y, 0);
+    EXPECT_EQ(place.width, screenW);
+    EXPECT_EQ(place.height, screenH);
+    ASSERT_EQ(screen.size(), static_cast<size_t>(screenW) * screenH);
+    EXPECT_EQ(at(screenW / 4, screenH / 4), kQuadrants[0]);
+    EXPECT_EQ(at(3 * screenW / 4, screenH / 4), kQuadrants[1]);
+    EXPECT_EQ(at(screenW / 4, 3 * screenH / 4), kQuadrants[2]);
+    EXPECT_EQ(at(3 * screenW / 4, 3 * screenH / 4), kQuadrants[3]);
+}
+
 class SdlHostSmoke : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,8 +96,9 @@ protected:
     }
     void TearDown() override { sdl.reset(); }
 
-    // Pumps the host's events until `want` accepts one or the time runs out.
-    bool WaitFor(const std::function<bool(const host::Event&)>& want, int timeoutMs = 3000) {
+    // Pumps the host's events until `want` accepts one or the time runs out (a generous bound: the
+    // X server answers in its own time, slowly on a busy machine).
+    bool WaitFor(const std::function<bool(const host::Event&)>& want, int timeoutMs = 30000) {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         host::Event e;
         while (Clock::now() < end) {
@@ -70,6 +111,41 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+
+    // Pumps the host's events until `done` holds or the time runs out: the X server answers a
+    // window's mapping, size or mode change in its own time, slowly on a busy machine.
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        host::Event e;
+        for (;;) {
+            while (sdl->PollEvent(e)) {
+                seen.push_back(e);
+            }
+            if (done()) {
+                return true;
+            }
+            if (Clock::now() >= end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // True when SDL draws the window's picture at this size (its surface follows the window).
+    bool OutputIs(int width, int height) const {
+        SDL_Renderer* renderer = SDL_GetRenderer(sdl->Window());
+        int w = 0, h = 0;
+        return renderer != nullptr && SDL_GetRendererOutputSize(renderer, &w, &h) == 0 &&
+               w == width && h == height;
+    }
+
+    // True when SDL has the window at this size and place.
+    bool WindowIs(int width, int height, int x, int y) const {
+        int w = 0, h = 0, wx = 0, wy = 0;
+        SDL_GetWindowSize(sdl->Window(), &w, &h);
+        sdl->GetWindowPosition(wx, wy);
+        return w == width && h == height && wx == x && wy == y;
     }
 
     void OpenShownWindow() {
@@ -105,16 +181,18 @@ TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen) {
     // Full screen keeps the desktop's mode (1024 × 768 here) and scales the 800 × 600 picture.
     ASSERT_TRUE(sdl->SetFullScreen(true));
     EXPECT_TRUE(sdl->IsFullScreen());
-    WaitFor([](const host::Event&) { return false; }, 300);
+    PumpUntil([&] { return OutputIs(1024, 768); });
     sdl->Present(pattern.data(), 800, 600, 800 * 4);
     ASSERT_TRUE(sdl->ReadScreen(shown));
     EXPECT_EQ(shown.width, 1024);
     EXPECT_EQ(shown.height, 768);
     ExpectQuadrants(shown);
+    // Xvfb has no window manager: the window itself must cover the screen.
+    ExpectQuadrantsOnScreen(xvfb.Display(), "Tovina Cafe smoke test", 1024, 768);
 
     ASSERT_TRUE(sdl->SetFullScreen(false));
     EXPECT_FALSE(sdl->IsFullScreen());
-    WaitFor([](const host::Event&) { return false; }, 300);
+    PumpUntil([&] { return WindowIs(800, 600, 112, 84) && OutputIs(800, 600); });
     SDL_GetWindowSize(sdl->Window(), &w, &h);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
@@ -127,6 +205,27 @@ TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen) {
     sdl->CloseWindow();
     EXPECT_FALSE(sdl->IsWindowOpen());
     EXPECT_FALSE(sdl->ReadScreen(shown));
+}
+
+TEST_F(SdlHostSmoke, AWindowOpenedFullScreenCoversTheScreenWithoutAWindowManager) {
+    ASSERT_TRUE(sdl->OpenWindow(u"Tovina Cafe full screen", 800, 600, true));
+    sdl->ShowWindow(true);
+    PumpUntil([&] { return OutputIs(1024, 768); });
+    EXPECT_TRUE(sdl->IsFullScreen());
+    const std::vector<uint32_t> pattern = TestPattern(800, 600);
+    sdl->Present(pattern.data(), 800, 600, 800 * 4);
+    ExpectQuadrantsOnScreen(xvfb.Display(), "Tovina Cafe full screen", 1024, 768);
+
+    // Back to a window: the program's size, in the middle of the screen.
+    ASSERT_TRUE(sdl->SetFullScreen(false));
+    PumpUntil([&] { return WindowIs(800, 600, 112, 84); });
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(sdl->Window(), &w, &h);
+    sdl->GetWindowPosition(x, y);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(x, 112);
+    EXPECT_EQ(y, 84);
 }
 
 TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes) {
@@ -209,11 +308,8 @@ TEST_F(SdlHostSmoke, AudioIsPulledFromTheDeviceAndSilentlyWithoutOne) {
     ASSERT_TRUE(sdl->OpenAudio(44100, mix));
     EXPECT_TRUE(sdl->AudioSilent());
     EXPECT_TRUE(sdl->AudioOpen());
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (pulls.load() < 2 && Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_GE(pulls.load(), 2);
+    // The mixer is pulled on the audio thread, in its own time on a busy machine.
+    EXPECT_TRUE(tovina::test::WaitUntil([&] { return pulls.load() >= 2; }, 30));
     sdl->CloseAudio();
     EXPECT_FALSE(sdl->AudioOpen());
     int notes = 0;
@@ -226,11 +322,8 @@ TEST_F(SdlHostSmoke, AudioIsPulledFromTheDeviceAndSilentlyWithoutOne) {
     pulls = 0;
     ASSERT_TRUE(sdl->OpenAudio(44100, mix));
     EXPECT_FALSE(sdl->AudioSilent());
-    const auto end2 = Clock::now() + std::chrono::seconds(3);
-    while (pulls.load() < 2 && Clock::now() < end2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_GE(pulls.load(), 2);
+    // The mixer is pulled on the audio thread, in its own time on a busy machine.
+    EXPECT_TRUE(tovina::test::WaitUntil([&] { return pulls.load() >= 2; }, 30));
     sdl->CloseAudio();
     const int after = pulls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -19,6 +19,7 @@
 #include "platform/win32/Sync.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace win32;
 
@@ -47,14 +48,10 @@ bool AdoptParentRuntime() {
     return true;
 }
 
+// The receiving thread takes the message off its socket in its own time: a generous bound for a
+// busy machine.
 bool WaitForNotify(NotifyMessage& message) {
-    for (int i = 0; i < 500; ++i) {
-        if (TakeNotifyMessage(message)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return tovina::test::WaitUntil([&] { return TakeNotifyMessage(message); }, 60);
 }
 
 TEST(SingleInstanceChild, SecondInstance) {
@@ -225,9 +222,7 @@ TEST(SingleInstance, ReceiverGetsMessagesAndSelfBroadcastIsSkipped) {
         calls += static_cast<int>(wParam);
     });
     EXPECT_TRUE(SendNotify(name, 3, 0));
-    for (int i = 0; i < 500 && calls.load() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    tovina::test::WaitUntil([&] { return calls.load() != 0; }, 60);
     SetNotifyReceiver(nullptr);
     EXPECT_EQ(calls.load(), 3) << "only the sent message, not the skipped broadcast";
     EXPECT_EQ(got.load(), id);

@@ -3,11 +3,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/DebugOutput.h"
@@ -20,6 +18,7 @@
 #include "platform/win32/Threads.h"
 #include "platform/win32/Time.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace win32;
 
@@ -61,10 +60,7 @@ void CountThread(void* arg) {
 TEST(Win32Threads, BeginThreadRunsWithItsOwnId) {
     std::atomic<DWORD> otherId{0};
     ASSERT_NE(_beginthread(CountThread, 0, &otherId), static_cast<uintptr_t>(-1));
-    for (int i = 0; i < 500 && otherId.load() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_NE(otherId.load(), 0u);
+    EXPECT_TRUE(tovina::test::WaitUntil([&] { return otherId.load() != 0; }, 60));
     EXPECT_NE(otherId.load(), GetCurrentThreadId());
     EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL)
@@ -260,12 +256,14 @@ TEST(Win32Shell, OpenerGetsTheAddressAsOneArgument) {
     HINSTANCE result = ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     SetUrlOpener("");
     ASSERT_GT(reinterpret_cast<intptr_t>(result), 32);
+    // The opener runs as a process of its own: its line may come late on a busy machine.
     std::string got;
-    for (int i = 0; i < 300 && got.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(out);
-        std::getline(in, got);
-    }
+    tovina::test::WaitUntil(
+            [&] {
+                std::ifstream in(out);
+                return std::getline(in, got) && !got.empty();
+            },
+            60);
     EXPECT_EQ(got, "1|" + url);
     struct stat info {};
     EXPECT_NE(::stat((dir + "/pwned").c_str(), &info), 0);

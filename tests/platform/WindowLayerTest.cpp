@@ -1,7 +1,6 @@
 // Windows, the message queue and the host's events becoming messages, on the headless host.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "platform/win32/Threads.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace win32;
 
@@ -293,14 +293,11 @@ TEST_F(WindowLayer, ARegisteredMessageFromAnotherInstanceReachesTheWindows) {
     HWND w = MakeMain();
     // Sent over the notify channel as a second instance would.
     ASSERT_TRUE(SendNotify(u"NotifyWindowLayerTest", 0, 0));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The notify channel's thread hands the message over in its own time (a generous bound for a
+    // busy machine).
     MSG m;
-    bool got = false;
-    while (!got && std::chrono::steady_clock::now() < end) {
-        got = PeekMessageW(&m, nullptr, id, id, PM_REMOVE) != FALSE;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(got);
+    ASSERT_TRUE(tovina::test::WaitUntil(
+            [&] { return PeekMessageW(&m, nullptr, id, id, PM_REMOVE) != FALSE; }, 60));
     EXPECT_EQ(m.hwnd, w);
 }
 

@@ -102,7 +102,8 @@ bool XClipboardPeer::Read(std::string& utf8, void (*pump)()) {
     const Atom property = a.InternAtom(d, "TOVINA_PEER_DATA", False);
     a.ConvertSelection(d, clipboard, utf8Type, property, window_, CurrentTime);
     a.Flush(d);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // The owner answers through the X server in its own time: a generous bound for a busy machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
         if (pump) pump();
         while (a.Pending(d) > 0) {

@@ -3,8 +3,10 @@
 // and on surfaces of every layout.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/render/BlitKernels.h"
@@ -135,12 +137,16 @@ protected:
 TEST_F(BlitAgreement, FastLevelsDrawMemoryImagesLikeThePlainLoops) {
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> any(0, 1 << 20);
-    for (int trial = 0; trial < 1500; ++trial) {
+    // The last trials draw opaque sources (no alpha to weigh: the rules' other branches).
+    for (int trial = 0; trial < 1800; ++trial) {
         const int sw = 1 + any(rng) % 40, sh = 1 + any(rng) % 30;
         const int dw = 1 + any(rng) % 70, dh = 1 + any(rng) % 40;
         const bool few = any(rng) % 4 == 0;
+        const bool opaqueSource = trial >= 1500;
         MemoryImage source;
-        const std::vector<uint32_t> spx = RandomPicture(rng, sw, sh, few);
+        std::vector<uint32_t> spx = RandomPicture(rng, sw, sh, few);
+        if (opaqueSource)
+            for (uint32_t& p : spx) p |= 0xFF000000u;
         source.SetPixels(spx.data(), sw, sh, true);
         if (few) source.ConvertToPalette();
         // Opaque destinations (the screen) most of the time, translucent ones too.
@@ -165,7 +171,8 @@ TEST_F(BlitAgreement, FastLevelsDrawMemoryImagesLikeThePlainLoops) {
             ASSERT_EQ(pixels, expected)
                     << "trial " << trial << ", " << draw.Name() << ", level " << level
                     << ", source " << sw << "x" << sh << (few ? " palettised" : "")
-                    << ", destination " << dw << "x" << dh << (opaque ? " opaque" : "");
+                    << (opaqueSource ? " opaque" : "") << ", destination " << dw << "x" << dh
+                    << (opaque ? " opaque" : "");
         }
     }
 }
@@ -351,3 +358,95 @@ TEST_F(BlitAgreement, LongStretchesAndRotationsAgreeAtEveryScale) {
 }
 
 } // namespace
+
+// Many small filtered draws whose sizes repeat, as particles make: the weights worked out for a
+// size are kept and used again, also for another source of the same size, and more sizes than
+// are kept come and go. Sources shorter than a vector's reach (8 pixels) and longer ones, whole
+// or palettised, on memory images and every layout, at every level alike.
+TEST_F(BlitAgreement, RepeatedSmallFilteredDrawsAgree) {
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> any(0, 1 << 20);
+    struct Source {
+        int w, h;
+        bool few;
+        std::vector<uint32_t> px;
+    };
+    std::vector<Source> sources;
+    for (const auto& [w, h, few] : {std::tuple{8, 8, false}, std::tuple{8, 8, true},
+                                    std::tuple{3, 5, false}, std::tuple{70, 9, false}})
+        sources.push_back({w, h, few, RandomPicture(rng, w, h, few)});
+    // A pool of 20 shapes (more than are kept): widths and heights from a few values, so that
+    // shapes share a width or a height, and a part of the source or all of it.
+    struct Shape {
+        int w, h;
+        bool whole;
+    };
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 20; ++i)
+        shapes.push_back({1 + any(rng) % 6 * 4, 1 + any(rng) % 6 * 4, i % 3 != 0});
+    struct Sprite {
+        size_t source;
+        IntRect dest, part;
+        RgbaColor colour;
+        DrawMode mode;
+    };
+    std::vector<Sprite> sprites;
+    for (int i = 0; i < 400; ++i) {
+        const Shape& shape = shapes[size_t(any(rng)) % shapes.size()];
+        const size_t source = size_t(any(rng)) % sources.size();
+        const Source& s = sources[source];
+        const IntRect part = shape.whole ? IntRect(0, 0, s.w, s.h)
+                                         : IntRect(s.w / 4, 0, s.w - s.w / 4, s.h / 2 + 1);
+        sprites.push_back(
+                {source, IntRect(any(rng) % 90 - 10, any(rng) % 50 - 10, shape.w, shape.h), part,
+                 RandomColour(rng), any(rng) % 3 ? DrawMode::Normal : DrawMode::Additive});
+    }
+    auto drawAll = [&](Image& target, std::vector<std::unique_ptr<MemoryImage>>& images) {
+        for (const Sprite& s : sprites)
+            target.DrawImageScaled(images[s.source].get(), s.dest, s.part, IntRect(0, 0, 80, 40),
+                                   s.colour, s.mode, false);
+    };
+    auto makeSources = [&](DovraAppBase* owner) {
+        std::vector<std::unique_ptr<MemoryImage>> images;
+        for (const Source& s : sources) {
+            auto image =
+                    owner ? std::make_unique<MemoryImage>(owner) : std::make_unique<MemoryImage>();
+            image->SetPixels(s.px.data(), s.w, s.h, true);
+            if (s.few) image->ConvertToPalette();
+            images.push_back(std::move(image));
+        }
+        return images;
+    };
+    std::vector<uint32_t> dpx = RandomPicture(rng, 80, 40, false);
+    for (uint32_t& p : dpx) p |= 0xFF000000u;
+    std::vector<uint32_t> expected;
+    for (int level = 0; level < 3; ++level) {
+        ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
+        auto images = makeSources(nullptr);
+        MemoryImage target;
+        target.SetPixels(dpx.data(), 80, 40, true);
+        drawAll(target, images);
+        const uint32_t* got = target.GetPixels();
+        std::vector<uint32_t> pixels(got, got + 80 * 40);
+        if (level == 0)
+            expected = pixels;
+        else
+            ASSERT_EQ(pixels, expected) << "memory, level " << level;
+    }
+    for (const Layout& layout : Layouts()) {
+        StartWith(layout);
+        for (int level = 0; level < 3; ++level) {
+            ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
+            auto images = makeSources(&app);
+            DDImage* target = SurfaceImage(80, 40, layout.bits == 16 ? 0x5A5Au : 0x123456u);
+            drawAll(*target, images);
+            const std::vector<uint32_t> values = AllOf(*target);
+            images.clear();
+            this->images.clear();
+            if (level == 0)
+                expected = values;
+            else
+                ASSERT_EQ(values, expected) << layout.name << ", level " << level;
+        }
+    }
+}

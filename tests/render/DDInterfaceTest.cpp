@@ -179,6 +179,70 @@ TEST_F(DDInterfaceTest, HardwareTestRunsOncePerDisplay) {
     EXPECT_FALSE(display->is3D);
 }
 
+// The player's stored 3D choice against the hardware test's verdict. The verdict is handed in
+// the way a demo being played back supplies it (failure text, warning text, fresh flag).
+TEST_F(DDInterfaceTest, AStoredChoiceOutlivesAnAdvisingVerdict) {
+    enum Stored { NONE, OFF, ON };
+    struct Verdict {
+        const char* name;
+        const char* failure;
+        const char* warning;
+        bool fresh;
+    };
+    const Verdict advised{"advised", "", "", false};
+    const Verdict warned{"warning", "", "Low video memory.", false};
+    const Verdict failed{"failed", "Not enough video memory.", "", false};
+    const Verdict fresh{"fresh and advised", "", "", true};
+    const Verdict freshWarned{"fresh with a warning", "", "Low video memory.", true};
+    struct Case {
+        Stored stored;
+        Verdict verdict;
+        bool is3D;
+    } cases[] = {
+            // Nothing stored: an advising verdict is taken, a warning keeps the start value.
+            {NONE, advised, true},
+            {NONE, warned, true},
+            {NONE, failed, false},
+            {NONE, fresh, true},
+            {NONE, freshWarned, false},
+            // Stored off: only a fresh verdict (which replaces the choice) turns 3D on.
+            {OFF, advised, false},
+            {OFF, warned, false},
+            {OFF, failed, false},
+            {OFF, fresh, true},
+            {OFF, freshWarned, false},
+            // Stored on: kept unless the verdict fails or is fresh and not advising.
+            {ON, advised, true},
+            {ON, warned, true},
+            {ON, failed, false},
+            {ON, fresh, true},
+            {ON, freshWarned, false},
+    };
+    for (const Case& c : cases) {
+        const char* storedNames[] = {"nothing stored", "stored off", "stored on"};
+        SCOPED_TRACE(std::string(storedNames[c.stored]) + ", " + c.verdict.name);
+        Make();
+        DisplaySettings settings = app.CurrentDisplaySettings();
+        settings.adopt3DWhenAdvised = true;
+        settings.run3DTest = c.stored != NONE;
+        settings.stored3DChoice = c.stored != NONE;
+        if (c.stored != NONE) display->is3D = c.stored == ON;
+        int texts = 0;
+        settings.playingDemo = [] { return true; };
+        settings.demoSyncString = [&](std::string& text) {
+            text = texts++ == 0 ? c.verdict.failure : c.verdict.warning;
+        };
+        settings.demoSyncBool = [&](bool& flag) { flag = c.verdict.fresh; };
+        int freshCalls = 0;
+        settings.onFreshHardwareVerdict = [&] { ++freshCalls; };
+        display->Init(FakeWindow(), true, settings);
+        ASSERT_NE(display->tester, nullptr);
+        EXPECT_EQ(display->is3D, c.is3D);
+        EXPECT_EQ(freshCalls, c.verdict.fresh ? 1 : 0);
+        display.reset();
+    }
+}
+
 TEST_F(DDInterfaceTest, ResultNames) {
     const char* names[] = {"RESULT_OK",
                            "RESULT_FAIL",

@@ -131,4 +131,16 @@ TEST(SoundSynthesis, NotesAndEncodingAreExact) {
     EXPECT_NE(error.find("failed"), std::string::npos);
 }
 
+// An encoder that ends without reading closes the pipe while a sound longer than the pipe holds
+// is still being written: the encoding fails with its message, and the generator goes on.
+TEST(SoundSynthesis, AnEncoderThatEndsWithoutReadingFailsTheSoundOnly) {
+    SoundSynth longSound(2.0, 5);
+    longSound.Melody("C5 E5 G5 C6", 0, 0.5, 0.4);
+    std::vector<uint8_t> ogg;
+    std::string error;
+    EXPECT_FALSE(longSound.Ogg("/bin/true", ogg, error));
+    EXPECT_NE(error.find("the encoder /bin/true failed"), std::string::npos) << error;
+    EXPECT_TRUE(longSound.Ogg(tovina::test::BuildPath("bin/oggencode"), ogg, error)) << error;
+}
+
 } // namespace

@@ -45,6 +45,35 @@ TEST_F(SampleValidation, TheBuiltDataPasses) {
 }
 
 TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
+    // The survival upgrade button's back and the button, as the sample writes them.
+    const std::string upgradeBack =
+            "<element type=\"qctext\" name=\"upgrade_back\" x=\"60\" y=\"8\" width=\"120\" "
+            "height=\"36\" visible=\"true\">"
+            "<texture id=\"normal\" texture=\"btns_disabled\"/></element>";
+    const std::string upgradeButton =
+            "<element type=\"qcbutton\" name=\"upgrade_btn\" x=\"60\" y=\"8\" width=\"120\" "
+            "height=\"36\" label=\"lbl_upgrade\" justify=\"0\" valign=\"0\" visible=\"true\" "
+            "snd_click=\"click\" snd_hover=\"hover\">"
+            "<texture id=\"normal\" texture=\"btns_normal\"/>"
+            "<texture id=\"over\" texture=\"btns_over\"/>"
+            "<texture id=\"down\" texture=\"btns_down\"/>"
+            "<texture id=\"disabled\" texture=\"btns_disabled\"/>"
+            "<textattr id=\"normal\" font=\"button\" color=\"0xFFFFFFFF\" hcolor=\"0xFFFFF3C0\" "
+            "dcolor=\"0xFFB0B0B0\"/>"
+            "<textattr id=\"shadow\" font=\"button\" color=\"0x80301808\"/></element>";
+    const std::string backFirst = upgradeBack + upgradeButton;
+    const std::string buttonFirst = upgradeButton + upgradeBack;
+    // The career table's page: its paper over the whole page, then its heading.
+    const std::string careerPaper =
+            "<element type=\"qctext\" name=\"paper\" x=\"0\" y=\"0\" width=\"366\" "
+            "height=\"565\" visible=\"true\" mousevisible=\"false\"><texture id=\"normal\" "
+            "texture=\"book\" u=\"0\" v=\"0\" width=\"366\" height=\"565\"/></element>";
+    const std::string careerHeading =
+            "<element type=\"qctext\" name=\"heading\" x=\"36\" y=\"40\" width=\"300\" "
+            "height=\"44\" visible=\"true\" justify=\"0\" label=\"lbl_career\">"
+            "<textattr id=\"normal\" font=\"title\" color=\"0xFFC2455A\"/></element>";
+    const std::string paperFirst = careerPaper + careerHeading;
+    const std::string headingFirst = careerHeading + careerPaper;
     struct Case {
         const char* archive;
         const char* document;
@@ -105,6 +134,122 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
              "cfg\\effect.xml: effect \"hp_blink\" message \"on_blink_hp\": timer \"blinking\" is "
              "not "
              "one of the effect's timers"},
+            {"data", "cfg\\effect.xml", "function=\"DlgShow\"", "function=\"DlgReset\"",
+             "cfg\\effect.xml: effect \"dlg_fade_in\" message \"onshow\": timer \"in\" never "
+             "shows the owner (no DlgShow or EffectItemShow)"},
+            {"data", "cfg\\ui.xml",
+             "name=\"minigame\" x=\"0\" y=\"0\" width=\"800\" height=\"600\" "
+             "mousevisible=\"false\" visible=\"true\"",
+             "name=\"minigame\" x=\"0\" y=\"0\" width=\"800\" height=\"600\" "
+             "mousevisible=\"false\" visible=\"false\"",
+             "cfg\\ui.xml: dialog \"minigame\": must be visible: it shows with the HUD"},
+            {"data", "cfg\\l1.xml", "<param name=\"0011\"/>", "<param name=\"0100\"/>",
+             "cfg\\l1.xml: time_point at 12: the tutorial's client 2 must order \"0011\", not "
+             "\"0100\""},
+            {"data", "cfg\\effect.xml", "function=\"DlgScaleUpRecoil\"",
+             "function=\"DlgScaleUpEaseOut\"",
+             "cfg\\effect.xml: effect \"dlg_pop\" message \"onshow\": timer \"in\" leaves the "
+             "owner at scale 2 (DlgScaleUpEaseOut)"},
+            {"data", "cfg\\effect.xml", "function=\"EffectItemHide\"", "function=\"EffectFadeOne\"",
+             "cfg\\effect.xml: effect \"client_leave\" message \"onhide\": timer \"leave\" "
+             "never hides the owner (no DlgHide, EffectItemHide or WindowFadeOut)"},
+            {"data", "cfg\\scene.xml", "order2_x=\"799\" order2_y=\"0\"",
+             "order2_x=\"800\" order2_y=\"0\"",
+             "cfg\\scene.xml: object \"room\": part \"cafe_room\" has its order2 point (800, 0) "
+             "outside the 800 x 600 scene"},
+            {"data", "cfg\\ui.xml",
+             "name=\"freeze\" x=\"0\" y=\"0\" width=\"800\" height=\"600\" "
+             "mousevisible=\"false\"",
+             "name=\"freeze\" x=\"0\" y=\"0\" width=\"800\" height=\"600\"",
+             "cfg\\ui.xml: element \"hud/freeze\": covers the scene and takes the mouse"},
+            {"data", "cfg\\ui.xml",
+             "name=\"goal_splash\" x=\"250\" y=\"200\" width=\"300\" height=\"200\" "
+             "visible=\"false\" mousevisible=\"false\"",
+             "name=\"goal_splash\" x=\"250\" y=\"200\" width=\"300\" height=\"200\" "
+             "visible=\"false\"",
+             "cfg\\ui.xml: element \"hud/goal_splash\": is shown over the café while it plays "
+             "and takes the mouse"},
+            {"data", "cfg\\ui.xml", backFirst.c_str(), buttonFirst.c_str(),
+             "cfg\\ui.xml: element \"hud/left_survival_part/upgrade_back\": comes after "
+             "\"upgrade_btn\""},
+            {"data", "cfg\\ui.xml",
+             "name=\"left_part\" x=\"0\" y=\"0\" width=\"300\" height=\"56\" visible=\"false\"",
+             "name=\"left_part\" x=\"0\" y=\"0\" width=\"300\" height=\"56\" visible=\"true\"",
+             "cfg\\ui.xml: element \"hud/left_part\": must start hidden"},
+            {"data", "cfg\\ui.xml",
+             "name=\"expert_text\" x=\"10\" y=\"16\" width=\"80\" height=\"24\" "
+             "visible=\"false\"",
+             "name=\"expert_text\" x=\"10\" y=\"16\" width=\"80\" height=\"24\" "
+             "visible=\"true\"",
+             "cfg\\ui.xml: element \"hud/right_part/expert_text\": must start hidden: the "
+             "game shows the expert row once a career day's goal is reached"},
+            {"data", "cfg\\ui.xml",
+             "name=\"life_3\" x=\"0\" y=\"0\" width=\"96\" height=\"32\" "
+             "visible=\"false\"",
+             "name=\"life_3\" x=\"0\" y=\"0\" width=\"96\" height=\"32\" visible=\"true\"",
+             "cfg\\ui.xml: element \"hud/survival_life/life_3\": must start hidden"},
+            {"data", "cfg\\ui.xml", "name=\"life_2\" x=\"0\"", "name=\"life_2\" x=\"72\"",
+             "cfg\\ui.xml: element \"hud/survival_life\": its life_0 to life_3 lie at "
+             "different places"},
+            {"data", "cfg\\scene.xml", "<part name=\"status_bubble\" offs_x=\"36\" offs_y=\"-120\"",
+             "<part name=\"status_bubble\" offs_x=\"36\" offs_y=\"-246\"",
+             "cfg\\scene.xml: object \"status_bubble_worker03\": part \"status_bubble\" starts "
+             "at y 2, under the HUD's bar (y 0 to 56), which covers it while the café plays"},
+            {"data", "cfg\\ui.xml", "<texture id=\"hud_upgrade_01\"",
+             "<texture id=\"hud_upgrade_x1\"",
+             "cfg\\ui.xml: textures \"hud_upgrade_00\", ...: the survival stage clock has fewer "
+             "than two frames"},
+            {"data", "cfg\\ui.xml", "label=\"lbl_survival\"><textattr id=\"normal\" font=\"title\"",
+             "><textattr id=\"normal\" font=\"title\"",
+             "cfg\\ui.xml: element \"hiscores/hiscores_dlg/right_page\": has no heading"},
+            {"data", "cfg\\ui.xml", paperFirst.c_str(), headingFirst.c_str(),
+             "cfg\\ui.xml: element \"hiscores/hiscores_dlg/left_page\": has no heading (a text "
+             "with a label, after the page's own picture)"},
+            {"data", "cfg\\ui.xml", "color=\"0xFFC2455A\" dcolor=\"0xFF4A3426\"",
+             "color=\"0xFFC2455A\"",
+             "cfg\\ui.xml: element \"hiscores/hiscores_dlg/left_page/line00\": its disabled "
+             "colour is its normal colour, so the player's own names do not stand out"},
+            {"data", "cfg\\e1.xml", "<object name=\"room\" anim=\"idle\"/>",
+             "<object name=\"room\"/>",
+             "cfg\\e1.xml: object \"room\": is a plain item without \"anim\", so its parts never "
+             "show"},
+            {"data", "cfg\\ui.xml", "label=\"hud_goal_value\"", "label=\"%normal%\"",
+             "cfg\\ui.xml: element \"hud/right_part/goal_value\": label \"%normal%\" is no "
+             "text of cfg\\loc.xml"},
+            {"data", "cfg\\scene.xml", "offs_x=\"590\" offs_y=\"285\"",
+             "offs_x=\"555\" offs_y=\"250\"",
+             "cfg\\scene.xml: object \"client_place02\": its boss spot (555, 250) lies on the "
+             "click region of \"table04\", so the boss stands in front of it"},
+            {"data", "cfg\\scene.xml", "<part name=\"bonus\" offs_x=\"-100\"",
+             "<part name=\"bonus\" offs_x=\"-30\"",
+             "cfg\\scene.xml: object \"client02\": its \"bonus\" popup's text box (x 660 to "
+             "864) runs past the 800 x 600 scene"},
+            {"data", "cfg\\ui.xml",
+             "name=\"career_dlg\" x=\"34\" y=\"35\" width=\"732\" height=\"565\"",
+             "name=\"career_dlg\" x=\"20\" y=\"40\" width=\"760\" height=\"520\"",
+             "cfg\\ui.xml: element \"career_menu/career_dlg\": a book spread must be 732 x 565 "
+             "with pages at 0 0 366 x 565 and 366 0 366 x 565, where a page turn leaves them"},
+            {"data", "cfg\\ui.xml",
+             "name=\"escape_dlg\" x=\"34\" y=\"35\" width=\"732\" height=\"565\" "
+             "visible=\"true\">",
+             "name=\"escape_dlg\" x=\"34\" y=\"35\" width=\"732\" height=\"565\" "
+             "visible=\"true\"><texture id=\"normal\" texture=\"book\"/>",
+             "cfg\\ui.xml: element \"escape_menu/escape_dlg\": a book spread draws its paper on "
+             "its two pages: a picture of its own covers the spread it turns in over"},
+            {"data", "cfg\\ui.xml",
+             "name=\"f_pages\" x=\"0\" y=\"35\" width=\"214\" height=\"565\" "
+             "visible=\"false\"><texture id=\"normal\" texture=\"pages_f\"/>",
+             "name=\"f_pages\" x=\"0\" y=\"35\" width=\"214\" height=\"565\" "
+             "visible=\"false\">",
+             "cfg\\ui.xml: element \"career_menu/f_pages\": the turning sheet needs a "
+             "\"normal\" texture, or it never shows"},
+            {"data", "cfg\\ui.xml",
+             "name=\"comix05\" x=\"34\" y=\"35\" width=\"732\" height=\"565\" "
+             "visible=\"false\"><element type=\"qcdialog\" name=\"left_page\"",
+             "name=\"comix05\" x=\"34\" y=\"35\" width=\"732\" height=\"565\" "
+             "visible=\"false\"><element type=\"qcdialog\" name=\"picture\"",
+             "cfg\\ui.xml: element \"career_menu/comix/comix05\": a comic page turns in as a "
+             "book spread and needs a \"left_page\" and a \"right_page\""},
             {"loc", "cfg\\loc.xml", "id=\"app_title\"", "id=\"app_name\"",
              "cfg\\loc.xml: loc \"app_title\": missing"},
             {"data", "cfg\\scene.xml", "</root>", "<root>",

@@ -45,7 +45,7 @@ void Steam(Canvas& c, double x, double y, double phase) {
     }
 }
 
-void Room(Canvas& c, const PropFrame&) {
+void Room(Canvas& c, const PropFrame& f) {
     cairo_t* cr = c.cr();
     // Floor: warm checked tiles with a soft light in the middle.
     for (int y = 0; y < 15; ++y) {
@@ -89,23 +89,34 @@ void Room(Canvas& c, const PropFrame&) {
             c.FillShaded(s % 2 ? CREAM : BERRY, 10, 28, 1.2);
         }
     }
-    // Shelf with jars in the middle of the wall and a sign.
-    c.RoundRect(260, 30, 280, 50, 10);
-    c.FillShaded(Hex(0x6B3F2A), 30, 80, 2);
-    cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 30);
-    c.SetColour(Hex(0xF8E3B5));
-    cairo_move_to(cr, 300, 66);
-    cairo_show_text(cr, "Tovina Cafe");
-    c.RoundRect(240, 100, 320, 8, 3);
-    c.FillShaded(WOOD, 100, 108, 1.5);
-    for (int j = 0; j < 8; ++j) {
-        double x = 256 + j * 38;
-        Rgb colour = j % 3 == 0 ? BERRY : (j % 3 == 1 ? GOLD : LEAF);
-        c.RoundRect(x, 80, 22, 21, 5);
-        c.FillShaded(colour, 80, 101, 1.4);
-        c.RoundRect(x + 2, 77, 18, 6, 2);
-        c.FillShaded(CREAM, 77, 83, 1.0);
+    // The café's sign in the middle of the wall and a shelf of jars on each side of it, below the
+    // HUD's bar (y 0 to 56) and the mini-game's row that runs along it (to y 95), above the
+    // workers' heads: the café in play shows them whole. A picture with a title of its own leaves
+    // them out, as its title lies over the wall.
+    if (f.variant != "titled") {
+        c.RoundRect(280, 95, 240, 32, 9);
+        c.FillShaded(Hex(0x6B3F2A), 95, 127, 2);
+        cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 24);
+        cairo_text_extents_t sign;
+        cairo_text_extents(cr, "Tovina Cafe", &sign);
+        c.SetColour(Hex(0xF8E3B5));
+        cairo_move_to(cr, 400 - sign.width / 2 - sign.x_bearing,
+                      111 - sign.height / 2 - sign.y_bearing);
+        cairo_show_text(cr, "Tovina Cafe");
+        for (double shelf : {200.0, 528.0}) {
+            c.RoundRect(shelf, 120, 72, 7, 3);
+            c.FillShaded(WOOD, 120, 127, 1.5);
+            for (int j = 0; j < 3; ++j) {
+                const double x = shelf + 3 + j * 23;
+                const int kind = (j + (shelf > 400 ? 1 : 0)) % 3;
+                Rgb colour = kind == 0 ? BERRY : (kind == 1 ? GOLD : LEAF);
+                c.RoundRect(x, 101, 20, 20, 5);
+                c.FillShaded(colour, 101, 121, 1.4);
+                c.RoundRect(x + 2, 98, 16, 6, 2);
+                c.FillShaded(CREAM, 98, 104, 1.0);
+            }
+        }
     }
     // Plants in the corners.
     for (double px : {22.0, 778.0}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,6 +11,10 @@
 #include <pugixml.hpp>
 
 #include "engine/AnmSet.h"
+#include "engine/PolygonRegion.h"
+#include "engine/QCPickItem.h"
+#include "game/PageTurn.h"
+#include "game/QCItemBonus.h"
 
 namespace {
 
@@ -88,9 +93,13 @@ private:
     void CheckLoc();
     void CheckCfg();
     void CheckUi();
+    void CheckHudStartsHidden(const std::string& file, const pugi::xml_node& hud);
+    void CheckScorePages(const std::string& file, const pugi::xml_node& hiscores);
     void CheckEffects();
     void CheckManifest();
     void CheckLevel(const std::string& file, bool survival);
+    void CheckTutorialEvents(const std::string& file, const pugi::xml_node& level,
+                             std::map<std::string, std::string>& skins);
 
     const SampleFiles& files_;
     std::vector<std::string>& problems_;
@@ -99,6 +108,8 @@ private:
     std::set<std::string> reported_;
     std::set<std::string> locIds_;
     std::set<std::string> textureIds_;
+    // The bottom of the HUD's bar over the top of the scene (its "top" picture); 0 without one.
+    int hudBarBottom_ = 0;
     std::set<std::string> effectNames_;
     std::set<std::string> clientTypes_;
     std::map<std::string, std::string> workerProducts_;
@@ -309,6 +320,21 @@ void Checker::CheckUi() {
         textureIds_.insert(id);
         NeedFile(texture.attribute("file").value(), file, "texture " + Quoted(id));
     }
+    // The HUD's clocks move through the frames "<prefix>00", "<prefix>01", ... up to the first
+    // missing one: with fewer than two, a clock never moves.
+    const std::pair<const char*, const char*> clocks[] = {
+            {"hud_watch", "the career day clock"}, {"hud_upgrade_", "the survival stage clock"}};
+    for (const auto& [prefix, clock] : clocks) {
+        int frames = 0;
+        while (frames < 100 && textureIds_.count(prefix + std::string(frames < 10 ? "0" : "") +
+                                                 std::to_string(frames))) {
+            ++frames;
+        }
+        if (frames < 2) {
+            Problem(file, std::string("textures \"") + prefix + "00\", ...",
+                    std::string(clock) + " has fewer than two frames, so it never moves");
+        }
+    }
     for (pugi::xml_node font : root.children("font")) {
         fonts.insert(font.attribute("name").value());
         if (std::string(font.attribute("type").value()) == "Image") {
@@ -373,7 +399,7 @@ void Checker::CheckUi() {
             }
         }
         std::string label = node.attribute("label").value();
-        if (!label.empty() && label.find('%') == std::string::npos && !locIds_.count(label)) {
+        if (!label.empty() && !locIds_.count(label)) {
             Problem(file, "element " + Quoted(path),
                     "label " + Quoted(label) + " is no text of cfg\\loc.xml");
         }
@@ -381,6 +407,67 @@ void Checker::CheckUi() {
         if (!effect.empty() && !effectNames_.count(effect)) {
             Problem(file, "element " + Quoted(path),
                     "effect " + Quoted(effect) + " is not defined");
+        }
+        // The HUD and the mini-game lie over the scene while it plays: a part of them that covers
+        // the whole screen and takes the mouse would keep every click from the café.
+        const std::string board = path.substr(0, path.find('/'));
+        if ((board == "hud" || board == "minigame") && node.attribute("x").as_int() <= 0 &&
+            node.attribute("y").as_int() <= 0 && node.attribute("width").as_int() >= 800 &&
+            node.attribute("height").as_int() >= 600 &&
+            node.attribute("mousevisible").as_bool(true)) {
+            Problem(file, "element " + Quoted(path),
+                    "covers the scene and takes the mouse (needs mousevisible=\"false\"), so no "
+                    "click reaches the café");
+        }
+        // A picture the game shows over the café while it plays (a splash, an effect, an icon)
+        // must let clicks through, or the café under it stops answering while it shows.
+        if ((board == "hud" || board == "minigame") &&
+            std::string(node.attribute("type").value()) == "qctext" &&
+            !node.attribute("visible").as_bool(true) && !node.child("element") &&
+            node.attribute("mousevisible").as_bool(true)) {
+            Problem(file, "element " + Quoted(path),
+                    "is shown over the café while it plays and takes the mouse (needs "
+                    "mousevisible=\"false\"), so clicks on the café under it are lost");
+        }
+        // The page turn shows its sheet by replacing the picture of the sheet's texture: without
+        // one the sheet never shows.
+        if (std::string(node.attribute("name").value()) == "f_pages" &&
+            !node.find_child_by_attribute("texture", "id", "normal")) {
+            Problem(file, "element " + Quoted(path),
+                    "the turning sheet needs a \"normal\" texture, or it never shows");
+        }
+        // A book spread (a dialog with a left and a right page) is laid out as the page turn
+        // sets it: 732 x 565 with two pages of 366 x 565 side by side.
+        pugi::xml_node leftPage = node.find_child_by_attribute("element", "name", "left_page");
+        pugi::xml_node rightPage = node.find_child_by_attribute("element", "name", "right_page");
+        if (leftPage && rightPage) {
+            auto text = [](int x, int y, int w, int h) {
+                return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
+                       " x " + std::to_string(h);
+            };
+            auto rect = [&](const pugi::xml_node& e) {
+                return text(e.attribute("x").as_int(), e.attribute("y").as_int(),
+                            e.attribute("width").as_int(), e.attribute("height").as_int());
+            };
+            using namespace pageturn;
+            const std::string left = text(0, 0, PAGE_WIDTH, PAGE_HEIGHT);
+            const std::string right = text(PAGE_WIDTH, 0, PAGE_WIDTH, PAGE_HEIGHT);
+            if (node.attribute("width").as_int() != BOOK_WIDTH ||
+                node.attribute("height").as_int() != PAGE_HEIGHT || rect(leftPage) != left ||
+                rect(rightPage) != right) {
+                Problem(file, "element " + Quoted(path),
+                        "a book spread must be " + std::to_string(BOOK_WIDTH) + " x " +
+                                std::to_string(PAGE_HEIGHT) + " with pages at " + left + " and " +
+                                right + ", where a page turn leaves them (left page " +
+                                rect(leftPage) + ", right page " + rect(rightPage) + ")");
+            }
+            // While it turns in only its pages show, each as far as the turn has opened it; a
+            // picture of the spread's own would cover the spread it turns in over at once.
+            if (node.child("texture")) {
+                Problem(file, "element " + Quoted(path),
+                        "a book spread draws its paper on its two pages: a picture of its own "
+                        "covers the spread it turns in over from the turn's first step");
+            }
         }
         for (pugi::xml_node child : node.children("element")) {
             stack.push_back({child, path + "/" + child.attribute("name").value()});
@@ -394,6 +481,52 @@ void Checker::CheckUi() {
                         std::string("needs the child \"") + child + "\"");
             }
         }
+    }
+    // The survival upgrade button's back shows and hides with it: drawn after the button (a later
+    // child), it would cover the button and its label.
+    if (dialogs.count("hud")) {
+        pugi::xml_node part =
+                dialogs["hud"].find_child_by_attribute("element", "name", "left_survival_part");
+        int index = 0, button = -1, back = -1;
+        for (pugi::xml_node child : part.children("element")) {
+            const std::string name = child.attribute("name").value();
+            if (name == "upgrade_btn") button = index;
+            if (name == "upgrade_back") back = index;
+            ++index;
+        }
+        CheckHudStartsHidden(file, dialogs["hud"]);
+        pugi::xml_node bar = dialogs["hud"].find_child_by_attribute("element", "name", "top");
+        if (bar && bar.attribute("visible").as_bool(true)) {
+            hudBarBottom_ = bar.attribute("y").as_int() + bar.attribute("height").as_int();
+        }
+        if (button >= 0 && back > button) {
+            Problem(file, "element \"hud/left_survival_part/upgrade_back\"",
+                    "comes after \"upgrade_btn\", so it is drawn over the button and hides it");
+        }
+    }
+    // The comic pages turn in like the book's spreads: a page without its two halves shows whole
+    // at the turn's first step, before the sheet has moved.
+    if (dialogs.count("career_menu")) {
+        pugi::xml_node comic =
+                dialogs["career_menu"].find_child_by_attribute("element", "name", "comix");
+        for (pugi::xml_node page : comic.children("element")) {
+            const std::string name = page.attribute("name").value();
+            if (name.rfind("comix", 0) == 0 &&
+                (!page.find_child_by_attribute("element", "name", "left_page") ||
+                 !page.find_child_by_attribute("element", "name", "right_page"))) {
+                Problem(file, "element \"career_menu/comix/" + name + "\"",
+                        "a comic page turns in as a book spread and needs a \"left_page\" and a "
+                        "\"right_page\"");
+            }
+        }
+    }
+    if (dialogs.count("hiscores")) {
+        CheckScorePages(file, dialogs["hiscores"]);
+    }
+    // No code shows the mini-game's row: it shows and hides with the HUD.
+    if (dialogs.count("minigame") &&
+        std::string(dialogs["minigame"].attribute("visible").value()) == "false") {
+        Problem(file, "dialog \"minigame\"", "must be visible: it shows with the HUD");
     }
     if (dialogs.count("splash")) {
         int pages = 0;
@@ -419,24 +552,171 @@ void Checker::CheckUi() {
     }
 }
 
+// The HUD shows some of its widgets itself, by the mode played and by what happens in play; shown
+// from the start, they would show where the game never shows them.
+void Checker::CheckHudStartsHidden(const std::string& file, const pugi::xml_node& hud) {
+    const char* const modeParts = "the game shows the part of the mode it plays, and the other "
+                                  "would show through";
+    const char* const expertRow = "the game shows the expert row once a career day's goal is "
+                                  "reached, and survival has no expert figure";
+    const char* const lives = "the game shows the one picture of the lives left, and the others "
+                              "would show with it";
+    const std::pair<const char*, const char*> shownByGame[] = {
+            {"left_part", modeParts},
+            {"left_survival_part", modeParts},
+            {"expert_text", expertRow},
+            {"expert_value", expertRow},
+            {"expert_bkg", expertRow},
+            {"money_expert_value", expertRow},
+            {"money_expert_value_ghost", expertRow},
+            {"life_0", lives},
+            {"life_1", lives},
+            {"life_2", lives},
+            {"life_3", lives},
+    };
+    for (const auto& [widgetName, why] : shownByGame) {
+        const std::string& name = widgetName;
+        pugi::xml_node widget = hud.find_node([&](const pugi::xml_node& node) {
+            return std::string(node.name()) == "element" &&
+                   std::string(node.attribute("name").value()) == name;
+        });
+        if (!widget || !widget.attribute("visible").as_bool(true)) {
+            continue;
+        }
+        // The widget's path from the HUD down, as the other problems name widgets.
+        std::string path;
+        for (pugi::xml_node up = widget; up && up != hud; up = up.parent()) {
+            path = "/" + std::string(up.attribute("name").value()) + path;
+        }
+        Problem(file, "element " + Quoted("hud" + path), std::string("must start hidden: ") + why);
+    }
+    // One lives picture shows at a time, so they all lie at one place; side by side, each count
+    // would show a single picture somewhere along the row.
+    pugi::xml_node livesDisplay = hud.find_child_by_attribute("element", "name", "survival_life");
+    std::set<std::string> places;
+    for (pugi::xml_node life : livesDisplay.children("element")) {
+        if (StartsWith(life.attribute("name").value(), "life_")) {
+            places.insert(std::string(life.attribute("x").value()) + " " +
+                          life.attribute("y").value());
+        }
+    }
+    if (places.size() > 1) {
+        Problem(file, "element \"hud/survival_life\"",
+                "its life_0 to life_3 lie at different places, but the game shows only the one "
+                "picture of the lives left (each must show that many lives at one place)");
+    }
+}
+
+// The score tables' pages: each says which table it shows, and the current player's names stand
+// out (the game draws them with their labels' normal colour and disables the other names).
+void Checker::CheckScorePages(const std::string& file, const pugi::xml_node& hiscores) {
+    pugi::xml_node book = hiscores.find_child_by_attribute("element", "name", "hiscores_dlg");
+    for (const char* side : {"left_page", "right_page"}) {
+        pugi::xml_node page = book.find_child_by_attribute("element", "name", side);
+        if (!page) {
+            continue;
+        }
+        const std::string path = std::string("hiscores/hiscores_dlg/") + side;
+        bool heading = false;
+        std::string unmarked;
+        for (pugi::xml_node label : page.children("element")) {
+            const std::string name = label.attribute("name").value();
+            if (StartsWith(name, "score")) {
+                continue;
+            }
+            if (!StartsWith(name, "line")) {
+                // A picture over the whole page (its paper) covers what comes before it.
+                const bool covers =
+                        label.child("texture") &&
+                        label.attribute("width").as_int() >= page.attribute("width").as_int() &&
+                        label.attribute("height").as_int() >= page.attribute("height").as_int();
+                heading = !covers &&
+                          (heading || !std::string(label.attribute("label").value()).empty());
+                continue;
+            }
+            pugi::xml_node normal = label.find_child_by_attribute("textattr", "id", "normal");
+            const char* colour = normal.attribute("color").value();
+            const char* disabled = normal.attribute("dcolor").value();
+            if (unmarked.empty() &&
+                (*disabled == 0 ||
+                 std::strtoul(colour, nullptr, 16) == std::strtoul(disabled, nullptr, 16))) {
+                unmarked = name;
+            }
+        }
+        if (!heading) {
+            Problem(file, "element " + Quoted(path),
+                    "has no heading (a text with a label, after the page's own picture), so "
+                    "nothing says which table it shows");
+        }
+        if (!unmarked.empty()) {
+            Problem(file, "element " + Quoted(path + "/" + unmarked),
+                    "its disabled colour is its normal colour, so the player's own names do not "
+                    "stand out from the others");
+        }
+    }
+}
+
 void Checker::CheckEffects() {
     const std::string file = "cfg\\effect.xml";
     pugi::xml_node root = Root(file, "effects");
     for (pugi::xml_node effect : root.children("effect")) {
         std::string name = effect.attribute("name").value();
         effectNames_.insert(name);
-        std::set<std::string> timers;
+        // Each timer with the functions its active controls call.
+        std::map<std::string, std::set<std::string>> timers;
         for (pugi::xml_node timer : effect.child("timers").children("timer")) {
-            timers.insert(timer.attribute("name").value());
+            std::set<std::string>& functions = timers[timer.attribute("name").value()];
+            for (pugi::xml_node control : timer.children("control")) {
+                if (std::string(control.attribute("active").value()) != "false") {
+                    functions.insert(control.attribute("function").value());
+                }
+            }
         }
         for (pugi::xml_node message : effect.child("messages").children("message")) {
             std::string command = message.attribute("command").value();
             std::string timer = message.attribute("timer_id").value();
-            if (command != "call" && !timers.count(timer)) {
-                Problem(file,
-                        "effect " + Quoted(name) + " message " +
-                                Quoted(message.attribute("name").value()),
+            std::string messageName = message.attribute("name").value();
+            std::string where = "effect " + Quoted(name) + " message " + Quoted(messageName);
+            auto found = timers.find(timer);
+            if (command != "call" && found == timers.end()) {
+                Problem(file, where,
                         "timer " + Quoted(timer) + " is not one of the effect's timers");
+                continue;
+            }
+            // A widget with an effect that answers "onshow" or "onhide" leaves its visibility to
+            // the effect: without a show (or hide) function it would never appear (or go).
+            auto calls = [&](std::initializer_list<const char*> names) {
+                for (const char* function : names) {
+                    if (found->second.count(function)) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            if (command == "start" && messageName == "onshow" &&
+                !calls({"DlgShow", "EffectItemShow"})) {
+                Problem(file, where,
+                        "timer " + Quoted(timer) +
+                                " never shows the owner (no DlgShow or EffectItemShow)");
+            }
+            // A show that ends at another size leaves the widget (and where its buttons
+            // take clicks) scaled for good.
+            static const std::map<std::string, const char*> kEndScales = {
+                    {"DlgScaleUpEaseOut", "2"}, {"DlgSmallScaleDownAccel", "0.9"}};
+            for (const auto& [function, scale] : kEndScales) {
+                if (command == "start" && messageName == "onshow" && calls({function.c_str()}) &&
+                    !calls({"DlgReset"})) {
+                    Problem(file, where,
+                            "timer " + Quoted(timer) + " leaves the owner at scale " + scale +
+                                    " (" + function + ")");
+                }
+            }
+            if (command == "start" && messageName == "onhide" &&
+                !calls({"DlgHide", "EffectItemHide", "WindowFadeOut"})) {
+                Problem(file, where,
+                        "timer " + Quoted(timer) +
+                                " never hides the owner (no DlgHide, EffectItemHide or "
+                                "WindowFadeOut)");
             }
         }
     }
@@ -520,6 +800,30 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
             if (!effect.empty() && !effectNames_.count(effect)) {
                 Problem(sceneFile, element, "effect " + Quoted(effect) + " is not defined");
             }
+            // A picture placed above the person or thing (a status bubble, a bar, a popup) that
+            // starts under the HUD's bar is covered by it while the café plays.
+            const int top = object.attribute("pos_y").as_int() + part.attribute("offs_y").as_int();
+            if (part.attribute("offs_y") && top < hudBarBottom_) {
+                Problem(sceneFile, element,
+                        "part " + Quoted(partName) + " starts at y " + std::to_string(top) +
+                                ", under the HUD's bar (y 0 to " + std::to_string(hudBarBottom_) +
+                                "), which covers it while the café plays");
+            }
+            // The draw order places a part by its three order points, and draws none that lies
+            // outside the 800 x 600 scene.
+            if (!part.attribute("zover").as_bool() && part.attribute("parent_z").empty()) {
+                for (int i = 0; i < 3; ++i) {
+                    const std::string n = "order" + std::to_string(i);
+                    const int x = part.attribute((n + "_x").c_str()).as_int();
+                    const int y = part.attribute((n + "_y").c_str()).as_int();
+                    if (x < 0 || x >= 800 || y < 0 || y >= 600) {
+                        Problem(sceneFile, element,
+                                "part " + Quoted(partName) + " has its " + n + " point (" +
+                                        std::to_string(x) + ", " + std::to_string(y) +
+                                        ") outside the 800 x 600 scene, so it is never drawn");
+                    }
+                }
+            }
         }
         if (!items.emplace(name, item).second) {
             Problem(sceneFile, element, "a second object of that name");
@@ -539,6 +843,13 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
             continue;
         }
         settled.insert(name);
+        // A plain item has no behaviour that starts an animation: without the level's "anim" its
+        // parts never show.
+        const SceneItem& item = items.at(name);
+        if (item.cls == "item" && !item.parts.empty() && !object.attribute("anim")) {
+            Problem(file, "object " + Quoted(name),
+                    "is a plain item without \"anim\", so its parts never show");
+        }
         if (object.attribute("skin")) {
             skins[name] = object.attribute("skin").value();
         }
@@ -697,6 +1008,21 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
             pugi::xml_node spot = item.node.find_child_by_attribute("point", "owner", "boss");
             if (!spot) {
                 Problem(sceneFile, element, "has no pick point with owner \"boss\"");
+            } else {
+                // The boss stands at its spot drawn over what lies there: never on another
+                // object's click region.
+                const int sx = spot.attribute("offs_x").as_int();
+                const int sy = spot.attribute("offs_y").as_int();
+                for (const auto& [other, otherItem] : items) {
+                    if (other != name && otherItem.node.attribute("rgn") &&
+                        PolygonRegion(ParseRegionText(otherItem.node.attribute("rgn").value()))
+                                .Contains(sx, sy)) {
+                        Problem(sceneFile, element,
+                                "its boss spot (" + std::to_string(sx) + ", " + std::to_string(sy) +
+                                        ") lies on the click region of " + Quoted(other) +
+                                        ", so the boss stands in front of it");
+                    }
+                }
             }
             if (!points.count(name)) {
                 Problem(sceneFile, element, "the walk graph has no point of its name");
@@ -705,6 +1031,22 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
             }
             if (item.Count("checkmark")) {
                 NeedAnim("checkmark", "checkmark" + skin + "idle", sceneFile, element);
+            }
+        }
+        // A popup's text is drawn from its marker to the right, in a box of a fixed width.
+        if (item.cls != "item_bonus") {
+            for (pugi::xml_node part : item.node.children("part")) {
+                if (std::string(part.attribute("name").value()) != "bonus") {
+                    continue;
+                }
+                const int x =
+                        item.node.attribute("pos_x").as_int() + part.attribute("offs_x").as_int();
+                if (x < 0 || x + POPUP_TEXT_WIDTH > 800) {
+                    Problem(sceneFile, element,
+                            "its \"bonus\" popup's text box (x " + std::to_string(x) + " to " +
+                                    std::to_string(x + POPUP_TEXT_WIDTH) +
+                                    ") runs past the 800 x 600 scene");
+                }
             }
         }
         auto suffix = [&](const std::string& prefix) { return name.substr(prefix.size()); };
@@ -807,6 +1149,41 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
                         "missing: the first day's tutorial points at it");
             }
         }
+        CheckTutorialEvents(file, level, skins);
+    }
+}
+
+void Checker::CheckTutorialEvents(const std::string& file, const pugi::xml_node& level,
+                                  std::map<std::string, std::string>& skins) {
+    // The tutorial's script has the first client served with worker01's product from table01,
+    // the second with the pair of worker04's and worker03's products, three more arriving
+    // together and one more after its last step: other orders leave a step waiting for ever.
+    auto product = [&](const char* worker) {
+        auto found = workerProducts_.find(skins[worker]);
+        return found != workerProducts_.end() ? found->second : std::string();
+    };
+    std::string pair = "0000";
+    const std::string fourth = product("worker04");
+    const std::string third = product("worker03");
+    for (size_t i = 0; i < pair.size() && i < fourth.size() && i < third.size(); ++i) {
+        pair[i] = fourth[i] == '1' || third[i] == '1' ? '1' : '0';
+    }
+    const std::string wanted[] = {product("worker01"), pair};
+    int events = 0;
+    for (pugi::xml_node point : level.child("events_queue").children("time_point")) {
+        if (events < 2) {
+            std::string first = point.child("param").attribute("name").value();
+            if (first != wanted[events]) {
+                Problem(file, "time_point at " + std::string(point.attribute("time").value()),
+                        "the tutorial's client " + std::to_string(events + 1) + " must order " +
+                                Quoted(wanted[events]) + ", not " + Quoted(first));
+            }
+        }
+        ++events;
+    }
+    if (events < 6) {
+        Problem(file, "events_queue",
+                "the tutorial needs 6 clients, the level brings " + std::to_string(events));
     }
 }
 

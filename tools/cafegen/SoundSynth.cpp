@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -143,9 +145,24 @@ bool SoundSynth::Ogg(const std::string& encoder, std::vector<uint8_t>& out,
     std::FILE* pipe = popen(command.c_str(), "w");
     bool ok = pipe != nullptr;
     if (ok) {
+        // An encoder that ends early (or never starts) closes the pipe; the write then fails
+        // with EPIPE instead of the signal ending the whole program. The signal is held for
+        // this thread only, and one raised by the write is taken back before it is let through.
+        sigset_t pipeSignal;
+        sigset_t before;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
         std::vector<uint8_t> wav = Wav();
         ok = std::fwrite(wav.data(), 1, wav.size(), pipe) == wav.size();
         ok = pclose(pipe) == 0 && ok;
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{0, 0};
+            sigtimedwait(&pipeSignal, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     if (ok) {
         std::ifstream in(target, std::ios::binary);

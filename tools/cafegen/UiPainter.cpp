@@ -77,17 +77,63 @@ void Page(Canvas& c, const UiParams& p) {
     Title(c, Param(p, "text"), w / 2, 46, 28, Hex(0xC2455A));
 }
 
-void Book(Canvas& c, const UiParams&) {
+// The open book: a leather cover with a paper page on each half (each page 10 pixels inside
+// its half) and the spine between them. "frame" = "1" draws the cover and the spine only, with
+// the pages left clear: the overlay that stays above pages while they turn.
+void Book(Canvas& c, const UiParams& p) {
     double w = c.Width(), h = c.Height();
+    const bool frame = Param(p, "frame") == "1";
+    cairo_t* cr = c.cr();
+    const double pageW = w / 2 - 13;
+    const double pageLeft[2] = {10, w / 2 + 3};
     c.RoundRect(0, 0, w, h, 18);
-    c.FillShaded(Hex(0x7A3B2E), 0, h, 3);
-    for (int side = 0; side < 2; ++side) {
-        double x = side == 0 ? 16 : w / 2 + 2;
-        c.RoundRect(x, 14, w / 2 - 18, h - 28, 10);
-        c.FillShaded(Hex(0xF8EFD9), 14, h - 14, 2);
+    if (frame) {
+        for (double x : pageLeft) {
+            c.RoundRect(x, 10, pageW, h - 20, 10);
+        }
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     }
-    c.RoundRect(w / 2 - 3, 10, 6, h - 20, 3);
-    c.FillShaded(Hex(0x5A2A20), 10, h - 10, 1);
+    c.FillShaded(Hex(0x7A3B2E), 0, h, 3);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    if (!frame) {
+        for (double x : pageLeft) {
+            c.RoundRect(x, 10, pageW, h - 20, 10);
+            c.FillShaded(Hex(0xF8EFD9), 10, h - 10, 2);
+        }
+    }
+    c.RoundRect(w / 2 - 3, 6, 6, h - 12, 3);
+    c.FillShaded(Hex(0x5A2A20), 6, h - 6, 1);
+}
+
+// The sheet that sweeps over the book while a page turns: a band of lifted paper ending at the
+// fold in the middle of the picture, with the fold's shadow beyond it. "side" = "right" for a
+// forward turn (the paper lies left of the fold), "left" for a backward one (mirrored).
+void Sheet(Canvas& c, const UiParams& p) {
+    double w = c.Width(), h = c.Height();
+    const bool forward = Param(p, "side", "right") == "right";
+    cairo_t* cr = c.cr();
+    const double fold = w / 2;
+    const double paper = w * 0.3;
+    const double shadow = w * 0.2;
+    const double dir = forward ? -1 : 1;
+    auto band = [&](double from, double to, double a0, double a1, double r, double g, double b) {
+        cairo_pattern_t* grad = cairo_pattern_create_linear(from, 0, to, 0);
+        cairo_pattern_add_color_stop_rgba(grad, 0, r, g, b, a0);
+        cairo_pattern_add_color_stop_rgba(grad, 1, r, g, b, a1);
+        cairo_rectangle(cr, std::min(from, to), 10, std::fabs(to - from), h - 20);
+        cairo_set_source(cr, grad);
+        cairo_fill(cr);
+        cairo_pattern_destroy(grad);
+    };
+    // The lifted paper, brightest at the fold.
+    band(fold + dir * paper, fold, 0.0, 0.95, 0.99, 0.96, 0.88);
+    // The fold's shadow on the page beyond it.
+    band(fold, fold - dir * shadow, 0.35, 0.0, 0.23, 0.14, 0.08);
+    c.SetColour(Hex(0x8A6A45), 0.8);
+    cairo_set_line_width(cr, 1.5);
+    cairo_move_to(cr, fold, 10);
+    cairo_line_to(cr, fold, h - 10);
+    cairo_stroke(cr);
 }
 
 void Button(Canvas& c, const UiParams& p) {
@@ -169,8 +215,9 @@ void CafeScene(Canvas& c, const UiParams& p) {
     cairo_t* cr = c.cr();
     cairo_save(cr);
     cairo_scale(cr, w / 800.0, h / 600.0);
+    const std::string title = Param(p, "text");
     Canvas room(800, 600);
-    PaintProp(room, PropFrame{"room", "idle", 0, 1});
+    PaintProp(room, PropFrame{"room", title.empty() ? "idle" : "titled", 0, 1});
     cairo_surface_t* surface = cairo_get_target(room.cr());
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
@@ -208,7 +255,19 @@ void CafeScene(Canvas& c, const UiParams& p) {
         c.SetColour(Hex(0x2A1A10), std::atof(shade.c_str()));
         cairo_paint(cr);
     }
-    Title(c, Param(p, "text"), w / 2, h * 0.2, h / 9, Hex(0xF2C14E));
+    const double baseline = h * 0.16;
+    if (!title.empty()) {
+        // The title sits on a berry ribbon across the wall, over the room's own sign.
+        cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, h / 9);
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, title.c_str(), &ext);
+        const double ribbonW = ext.width + h / 6, ribbonH = h / 7;
+        const double top = baseline - ribbonH * 0.8;
+        c.RoundRect(w / 2 - ribbonW / 2, top, ribbonW, ribbonH, ribbonH / 3);
+        c.FillShaded(Hex(0xC2455A), top, top + ribbonH, 2.5);
+    }
+    Title(c, title, w / 2, baseline, h / 9, Hex(0xF2C14E));
     Title(c, Param(p, "subtext"), w / 2, h * 0.9, h / 22, Hex(0xFFF3DA));
 }
 
@@ -251,7 +310,7 @@ void Clock(Canvas& c, const UiParams& p) {
         cairo_move_to(cr, w / 2, h / 2);
         cairo_arc(cr, w / 2, h / 2, r - 4, -M_PI / 2, -M_PI / 2 + share * 2 * M_PI);
         cairo_close_path(cr);
-        c.SetColour(Hex(0xC2455A), 0.8);
+        c.SetColour(ColourParam(p, "colour", 0xC2455A), 0.8);
         cairo_fill(cr);
     }
     c.SetColour(Hex(0x3B2A20));
@@ -262,17 +321,34 @@ void Clock(Canvas& c, const UiParams& p) {
     cairo_stroke(cr);
 }
 
-void Star(Canvas& c, const UiParams& p) {
-    double w = c.Width(), h = c.Height();
+// A five-pointed star of the given size centred on (cx, cy).
+void StarAt(Canvas& c, double cx, double cy, double size, Rgb colour) {
     cairo_t* cr = c.cr();
     for (int i = 0; i < 10; ++i) {
-        double r = (i % 2 ? 0.4 : 1.0) * (std::min(w, h) / 2 - 2);
+        double r = (i % 2 ? 0.4 : 1.0) * (size / 2 - 2);
         double ang = i * M_PI / 5 - M_PI / 2;
-        double x = w / 2 + std::cos(ang) * r, y = h / 2 + std::sin(ang) * r;
+        double x = cx + std::cos(ang) * r, y = cy + std::sin(ang) * r;
         i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
     }
     cairo_close_path(cr);
-    c.FillShaded(ColourParam(p, "colour", 0xF2C14E), 0, h, 2);
+    c.FillShaded(colour, cy - size / 2, cy + size / 2, 2);
+}
+
+void Star(Canvas& c, const UiParams& p) {
+    double w = c.Width(), h = c.Height();
+    StarAt(c, w / 2, h / 2, std::min(w, h), ColourParam(p, "colour", 0xF2C14E));
+}
+
+// A row of `of` stars side by side, the first `count` gold and the rest grey: one picture per
+// number of lives left, so the HUD shows exactly one of them.
+void Stars(Canvas& c, const UiParams& p) {
+    const double w = c.Width(), h = c.Height();
+    const int of = std::max(1, std::atoi(Param(p, "of", "3").c_str()));
+    const int count = std::atoi(Param(p, "count", "0").c_str());
+    const double size = std::min(h, w / of);
+    for (int i = 0; i < of; ++i) {
+        StarAt(c, size * (i + 0.5), h / 2, size, i < count ? Hex(0xF2C14E) : Hex(0xB0A898));
+    }
 }
 
 } // namespace
@@ -280,9 +356,10 @@ void Star(Canvas& c, const UiParams& p) {
 bool PaintUi(Canvas& canvas, const std::string& painter, const UiParams& params) {
     using Fn = void (*)(Canvas&, const UiParams&);
     static const std::map<std::string, Fn> painters = {
-            {"panel", Panel},     {"page", Page},     {"book", Book},      {"button", Button},
-            {"check", Check},     {"cursor", Cursor}, {"cafe", CafeScene}, {"icon", Icon},
-            {"product", Product}, {"solid", Solid},   {"clock", Clock},    {"star", Star},
+            {"panel", Panel}, {"page", Page},       {"book", Book},     {"button", Button},
+            {"sheet", Sheet}, {"check", Check},     {"cursor", Cursor}, {"cafe", CafeScene},
+            {"icon", Icon},   {"product", Product}, {"solid", Solid},   {"clock", Clock},
+            {"star", Star},   {"stars", Stars},
     };
     auto found = painters.find(painter);
     if (found == painters.end()) {

@@ -11,8 +11,10 @@
 #include "engine/GameClock.h"
 #include "framework/core/WidgetManager.h"
 #include "game/QCMiniGame.h"
+#include "tests/engine/StubGameBoard.h"
 #include "tests/engine/WidgetTestKit.h"
 #include "tests/engine/XmlTestFiles.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -231,6 +233,24 @@ TEST_F(MiniGameTest, BelowOneHundredPixelsASecondItemsNeverMove) {
     game->speed = 100.0f;
     Frames(1);
     EXPECT_EQ(WidgetAt(0)->x, 399);
+}
+
+TEST_F(MiniGameTest, TheRowWaitsWhileALevelLoadsOnItsThread) {
+    // The loading thread sets the row up for its level; the main thread's updates leave it alone
+    // until the board has taken the level over.
+    game->AddItem(Type::Coin, true, false);
+    enginetest::StubGameBoard board;
+    board.holdLoad = true;
+    board.StartLevel(1, false);
+    ASSERT_TRUE(tovina::test::WaitUntil([&] { return board.loadStarted.load(); }, 30));
+    Frames(5);
+    EXPECT_EQ(WidgetAt(0)->x, 400);
+    board.holdLoad = false;
+    ASSERT_TRUE(tovina::test::WaitUntil([&] { return board.loadReturned.load(); }, 30));
+    board.OnLevelLoaded();
+    FrameSeconds = 0.01f; // the level's start set the clock back
+    Frames(1);
+    EXPECT_EQ(WidgetAt(0)->x, 390);
 }
 
 TEST_F(MiniGameTest, ADisabledItemCannotBeClickedUntilEnabled) {

@@ -1,0 +1,95 @@
+// The game from its start to the main menu on the sample café: the splash shows and ends on its
+// own, the main menu opens the name dialog for a first player, and a name typed there becomes the
+// stored profile; the name dialog with the typed name, the main menu, the career book turning in
+// over it and the career book at rest look as their golden pictures.
+#include <gtest/gtest.h>
+
+#include "engine/QCButton.h"
+#include "engine/QCEditWidget.h"
+#include "game/QCBoard_MainMenu.h"
+#include "game/QCBoard_Splash.h"
+#include "game/QCEngine3.h"
+#include "game/QCPref.h"
+#include "platform/win32/VirtualKeys.h"
+#include "tests/whole/WholeGameKit.h"
+
+namespace {
+
+using wholetest::WholeGameKit;
+
+TEST(WholeStart, TheSplashEndsOnItsOwnAndTheMainMenuAsksForAFirstName) {
+    WholeGameKit kit;
+    kit.Play([](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        ASSERT_TRUE(k.UpdateUntil([&] { return game.loadingHandled; }, 1000));
+        ASSERT_TRUE(k.Updates(2));
+        EXPECT_TRUE(game.splashBoard->visible);
+        EXPECT_TRUE(k.Shows("splash/page_01"));
+
+        ASSERT_TRUE(k.UntilMainMenu());
+        EXPECT_TRUE(k.Shows("menu_bg"));
+        // No player yet: the name dialog is open and cannot be cancelled.
+        EXPECT_TRUE(k.Shows("main_menu/create_profile"));
+        EXPECT_TRUE(game.mainMenuBoard->cancelButton->disabled);
+        EXPECT_FALSE(game.prefs.profileLoaded);
+    });
+}
+
+TEST(WholeStart, ANameTypedInTheDialogBecomesTheStoredProfile) {
+    WholeGameKit kit;
+    kit.Play([](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        ASSERT_TRUE(k.UntilMainMenu());
+        // Escape cannot leave the dialog while no player exists.
+        k.Press(win32::VK_ESCAPE);
+        ASSERT_TRUE(k.Updates(5));
+        EXPECT_TRUE(k.Shows("main_menu/create_profile"));
+
+        k.Type(u"Mira");
+        ASSERT_TRUE(k.Updates(5));
+        EXPECT_EQ(game.mainMenuBoard->nameEntry->Text(), u"Mira");
+        // The name sits in the field's text area (once the screen has faded in).
+        ASSERT_TRUE(k.Updates(100));
+        k.ExpectFrameMatchesGolden("name_dialog");
+        k.Press(win32::VK_RETURN);
+        // The dialog's hide effect takes a quarter of a second.
+        ASSERT_TRUE(k.Updates(40));
+        EXPECT_FALSE(k.Shows("main_menu/create_profile"));
+        EXPECT_TRUE(k.Shows("main_menu/main_menu_dlg/career"));
+        EXPECT_TRUE(game.prefs.profileLoaded);
+        EXPECT_EQ(game.prefs.GetProfile().Name(), u"Mira");
+        // The menu page at rest, the pointer away from every button.
+        k.MoveTo(790, 590);
+        ASSERT_TRUE(k.Updates(60));
+        k.ExpectFrameMatchesGolden("main_menu");
+    });
+
+    // Read back from the disk by the player data code alone.
+    QCPref stored;
+    stored.SetFilePath(kit.PrefPath());
+    ASSERT_TRUE(stored.Load()) << stored.ErrorText();
+    ASSERT_TRUE(stored.profileLoaded);
+    EXPECT_EQ(stored.GetProfile().Name(), u"Mira");
+    EXPECT_EQ(stored.GetProfile().careerDay, 1);
+}
+
+TEST(WholeStart, TheCareerBookTurnsInOnTheBookAsDrawn) {
+    WholeGameKit kit;
+    kit.Play([](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        ASSERT_TRUE(k.CreateFirstProfile(u"Mira"));
+        k.MoveTo(790, 590);
+        ASSERT_TRUE(k.Click("main_menu/main_menu_dlg/career"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return game.mainMenuBoard->IsTurning(); }, 20));
+        // Half way: the new spread covers the right half of the book, under the cover's frame,
+        // with the turning sheet on its fold.
+        ASSERT_TRUE(k.Updates(34));
+        k.ExpectFrameMatchesGolden("career_turn_half");
+        ASSERT_TRUE(k.UpdateUntil([&] { return !game.mainMenuBoard->IsTurning(); }, 100));
+        ASSERT_TRUE(k.Updates(30));
+        EXPECT_TRUE(k.Shows("career_menu/career_dlg/right_page/play_button"));
+        k.ExpectFrameMatchesGolden("career_book");
+    });
+}
+
+} // namespace

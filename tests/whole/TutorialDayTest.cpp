@@ -1,0 +1,219 @@
+// Career day 1 of the sample café with its built-in tutorial, played from the main menu through
+// the real board, HUD, clients, boss and workers: the comic before the day, then every one of the
+// 49 steps reached in order by the input each asks for (clicks on the named objects, a hint page
+// closed, the mini-game's enabled item thrown away), the day played to its end, the debriefing
+// and the records in pref.dat.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ItemRegistry.h"
+#include "game/QBoard_Hud.h"
+#include "game/QCBoard_Career.h"
+#include "game/QCBoard_Game3.h"
+#include "game/QCBoard_MainMenu.h"
+#include "game/QCBoss.h"
+#include "game/QCClient.h"
+#include "game/QCEngine3.h"
+#include "game/QCMiniGame.h"
+#include "game/QCPref.h"
+#include "game/QCWorker.h"
+#include "game/TutorialScript.h"
+#include "game/TutorialStep.h"
+#include "tests/whole/CafePlayer.h"
+#include "tests/whole/WholeGameKit.h"
+
+namespace {
+
+using wholetest::CafePlayer;
+using wholetest::WholeGameKit;
+
+// What the player does so that the tutorial reaches a step: nothing (the step comes with the
+// game's own events or a delay), a click on a scene object, a hint page closed, the mini-game's
+// enabled item clicked, or a waiting client served (so that a place is free for the next).
+enum class Act { Wait, Click, ClosePage, WorkerReady, MiniGame, ServeOne };
+struct Move {
+    int step; // the step this input makes run
+    Act act;
+    const char* target;
+};
+
+const Move kMoves[] = {
+        {1, Act::Wait, "the first client arrives"},
+        {2, Act::Click, "client_place02"},
+        {3, Act::Wait, "the client tells its wish"},
+        {4, Act::ClosePage, "tutorial2"},
+        {5, Act::Click, "table01"},
+        {6, Act::Click, "table04"},
+        {7, Act::Click, "table03"},
+        {8, Act::Wait, "the delay"},
+        {9, Act::Wait, "a worker finishes"},
+        {10, Act::WorkerReady, "worker01"},
+        {10, Act::Click, "table01"},
+        {11, Act::Click, "client_place02"},
+        {12, Act::Wait, "the client pays"},
+        {13, Act::Wait, "the delay"},
+        {14, Act::Click, "wash_stand"},
+        {15, Act::Click, "table01"},
+        {16, Act::Wait, "the second client arrives"},
+        {17, Act::Click, "client_place03"},
+        {18, Act::Wait, "the client tells its wish"},
+        {19, Act::Wait, "the delay"},
+        {20, Act::Click, "table04"},
+        {21, Act::Click, "table03"},
+        {23, Act::Wait, "the delays"},
+        {24, Act::Click, "client_place03"},
+        {26, Act::Wait, "the delays"},
+        {32, Act::Wait, "three more clients arrive"},
+        {43, Act::Wait, "the tutorial's own clicks"},
+        {44, Act::MiniGame, "the enabled item"},
+        {45, Act::Wait, "the delay"},
+        {46, Act::MiniGame, "the enabled item"},
+        {47, Act::Wait, "the delay"},
+        {48, Act::ServeOne, "the last client arrives"},
+};
+
+TEST(WholeTutorial, DayOneRunsEveryTutorialStepInOrderAndEnds) {
+    WholeGameKit kit;
+    int dayMoney = 0;
+    kit.Play([&](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        ASSERT_TRUE(k.CreateFirstProfile(u"Mira"));
+        ASSERT_TRUE(k.Click("main_menu/career"));
+        ASSERT_TRUE(k.UpdateUntil(
+                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
+                300));
+        ASSERT_TRUE(k.Updates(40));
+        ASSERT_TRUE(k.Click("career_menu/right_page/play_button"));
+        // Three comic pages come before the first day.
+        for (int page = 0; page < 3; ++page) {
+            ASSERT_TRUE(k.UpdateUntil(
+                    [&] {
+                        return k.Shows("career_menu/comix/next_button") &&
+                               !game.mainMenuBoard->IsTurning();
+                    },
+                    300))
+                    << "comic page " << page;
+            ASSERT_TRUE(k.Updates(5));
+            ASSERT_TRUE(k.Click("career_menu/comix/next_button"));
+            ASSERT_TRUE(k.Updates(5));
+        }
+        ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 1000));
+        ASSERT_TRUE(k.Updates(50));
+        QCBoard_Game3& board = *game.gameBoard;
+        ASSERT_EQ(board.loadedLevel, 1);
+        TutorialScript& script = *board.tutorial;
+        ASSERT_TRUE(script.HasScript());
+        EXPECT_EQ(script.NextStep(), 1) << "the first step ran as the day loaded";
+        ASSERT_TRUE(k.Click("game/briefingdlg/start"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
+
+        // Every step the script runs, as seen after each update: never back, never a skip.
+        std::vector<int> seen = {script.NextStep()};
+        auto note = [&] {
+            const int next = script.HasScript() ? script.NextStep() : 49;
+            if (next != seen.back()) {
+                seen.push_back(next);
+            }
+        };
+        CafePlayer player(k);
+        for (const Move& move : kMoves) {
+            SCOPED_TRACE("step " + std::to_string(move.step) + ": " + move.target);
+            switch (move.act) {
+            case Act::Wait:
+                break;
+            case Act::Click:
+                ASSERT_TRUE(k.ClickItem(move.target));
+                break;
+            case Act::ClosePage:
+                ASSERT_TRUE(k.Click("game/hud/" + std::string(move.target)));
+                break;
+            case Act::WorkerReady: {
+                auto* worker = dynamic_cast<QCWorker*>(FindItem(move.target));
+                ASSERT_NE(worker, nullptr);
+                ASSERT_TRUE(k.UpdateUntil(
+                        [&] {
+                            note();
+                            return worker->state == WorkerState::Ready;
+                        },
+                        2000));
+                continue;
+            }
+            case Act::ServeOne: {
+                bool served = false;
+                for (const char* name : {"client02", "client03", "client04"}) {
+                    auto* client = dynamic_cast<QCClient*>(FindItem(name));
+                    if (!served && client != nullptr && client->visible &&
+                        client->state == ClientState::Waiting) {
+                        player.Serve(name);
+                        served = true;
+                    }
+                }
+                ASSERT_TRUE(served) << "no client waits";
+                break;
+            }
+            case Act::MiniGame: {
+                QCMiniGame* miniGame = board.miniGame;
+                ASSERT_NE(miniGame, nullptr);
+                // The row comes to rest, then the one enabled item is thrown away.
+                ASSERT_TRUE(k.Updates(300));
+                QCCandyWidget* enabled = nullptr;
+                for (const QCMiniGame::Item& item : miniGame->Row()) {
+                    if (!item.widget->disabled) {
+                        enabled = item.widget;
+                    }
+                }
+                ASSERT_NE(enabled, nullptr) << "no enabled item in the row";
+                ASSERT_TRUE(k.Click(enabled));
+                break;
+            }
+            }
+            ASSERT_TRUE(k.UpdateUntil(
+                    [&] {
+                        note();
+                        return seen.back() > move.step;
+                    },
+                    3000))
+                    << "the tutorial stayed at step " << seen.back();
+        }
+        ASSERT_TRUE(k.UpdateUntil(
+                [&] {
+                    note();
+                    return !script.HasScript();
+                },
+                3000));
+        // Steps that ran in one update: each one after the first follows at once (it awaits no
+        // event and the step before it has no delay, or it awaits the boss sent by the click the
+        // step before made itself).
+        const TutorialStep* steps = FindTutorialScript(1)->steps;
+        for (size_t i = 1; i < seen.size(); ++i) {
+            EXPECT_GT(seen[i], seen[i - 1]);
+            for (int step = seen[i - 1] + 1; step < seen[i]; ++step) {
+                const bool followsAtOnce = steps[step].awaits == 0 && steps[step - 1].delay == 0.0f;
+                const bool ownClick = steps[step].awaits == TUTORIAL_BOSS_SENT &&
+                                      steps[step - 1].click != nullptr;
+                EXPECT_TRUE(followsAtOnce || ownClick)
+                        << "step " << step << " ran in the update of step " << step - 1;
+            }
+        }
+        EXPECT_EQ(seen.back(), 49);
+
+        // The rest of the day runs its course: the clients still waiting lose their patience
+        // and leave, no event is left, and the day ends.
+        EXPECT_GT(board.money, 0) << "the tutorial's clients and chains paid";
+        ASSERT_TRUE(k.UpdateUntil([&] { return game.careerBoard->visible; }, 10000));
+        ASSERT_TRUE(k.Updates(300));
+        dayMoney = board.money;
+    });
+
+    QCPref stored;
+    stored.SetFilePath(kit.PrefPath());
+    ASSERT_TRUE(stored.Load()) << stored.ErrorText();
+    ASSERT_TRUE(stored.profileLoaded);
+    EXPECT_GE(dayMoney, 60) << "the day's goal";
+    EXPECT_EQ(stored.GetProfile().careerDay, 2);
+    EXPECT_GT(stored.GetProfile().bestMoney[1], 0);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#pragma once
+// The whole game in a test: the game's application (QCEngine3) started headless from the sample
+// café's archives next to the test program, played by a script through the host's input events.
+//
+// How it runs:
+// - Play() runs the game's main loop on this thread and the script on a thread of its own, in
+//   lockstep: the game waits at the start of every update until the script grants updates, and
+//   the script runs only while the game waits there (after the previous update's frame was drawn).
+//   So the script sees a still game and nested loops (message boxes) go on like any other.
+// - Input goes in as the host's mouse and key events and travels the real path (window messages,
+//   the deferred queue, the widget manager); it takes effect in the updates that follow.
+// - The player data lives in a folder of the kit's own (pref.dat there); the headless host's
+//   virtual clock makes every update 10 ms of game time, and no update runs while a loading
+//   thread works (loading takes real time), so every run sees the same updates. The script starts
+//   once the game's boards are built and never runs while a load is under way.
+// - When the script returns (or fails an assertion) the game quits; a game that ends on its own
+//   makes Updates() give false.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "platform/host/Host.h"
+
+class QCCandyWidget;
+class QCEngine3;
+namespace Dovra {
+class Widget;
+}
+
+namespace wholetest {
+
+class WholeGame;
+
+class WholeGameKit {
+public:
+    WholeGameKit();
+    // The next start of the game on the player data of an earlier kit (its DataFolder()); the
+    // registry settings are the process's own, so they carry over too.
+    explicit WholeGameKit(const std::string& dataFolder);
+    ~WholeGameKit();
+    WholeGameKit(const WholeGameKit&) = delete;
+    WholeGameKit& operator=(const WholeGameKit&) = delete;
+
+    // Starts the game and runs `script` beside it until the script returns; the game then quits.
+    void Play(const std::function<void(WholeGameKit&)>& script);
+
+    // --- For the script ---
+    QCEngine3& Game();
+    // Lets `count` updates run; false when the game ended first.
+    bool Updates(int count);
+    // Lets `count` updates run without waiting for a load under way, as the game runs for a player
+    // while a level loads; false when the game ended first. For scripts that act during a load
+    // only: what those updates see depends on the loading thread's pace.
+    bool UpdatesWhileLoading(int count);
+    // Runs updates until `done` holds (checked before each one), at most `limit`; false when the
+    // limit was reached or the game ended.
+    bool UpdateUntil(const std::function<bool()>& done, int limit);
+    // Updates until the splash has ended and the main menu shows, at most `limit`.
+    bool UntilMainMenu(int limit = 2000);
+    // From the start: the main menu, then `name` typed into the name dialog a first player gets
+    // and Enter; true once the profile is stored and the dialog has gone.
+    bool CreateFirstProfile(const std::u16string& name);
+
+    // A widget by a path of names: the first part names a board (its dialog name, "game" for the
+    // play board), each further part a widget anywhere below the one before. Null when missing.
+    QCCandyWidget* Find(const std::string& path);
+    // Widget and all its parents visible.
+    bool Shows(const std::string& path);
+
+    // Mouse input at screen coordinates: move there, press and release the left button.
+    void ClickAt(int x, int y);
+    void MoveTo(int x, int y);
+    // Clicks the middle of a widget's screen rectangle; false (and nothing sent) when it is null.
+    bool Click(Dovra::Widget* widget);
+    // Clicks the widget the path names; false when it is missing or hidden.
+    bool Click(const std::string& path);
+    // Clicks a scene item of the level in play at a point of its region where it is the item the
+    // board's hover chooses (the first pickable one in name order); false when the item is
+    // missing or no such point exists.
+    bool ClickItem(const std::string& name);
+    // A key pressed and released, with the control character the host sends after its key-down
+    // (Enter, Escape, Backspace, Tab).
+    void Press(uint32_t virtualKey);
+    // `key` pressed and released while the `held` keys are down (pressed in order, released in
+    // reverse), as a player holds Shift or Ctrl and Alt.
+    void PressWith(std::initializer_list<uint32_t> held, uint32_t key);
+    // Characters as typed, one character event each.
+    void Type(const std::u16string& text);
+
+    // The last frame the game presented. One update in ten is drawn (drawing is most of the
+    // cost of an update and no rule of the game depends on it).
+    host::Frame Frame() const;
+    // Runs updates, drawn, until one presents a frame, and compares that frame with the PNG tests/data/whole/<name>.png;
+    // with TOVINA_UPDATE_GOLDEN=1 writes it instead. Mismatches are reported as test failures
+    // naming the first pixel.
+    void ExpectFrameMatchesGolden(const std::string& name);
+
+    // The folder holding pref.dat.
+    const std::string& DataFolder() const { return dataFolder_; }
+    std::string PrefPath() const;
+
+private:
+    friend class WholeGame;
+    // Called by the game at the start of every update: waits for the script's grant.
+    bool TakeUpdate();
+    // Waits (in real time) while the game loads; false when it never finishes.
+    bool WaitForLoading();
+    // Lets one update run and waits until the game stands at the next one (GrantDuringLoad does
+    // not wait for a load before and after).
+    bool Grant();
+    bool GrantDuringLoad();
+
+    std::unique_ptr<WholeGame> game_;
+    std::string dataFolder_;
+    struct Lockstep;
+    std::unique_ptr<Lockstep> step_;
+    // The next update is drawn (set and read only while the game stands at an update's start).
+    bool drawNext_ = false;
+};
+
+} // namespace wholetest

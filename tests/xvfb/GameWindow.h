@@ -1,0 +1,53 @@
+#pragma once
+// The game's window on a test X server, seen and used as a player would: its picture read from
+// the X server, clicks and keys sent as real input events (XTEST). Places are given in the
+// program's 800 × 600 picture and mapped onto the window wherever and however large it is
+// (full screen scales the picture to the desktop).
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/host/Host.h"
+#include "tests/platform/XScreenProbe.h"
+#include "tests/platform/XTestInput.h"
+
+namespace tovina::test {
+
+class GameWindow {
+public:
+    // False, with the reason in Why(), when the X libraries cannot be loaded.
+    bool Open(const std::string& display, std::string title);
+    const std::string& Why() const { return why_; }
+
+    // Waits until the window is mapped; false when it did not appear in time.
+    bool WaitForWindow(std::chrono::milliseconds limit);
+
+    // The window's picture as the X server shows it; empty when the window is gone.
+    host::Frame Capture();
+    // Waits until the picture differs from `before` in more than `fraction` of its pixels and
+    // then holds still for a moment; the picture at the end, or an empty one on time-out.
+    host::Frame WaitForChange(const host::Frame& before, std::chrono::milliseconds limit,
+                              double fraction = 0.02);
+    // Waits until two pictures a moment apart are alike; the last picture, or an empty one.
+    host::Frame WaitForStill(std::chrono::milliseconds limit);
+
+    void Click(int pictureX, int pictureY);
+    void MoveTo(int pictureX, int pictureY);
+    // Types ASCII letters, digits and spaces as key presses (Shift for capitals).
+    void Type(const std::string& text);
+    void PressKey(unsigned long keysym);
+
+    // The share of pixels in which two pictures of one size differ (1 when the sizes differ).
+    static double Difference(const host::Frame& a, const host::Frame& b);
+
+private:
+    bool Locate();
+
+    XScreenProbe probe_;
+    XTestInput input_;
+    std::string title_;
+    std::string why_;
+    XScreenProbe::Place place_;
+};
+
+} // namespace tovina::test

@@ -1,0 +1,409 @@
+// A player's first session in the real window, on a private X server (Xvfb): the built game is
+// started from bin/ as scripts/run starts it, and driven by real input events only: through the
+// splash to the name dialog, a name typed, the main menu, the career book, the day's comic and
+// briefing, day 1 with its first tutorial steps clicked where the tutorial asks, the escape menu,
+// back to the main menu and Quit. Every screen is kept as a PNG in build/xvfb-session/.
+// Click places come from the sample café's sources (data/sample), and a screen counts as shown
+// when its buttons are seen on the X server's picture: the large buttons of the sample are teal,
+// the small ones red. The session fails when the game crashes, stops answering (every wait is
+// bounded) or ends with a status other than 0.
+// Skips itself, saying why, where Xvfb or the X libraries are missing.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "platform/host/HeadlessHost.h"
+#include "tests/platform/XvfbServer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnv.h"
+#include "tests/xvfb/GameWindow.h"
+#include "tests/xvfb/SampleUiPlaces.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+using tovina::test::GameWindow;
+using tovina::test::UiRect;
+
+constexpr int kPictureWidth = 800;
+constexpr int kPictureHeight = 600;
+// Sanitizer builds of the game start and draw several times slower than a plain one.
+constexpr milliseconds kScreenLimit = seconds(60);
+constexpr milliseconds kTutorialLimit = seconds(45);
+constexpr milliseconds kLevelLoadLimit = seconds(120);
+
+enum class Look { TealButton, RedButton };
+
+bool LooksLike(uint32_t rgb, Look look) {
+    const int r = static_cast<int>((rgb >> 16) & 0xFF);
+    const int g = static_cast<int>((rgb >> 8) & 0xFF);
+    const int b = static_cast<int>(rgb & 0xFF);
+    return look == Look::TealButton ? g > r + 40 && b > r + 40 : r > g + 50 && r > b + 40;
+}
+
+// Whether the picture shows a button of that look at `rect` (picture coordinates): most of a
+// strip across its left part, where no label is, has the button's colour.
+bool Shows(const host::Frame& frame, const UiRect& rect, Look look) {
+    if (frame.pixels.empty()) {
+        return false;
+    }
+    int hits = 0, samples = 0;
+    const int y = rect.MiddleY() * frame.height / kPictureHeight;
+    for (int px = rect.x + rect.width / 10; px <= rect.x + rect.width / 5; ++px) {
+        const int x = px * frame.width / kPictureWidth;
+        if (x >= 0 && x < frame.width && y >= 0 && y < frame.height) {
+            hits += LooksLike(frame.At(x, y), look);
+            ++samples;
+        }
+    }
+    return samples > 0 && hits * 10 >= samples * 6;
+}
+
+// The share of pixels inside `rect` (picture coordinates) in which two pictures differ.
+double RegionDifference(const host::Frame& a, const host::Frame& b, const UiRect& rect) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
+        return 1.0;
+    }
+    const int x0 = rect.x * a.width / kPictureWidth;
+    const int x1 = (rect.x + rect.width) * a.width / kPictureWidth;
+    const int y0 = rect.y * a.height / kPictureHeight;
+    const int y1 = (rect.y + rect.height) * a.height / kPictureHeight;
+    size_t differing = 0, all = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            differing += a.At(x, y) != b.At(x, y);
+            ++all;
+        }
+    }
+    return all == 0 ? 0.0 : static_cast<double>(differing) / static_cast<double>(all);
+}
+
+// Whether a tutorial hint is up: its dark brown text across the middle of the hint's first line,
+// where the café behind it has nothing of that colour.
+bool ShowsHint(const host::Frame& frame, const UiRect& hint) {
+    if (frame.pixels.empty()) {
+        return false;
+    }
+    size_t text = 0, all = 0;
+    for (int py = hint.y + 10; py < hint.y + 45; ++py) {
+        for (int px = hint.MiddleX() - 120; px < hint.MiddleX() + 120; ++px) {
+            const uint32_t p =
+                    frame.At(px * frame.width / kPictureWidth, py * frame.height / kPictureHeight);
+            const int r = static_cast<int>((p >> 16) & 0xFF);
+            const int g = static_cast<int>((p >> 8) & 0xFF);
+            const int b = static_cast<int>(p & 0xFF);
+            text += std::abs(r - 0x4A) < 30 && std::abs(g - 0x34) < 30 && std::abs(b - 0x26) < 30;
+            ++all;
+        }
+    }
+    return text * 50 > all;
+}
+
+double DarkShare(const host::Frame& frame) {
+    size_t dark = 0;
+    for (uint32_t p : frame.pixels) {
+        dark += ((p >> 16) & 0xFF) < 24 && ((p >> 8) & 0xFF) < 24 && (p & 0xFF) < 24;
+    }
+    return frame.pixels.empty() ? 1.0 : static_cast<double>(dark) / frame.pixels.size();
+}
+
+class XvfbSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xvfb.Start(1024, 768)) {
+            GTEST_SKIP() << "real-window session skipped: " << xvfb.Why();
+        }
+        if (!window.Open(xvfb.Display(), "Tovina Cafe")) {
+            GTEST_SKIP() << "real-window session skipped: " << window.Why();
+        }
+        ASSERT_TRUE(ui.Load(tovina::test::SourcePath("data/sample/data"))) << ui.Why();
+        shots = tovina::test::BuildPath("xvfb-session");
+        fs::remove_all(shots);
+        fs::create_directories(shots);
+    }
+
+    void TearDown() override {
+        if (game > 0) {
+            tovina::test::KillChild(game);
+        }
+    }
+
+    // The built game on the test's X server, as scripts/run starts it: no arguments, the real
+    // host, the archives next to it.
+    void StartGame() {
+        tovina::test::ChildProgram program;
+        program.program = tovina::test::BuildPath("bin/tovina-cafe");
+        program.dropEnv = {"TOVINA_HOST", "DISPLAY"};
+        program.addEnv = {"DISPLAY=" + xvfb.Display(), "TOVINA_LOG_STDERR=1"};
+        program.outputPath = tovina::test::ScratchDir() + "/game-output.txt";
+        outputPath = program.outputPath;
+        game = tovina::test::StartChild(program);
+        ASSERT_GT(game, 0) << "the game could not be started";
+    }
+
+    // False, and the exit status kept, once the game has ended.
+    bool GameRuns() {
+        if (game <= 0) {
+            return false;
+        }
+        int status = 0;
+        if (waitpid(game, &status, WNOHANG) == game) {
+            game = -1;
+            ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        return true;
+    }
+
+    std::string Output() const { return tovina::test::ReadFile(outputPath); }
+
+    UiRect Widget(const std::string& path) {
+        UiRect rect;
+        EXPECT_TRUE(ui.Widget(path, rect)) << "the sample UI has no " << path;
+        return rect;
+    }
+
+    UiRect SceneObject(const std::string& name) {
+        UiRect rect;
+        EXPECT_TRUE(ui.SceneObject(name, rect)) << "the sample scene has no " << name;
+        return rect;
+    }
+
+    // Waits until a picture of the window satisfies `wanted`, a still one unless `moving` (a
+    // screen that is only shown for a moment); an empty frame on time-out or when the game
+    // ended. The picture is kept as `name`.png, or as `name`-not-reached.png unless `quiet`.
+    host::Frame WaitFor(const std::string& name,
+                        const std::function<bool(const host::Frame&)>& wanted,
+                        milliseconds limit = kScreenLimit, bool moving = false,
+                        bool quiet = false) {
+        const auto end = Clock::now() + limit;
+        host::Frame seen;
+        while (Clock::now() < end && GameRuns()) {
+            host::Frame frame = moving ? window.Capture() : window.WaitForStill(seconds(3));
+            if (!frame.pixels.empty()) {
+                seen = frame;
+                if (wanted(frame)) {
+                    Keep(frame, name);
+                    return frame;
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(moving ? 50 : 200));
+        }
+        if (!quiet) {
+            Keep(seen.pixels.empty() ? window.Capture() : seen, name + "-not-reached");
+        }
+        return {};
+    }
+
+    // Clicks `rect` until the screen `wanted` comes (a still one unless `moving`: the café in
+    // play never holds still). A click that lands while a page still turns or a dialog still
+    // pops in is not taken, and a player would click again; each click waits for its share of
+    // the limit.
+    host::Frame ClickUntil(const UiRect& rect, const std::string& name,
+                           const std::function<bool(const host::Frame&)>& wanted,
+                           milliseconds limit = kScreenLimit, bool moving = false) {
+        constexpr int kClicks = 4;
+        for (int n = 1; n <= kClicks && GameRuns(); ++n) {
+            Click(rect);
+            host::Frame frame = WaitFor(name, wanted, limit / kClicks, moving, n < kClicks);
+            if (!frame.pixels.empty()) {
+                return frame;
+            }
+        }
+        return {};
+    }
+
+    void Keep(const host::Frame& frame, const std::string& name) {
+        if (!frame.pixels.empty()) {
+            host::HeadlessHost::WritePng(frame, shots + "/" + name + ".png");
+        }
+    }
+
+    void Click(const UiRect& rect) { window.Click(rect.MiddleX(), rect.MiddleY()); }
+
+    tovina::test::XvfbServer xvfb;
+    GameWindow window;
+    tovina::test::SampleUiPlaces ui;
+    std::string shots;
+    std::string outputPath;
+    pid_t game = -1;
+    int ended = -1;
+};
+
+// The profile's name as the player data file stores it: UTF-16, little-endian.
+bool FileHoldsWideName(const fs::path& folder, const std::string& name) {
+    std::string wide;
+    for (char c : name) {
+        wide.push_back(c);
+        wide.push_back('\0');
+    }
+    std::error_code code;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, code)) {
+        if (entry.path().filename() == "pref.dat") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            if (bytes.find(wide) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(XvfbSession, MenuProfileTutorialEscapeMenuAndQuitByRealInput) {
+    const UiRect createButton = Widget("main_menu/create_profile/create");
+    const UiRect careerButton = Widget("main_menu/main_menu_dlg/right_page/career");
+    const UiRect quitButton = Widget("main_menu/main_menu_dlg/right_page/quit");
+    const UiRect playButton = Widget("career_menu/career_dlg/right_page/play_button");
+    const UiRect comicNext = Widget("career_menu/comix/next_button");
+    const UiRect comicLeft = Widget("career_menu/comix/comix00a/left_page/picture");
+    const UiRect comicRight = Widget("career_menu/comix/comix00a/right_page/picture");
+    const UiRect startButton = Widget("briefing_dialog/start");
+    const UiRect hint = Widget("hud/tutorial1");
+    const UiRect resumeButton = Widget("escape_menu/escape_dlg/right_page/resume");
+    const UiRect menuButton = Widget("escape_menu/escape_dlg/right_page/quit");
+    const UiRect confirmYes = Widget("dialogbox_2button/btn_yes");
+    ASSERT_FALSE(HasFailure());
+
+    StartGame();
+    ASSERT_TRUE(window.WaitForWindow(kScreenLimit)) << "no window appeared\n" << Output();
+
+    // The splash: the first picture that is not the dark start.
+    ASSERT_FALSE(WaitFor(
+                         "01-splash", [](const host::Frame& f) { return DarkShare(f) < 0.5; },
+                         kScreenLimit, true)
+                         .pixels.empty())
+            << Output();
+    // The stamp zooms the page in; once it has settled the splash holds still for a moment.
+    const host::Frame settled = window.WaitForStill(seconds(3));
+    if (DarkShare(settled) < 0.2 && !Shows(settled, createButton, Look::RedButton)) {
+        Keep(settled, "01-splash");
+    }
+
+    // A first start has no profile: the name dialog comes up over the main menu.
+    ASSERT_FALSE(
+            WaitFor("02-name-dialog",
+                    [&](const host::Frame& f) { return Shows(f, createButton, Look::RedButton); })
+                    .pixels.empty())
+            << Output();
+    window.Type("Mia");
+    Keep(window.WaitForStill(seconds(10)), "03-name-typed");
+    ASSERT_FALSE(ClickUntil(createButton, "04-main-menu",
+                            [&](const host::Frame& f) {
+                                return Shows(f, careerButton, Look::TealButton) &&
+                                       !Shows(f, createButton, Look::RedButton);
+                            })
+                         .pixels.empty())
+            << Output();
+
+    ASSERT_FALSE(
+            ClickUntil(careerButton, "05-career-book",
+                       [&](const host::Frame& f) { return Shows(f, playButton, Look::TealButton); })
+                    .pixels.empty())
+            << Output();
+
+    // Day 1 opens with its comic of three pages, then the café loads and the briefing shows.
+    host::Frame comic = ClickUntil(playButton, "06-comic", [&](const host::Frame& f) {
+        return Shows(f, comicNext, Look::RedButton) && !Shows(f, playButton, Look::TealButton);
+    });
+    ASSERT_FALSE(comic.pixels.empty()) << Output();
+    // Each page is a picture across the spread; the pages share the room, so a new page shows as
+    // a change of the people and the texts in that picture.
+    const UiRect comicPicture{comicLeft.x, comicLeft.y,
+                              comicRight.x + comicRight.width - comicLeft.x, comicLeft.height};
+    for (int page = 1; page <= 3; ++page) {
+        const host::Frame shown = comic;
+        comic = ClickUntil(comicNext, "06-comic-after-click-" + std::to_string(page),
+                           [&](const host::Frame& f) {
+                               return RegionDifference(shown, f, comicPicture) > 0.04;
+                           });
+        ASSERT_FALSE(comic.pixels.empty()) << Output();
+    }
+    // The level loads on its thread behind the load screen, which takes long on a sanitizer build
+    // of a busy machine; the briefing then pops in over the café, whose animations go on behind
+    // it, so the picture need not hold still: the briefing counts as shown once its button does.
+    ASSERT_FALSE(
+            WaitFor(
+                    "07-briefing",
+                    [&](const host::Frame& f) { return Shows(f, startButton, Look::TealButton); },
+                    kLevelLoadLimit, true)
+                    .pixels.empty())
+            << Output();
+
+    const host::Frame inPlay = ClickUntil(
+            startButton, "08-day-one",
+            [&](const host::Frame& f) { return !Shows(f, startButton, Look::TealButton); },
+            kScreenLimit, true);
+    ASSERT_FALSE(inPlay.pixels.empty()) << Output();
+
+    // The tutorial: the first client's arrival brings its hint; a click on the client takes the
+    // order, the boss walks over and the next hint shows; then the worker's table it points at.
+    host::Frame before = inPlay;
+    const struct {
+        const char* name;
+        const char* clickOn; // empty: wait for the hint only
+    } steps[] = {
+            {"09-hint-first-client", ""},
+            {"10-hint-after-the-order", "client_place02"},
+            {"11-hint-after-the-first-table", "table01"},
+    };
+    for (const auto& step : steps) {
+        // The first hint comes with the first client; each later one replaces the one before.
+        const bool first = *step.clickOn == '\0';
+        const auto next = [&](const host::Frame& f) {
+            return first ? ShowsHint(f, hint)
+                         : ShowsHint(f, hint) && RegionDifference(before, f, hint) > 0.02;
+        };
+        const host::Frame hinted = first ? WaitFor(step.name, next, kTutorialLimit, true)
+                                         : ClickUntil(SceneObject(step.clickOn), step.name, next,
+                                                      kTutorialLimit, true);
+        ASSERT_FALSE(hinted.pixels.empty()) << "the tutorial did not go on: " << step.name << "\n"
+                                            << Output();
+        before = hinted;
+    }
+
+    // Escape pauses the day with the escape menu; its last button leaves for the main menu
+    // after a confirmation.
+    window.PressKey(0xFF1B); // XK_Escape
+    ASSERT_FALSE(
+            WaitFor("12-escape-menu",
+                    [&](const host::Frame& f) { return Shows(f, resumeButton, Look::TealButton); })
+                    .pixels.empty())
+            << Output();
+    ASSERT_FALSE(
+            ClickUntil(menuButton, "13-leave-the-day",
+                       [&](const host::Frame& f) { return Shows(f, confirmYes, Look::RedButton); })
+                    .pixels.empty())
+            << Output();
+    ASSERT_FALSE(ClickUntil(confirmYes, "14-main-menu-again",
+                            [&](const host::Frame& f) {
+                                return Shows(f, quitButton, Look::TealButton) &&
+                                       !Shows(f, confirmYes, Look::RedButton);
+                            })
+                         .pixels.empty())
+            << Output();
+
+    Click(quitButton);
+    const pid_t running = game;
+    const int status = tovina::test::WaitForChild(running, 60);
+    game = -1;
+    EXPECT_EQ(status, 0) << "the game did not end by itself with status 0\n" << Output();
+    EXPECT_TRUE(FileHoldsWideName(tovina::test::ScratchDir() + "/data", "Mia"))
+            << "the typed name is not in the player data";
+}
