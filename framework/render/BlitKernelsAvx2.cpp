@@ -29,7 +29,7 @@ constexpr int kLanes = 8;
 using GatherIndex = int32_t __attribute__((vector_size(32)));
 using GatherValue = uint32_t __attribute__((vector_size(32)));
 
-inline GatherValue Gather(const uint32_t* base, GatherIndex index) {
+[[maybe_unused]] inline GatherValue Gather(const uint32_t* base, GatherIndex index) {
     __m256i i;
     std::memcpy(&i, &index, sizeof i);
     const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), i, 4);
