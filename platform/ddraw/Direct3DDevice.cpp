@@ -444,6 +444,7 @@ void Direct3DDevice::FinishQueue() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!queue_.Empty() && target_->IsLost() == DD_OK) {
         std::lock_guard<std::recursive_mutex> pixels(target_->mutex_);
+        target_->RowsChanging();
         const raster::Target target =
                 raster::Target::Describe(target_->pixels_.data(), target_->pitch_, target_->Width(),
                                          target_->Height(), target_->Format());

@@ -117,6 +117,7 @@ DirectDrawSurface::DirectDrawSurface(int width, int height, const DDPIXELFORMAT&
 }
 
 DirectDrawSurface::~DirectDrawSurface() {
+    RowsChanging();
     if (dc_) {
         gdi::DeleteDC(dc_); // the pixels go: a context still held is refused from now on
     }
@@ -163,6 +164,9 @@ HRESULT DirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, v
         return DDERR_SURFACEBUSY;
     }
     lockedForWriting_ = !(flags & DDLOCK_READONLY);
+    if (lockedForWriting_) {
+        RowsChanging();
+    }
     GetSurfaceDesc(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
     uint8_t* bits = pixels_.data();
@@ -237,6 +241,7 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
             return DDERR_SURFACEBUSY;
         }
         if (WellFormed(visible)) {
+            RowsChanging();
             FillLocked(visible, fx->dwFillColor);
             version_.fetch_add(1);
             if (primary_ == PrimaryKind::Windowed) {
@@ -268,6 +273,7 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
         version_.fetch_add(1);
         return DD_OK;
     }
+    RowsChanging();
     HRESULT hr = BltLocked(dst, source, src, flags);
     version_.fetch_add(1);
     if (SUCCEEDED(hr) && primary_ == PrimaryKind::Windowed) {
@@ -366,6 +372,8 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD) {
     if (locked_.load() || backBuffer_->locked_.load()) {
         return DDERR_SURFACEBUSY;
     }
+    RowsChanging();
+    backBuffer_->RowsChanging();
     pixels_.swap(backBuffer_->pixels_);
     version_.fetch_add(1);
     backBuffer_->version_.fetch_add(1);
@@ -547,6 +555,7 @@ HRESULT DirectDrawSurface::GetDC(HDC* dc) {
     if (locked_.exchange(true)) {
         return DDERR_SURFACEBUSY;
     }
+    RowsChanging();
     dc_ = gdi::CreateSurfaceDC(pixels_.data(), pitch_, width_, height_, bytesPerPixel_ * 8,
                                format_.dwRBitMask, format_.dwGBitMask, format_.dwBBitMask);
     if (!dc_) {
@@ -680,6 +689,12 @@ bool DirectDrawSurface::CopyAndPresentToHost(const RECT& dst, DirectDrawSurface*
             reinterpret_cast<uint32_t*>(Row(area.top) + area.left * 4), pitch_,
             area.right - area.left, area.bottom - area.top);
     return true;
+}
+
+void DirectDrawSurface::RowsChanging() {
+    if (primary_ == PrimaryKind::Windowed) {
+        host::TheHost().RowsChanging(pixels_.data(), pixels_.size());
+    }
 }
 
 void DirectDrawSurface::PresentToHost() {

@@ -86,6 +86,8 @@ private:
     HRESULT BltLocked(const RECT& dst, DirectDrawSurface* source, const RECT& src, DWORD flags);
     HRESULT FillLocked(const RECT& dst, DWORD color);
     void PresentToHost();
+    // Before the pixels are written or freed: the host may still show a frame from them.
+    void RowsChanging();
     bool CopyAndPresentToHost(const RECT& dst, DirectDrawSurface* source, const RECT& src,
                               DWORD flags);
     uint8_t* Row(int y) {

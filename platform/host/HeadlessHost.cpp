@@ -177,22 +177,40 @@ int HeadlessHost::WindowHeight() const {
 
 // ---- frames ----
 
-void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
-    KeepFrame(pixels, width, height, pitchBytes, nullptr, 0);
-}
+namespace {
 
-void HeadlessHost::CopyAndPresent(const uint32_t* from, int fromPitchBytes, uint32_t* into,
-                                  int intoPitchBytes, int width, int height) {
-    if (into == nullptr || intoPitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
-        return;
+// The frame's colours without alpha into `out` (resized to width × height), four pixels at a time.
+void CopyColours(const uint32_t* pixels, int width, int height, int pitchBytes,
+                 std::vector<uint32_t>& out) {
+    out.resize(static_cast<size_t>(width) * height);
+    const auto* row = reinterpret_cast<const unsigned char*>(pixels);
+    for (int y = 0; y < height; ++y) {
+        const auto* src =
+                reinterpret_cast<const uint32_t*>(row + static_cast<size_t>(y) * pitchBytes);
+        uint32_t* dst = out.data() + static_cast<size_t>(y) * width;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
+        }
+#endif
+        for (; x < width; ++x) {
+            dst[x] = src[x] & 0x00FFFFFFu;
+        }
     }
-    KeepFrame(from, width, height, fromPitchBytes, into, intoPitchBytes);
 }
 
-void HeadlessHost::KeepFrame(const uint32_t* pixels, int width, int height, int pitchBytes,
-                             uint32_t* copyInto, int copyPitchBytes) {
-    if (pixels == nullptr || width <= 0 || height <= 0 ||
-        pitchBytes < width * static_cast<int>(sizeof(uint32_t))) {
+bool FrameFits(const uint32_t* pixels, int width, int height, int pitchBytes) {
+    return pixels != nullptr && width > 0 && height > 0 &&
+           pitchBytes >= width * static_cast<int>(sizeof(uint32_t));
+}
+
+} // namespace
+
+void HeadlessHost::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
+    if (!FrameFits(pixels, width, height, pitchBytes)) {
         return;
     }
     // The buffer of the frame before last is written over: a frame of the same size needs no new
@@ -202,57 +220,59 @@ void HeadlessHost::KeepFrame(const uint32_t* pixels, int width, int height, int 
         std::lock_guard<std::mutex> g(lock_);
         buffer.swap(spareFrame_);
     }
-    buffer.resize(static_cast<size_t>(width) * height);
-    const auto* row = reinterpret_cast<const unsigned char*>(pixels);
-    auto* copyRow = reinterpret_cast<unsigned char*>(copyInto);
-    for (int y = 0; y < height; ++y) {
-        const auto* src =
-                reinterpret_cast<const uint32_t*>(row + static_cast<size_t>(y) * pitchBytes);
-        uint32_t* dst = buffer.data() + static_cast<size_t>(y) * width;
-        uint32_t* copy = copyInto ? reinterpret_cast<uint32_t*>(copyRow + static_cast<size_t>(y) *
-                                                                                  copyPitchBytes)
-                                  : nullptr;
-        int x = 0;
-#if defined(__SSE2__)
-        // Four pixels at a time: the frame keeps no alpha; the copy keeps every bit.
-        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-        if (copy && (reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
-            // The kept frame is not read again soon: streaming it past the cache leaves the
-            // cache to the surface's copy.
-            for (; x + 4 <= width; x += 4) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + x), v);
-                _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
-            }
-        } else if (copy) {
-            for (; x + 4 <= width; x += 4) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + x), v);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
-            }
-        } else {
-            for (; x + 4 <= width; x += 4) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(v, colour));
-            }
-        }
-#endif
-        for (; x < width; ++x) {
-            if (copy) {
-                copy[x] = src[x];
-            }
-            dst[x] = src[x] & 0x00FFFFFFu;
-        }
-    }
-#if defined(__SSE2__)
-    _mm_sfence(); // the streamed stores are seen before the frame is handed over
-#endif
+    CopyColours(pixels, width, height, pitchBytes, buffer);
     std::lock_guard<std::mutex> g(lock_);
+    state_.shown = {};
     state_.lastFrame.width = width;
     state_.lastFrame.height = height;
     state_.lastFrame.pixels.swap(buffer);
     spareFrame_ = std::move(buffer);
     ++state_.frameCount;
+}
+
+void HeadlessHost::CopyAndPresent(const uint32_t* from, int fromPitchBytes, uint32_t* into,
+                                  int intoPitchBytes, int width, int height) {
+    if (!FrameFits(from, width, height, fromPitchBytes) ||
+        !FrameFits(into, width, height, intoPitchBytes)) {
+        return;
+    }
+    // The frame stays in the surface's rows: this copy is the present's only pass over it. The
+    // lock keeps anyone from looking at the rows half written.
+    const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+    std::lock_guard<std::mutex> g(lock_);
+    if (fromPitchBytes == intoPitchBytes && rowBytes == static_cast<size_t>(intoPitchBytes)) {
+        std::memcpy(into, from, rowBytes * height);
+    } else {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(reinterpret_cast<char*>(into) + static_cast<size_t>(y) * intoPitchBytes,
+                        reinterpret_cast<const char*>(from) +
+                                static_cast<size_t>(y) * fromPitchBytes,
+                        rowBytes);
+        }
+    }
+    state_.shown = {into, intoPitchBytes, width, height};
+    ++state_.frameCount;
+}
+
+void HeadlessHost::RowsChanging(const void* begin, size_t bytes) {
+    std::lock_guard<std::mutex> g(lock_);
+    const auto* first = static_cast<const unsigned char*>(begin);
+    const auto* shown = reinterpret_cast<const unsigned char*>(state_.shown.rows);
+    if (shown != nullptr && shown >= first && shown < first + bytes) {
+        TakeShownFrame();
+    }
+}
+
+void HeadlessHost::TakeShownFrame() const {
+    const State::ShownRows shown = state_.shown;
+    if (shown.rows == nullptr) {
+        return;
+    }
+    state_.shown = {};
+    CopyColours(shown.rows, shown.width, shown.height, shown.pitchBytes, spareFrame_);
+    state_.lastFrame.width = shown.width;
+    state_.lastFrame.height = shown.height;
+    state_.lastFrame.pixels.swap(spareFrame_);
 }
 
 uint64_t HeadlessHost::FrameCount() const {
@@ -262,6 +282,7 @@ uint64_t HeadlessHost::FrameCount() const {
 
 Frame HeadlessHost::LastFrame() const {
     std::lock_guard<std::mutex> g(lock_);
+    TakeShownFrame();
     return state_.lastFrame;
 }
 
@@ -519,6 +540,7 @@ bool HeadlessHost::ReadScreen(Frame& frame) {
     if (state_.frameCount == 0) {
         return false;
     }
+    TakeShownFrame();
     frame = state_.lastFrame;
     return true;
 }

@@ -6,7 +6,9 @@
 //   thread it waits a moment in real time and leaves the clock alone, so polled hand-overs between
 //   threads still make progress. Tests move it with AdvanceMs/AdvanceMicros.
 // - Input is what a test pushes; PollEvent hands it out in order.
-// - Presented frames are copied and kept (the last one, plus a count); WritePng saves one.
+// - Presented frames are copied and kept (the last one, plus a count); WritePng saves one. A frame
+//   copied onto a surface's rows (CopyAndPresent) is kept as those rows until they change
+//   (RowsChanging) or someone looks at it, as a screen shows its surface without a copy.
 // - Audio is pulled only when a test asks for samples (PullAudio).
 // - Message boxes are logged (and written to stderr) and answered with the first button unless a
 //   test queued answers.
@@ -47,6 +49,7 @@ public:
     void Present(const uint32_t* pixels, int width, int height, int pitchBytes) override;
     void CopyAndPresent(const uint32_t* from, int fromPitchBytes, uint32_t* into,
                         int intoPitchBytes, int width, int height) override;
+    void RowsChanging(const void* begin, size_t bytes) override;
     bool PollEvent(Event& event) override;
     void ShowSystemCursor(bool show) override;
     void GetCursorPosition(int& x, int& y) override;
@@ -152,6 +155,12 @@ private:
         bool minimized = false;
         uint64_t frameCount = 0;
         Frame lastFrame;
+        // The last frame while it still lies in a surface's rows (CopyAndPresent); lastFrame is
+        // made from it when it is looked at or the rows change.
+        struct ShownRows {
+            const uint32_t* rows = nullptr;
+            int pitchBytes = 0, width = 0, height = 0;
+        } shown;
         int audioRate = 0;
         MixCallback mix;
         std::u16string clipboard;
@@ -163,12 +172,12 @@ private:
         };
         std::map<std::string, Failure> failures;
     };
-    State state_;
-    std::vector<uint32_t> spareFrame_; // the frame before last, written over by the next one
-    // Keeps the frame `pixels` as the last one; with `copyInto`, also copies it there unchanged
-    // in the same pass.
-    void KeepFrame(const uint32_t* pixels, int width, int height, int pitchBytes,
-                   uint32_t* copyInto, int copyPitchBytes);
+    // Frames are looked at through const members; taking a shown frame into lastFrame is not a
+    // change anyone sees.
+    mutable State state_;
+    mutable std::vector<uint32_t> spareFrame_; // the frame before last, written over by the next
+    // Makes lastFrame from the shown rows, if a frame still lies there. Called with lock_ held.
+    void TakeShownFrame() const;
     std::mutex mixLock_; // held while the mix callback runs, never together with lock_
     bool mainThreadSet_ = false;
     std::thread::id mainThread_;

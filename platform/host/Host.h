@@ -134,9 +134,16 @@ public:
     virtual bool IsFullScreen() const = 0;
     virtual void Present(const uint32_t* pixels, int width, int height, int pitchBytes) = 0;
     // Copies the frame `from` over `into` (the visible surface's rows) and presents it: what
-    // copying and then Present(into, ...) does. A host may do both in one pass over the frame.
+    // copying and then Present(into, ...) does. A host may do both in one pass over the frame, or
+    // go on showing the frame from `into`'s rows until RowsChanging names them.
     virtual void CopyAndPresent(const uint32_t* from, int fromPitchBytes, uint32_t* into,
                                 int intoPitchBytes, int width, int height);
+    // The `bytes` bytes from `begin` on are about to be written or freed: a host still showing a
+    // frame from them (CopyAndPresent's `into`) takes its own copy first.
+    virtual void RowsChanging(const void* begin, size_t bytes) {
+        (void)begin;
+        (void)bytes;
+    }
 
     // Input.
     virtual bool PollEvent(Event& event) = 0;

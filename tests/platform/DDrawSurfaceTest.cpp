@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ddraw/DirectDraw.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/host/HeadlessHost.h"
 
 using namespace ddraw;
@@ -71,6 +72,36 @@ protected:
         std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * bytes, bytes);
         s->Unlock(nullptr);
         return v;
+    }
+
+    // A windowed primary on a `desktop`-sized 32-bit screen whose window shows `client`.
+    SurfacePtr WindowedPrimary(int desktopWidth, int desktopHeight, const RECT& client) {
+        host::DesktopMode mode;
+        mode.width = desktopWidth;
+        mode.height = desktopHeight;
+        mode.bitsPerPixel = 32;
+        host::Headless()->SetDesktop(mode, false);
+        static int window;
+        auto* hwnd = reinterpret_cast<HWND>(&window);
+        DirectDrawClipper::SetWindowAreaProvider([hwnd, client](HWND w, RECT& r) {
+            if (w != hwnd) return false;
+            r = client;
+            return true;
+        });
+        EXPECT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+        DDSURFACEDESC2 pd;
+        pd.dwFlags = DDSD_CAPS;
+        pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        DirectDrawSurface* primary = nullptr;
+        EXPECT_EQ(dd_->CreateSurface(&pd, &primary, nullptr), DD_OK);
+        DirectDrawClipper* clipper = nullptr;
+        EXPECT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
+        if (primary && clipper) {
+            clipper->SetHWnd(0, hwnd);
+            primary->SetClipper(clipper);
+        }
+        if (clipper) clipper->Release();
+        return SurfacePtr(primary);
     }
 
     DirectDraw* dd_ = nullptr;
@@ -271,20 +302,7 @@ TEST_F(DDrawSurfaceTest, WindowedPrimaryIsClippedToTheWindowAndShowsIt) {
 // the frame (the unused top byte too), the rest of the primary is untouched, and the host shows
 // the client area without the top byte, once per copy.
 TEST_F(DDrawSurfaceTest, WindowedPrimaryKeepsAndShowsA32BitFrameAlike) {
-    host::DesktopMode mode;
-    mode.width = 40;
-    mode.height = 20;
-    mode.bitsPerPixel = 32;
-    host::Headless()->SetDesktop(mode, false);
-    static int window;
-    auto* hwnd = reinterpret_cast<HWND>(&window);
     const RECT client{10, 5, 23, 12}; // 13 × 7: rows end in a part vector
-    DirectDrawClipper::SetWindowAreaProvider([hwnd, client](HWND w, RECT& r) {
-        if (w != hwnd) return false;
-        r = client;
-        return true;
-    });
-    ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
     struct Case {
         const char* name;
         RECT dst, src; // src in a 20 × 9 frame
@@ -298,17 +316,8 @@ TEST_F(DDrawSurfaceTest, WindowedPrimaryKeepsAndShowsA32BitFrameAlike) {
         return 0x5A000000u * uint32_t(x & 1) + uint32_t(x * 0x10305 + y * 0x70B0D);
     };
     for (const Case& c : cases) {
-        DDSURFACEDESC2 pd;
-        pd.dwFlags = DDSD_CAPS;
-        pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-        DirectDrawSurface* primaryRaw = nullptr;
-        ASSERT_EQ(dd_->CreateSurface(&pd, &primaryRaw, nullptr), DD_OK);
-        SurfacePtr primary(primaryRaw);
-        DirectDrawClipper* clipper = nullptr;
-        ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
-        clipper->SetHWnd(0, hwnd);
-        primary->SetClipper(clipper);
-        clipper->Release();
+        SurfacePtr primary = WindowedPrimary(40, 20, client);
+        ASSERT_TRUE(primary) << c.name;
         SurfacePtr frame = Make(20, 9, PixelFormatXRGB8888());
         Fill(frame.get(), frameValue);
         RECT dst = c.dst, src = c.src;
@@ -325,14 +334,71 @@ TEST_F(DDrawSurfaceTest, WindowedPrimaryKeepsAndShowsA32BitFrameAlike) {
         const host::Frame shown = host::Headless()->LastFrame();
         ASSERT_EQ(shown.width, 13) << c.name;
         ASSERT_EQ(shown.height, 7) << c.name;
-        for (int y = 0; y < mode.height; ++y)
-            for (int x = 0; x < mode.width; ++x) {
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) {
                 ASSERT_EQ(At(primary.get(), x, y), expected(x, y))
                         << c.name << " at " << x << "," << y;
                 if (x >= client.left && x < client.right && y >= client.top && y < client.bottom)
                     ASSERT_EQ(shown.At(x - client.left, y - client.top), expected(x, y) & 0xFFFFFFu)
                             << c.name << " shown at " << x << "," << y;
             }
+    }
+}
+
+// A frame copied onto the whole client area stays shown as it was presented while the primary is
+// written in any other way, until that write is presented; and after the primary is gone.
+TEST_F(DDrawSurfaceTest, AFramePresentedOntoThePrimaryStaysShownAsPresentedUntilTheNextOne) {
+    const RECT client{3, 2, 11, 6};                                // 8 × 4
+    const uint32_t presented = 0x80123456u, written = 0x00FFFFFFu; // white, as a stock brush
+    enum class Write { Lock, DeviceContext, Released };
+    for (Write how : {Write::Lock, Write::DeviceContext, Write::Released}) {
+        SurfacePtr primary = WindowedPrimary(16, 8, client);
+        ASSERT_TRUE(primary);
+        SurfacePtr frame = Make(8, 4, PixelFormatXRGB8888());
+        Fill(frame.get(), [&](int, int) { return presented; });
+        RECT dst = client;
+        ASSERT_EQ(primary->Blt(&dst, frame.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        const uint64_t count = host::Headless()->FrameCount();
+        auto shows = [](uint32_t colour) {
+            const host::Frame f = host::Headless()->LastFrame();
+            if (f.width != 8 || f.height != 4) return false;
+            for (uint32_t p : f.pixels)
+                if (p != (colour & 0xFFFFFFu)) return false;
+            return true;
+        };
+        const char* name = how == Write::Lock            ? "lock"
+                           : how == Write::DeviceContext ? "device context"
+                                                         : "released";
+        if (how == Write::Released) {
+            primary.reset(); // the rows the frame was copied onto are freed
+            EXPECT_TRUE(shows(presented)) << name;
+            continue;
+        }
+        // The primary's client rows are written, and looked at before the write is presented.
+        HDC dc = nullptr;
+        if (how == Write::Lock) {
+            DDSURFACEDESC2 d;
+            ASSERT_EQ(primary->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+            for (int y = client.top; y < client.bottom; ++y)
+                for (int x = client.left; x < client.right; ++x)
+                    std::memcpy(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, &written,
+                                4);
+        } else {
+            ASSERT_EQ(primary->GetDC(&dc), DD_OK);
+            ASSERT_EQ(gdi::FillRect(
+                              dc, &client,
+                              reinterpret_cast<gdi::HBRUSH>(gdi::GetStockObject(gdi::WHITE_BRUSH))),
+                      1);
+        }
+        EXPECT_TRUE(shows(presented)) << name << ": the write is not presented yet";
+        EXPECT_EQ(host::Headless()->FrameCount(), count) << name;
+        if (how == Write::Lock) {
+            ASSERT_EQ(primary->Unlock(nullptr), DD_OK);
+        } else {
+            ASSERT_EQ(primary->ReleaseDC(dc), DD_OK);
+        }
+        EXPECT_EQ(host::Headless()->FrameCount(), count + 1) << name;
+        EXPECT_TRUE(shows(written)) << name;
     }
 }
 
