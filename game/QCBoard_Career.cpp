@@ -483,6 +483,17 @@ void QCBoard_Career::ShowComic(bool show) {
     }
 }
 
+// The pages a comic showed go with it, so that the next comic's first page turns in over the book
+// and not over the last page of this one.
+void QCBoard_Career::HideComicPages() {
+    if (comic == nullptr) {
+        return;
+    }
+    for (int index = 1; ComicPageName(index) != nullptr; ++index) {
+        SetVisibleIf(comic->FindChild(ComicPageName(index)), false);
+    }
+}
+
 void QCBoard_Career::ShowPlayButton() {
     SetVisibleIf(nextButton, false);
     SetVisibleIf(playButton, true);
@@ -508,6 +519,7 @@ void QCBoard_Career::OnButtonClicked(intptr_t id) {
         } else if (comicIndex == 9) {
             CountUpOff();
             Hide();
+            HideComicPages();
             comicIndex = 0;
             // The final comic must not cover the book the next time it opens.
             SetVisibleIf(comic, false);
@@ -518,6 +530,7 @@ void QCBoard_Career::OnButtonClicked(intptr_t id) {
             if (comic != nullptr) {
                 comic->Hide();
             }
+            HideComicPages();
             comicIndex = 0;
             StartLevelOf(dayToPlay);
         }

@@ -82,6 +82,7 @@ public:
     void SwitchCafe(int cafe);
     void PlayDay(int day);
     void ShowComic(bool show);
+    void HideComicPages();
 
     int SelectedCafe() const { return selectedCafe; }
     int FurthestDay() const { return furthestDay; }

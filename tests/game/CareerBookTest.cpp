@@ -57,6 +57,12 @@ TEST_F(CareerBook, ANewPlayerStartsAtDay1OfCafe1AndPlaysItAfterTheIntroComic) {
     EXPECT_EQ(Game3Instance->requestedLevel, 1);
     EXPECT_FALSE(Game3Instance->requestedSurvival);
     EXPECT_FALSE(career->visible);
+    // The comic's pages went with it: a later comic does not turn in over them.
+    for (const char* page : {"comix00a", "comix00b", "comix00c"}) {
+        const auto* shown = career->comic->FindChild(page);
+        ASSERT_NE(shown, nullptr) << page;
+        EXPECT_FALSE(shown->visible) << page;
+    }
 }
 
 TEST_F(CareerBook, ADayButtonShowsThatDaysTextPictureAndScore) {
