@@ -74,12 +74,13 @@ protected:
         return v;
     }
 
-    // A windowed primary on a `desktop`-sized 32-bit screen whose window shows `client`.
-    SurfacePtr WindowedPrimary(int desktopWidth, int desktopHeight, const RECT& client) {
+    // A windowed primary on a `desktop`-sized screen whose window shows `client`.
+    SurfacePtr WindowedPrimary(int desktopWidth, int desktopHeight, const RECT& client,
+                               int bitsPerPixel = 32) {
         host::DesktopMode mode;
         mode.width = desktopWidth;
         mode.height = desktopHeight;
-        mode.bitsPerPixel = 32;
+        mode.bitsPerPixel = bitsPerPixel;
         host::Headless()->SetDesktop(mode, false);
         static int window;
         auto* hwnd = reinterpret_cast<HWND>(&window);
@@ -252,31 +253,10 @@ TEST_F(DDrawSurfaceTest, OverlappingBltWithinOneSurfaceReadsTheOriginal) {
 }
 
 TEST_F(DDrawSurfaceTest, WindowedPrimaryIsClippedToTheWindowAndShowsIt) {
-    host::DesktopMode mode;
-    mode.width = 64;
-    mode.height = 48;
-    mode.bitsPerPixel = 16;
-    host::Headless()->SetDesktop(mode, false);
-    static int window;
-    auto* hwnd = reinterpret_cast<HWND>(&window);
-    DirectDrawClipper::SetWindowAreaProvider([hwnd](HWND w, RECT& r) {
-        if (w != hwnd) return false;
-        r = RECT{10, 5, 26, 13}; // a 16 × 8 client area at (10, 5)
-        return true;
-    });
-    ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
-    DDSURFACEDESC2 pd;
-    pd.dwFlags = DDSD_CAPS;
-    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    DirectDrawSurface* primaryRaw = nullptr;
-    ASSERT_EQ(dd_->CreateSurface(&pd, &primaryRaw, nullptr), DD_OK);
-    SurfacePtr primary(primaryRaw);
+    // A 16 × 8 client area at (10, 5) of a 16-bit desktop.
+    SurfacePtr primary = WindowedPrimary(64, 48, RECT{10, 5, 26, 13}, 16);
+    ASSERT_TRUE(primary);
     EXPECT_EQ(primary->Width(), 64);
-    DirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
-    clipper->SetHWnd(0, hwnd);
-    primary->SetClipper(clipper);
-    clipper->Release();
 
     SurfacePtr frame = Make(16, 8, PixelFormatRGB565());
     Fill(frame.get(), [](int x, int) { return x < 8 ? 0xFFFFu : 0xF800u; });
