@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "framework/render/BlitKernels.h"
 #include "framework/render/MemoryImage.h"
 #include "tests/render/RenderTestUtil.h"
 
@@ -240,14 +241,25 @@ TEST(MemoryImageBlit, RunLengthVariantOnOpaqueDestination) {
     Src src(4, 2,
             {0xFF808080, 0xFF818283, 0x80C0A081, 0x00FFFFFF, 0x80C0A081, 0xFF010203, 0xFF010203,
              0x00000000});
-    MemoryImage opaque;
-    Fill(opaque, 4, 2, 0xFF204061);
-    ASSERT_FALSE(opaque.hasAlpha || opaque.hasTrans);
-    opaque.DrawImage(&src, 0, 0, IntRect(0, 0, 4, 2), RgbaColor::White, kNormal);
-    // Opaque runs are copied exactly, translucent ones use g = sA, k = 256 - sA.
-    EXPECT_EQ(All(opaque), (std::vector<uint32_t>{0xFF808080, 0xFF818283, 0xFF707070, 0xFF204061,
-                                                  0xFF707070, 0xFF010203, 0xFF010203, 0xFF204061}));
-    EXPECT_NE(src.rlAlpha, nullptr);
+    // Opaque runs are copied exactly, translucent ones use g = sA, k = 256 - sA, clear ones leave
+    // the destination as it is: the plain loop walks the source's runs, the fast rows choose per
+    // pixel. An image declared opaque whose pixels keep another alpha byte keeps it under clear
+    // source pixels too.
+    for (const uint32_t under : {0xFF204061u, 0x00204061u}) {
+        for (BlitLevel level : {BlitLevel::Plain, BlitLevel::Sse2, BestBlitLevel()}) {
+            ForceBlitLevel(level);
+            MemoryImage opaque;
+            Fill(opaque, 4, 2, under);
+            opaque.ForceTransparencyFlags(false, false);
+            opaque.DrawImage(&src, 0, 0, IntRect(0, 0, 4, 2), RgbaColor::White, kNormal);
+            EXPECT_EQ(All(opaque),
+                      (std::vector<uint32_t>{0xFF808080, 0xFF818283, 0xFF707070, under, 0xFF707070,
+                                             0xFF010203, 0xFF010203, under}))
+                    << "level " << int(level) << " over " << std::hex << under;
+            if (level == BlitLevel::Plain) EXPECT_NE(src.rlAlpha, nullptr);
+        }
+    }
+    ForceBlitLevel(BestBlitLevel());
 
     // The same blit onto a destination with HasAlpha set goes through the blit rule.
     MemoryImage translucent;
