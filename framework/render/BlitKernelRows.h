@@ -225,27 +225,6 @@ TOVINA_RULE void BlitRuleLanes(uint32_t* d, VU sv) {
     }
 }
 
-// The white blit onto an opaque image over the vector of pixels at d from source values sv: a
-// source pixel of alpha 255 is copied, one of alpha 0 leaves the destination as it is, any other
-// is blended with the destination (which stays opaque). Every vector is blended and the lanes
-// chosen after, without a branch: a sprite's classes change too often for a guess to pay.
-TOVINA_RULE void OverOpaqueLanes(uint32_t* d, VU sv) {
-    const VU a = sv >> 24;
-    const VI clear = VI(a == 0u), solid = VI(a == 255u);
-    const VU dv = Load(d);
-    Store(d, Sel(solid, sv, Sel(clear, dv, BlitOntoOpaqueLanes(dv, sv))));
-}
-
-void OverOpaqueRow(uint32_t* d, const uint32_t* s, int n) {
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) OverOpaqueLanes(d + i, Load(s + i));
-    // The tail's lanes past the row read a clear source and leave their room alone.
-    if (i < n)
-        VectorTail(d + i, s + i, n - i, [](uint32_t* dd, const uint32_t* ss) TOVINA_LAMBDA {
-            OverOpaqueLanes(dd, Load(ss));
-        });
-}
-
 TOVINA_RULE void BlitRuleOne(uint32_t* d, uint32_t s) {
     const uint32_t a = s >> 24;
     if (a != 0) *d = blend::BlitRule(*d, s, a);
@@ -1217,7 +1196,6 @@ void NearestRow(T* d, const uint32_t* row, const int32_t* column, const int32_t*
 const BlitKernels kRows = {
         .tintRow = TintRow,
         .blitRuleRow = BlitRuleRow,
-        .overOpaqueRow = OverOpaqueRow,
         .addRow = AddRow,
         .planColumns = PlanColumns,
         .nearestBlitRow = NearestBlitRow,

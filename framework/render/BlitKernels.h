@@ -128,9 +128,6 @@ struct BlitKernels {
     void (*tintRow)(uint32_t* d, const uint32_t* s, int n, const TintParams& tint);
     // The blit rule for every source pixel whose alpha is not 0.
     void (*blitRuleRow)(uint32_t* d, const uint32_t* s, int n);
-    // The white blit onto an opaque image: sources of alpha 255 copied, of alpha 0 skipped, the
-    // rest blended; the destination stays opaque.
-    void (*overOpaqueRow)(uint32_t* d, const uint32_t* s, int n);
     // The additive rule over n pixels (each channel saturates at 255; the destination keeps its
     // alpha).
     void (*addRow)(uint32_t* d, const uint32_t* s, int n, const AddParams& add);

@@ -337,16 +337,6 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
     const SourceView view(src);
     const size_t sw = size_t(src->width);
 
-    // A blit of an image onto itself keeps the run loop below, whose copies follow the overlap.
-    const BlitKernels* overFast = view.pixels && src != this ? FastBlitKernels() : nullptr;
-    if (opaqueDest && white && overFast) {
-        for (int row = 0; row < s.height; ++row) {
-            overFast->overOpaqueRow(px + size_t(y + row) * size_t(width) + size_t(x),
-                                    view.pixels + size_t(s.y + row) * sw + size_t(s.x), s.width);
-        }
-        OnPixelsChanged();
-        return;
-    }
     if (opaqueDest && white) {
         const BlitLevel level = CurrentBlitLevel();
         const uint8_t* rl = src->BuildRLAlpha();

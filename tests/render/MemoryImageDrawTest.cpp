@@ -242,9 +242,8 @@ TEST(MemoryImageBlit, RunLengthVariantOnOpaqueDestination) {
             {0xFF808080, 0xFF818283, 0x80C0A081, 0x00FFFFFF, 0x80C0A081, 0xFF010203, 0xFF010203,
              0x00000000});
     // Opaque runs are copied exactly, translucent ones use g = sA, k = 256 - sA, clear ones leave
-    // the destination as it is: the plain loop walks the source's runs, the fast rows choose per
-    // pixel. An image declared opaque whose pixels keep another alpha byte keeps it under clear
-    // source pixels too.
+    // the destination as it is, at every level. An image declared opaque whose pixels keep another
+    // alpha byte keeps it under clear source pixels too.
     for (const uint32_t under : {0xFF204061u, 0x00204061u}) {
         for (BlitLevel level : {BlitLevel::Plain, BlitLevel::Sse2, BestBlitLevel()}) {
             ForceBlitLevel(level);
