@@ -54,7 +54,8 @@ bool ClipBlit(int& x, int& y, IntRect& s, int srcW, int srcH, int dstW, int dstH
 #if defined(__x86_64__)
 // Eight pixels at a time where the processor has 256-bit integer lanes; the same lane arithmetic
 // as the four-pixel form below. Returns how many pixels it did.
-__attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint32_t* s, int count) {
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendEightOntoOpaque(__m256i sv,
+                                                                                   __m256i dv) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k256 = _mm256_set1_epi16(256);
     const __m256i blueLanes = _mm256_set_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
@@ -68,14 +69,17 @@ __attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint3
         return _mm256_or_si256(_mm256_and_si256(blueLanes, apart),
                                _mm256_andnot_si256(blueLanes, together));
     };
+    const __m256i lo = half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
+    const __m256i hi = half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque);
+}
+
+__attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint32_t* s, int count) {
     int k = 0;
     for (; k + 8 <= count; k += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k));
-        const __m256i lo = half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
-        const __m256i hi = half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k),
-                            _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), BlendEightOntoOpaque(sv, dv));
     }
     return k;
 }
@@ -130,6 +134,39 @@ inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count, BlitLevel
         d[k] = 0xFF000000u | red | green | blue;
     }
 }
+
+#if defined(__x86_64__)
+// A row of the white blit onto an opaque image by the source's alpha runs (rl), eight pixels a
+// step where the processor has 256-bit lanes: opaque runs copied, clear ones skipped, the rest
+// blended; a run's last pixels past whole vectors go through BlendOntoOpaque's narrower steps.
+// Everything stays inside one function, so a run costs no call.
+__attribute__((target("avx2"))) void BlitRunsOntoOpaqueWide(uint32_t* d, const uint32_t* s,
+                                                            const uint8_t* rl, int n) {
+    int i = 0;
+    while (i < n) {
+        const int run = std::min<int>(rl[i], n - i);
+        const uint32_t a = s[i] >> 24;
+        if (a == 255) {
+            int k = 0;
+            for (; k + 8 <= run; k += 8)
+                _mm256_storeu_si256(
+                        reinterpret_cast<__m256i*>(d + i + k),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k)));
+            for (; k < run; ++k) d[i + k] = s[i + k];
+        } else if (a != 0) {
+            int k = 0;
+            for (; k + 8 <= run; k += 8) {
+                const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k));
+                const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + k));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + k),
+                                    BlendEightOntoOpaque(sv, dv));
+            }
+            if (k < run) BlendOntoOpaque(d + i + k, s + i + k, run - k, BlitLevel::Sse2);
+        }
+        i += std::max(run, 1);
+    }
+}
+#endif
 
 } // namespace
 
@@ -343,6 +380,13 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
         for (int row = 0; row < s.height; ++row) {
             const size_t si = size_t(s.y + row) * sw + size_t(s.x);
             uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
+#if defined(__x86_64__)
+            // An image drawn onto itself keeps the loop below, whose copies follow the overlap.
+            if (view.pixels && src != this && level == BlitLevel::Avx2 && HasAvx2()) {
+                BlitRunsOntoOpaqueWide(d, view.pixels + si, rl + si, s.width);
+                continue;
+            }
+#endif
             int i = 0;
             while (i < s.width) {
                 const int run = std::min<int>(rl[si + size_t(i)], s.width - i);
