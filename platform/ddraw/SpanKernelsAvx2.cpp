@@ -1,9 +1,14 @@
 // The AVX2 set of span kernels: eight pixels per step, the rules of SpanKernels.h bit for bit.
 // Compiled for AVX2 on its own; used only when the processor reports it.
+// GCC declares the AVX2 intrinsics only for code compiled for AVX2; clang declares them always.
+#if defined(__clang__)
+#include <immintrin.h>
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include <immintrin.h>
 #pragma GCC pop_options
+#endif
 
 #include <cstring>
 

@@ -150,7 +150,8 @@ TEST_F(SharedImages, HandlesShareEntriesButNeverUnsharedImages) {
     SharedImageHandle second;
     second.AssignHandle(shared);
     EXPECT_EQ(entry->ReferenceCount(), 2);
-    second = second; // assigning a handle to itself keeps its reference
+    SharedImageHandle& same = second;
+    second = same; // assigning a handle to itself keeps its reference
     EXPECT_EQ(entry->ReferenceCount(), 2);
     second.AssignEntry(entry);
     EXPECT_EQ(entry->ReferenceCount(), 2);

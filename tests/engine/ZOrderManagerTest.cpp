@@ -9,7 +9,7 @@
 
 namespace {
 
-struct TestPart : ZOrderedPart {
+struct TestPart final : ZOrderedPart {
     std::string label;
     Dovra::IntPoint points[3];
     TestPart* parent = nullptr;

@@ -318,9 +318,10 @@ TEST_F(DDrawSurfaceTest, WindowedPrimaryKeepsAndShowsA32BitFrameAlike) {
             for (int x = 0; x < 40; ++x) {
                 ASSERT_EQ(At(primary.get(), x, y), expected(x, y))
                         << c.name << " at " << x << "," << y;
-                if (x >= client.left && x < client.right && y >= client.top && y < client.bottom)
+                if (x >= client.left && x < client.right && y >= client.top && y < client.bottom) {
                     ASSERT_EQ(shown.At(x - client.left, y - client.top), expected(x, y) & 0xFFFFFFu)
                             << c.name << " shown at " << x << "," << y;
+                }
             }
     }
 }

@@ -20,7 +20,9 @@ std::unique_ptr<MemoryImage> Source(DovraAppBase* app, int w, int h,
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = f(x, y);
     im->SetPixels(px.data(), w, h, true);
-    if (palettised) EXPECT_TRUE(im->ConvertToPalette());
+    if (palettised) {
+        EXPECT_TRUE(im->ConvertToPalette());
+    }
     return im;
 }
 
@@ -28,10 +30,6 @@ std::unique_ptr<MemoryImage> Source(DovraAppBase* app, int w, int h,
 uint32_t Sprite(int x, int y) {
     static const uint32_t colors[5] = {0x00000000, 0xFFE03010, 0x80F0F0F0, 0xFF10C0F0, 0x40FF0000};
     return colors[(x * 3 + y * 5 + (x * y) % 3) % 5];
-}
-uint32_t Opaque(int x, int y) {
-    return 0xFF000000u | (uint32_t(x * 37 + y * 11) & 0xFF) << 16 | 0x8000u |
-           uint32_t(y * 29 & 0xFF);
 }
 uint32_t Keyed(int x, int y) { return (x + y) % 3 == 0 ? 0x00000000u : 0xFF30D060u; }
 
@@ -350,7 +348,6 @@ TEST_F(DDImagePixels, CarelessRectanglesNeverReachOutsideTheImages) {
     StartWith(Layouts()[0]);
     DDImage* im = SurfaceImage(8, 8, 0x1111);
     auto src = Source(&app, 4, 4, Sprite);
-    const IntRect clip(0, 0, 8, 8);
     im->DrawImage(src.get(), 6, 6, IntRect(0, 0, 4, 4), RgbaColor::White, DrawMode::Normal);
     im->DrawImage(src.get(), 0, 0, IntRect(-2, 0, 4, 4), RgbaColor::White, DrawMode::Additive);
     im->DrawImageMirrored(src.get(), -1, 0, IntRect(0, 0, 4, 4), RgbaColor::White,

@@ -255,7 +255,9 @@ TEST(MemoryImageBlit, RunLengthVariantOnOpaqueDestination) {
                       (std::vector<uint32_t>{0xFF808080, 0xFF818283, 0xFF707070, under, 0xFF707070,
                                              0xFF010203, 0xFF010203, under}))
                     << "level " << int(level) << " over " << std::hex << under;
-            if (level == BlitLevel::Plain) EXPECT_NE(src.rlAlpha, nullptr);
+            if (level == BlitLevel::Plain) {
+                EXPECT_NE(src.rlAlpha, nullptr);
+            }
         }
     }
     ForceBlitLevel(BestBlitLevel());
