@@ -52,8 +52,7 @@ bool ClipBlit(int& x, int& y, IntRect& s, int srcW, int srcH, int dstW, int dstH
 // The blit rule onto an opaque destination with g = sA and k = 256 - sA; alpha stays 255.
 // Red and green share one 64-bit multiply lane each way; blue is rounded on its own.
 #if defined(__x86_64__)
-// Eight pixels at a time where the processor has 256-bit integer lanes; the same lane arithmetic
-// as the four-pixel form below. Returns how many pixels it did.
+// Eight pixels in 256-bit integer lanes; the same lane arithmetic as the four-pixel form below.
 __attribute__((target("avx2"), always_inline)) inline __m256i BlendEightOntoOpaque(__m256i sv,
                                                                                    __m256i dv) {
     const __m256i zero = _mm256_setzero_si256();
@@ -74,6 +73,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BlendEightOntoOpaq
     return _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque);
 }
 
+// Eight pixels at a time; returns how many pixels it did.
 __attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint32_t* s, int count) {
     int k = 0;
     for (; k + 8 <= count; k += 8) {
@@ -84,19 +84,13 @@ __attribute__((target("avx2"))) int BlendOntoOpaqueWide(uint32_t* d, const uint3
     return k;
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init(); // may run before the run time's own feature probe
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 inline void BlendOntoOpaque(uint32_t* d, const uint32_t* s, int count, BlitLevel level) {
     int k = 0;
 #if defined(__x86_64__)
-    if (count >= 8 && level == BlitLevel::Avx2 && HasAvx2()) k = BlendOntoOpaqueWide(d, s, count);
+    // The AVX2 level is in force only where the processor has it.
+    if (count >= 8 && level == BlitLevel::Avx2) k = BlendOntoOpaqueWide(d, s, count);
 #endif
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes: s·g + d·k never exceeds 255·256.
@@ -382,7 +376,7 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const IntRect& sourceR
             uint32_t* d = px + size_t(y + row) * size_t(width) + size_t(x);
 #if defined(__x86_64__)
             // An image drawn onto itself keeps the loop below, whose copies follow the overlap.
-            if (view.pixels && src != this && level == BlitLevel::Avx2 && HasAvx2()) {
+            if (view.pixels && src != this && level == BlitLevel::Avx2) {
                 BlitRunsOntoOpaqueWide(d, view.pixels + si, rl + si, s.width);
                 continue;
             }
