@@ -1,7 +1,7 @@
 // The program's entry point: one game object, Initialize, Run, delete. The command line is not
 // read.
 
-#include "game/QCEngine3.h"
+#include "game/app/QCEngine3.h"
 #include "platform/win32/Library.h"
 
 int WinMain(win32::HINSTANCE instance, win32::HINSTANCE, char*, int) {

@@ -19,12 +19,12 @@
 
 #include "bench/BenchFiles.h"
 #include "bench/RatioReporter.h"
-#include "engine/EffectDefinitions.h"
-#include "engine/ItemRegistry.h"
-#include "engine/XmlAccess.h"
-#include "engine/ZOrderManager.h"
+#include "engine/base/XmlAccess.h"
+#include "engine/effects/EffectDefinitions.h"
+#include "engine/scene/ItemRegistry.h"
+#include "engine/scene/ZOrderManager.h"
 #include "platform/win32/Threads.h"
-#include "tests/engine/SceneEngine.h"
+#include "tests/engine/scene/SceneEngine.h"
 
 namespace bench {
 

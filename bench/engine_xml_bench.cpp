@@ -15,7 +15,7 @@
 
 #include <pugixml.hpp>
 
-#include "engine/XmlAccess.h"
+#include "engine/base/XmlAccess.h"
 #include "platform/win32/Threads.h"
 
 namespace {

@@ -18,19 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/EffectDefinitions.h"
-#include "engine/GameClock.h"
-#include "engine/ItemClassTable.h"
-#include "engine/ItemRegistry.h"
-#include "engine/ParticleRegistry.h"
-#include "engine/QCBoard_Game.h"
-#include "engine/QCMoveItem.h"
-#include "engine/ZOrderManager.h"
+#include "engine/board/QCBoard_Game.h"
+#include "engine/board/QCMoveItem.h"
+#include "engine/effects/EffectDefinitions.h"
+#include "engine/effects/GameClock.h"
+#include "engine/effects/ParticleRegistry.h"
+#include "engine/scene/ItemClassTable.h"
+#include "engine/scene/ItemRegistry.h"
+#include "engine/scene/ZOrderManager.h"
 #include "framework/render/Graphics.h"
 #include "platform/win32/CRandom.h"
 #include "platform/win32/Threads.h"
-#include "tests/engine/SceneEngine.h"
-#include "tests/engine/StubGameBoard.h"
+#include "tests/engine/board/StubGameBoard.h"
+#include "tests/engine/scene/SceneEngine.h"
 #include "tools/anm/AnmWriter.h"
 
 namespace {

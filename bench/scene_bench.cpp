@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameClock.h"
-#include "engine/ItemClassTable.h"
-#include "engine/ItemRegistry.h"
-#include "engine/QCItem.h"
-#include "engine/ZOrderManager.h"
+#include "engine/effects/GameClock.h"
+#include "engine/scene/ItemClassTable.h"
+#include "engine/scene/ItemRegistry.h"
+#include "engine/scene/QCItem.h"
+#include "engine/scene/ZOrderManager.h"
 #include "framework/render/Graphics.h"
 #include "platform/win32/Threads.h"
-#include "tests/engine/SceneEngine.h"
+#include "tests/engine/scene/SceneEngine.h"
 #include "tools/anm/AnmWriter.h"
 
 namespace {

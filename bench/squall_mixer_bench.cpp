@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "engine/MusicManager.h"
-#include "engine/SquallDevice.h"
-#include "engine/XmlAccess.h"
+#include "engine/base/XmlAccess.h"
+#include "engine/media/MusicManager.h"
+#include "engine/media/SquallDevice.h"
 #include "platform/dsound/Mixer.h"
 #include "platform/squall/Squall.h"
 #include "platform/win32/Threads.h"

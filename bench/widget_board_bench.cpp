@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/EffectDefinitions.h"
-#include "engine/EffectFunctions.h"
-#include "engine/ImageRegistry.h"
-#include "engine/QCDialog.h"
-#include "engine/QCEffect.h"
-#include "engine/QCEngine.h"
-#include "engine/QCFont.h"
-#include "engine/TextVarStore.h"
+#include "engine/app/QCEngine.h"
+#include "engine/base/TextVarStore.h"
+#include "engine/effects/EffectDefinitions.h"
+#include "engine/effects/EffectFunctions.h"
+#include "engine/effects/QCEffect.h"
+#include "engine/media/ImageRegistry.h"
+#include "engine/media/QCFont.h"
+#include "engine/widgets/QCDialog.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/Font.h"
 #include "framework/render/Graphics.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/AnmSet.h"
+#include "engine/scene/AnmSet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {

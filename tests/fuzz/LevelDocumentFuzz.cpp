@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/ItemRegistry.h"
-#include "engine/LevelEvent.h"
-#include "engine/QCBoard_Game.h"
-#include "engine/XmlAccess.h"
+#include "engine/base/XmlAccess.h"
+#include "engine/board/LevelEvent.h"
+#include "engine/board/QCBoard_Game.h"
+#include "engine/scene/ItemRegistry.h"
 #include "platform/win32/Threads.h"
-#include "tests/engine/StubGameBoard.h"
+#include "tests/engine/board/StubGameBoard.h"
 #include "tests/fuzz/WordDocument.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "game/PrefHeader.h"
-#include "game/PrefLayout.h"
-#include "game/QCPref.h"
+#include "game/player/PrefHeader.h"
+#include "game/player/PrefLayout.h"
+#include "game/player/QCPref.h"
 #include "platform/win32/DiskFiles.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/QCCandyWidget.h"
-#include "engine/QCDialog.h"
-#include "engine/XmlAccess.h"
+#include "engine/base/XmlAccess.h"
+#include "engine/widgets/QCCandyWidget.h"
+#include "engine/widgets/QCDialog.h"
 #include "platform/win32/Threads.h"
 #include "tests/fuzz/WordDocument.h"
 

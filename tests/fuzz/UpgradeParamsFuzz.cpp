@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameClock.h"
-#include "engine/LevelEvent.h"
-#include "engine/XmlAccess.h"
-#include "game/QCBoard_Game3.h"
-#include "game/QCMiniGame.h"
+#include "engine/base/XmlAccess.h"
+#include "engine/board/LevelEvent.h"
+#include "engine/effects/GameClock.h"
+#include "game/play/QCBoard_Game3.h"
+#include "game/play/QCMiniGame.h"
 #include "platform/win32/Threads.h"
 #include "tests/fuzz/WordDocument.h"
 

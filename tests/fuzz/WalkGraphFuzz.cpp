@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/WalkGraph.h"
+#include "engine/board/WalkGraph.h"
 #include "platform/win32/Threads.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/XmlAccess.h"
+#include "engine/base/XmlAccess.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Threads.h"
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "engine/AnmSet.h"
-#include "engine/XmlAccess.h"
+#include "engine/base/XmlAccess.h"
+#include "engine/scene/AnmSet.h"
 #include "framework/base/PakInterface.h"
 #include "framework/render/ImageLib.h"
 #include "platform/squall/SampleDecoder.h"

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ItemRegistry.h"
-#include "game/ClientParams.h"
-#include "game/QCBoard_Game3.h"
-#include "game/QCBoss.h"
-#include "game/QCClient.h"
-#include "game/QCEngine3.h"
-#include "game/QCWorker.h"
+#include "engine/scene/ItemRegistry.h"
+#include "game/app/QCEngine3.h"
+#include "game/clients/ClientParams.h"
+#include "game/clients/QCClient.h"
+#include "game/play/QCBoard_Game3.h"
+#include "game/staff/QCBoss.h"
+#include "game/staff/QCWorker.h"
 
 namespace wholetest {
 

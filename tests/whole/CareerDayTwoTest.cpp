@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/QCText.h"
-#include "game/QCBoard_Career.h"
-#include "game/QCBoard_Game3.h"
-#include "game/QCBoard_MainMenu.h"
-#include "game/QCEngine3.h"
-#include "game/QCPref.h"
+#include "engine/widgets/QCText.h"
+#include "game/app/QCEngine3.h"
+#include "game/play/QCBoard_Game3.h"
+#include "game/player/QCPref.h"
+#include "game/screens/QCBoard_Career.h"
+#include "game/screens/QCBoard_MainMenu.h"
 #include "tests/whole/CafePlayer.h"
 #include "tests/whole/WholeGameKit.h"
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/MusicManager.h"
-#include "engine/QCCandyWidget.h"
-#include "engine/QCCheckBox.h"
-#include "engine/QCSlider.h"
-#include "engine/SoundBank.h"
-#include "game/QCBoard_Options.h"
-#include "game/QCEngine3.h"
+#include "engine/media/MusicManager.h"
+#include "engine/media/SoundBank.h"
+#include "engine/widgets/QCCandyWidget.h"
+#include "engine/widgets/QCCheckBox.h"
+#include "engine/widgets/QCSlider.h"
+#include "game/app/QCEngine3.h"
+#include "game/screens/QCBoard_Options.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/whole/WholeGameKit.h"

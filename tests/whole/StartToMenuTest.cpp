@@ -4,12 +4,12 @@
 // over it and the career book at rest look as their golden pictures.
 #include <gtest/gtest.h>
 
-#include "engine/QCButton.h"
-#include "engine/QCEditWidget.h"
-#include "game/QCBoard_MainMenu.h"
-#include "game/QCBoard_Splash.h"
-#include "game/QCEngine3.h"
-#include "game/QCPref.h"
+#include "engine/widgets/QCButton.h"
+#include "engine/widgets/QCEditWidget.h"
+#include "game/app/QCEngine3.h"
+#include "game/player/QCPref.h"
+#include "game/screens/QCBoard_MainMenu.h"
+#include "game/screens/QCBoard_Splash.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/whole/WholeGameKit.h"
 

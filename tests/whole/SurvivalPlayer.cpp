@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/QCPickItem.h"
-#include "game/GameTables.h"
-#include "game/QCBoss.h"
-#include "game/QCClient.h"
-#include "game/QCClientRegistry.h"
-#include "game/QCWorker.h"
-#include "game/WorkerParams.h"
+#include "engine/scene/QCPickItem.h"
+#include "game/cafe/GameTables.h"
+#include "game/clients/QCClient.h"
+#include "game/clients/QCClientRegistry.h"
+#include "game/staff/QCBoss.h"
+#include "game/staff/QCWorker.h"
+#include "game/staff/WorkerParams.h"
 #include "tests/whole/WholeGameKit.h"
 
 namespace wholetest {

@@ -13,16 +13,16 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/QCCandyWidget.h"
-#include "engine/QCDialog.h"
-#include "engine/QCPickItem.h"
+#include "engine/scene/QCPickItem.h"
+#include "engine/widgets/QCCandyWidget.h"
+#include "engine/widgets/QCDialog.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/ImageLib.h"
-#include "game/QCBoard_Game3.h"
-#include "game/QCBoard_MainMenu.h"
-#include "game/QCBoard_Splash.h"
-#include "game/QCEngine3.h"
+#include "game/app/QCEngine3.h"
+#include "game/play/QCBoard_Game3.h"
+#include "game/screens/QCBoard_MainMenu.h"
+#include "game/screens/QCBoard_Splash.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/CRandom.h"
 #include "platform/win32/VirtualKeys.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Writes ANM animation sets: the files the engine's AnmSet reads (engine/AnmSet.h holds the
+// Writes ANM animation sets: the files the engine's AnmSet reads (engine/scene/AnmSet.h holds the
 // layout). Used by the tests to make their fixtures and by the sample data generator.
 //
 // Rules kept here:

@@ -10,11 +10,11 @@
 
 #include <pugixml.hpp>
 
-#include "engine/AnmSet.h"
-#include "engine/PolygonRegion.h"
-#include "engine/QCPickItem.h"
-#include "game/PageTurn.h"
-#include "game/QCItemBonus.h"
+#include "engine/scene/AnmSet.h"
+#include "engine/scene/PolygonRegion.h"
+#include "engine/scene/QCPickItem.h"
+#include "game/cafe/QCItemBonus.h"
+#include "game/screens/PageTurn.h"
 
 namespace {
 

@@ -44,7 +44,7 @@ def profile(text, day, seed):
 
 assert len(header()) == 40 and len(table([])) == 2600 and len(profile('x', 1, 1)) == 912
 
-# A first start with the test texts of the default tables (tests/game/PlayerDataFixture.h).
+# A first start with the test texts of the default tables (tests/game/player/PlayerDataFixture.h).
 survival = [('Mia', 1500), ('Tom', 900)] + [('', 0)] * 7 + [('Zed', 0)]
 career = [('Lou', -12)]
 with open('fresh.dat', 'wb') as f:

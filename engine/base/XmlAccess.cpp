@@ -1,0 +1,269 @@
+#include "engine/base/XmlAccess.h"
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/base/PakFileHelpers.h"
+#include "framework/base/StringHelpers.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DebugOutput.h"
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "documents are read in the machine's byte order");
+
+// Attribute values read as numbers: the first 127 narrow characters.
+constexpr int NUMBER_TEXT_SIZE = 128;
+
+void LogLoadFailure(const char* fileName, const std::string& reason) {
+    std::string line = "XML: ";
+    line += fileName ? fileName : "(no name)";
+    line += ": ";
+    line += reason;
+    line += "\r\n";
+    win32::OutputDebugStringA(line.c_str());
+}
+
+// The whole file in 16-bit units, with zero units behind it; false when it cannot be opened.
+bool ReadWholeFile(const char* fileName, std::vector<char16_t>& units) {
+    Dovra::PakFile* file = Dovra::PakOpen(fileName, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    Dovra::PakSeek(file, 0, SEEK_END);
+    long size = Dovra::PakTell(file);
+    Dovra::PakSeek(file, 0, SEEK_SET);
+    if (size < 0) {
+        Dovra::PakClose(file);
+        return false;
+    }
+    // Room for an odd last byte, the wide terminator and a block of zeros behind it, so that the
+    // terminator search may read whole aligned blocks.
+    units.assign(static_cast<size_t>(size) / 2 + 16, 0);
+    size_t got = Dovra::PakRead(units.data(), 1, static_cast<size_t>(size), file);
+    units[got / 2] = 0;
+    Dovra::PakClose(file);
+    return true;
+}
+
+// The number of units before the first zero unit (the buffer ends in one), eight at a time.
+size_t LengthToZero(const char16_t* text) {
+    size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    // The buffer holds a block of zeros behind the terminator, so the aligned loads stay inside.
+    while ((reinterpret_cast<uintptr_t>(text + i) & 15) != 0) {
+        if (text[i] == 0) {
+            return i;
+        }
+        ++i;
+    }
+    for (;; i += 8) {
+        __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
+        if (mask != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+        }
+    }
+}
+
+} // namespace
+
+bool XmlCreateDocument(std::unique_ptr<XmlDocument>& out) {
+    return msxml::CoCreateDOMDocument(out) == win32::S_OK && out != nullptr;
+}
+
+bool XmlLoadFile(const char* fileName, XmlDocument& document) {
+    std::vector<char16_t> units;
+    if (fileName == nullptr || !ReadWholeFile(fileName, units)) {
+        LogLoadFailure(fileName, "cannot be opened");
+        return false;
+    }
+    // The first unit (the byte-order mark) is dropped unseen; the text runs to the first zero
+    // unit, at the latest the terminator added behind the file. The file is read in units of its
+    // own byte order, which is the machine's (little-endian).
+    std::u16string_view text(units.data() + 1, LengthToZero(units.data() + 1));
+    document.put_async(false);
+    if (!document.loadXML(text)) {
+        const msxml::ParseError& error = document.parseError();
+        LogLoadFailure(fileName, "does not parse (" + error.reason + " at " +
+                                         std::to_string(error.offset) + ")");
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<XmlDocument> XmlOpenFile(const char* fileName) {
+    std::unique_ptr<XmlDocument> document;
+    if (!XmlCreateDocument(document)) {
+        LogLoadFailure(fileName, "no document could be created on this thread");
+        return nullptr;
+    }
+    if (!XmlLoadFile(fileName, *document)) {
+        return nullptr;
+    }
+    return document;
+}
+
+bool XmlForEachNode(const XmlNode& node, const char16_t* path, XmlNodeCallback callback,
+                    void* context, intptr_t user) {
+    if (!node || path == nullptr) {
+        return false;
+    }
+    XmlNodeList list = node.selectNodes(path);
+    if (!list) {
+        return false;
+    }
+    long count = list.length();
+    for (long i = 0; i < count; ++i) {
+        if (!callback(list.item(i), context, user)) {
+            break;
+        }
+    }
+    return true;
+}
+
+XmlNode XmlCreateChildElement(XmlNode& parent, const char16_t* tagName, const XmlNode& before) {
+    if (!parent || tagName == nullptr) {
+        return {};
+    }
+    return parent.insertNewElement(tagName, before);
+}
+
+XmlNode XmlGetAttributeNode(const XmlNode& node, const char16_t* name) {
+    if (!node || name == nullptr) {
+        return {};
+    }
+    return node.getNamedItem(name);
+}
+
+bool XmlGetAttrString(const XmlNode& node, const char16_t* name, char* buffer, int bufferSize,
+                      win32::UINT /*codePage*/) {
+    XmlNode attribute = XmlGetAttributeNode(node, name);
+    if (!attribute || buffer == nullptr || bufferSize <= 0) {
+        return false;
+    }
+    // The system code page is the only one in use: byte n is U+00nn.
+    std::string narrow = Dovra::Narrow(attribute.nodeValue());
+    size_t room = static_cast<size_t>(bufferSize) - 1;
+    size_t length = narrow.size() < room ? narrow.size() : room;
+    std::memcpy(buffer, narrow.data(), length);
+    buffer[length] = '\0';
+    return true;
+}
+
+bool XmlGetAttrWString(const XmlNode& node, const char16_t* name, char16_t* buffer, int size) {
+    XmlNode attribute = XmlGetAttributeNode(node, name);
+    if (!attribute) {
+        return false;
+    }
+    std::u16string value = attribute.nodeValue();
+    if (buffer != nullptr && size > 0 && value.size() + 1 <= static_cast<size_t>(size)) {
+        std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(char16_t));
+    }
+    return true;
+}
+
+bool XmlGetAttrInt(const XmlNode& node, const char16_t* name, int32_t& value) {
+    char text[NUMBER_TEXT_SIZE];
+    if (!XmlGetAttrString(node, name, text, sizeof text, win32::CP_ACP)) {
+        return false;
+    }
+    value = ParseDecimalInt(text, nullptr);
+    return true;
+}
+
+bool XmlGetAttrInt(const XmlNode& node, const char16_t* name, uint32_t& value) {
+    int32_t read = 0;
+    if (!XmlGetAttrInt(node, name, read)) {
+        return false;
+    }
+    value = static_cast<uint32_t>(read);
+    return true;
+}
+
+bool XmlGetAttrFloat(const XmlNode& node, const char16_t* name, float& value) {
+    char text[NUMBER_TEXT_SIZE];
+    if (!XmlGetAttrString(node, name, text, sizeof text, win32::CP_ACP)) {
+        return false;
+    }
+    char* point = std::strchr(text, '.');
+    if (point != nullptr) {
+        *point = '\0';
+    }
+    int whole = ParseDecimalInt(text, nullptr);
+    if (point == nullptr) {
+        value = static_cast<float>(whole);
+        return true;
+    }
+    int power = 1;
+    int fraction = ParseDecimalInt(point + 1, &power);
+    if (power == 1) {
+        // No digit behind the point: the integer part alone.
+        value = static_cast<float>(whole);
+        return true;
+    }
+    float magnitude = static_cast<float>(whole < 0 ? -static_cast<int64_t>(whole) : whole) +
+                      static_cast<float>(fraction) / static_cast<float>(power);
+    value = text[0] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+bool XmlGetAttrBool(const XmlNode& node, const char16_t* name, bool& value) {
+    char16_t text[16] = {};
+    if (!XmlGetAttrWString(node, name, text, 16)) {
+        return false;
+    }
+    if (XmlCompareText(text, u"true") == 0) {
+        value = true;
+        return true;
+    }
+    int32_t number = 0;
+    XmlGetAttrInt(node, name, number);
+    value = number != 0;
+    return true;
+}
+
+int ParseDecimalInt(const char* text, int* power) {
+    // 32-bit arithmetic that wraps instead of overflowing: digits beyond what fits are outside
+    // the data and only must not be undefined.
+    uint32_t value = 0;
+    uint32_t scale = 1;
+    int32_t sign = 1;
+    for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            value = value * 10u + static_cast<uint32_t>(*p - '0');
+            scale *= 10u;
+        } else if (*p == '-' && p == text) {
+            sign = -1;
+        } else {
+            break;
+        }
+    }
+    if (power != nullptr) {
+        *power = static_cast<int>(scale);
+    }
+    return static_cast<int>(static_cast<uint32_t>(sign) * value);
+}
+
+int XmlCompareText(const char16_t* a, const char16_t* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) {
+            if (*a == 0) {
+                return -1;
+            }
+            if (*b == 0) {
+                return 1;
+            }
+            return *a < *b ? -1 : 1;
+        }
+        if (*a == 0) {
+            return 0;
+        }
+    }
+}

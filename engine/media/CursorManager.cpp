@@ -1,0 +1,131 @@
+#include "engine/media/CursorManager.h"
+
+#include "engine/app/QCEngine.h"
+#include "framework/core/WidgetManager.h"
+#include "framework/render/Graphics.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Threads.h"
+
+CursorManager::~CursorManager() {
+    ReleaseAll();
+    cursors.clear();
+}
+
+namespace {
+
+struct LoadContext {
+    CursorManager* manager;
+    ImageRegistry* registry;
+    std::map<std::string, CursorEntry>* cursors;
+};
+
+bool LoadCursor(const XmlNode& node, void* context, intptr_t) {
+    auto* load = static_cast<LoadContext*>(context);
+    char mode[128] = {};
+    char image[128] = {};
+    if (!XmlGetAttrString(node, u"mode", mode, sizeof mode, win32::CP_ACP) ||
+        !XmlGetAttrString(node, u"image", image, sizeof image, win32::CP_ACP)) {
+        return true;
+    }
+    ImageRef ref = load->registry->Find(image);
+    if (ref.IsEmpty() || load->cursors->count(mode) != 0) {
+        return true;
+    }
+    CursorEntry& entry = (*load->cursors)[mode];
+    entry.image.Assign(ref);
+    // Decoded now, on the loading thread, so that showing a cursor never waits for a file.
+    entry.image.Acquire();
+    XmlGetAttrInt(node, u"hot_spot_x", entry.hotSpotX);
+    XmlGetAttrInt(node, u"hot_spot_y", entry.hotSpotY);
+    return true;
+}
+
+bool OnMainThread(QCEngine* engine) {
+    return engine->mainThreadId == 0 || engine->mainThreadId == win32::GetCurrentThreadId();
+}
+
+} // namespace
+
+void CursorManager::Load(const XmlNode& root) {
+    QCEngine* engine = GetEngine();
+    if (engine == nullptr || !engine->imageRegistry) {
+        return;
+    }
+    LoadContext context{this, engine->imageRegistry.get(), &cursors};
+    XmlForEachNode(root, u"cursors", LoadCursor, &context, 0);
+}
+
+const CursorEntry* CursorManager::Find(const std::string& mode) const {
+    auto it = cursors.find(mode);
+    return it != cursors.end() ? &it->second : nullptr;
+}
+
+void CursorManager::SetMode(const std::string& mode) {
+    auto it = cursors.find(mode);
+    if (it != cursors.end() && !it->second.image.IsEmpty()) {
+        current.store(&it->second);
+        RequestFrameworkCursor(kCustom);
+    } else {
+        current.store(nullptr);
+        RequestFrameworkCursor(kSystem);
+    }
+}
+
+void CursorManager::Clear() {
+    current.store(nullptr);
+    RequestFrameworkCursor(kSystem);
+}
+
+void CursorManager::ReleaseAll() {
+    Clear();
+    for (auto& [mode, entry] : cursors) {
+        entry.image.Release();
+    }
+}
+
+void CursorManager::RequestFrameworkCursor(FrameworkCursor wanted) {
+    pending.store(wanted);
+    QCEngine* engine = GetEngine();
+    if (engine != nullptr && OnMainThread(engine)) {
+        ApplyPendingCursor();
+    }
+}
+
+void CursorManager::ApplyPendingCursor() {
+    QCEngine* engine = GetEngine();
+    const int wanted = pending.exchange(kNoChange);
+    if (engine == nullptr || wanted == kNoChange) {
+        return;
+    }
+    // The framework's custom cursor has no image either way: with the engine's cursor on, only
+    // the overlay shows; with it off, the system cursor of id 0.
+    const bool custom = wanted == kCustom;
+    engine->UseCustomCursors(custom);
+    engine->SelectCursor(custom ? kCustomCursorId : 0);
+    engine->AssignCursorImage(kCustomCursorId, nullptr);
+}
+
+void CursorManager::EnableDrawing() {
+    drawing.store(true);
+    QCEngine* engine = GetEngine();
+    if (engine != nullptr && OnMainThread(engine)) {
+        ApplyPendingCursor();
+    }
+}
+
+void CursorManager::Draw(Dovra::Graphics* g) {
+    QCEngine* engine = GetEngine();
+    if (engine != nullptr && OnMainThread(engine)) {
+        ApplyPendingCursor();
+    }
+    CursorEntry* entry = current.load();
+    if (!drawing.load() || entry == nullptr || g == nullptr || engine == nullptr) {
+        return;
+    }
+    Dovra::Image* image = entry->image.GetImage();
+    if (image == nullptr) {
+        return;
+    }
+    g->DrawImageAt(image, engine->widgetManager->lastMouseX - entry->hotSpotX,
+                   engine->widgetManager->lastMouseY - entry->hotSpotY);
+}

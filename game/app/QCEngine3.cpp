@@ -1,0 +1,132 @@
+#include "game/app/QCEngine3.h"
+
+#include "engine/base/LocTable.h"
+#include "engine/base/XmlAccess.h"
+#include "framework/core/WidgetManager.h"
+#include "game/app/ClientClasses.h"
+#include "game/app/StaffClasses.h"
+#include "game/base/MessageBoxes.h"
+#include "game/effects/EffectFuncs.h"
+#include "game/play/QCBoard_Game3.h"
+#include "game/screens/QCBoard_Career.h"
+#include "game/screens/QCBoard_Help.h"
+#include "game/screens/QCBoard_HiScores.h"
+#include "game/screens/QCBoard_LoadScreen.h"
+#include "game/screens/QCBoard_MainMenu.h"
+#include "game/screens/QCBoard_Menu.h"
+#include "game/screens/QCBoard_Options.h"
+#include "game/screens/QCBoard_Splash.h"
+#include "game/screens/QCBoard_Survival.h"
+
+QCEngine3* EngineGameInstance = nullptr;
+
+QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
+    productName = "Tovina Cafe";
+    windowTitle.clear();
+    productVersion = "1.0";
+    registryKey = "Qeldar Games\\Tovina Cafe";
+    // The effect definitions find the game's functions by name while they load.
+    RegisterCafeEffectFunctions();
+    RegisterClientClasses();
+    RegisterStaffClasses();
+}
+
+QCEngine3::~QCEngine3() {
+    // The loading thread may still be building the boards.
+    BlockUntilLoaded();
+    if (gameBoard != nullptr) {
+        gameBoard->Shutdown();
+    }
+    gameBoard = nullptr;
+    menuBoard = nullptr;
+    mainMenuBoard = nullptr;
+    optionsBoard = nullptr;
+    helpBoard = nullptr;
+    hiScoresBoard = nullptr;
+    careerBoard = nullptr;
+    survivalBoard = nullptr;
+    splashBoard = nullptr;
+    loadScreenBoard = nullptr;
+    // Built but never joined (the program quit while loading): nobody else would delete them.
+    waitingToJoin_.clear();
+}
+
+void QCEngine3::Initialize() {
+    refreshPacedUpdates = true;
+    adopt3DWhenAdvised = true;
+    locTable->Load();
+    windowTitle = locTable->Get("app_title");
+    QCEngine::Initialize();
+    if (quitting || quitRequested) {
+        return;
+    }
+    prefs.Load();
+}
+
+void QCEngine3::LoadInBackground() {
+    QCEngine::LoadInBackground();
+
+    std::unique_ptr<XmlDocument> ui = XmlOpenFile("cfg\\ui.xml");
+    XmlNode root = ui ? ui->selectSingleNode(u"root") : XmlNode();
+
+    std::vector<QCDialog*> boxes = CreateMessageBoxes(this, root);
+    gameBoard = new QCBoard_Game3(root);
+    // The play board's records (persons, workers, clients, chain bonus, upgrades) are read once,
+    // before any level can load.
+    gameBoard->LoadGameConfig();
+    loadScreenBoard = new QCBoard_LoadScreen(this, root);
+    menuBoard = new QCBoard_Menu(this, root);
+    mainMenuBoard = new QCBoard_MainMenu(this, root);
+    optionsBoard = new QCBoard_Options(this, root);
+    helpBoard = new QCBoard_Help(this, root);
+    hiScoresBoard = new QCBoard_HiScores(this, root);
+    careerBoard = new QCBoard_Career(this, root);
+    survivalBoard = new QCBoard_Survival(this, root);
+    splashBoard = new QCBoard_Splash(this, root);
+    gameBoard->scoreTablesScreen = hiScoresBoard;
+    gameBoard->survivalChoiceScreen = survivalBoard;
+
+    // The joining order: the message boxes, then the boards from the bottom to the top.
+    for (QCDialog* box : boxes) {
+        waitingToJoin_.emplace_back(box);
+    }
+    for (QCDialog* board : std::initializer_list<QCDialog*>{
+                 menuBoard, loadScreenBoard, mainMenuBoard, optionsBoard, helpBoard, hiScoresBoard,
+                 careerBoard, survivalBoard, gameBoard, splashBoard}) {
+        waitingToJoin_.emplace_back(board);
+    }
+}
+
+void QCEngine3::OnLoadingFinished() {
+    QCEngine::OnLoadingFinished();
+    for (std::unique_ptr<QCDialog>& widget : waitingToJoin_) {
+        QCDialog* joining = widget.release();
+        widgetManager->AddChild(joining);
+        // The play board's escape menu is a top-level widget of its own, just above the board;
+        // until it joins, the play board owns it.
+        if (joining == gameBoard) {
+            if (QCDialog* menu = gameBoard->HandOverEscapeMenu()) {
+                widgetManager->AddChild(menu);
+            }
+        }
+    }
+    waitingToJoin_.clear();
+    if (splashBoard != nullptr) {
+        splashBoard->Show();
+    }
+}
+
+void QCEngine3::OnLevelLoadingStarted() {
+    if (loadScreenBoard == nullptr) {
+        return;
+    }
+    widgetManager->MoveFocusTo(loadScreenBoard);
+    widgetManager->RaiseChild(loadScreenBoard);
+    loadScreenBoard->Show();
+}
+
+void QCEngine3::OnLevelLoadingFinished() {
+    if (loadScreenBoard != nullptr) {
+        loadScreenBoard->Hide();
+    }
+}

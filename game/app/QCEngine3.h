@@ -1,0 +1,64 @@
+#pragma once
+// The game's application class: the one object of the process the framework drives. The order of
+// things it keeps:
+// - Initialize (main thread): the texts of "cfg\loc.xml" first, so the window is created with the
+//   title "app_title"; then the engine's start-up; then the player data, so the stored screen mode
+//   and volumes reach a window and a sound device that exist.
+// - LoadInBackground (loading thread): the engine's loading, then the message boxes and the ten
+//   boards from "cfg\ui.xml" (the play board first, the splash last). None of them is in the widget
+//   tree yet, so the main thread never sees them half built.
+// - OnLoadingFinished (main thread, once): the message boxes, then the boards join the widget
+//   manager from the menu background (bottom) to the splash (top), and the splash is shown.
+// - Destruction: waits for the loading thread, shuts the play board down while the engine's
+//   services exist, and deletes whatever the loading thread built that never joined the tree (a
+//   quit during loading); the widget manager deletes the rest with the engine.
+
+#include <memory>
+#include <vector>
+
+#include "engine/app/QCEngine.h"
+#include "game/player/QCPref.h"
+
+class QCDialog;
+class QCBoard_Game3;
+class QCBoard_Menu;
+class QCBoard_MainMenu;
+class QCBoard_Options;
+class QCBoard_Help;
+class QCBoard_HiScores;
+class QCBoard_Career;
+class QCBoard_Survival;
+class QCBoard_Splash;
+class QCBoard_LoadScreen;
+
+class QCEngine3 : public QCEngine {
+public:
+    explicit QCEngine3(win32::HINSTANCE instance = nullptr);
+    ~QCEngine3() override;
+
+    void Initialize() override;
+    void LoadInBackground() override;
+    void OnLoadingFinished() override;
+    void OnLevelLoadingStarted() override;
+    void OnLevelLoadingFinished() override;
+
+    QCBoard_Game3* gameBoard = nullptr;
+    QCBoard_Menu* menuBoard = nullptr;
+    QCBoard_MainMenu* mainMenuBoard = nullptr;
+    QCBoard_Options* optionsBoard = nullptr;
+    QCBoard_Help* helpBoard = nullptr;
+    QCBoard_HiScores* hiScoresBoard = nullptr;
+    QCBoard_Career* careerBoard = nullptr;
+    QCBoard_Survival* survivalBoard = nullptr;
+    QCBoard_Splash* splashBoard = nullptr;
+    QCBoard_LoadScreen* loadScreenBoard = nullptr;
+    QCPref prefs;
+
+private:
+    // What the loading thread built, in the order it joins the widget manager; owned here until
+    // it joins.
+    std::vector<std::unique_ptr<QCDialog>> waitingToJoin_;
+};
+
+// The one game object, created by WinMain.
+extern QCEngine3* EngineGameInstance;

@@ -1,0 +1,154 @@
+#include "game/base/MessageBoxes.h"
+
+#include "engine/app/QCEngine.h"
+#include "engine/base/LocTable.h"
+#include "engine/media/ImageRegistry.h"
+#include "engine/widgets/QCButton.h"
+#include "engine/widgets/QCText.h"
+#include "framework/core/WidgetManager.h"
+#include "framework/render/Image.h"
+#include "game/base/QCBoard_Confirm1.h"
+#include "game/base/QCBoard_Confirm2.h"
+
+QCBoard_Confirm2* ConfirmBox2Instance = nullptr;
+QCBoard_Confirm1* ConfirmBox1Instance = nullptr;
+QCDialog* InputBlockerDialog = nullptr;
+
+namespace {
+
+// The parts of a box that a run fills; any of them may be missing from the document.
+struct BoxParts {
+    QCDialog* box;
+    QCText* icon;
+    QCText* firstLine;
+    QCText* secondLine;
+    QCButton* yesButton;
+    QCButton* noButton;
+    int* answer;
+};
+
+std::u16string Text(QCEngine* engine, const char* prefix, const std::string& key) {
+    return engine->locTable ? engine->locTable->Get(prefix + key) : std::u16string();
+}
+
+int RunBox(const BoxParts& parts, const std::string& key) {
+    QCEngine* engine = GetEngine();
+    if (engine == nullptr || parts.box == nullptr) {
+        return AnswerPending;
+    }
+    if (parts.icon != nullptr && engine->imageRegistry) {
+        ImageRef picture = engine->imageRegistry->Find("db01_icon_" + key);
+        Dovra::Image* image = picture.GetImage();
+        Dovra::IntRect source = image != nullptr ? Dovra::IntRect(0, 0, image->width, image->height)
+                                                 : Dovra::IntRect();
+        parts.icon->SetBackgroundTexture(0, picture, source);
+    }
+    if (parts.firstLine != nullptr) parts.firstLine->SetText(Text(engine, "db01_text1_", key));
+    if (parts.secondLine != nullptr) parts.secondLine->SetText(Text(engine, "db01_text2_", key));
+    if (parts.yesButton != nullptr) parts.yesButton->SetLabel(Text(engine, "db01_btnyes_", key));
+    if (parts.noButton != nullptr) parts.noButton->SetLabel(Text(engine, "db01_btnno_", key));
+    *parts.answer = AnswerPending;
+
+    Dovra::WidgetManager& manager = *engine->widgetManager;
+    // Taken before the box shows: a modal box's layer moves the focus when it is pushed.
+    Dovra::Widget* focus = manager.focusWidget;
+    if (InputBlockerDialog != nullptr) {
+        manager.RaiseChild(InputBlockerDialog);
+        InputBlockerDialog->SetVisible(true);
+    }
+    manager.RaiseChild(parts.box);
+    parts.box->Show();
+    manager.MoveFocusTo(parts.box);
+
+    // The whole application goes on inside this loop, so the box's buttons answer it.
+    bool updated = false;
+    while (engine->DoLoopIteration(&updated)) {
+        if (parts.box->manager == nullptr || *parts.answer != AnswerPending) {
+            break;
+        }
+    }
+
+    manager.MoveFocusTo(focus);
+    if (InputBlockerDialog != nullptr) {
+        InputBlockerDialog->SetVisible(false);
+    }
+    return *parts.answer;
+}
+
+} // namespace
+
+QCBoard_Confirm2::QCBoard_Confirm2(QCEngine* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), answer(AnswerPending) {
+    LoadNamed(root, "dialogbox_2button");
+}
+
+void QCBoard_Confirm2::AddNamedChild(const std::string& childName, QCCandyWidget* child) {
+    if (childName == "btn_yes") {
+        yesButton = dynamic_cast<QCButton*>(child);
+    } else if (childName == "btn_no") {
+        noButton = dynamic_cast<QCButton*>(child);
+    } else if (childName == "text1") {
+        firstLine = dynamic_cast<QCText*>(child);
+    } else if (childName == "text2") {
+        secondLine = dynamic_cast<QCText*>(child);
+    } else if (childName == "icon") {
+        icon = dynamic_cast<QCText*>(child);
+    }
+    QCDialog::AddNamedChild(childName, child);
+}
+
+void QCBoard_Confirm2::OnButtonClicked(intptr_t buttonId) {
+    answer = buttonId == reinterpret_cast<intptr_t>(yesButton) && yesButton != nullptr ? 1 : 0;
+    Hide();
+}
+
+QCBoard_Confirm1::QCBoard_Confirm1(QCEngine* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), answer(AnswerPending) {
+    LoadNamed(root, "dialogbox_1button");
+}
+
+void QCBoard_Confirm1::AddNamedChild(const std::string& childName, QCCandyWidget* child) {
+    if (childName == "btn_yes") {
+        yesButton = dynamic_cast<QCButton*>(child);
+    } else if (childName == "text1") {
+        firstLine = dynamic_cast<QCText*>(child);
+    } else if (childName == "text2") {
+        secondLine = dynamic_cast<QCText*>(child);
+    } else if (childName == "icon") {
+        icon = dynamic_cast<QCText*>(child);
+    }
+    QCDialog::AddNamedChild(childName, child);
+}
+
+void QCBoard_Confirm1::OnButtonClicked(intptr_t) {
+    answer = 1;
+    Hide();
+}
+
+std::vector<QCDialog*> CreateMessageBoxes(QCEngine* engine, const XmlNode& root) {
+    ConfirmBox2Instance = new QCBoard_Confirm2(engine, root);
+    ConfirmBox1Instance = new QCBoard_Confirm1(engine, root);
+    InputBlockerDialog = new QCDialog(nullptr, engine);
+    InputBlockerDialog->SetBounds(0, 0, 800, 600);
+    return {ConfirmBox2Instance, ConfirmBox1Instance, InputBlockerDialog};
+}
+
+int RunConfirmBox(const std::string& key) {
+    QCBoard_Confirm2* box = ConfirmBox2Instance;
+    if (box == nullptr) {
+        return AnswerPending;
+    }
+    return RunBox(BoxParts{box, box->icon, box->firstLine, box->secondLine, box->yesButton,
+                           box->noButton, &box->answer},
+                  key);
+}
+
+int RunMessageBox(const std::string& key) {
+    QCBoard_Confirm1* box = ConfirmBox1Instance;
+    if (box == nullptr) {
+        return AnswerPending;
+    }
+    return RunBox(BoxParts{box, box->icon, box->firstLine, box->secondLine, box->yesButton, nullptr,
+                           &box->answer},
+                  key);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The game's two keyed message boxes and the layer that blocks input below them. They are built
+// once on the loading thread and join the widget manager with the boards, before them, on the main
+// thread.
+//
+// Running a box: its texts, button labels and icon come from names built from the key
+// ("db01_text1_<key>", "db01_text2_<key>", "db01_btnyes_<key>", "db01_btnno_<key>" in the text
+// table, "db01_icon_<key>" in the image registry); the blocker and the box are raised and shown,
+// the box takes the focus, and the application's main loop runs nested until the box is answered,
+// leaves the widget tree or the application shuts down. The focus then goes back and the blocker
+// hides. A key without texts gives empty texts; a key without an icon picture shows no icon.
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine/base/XmlAccess.h"
+
+class QCEngine;
+class QCDialog;
+class QCBoard_Confirm2;
+class QCBoard_Confirm1;
+
+// The answer of a box that was not answered.
+constexpr int AnswerPending = INT_MAX;
+
+extern QCBoard_Confirm2* ConfirmBox2Instance;
+extern QCBoard_Confirm1* ConfirmBox1Instance;
+extern QCDialog* InputBlockerDialog;
+
+// Builds the two boxes and the blocker (full screen, hidden) and returns them in the order they
+// join the widget manager.
+std::vector<QCDialog*> CreateMessageBoxes(QCEngine* engine, const XmlNode& root);
+
+// 1 for yes, 0 for no, AnswerPending when the run ended without an answer.
+int RunConfirmBox(const std::string& key);
+// 1 when the button was pressed, else AnswerPending.
+int RunMessageBox(const std::string& key);

@@ -1,0 +1,53 @@
+#include "game/player/PrefFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win32/DiskFiles.h"
+
+PrefFile::OpenResult PrefFile::Open(const std::string& path) {
+    path_ = path;
+    error_.clear();
+    const win32::DWORD result = win32::ReadWholeFile(path, bytes_, SIZE_LIMIT);
+    if (result == win32::ERROR_SUCCESS) {
+        return OpenResult::Opened;
+    }
+    bytes_.clear();
+    if (result == win32::ERROR_FILE_NOT_FOUND) {
+        return OpenResult::Missing;
+    }
+    error_ = "cannot read " + path + ": " + win32::DiskErrorText(result);
+    return OpenResult::Failed;
+}
+
+size_t PrefFile::Read(size_t offset, uint8_t* out, size_t size) const {
+    if (offset >= bytes_.size()) {
+        return 0;
+    }
+    size_t count = std::min(size, bytes_.size() - offset);
+    std::memcpy(out, bytes_.data() + offset, count);
+    return count;
+}
+
+void PrefFile::Write(size_t offset, const uint8_t* data, size_t size) {
+    if (bytes_.size() < offset + size) {
+        bytes_.resize(offset + size, 0);
+    }
+    std::memcpy(bytes_.data() + offset, data, size);
+}
+
+void PrefFile::Truncate(size_t size) {
+    if (size < bytes_.size()) {
+        bytes_.resize(size);
+    }
+}
+
+bool PrefFile::Commit() {
+    const win32::DWORD result = win32::ReplaceFileContents(path_, bytes_.data(), bytes_.size());
+    if (result != win32::ERROR_SUCCESS) {
+        error_ = "cannot write " + path_ + ": " + win32::DiskErrorText(result);
+        return false;
+    }
+    error_.clear();
+    return true;
+}

@@ -1,0 +1,280 @@
+// The file side of the player data: loading, saving, and the profile records.
+#include "game/player/QCPref.h"
+
+#include "engine/app/QCEngine.h"
+#include "game/player/PrefFile.h"
+#include "game/player/PrefPath.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/DiskFiles.h"
+#include "platform/win32/DiskPath.h"
+
+namespace {
+
+constexpr const char* DAMAGED_SUFFIX = ".damaged";
+
+void Report(const std::string& line) {
+    win32::OutputDebugStringA(("pref.dat: " + line + "\n").c_str());
+}
+
+} // namespace
+
+QCPref::QCPref() {
+    if (!BuildPrefFilePath(path_, "Qeldar Games", "Tovina", "pref.dat")) {
+        Report("the folder for the player data cannot be made; the game runs without saving");
+    }
+}
+
+QCPref::~QCPref() = default;
+
+std::string QCPref::FilePath() const { return path_.empty() ? path_ : win32::MapDiskPath(path_); }
+
+void QCPref::SetFilePath(const std::string& path) {
+    path_ = path;
+    unavailable_.clear();
+    error_.clear();
+}
+
+bool QCPref::Fail(const std::string& reason) {
+    error_ = reason;
+    Report(reason);
+    return false;
+}
+
+bool QCPref::Load() {
+    error_.clear();
+    unavailable_.clear();
+    bool loaded = false;
+    bool damaged = false;
+    PrefFile file;
+    PrefFile::OpenResult opened = path_.empty() ? PrefFile::OpenResult::Failed : file.Open(path_);
+    if (opened == PrefFile::OpenResult::Opened) {
+        uint8_t bytes[pref::HEADER_SIZE] = {};
+        const bool whole = file.Read(0, bytes, sizeof bytes) == sizeof bytes;
+        header = PrefHeader::FromBytes(bytes);
+        damaged = !whole || !header.HasOurMark();
+        if (!damaged) {
+            loaded = SelectProfile(&file, header.currentProfile);
+        }
+        ReadTables(file);
+    }
+    if (opened == PrefFile::OpenResult::Failed) {
+        unavailable_ = path_.empty() ? "there is no folder for the player data" : file.ErrorText();
+        Fail(unavailable_ + "; the game runs with the defaults, without saving");
+    }
+    if (opened != PrefFile::OpenResult::Opened) {
+        SetDefaults();
+    }
+    if (damaged) {
+        Report("the header is damaged or of another version: options reset, profiles kept");
+        KeepDamagedCopy(file);
+        const HiScoreTable survivalRead = survivalScores;
+        const HiScoreTable careerRead = careerScores;
+        SetDefaults();
+        const size_t tablesEnd = pref::CAREER_TABLE_OFFSET + pref::SCORE_TABLE_SIZE;
+        if (file.Size() >= tablesEnd && survivalRead.IsSound() && careerRead.IsSound()) {
+            survivalScores = survivalRead;
+            careerScores = careerRead;
+        }
+    }
+    if (!loaded) {
+        InitProfile(u"unknown");
+    }
+    profileLoaded = loaded;
+    ApplyOptions();
+    if (!unavailable_.empty()) {
+        return false;
+    }
+    return Save();
+}
+
+bool QCPref::KeepDamagedCopy(const PrefFile& file) {
+    const std::string copy = path_ + DAMAGED_SUFFIX;
+    const win32::DWORD result =
+            win32::ReplaceFileContents(copy, file.Bytes().data(), file.Bytes().size());
+    if (result != win32::ERROR_SUCCESS) {
+        unavailable_ = "cannot keep the damaged file as " + win32::MapDiskPath(copy) + ": " +
+                       win32::DiskErrorText(result);
+        return Fail(unavailable_ + "; it is not written over this run");
+    }
+    Report("the damaged file is kept as " + win32::MapDiskPath(copy));
+    return true;
+}
+
+void QCPref::ReadTables(const PrefFile& file) {
+    // A table the file lacks, or the part of it, stays as it was.
+    uint8_t bytes[pref::SCORE_TABLE_SIZE];
+    for (bool survival : {true, false}) {
+        HiScoreTable& table = GetScoreTable(survival);
+        table.ToBytes(bytes);
+        file.Read(survival ? pref::SURVIVAL_TABLE_OFFSET : pref::CAREER_TABLE_OFFSET, bytes,
+                  sizeof bytes);
+        table = HiScoreTable::FromBytes(bytes);
+    }
+}
+
+bool QCPref::Save() {
+    if (!unavailable_.empty()) {
+        return Fail("not saved: " + unavailable_);
+    }
+    if (EngineInstance != nullptr) {
+        header.windowed = EngineInstance->windowedMode ? 1 : 0;
+    }
+    PrefFile file;
+    if (file.Open(path_) == PrefFile::OpenResult::Failed) {
+        return Fail(file.ErrorText());
+    }
+    uint8_t bytes[pref::SCORE_TABLE_SIZE];
+    survivalScores.ToBytes(bytes);
+    file.Write(pref::SURVIVAL_TABLE_OFFSET, bytes, sizeof bytes);
+    careerScores.ToBytes(bytes);
+    file.Write(pref::CAREER_TABLE_OFFSET, bytes, sizeof bytes);
+    const int32_t indexBefore = header.currentProfile;
+    WriteProfile(&file);
+    // The header last: appending the profile gave it its index.
+    header.ToBytes(bytes);
+    file.Write(0, bytes, pref::HEADER_SIZE);
+    if (!file.Commit()) {
+        header.currentProfile = indexBefore;
+        return Fail(file.ErrorText());
+    }
+    error_.clear();
+    return true;
+}
+
+bool QCPref::WriteProfile(PrefFile* file) {
+    if (!profileLoaded) {
+        return false;
+    }
+    PrefFile own;
+    if (file == nullptr) {
+        if (!unavailable_.empty()) {
+            return Fail("profile not saved: " + unavailable_);
+        }
+        if (own.Open(path_) == PrefFile::OpenResult::Failed) {
+            return Fail(own.ErrorText());
+        }
+        file = &own;
+    }
+    const int32_t indexBefore = header.currentProfile;
+    if (header.currentProfile < 0) {
+        header.currentProfile = static_cast<int32_t>(pref::WholeProfiles(file->Size()));
+    }
+    uint8_t bytes[pref::PROFILE_SIZE];
+    profile.ToBytes(bytes);
+    file->Write(pref::ProfileOffset(static_cast<size_t>(header.currentProfile)), bytes,
+                sizeof bytes);
+    if (file == &own && !own.Commit()) {
+        header.currentProfile = indexBefore;
+        return Fail(own.ErrorText());
+    }
+    return true;
+}
+
+bool QCPref::ReadProfileAt(const PrefFile& file, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= pref::WholeProfiles(file.Size())) {
+        return false;
+    }
+    uint8_t bytes[pref::PROFILE_SIZE];
+    file.Read(pref::ProfileOffset(static_cast<size_t>(index)), bytes, sizeof bytes);
+    profile = ProfileRecord::FromBytes(bytes);
+    header.currentProfile = index;
+    return true;
+}
+
+bool QCPref::SelectProfile(PrefFile* file, int index) {
+    if (file != nullptr) {
+        return ReadProfileAt(*file, index);
+    }
+    Save();
+    PrefFile own;
+    if (own.Open(path_) != PrefFile::OpenResult::Opened) {
+        if (!own.ErrorText().empty()) {
+            Fail(own.ErrorText());
+        }
+        return false;
+    }
+    if (!ReadProfileAt(own, index)) {
+        return false;
+    }
+    profileLoaded = true;
+    Save();
+    return true;
+}
+
+bool QCPref::ListProfiles(std::vector<ProfileRecord>& list) {
+    PrefFile file;
+    const PrefFile::OpenResult opened =
+            path_.empty() ? PrefFile::OpenResult::Missing : file.Open(path_);
+    if (opened == PrefFile::OpenResult::Failed) {
+        return Fail(file.ErrorText());
+    }
+    uint8_t bytes[pref::PROFILE_SIZE];
+    for (size_t i = 0; i < pref::WholeProfiles(file.Size()); ++i) {
+        file.Read(pref::ProfileOffset(i), bytes, sizeof bytes);
+        list.push_back(ProfileRecord::FromBytes(bytes));
+    }
+    return true;
+}
+
+bool QCPref::AddProfile(const std::u16string& name,
+                        const std::function<void(ProfileRecord&)>& init) {
+    Save();
+    InitProfile(name);
+    header.currentProfile = -1;
+    profileLoaded = true;
+    if (init) {
+        init(profile);
+    }
+    return Save();
+}
+
+bool QCPref::DeleteProfile(int index) {
+    if (index < 0) {
+        return false;
+    }
+    if (!unavailable_.empty()) {
+        return Fail("profile not deleted: " + unavailable_);
+    }
+    PrefFile file;
+    const PrefFile::OpenResult opened =
+            path_.empty() ? PrefFile::OpenResult::Missing : file.Open(path_);
+    if (opened != PrefFile::OpenResult::Opened) {
+        return opened == PrefFile::OpenResult::Failed ? Fail(file.ErrorText()) : false;
+    }
+    const size_t count = pref::WholeProfiles(file.Size());
+    if (static_cast<size_t>(index) >= count) {
+        return false;
+    }
+    const PrefHeader headerBefore = header;
+    const ProfileRecord profileBefore = profile;
+    const bool loadedBefore = profileLoaded;
+
+    uint8_t bytes[pref::PROFILE_SIZE];
+    for (size_t i = static_cast<size_t>(index); i + 1 < count; ++i) {
+        file.Read(pref::ProfileOffset(i + 1), bytes, sizeof bytes);
+        file.Write(pref::ProfileOffset(i), bytes, sizeof bytes);
+    }
+    file.Truncate(pref::ProfileOffset(count - 1));
+    if (header.currentProfile >= index) {
+        const bool removedCurrent = header.currentProfile == index;
+        header.currentProfile = removedCurrent ? 0 : header.currentProfile - 1;
+        header.ToBytes(bytes);
+        file.Write(0, bytes, pref::HEADER_SIZE);
+        // Read without saving first: the old current profile must not be written back.
+        if (SelectProfile(&file, header.currentProfile)) {
+            profileLoaded = true;
+        } else if (removedCurrent) {
+            // No record is left to take over: the placeholder, so the removed one is not
+            // written back by the next save.
+            InitProfile(u"unknown");
+            profileLoaded = false;
+        }
+    }
+    if (!file.Commit()) {
+        header = headerBefore;
+        profile = profileBefore;
+        profileLoaded = loadedBefore;
+        return Fail(file.ErrorText());
+    }
+    return true;
+}

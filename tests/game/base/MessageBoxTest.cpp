@@ -1,0 +1,139 @@
+// The keyed message boxes running inside the game's main loop: answers by click, the texts and
+// labels built from the key, the blocker under the box, the focus given back, and a quit while a
+// box waits.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/widgets/QCButton.h"
+#include "engine/widgets/QCText.h"
+#include "framework/core/WidgetManager.h"
+#include "game/app/QCEngine3.h"
+#include "game/base/MessageBoxes.h"
+#include "game/base/QCBoard_Confirm1.h"
+#include "game/base/QCBoard_Confirm2.h"
+#include "game/screens/QCBoard_Splash.h"
+
+namespace {
+
+class BoxGame : public QCEngine3 {
+public:
+    BoxGame() { windowedMode = true; }
+    void RunUpdate() override {
+        QCEngine3::RunUpdate();
+        ++updates;
+        if (!loadingHandled || updates < 3) {
+            return;
+        }
+        if (!asked) {
+            asked = true;
+            ask(*this);
+            Quit();
+        } else if (inBox) {
+            inBox(*this);
+        }
+    }
+    // Clicks the middle of a widget through the widget manager.
+    void Click(Dovra::Widget* widget) {
+        int x = 0;
+        int y = 0;
+        widget->GetScreenPosition(x, y);
+        x += widget->width / 2;
+        y += widget->height / 2;
+        widgetManager->HandleMouseMove(x, y);
+        widgetManager->HandleMouseDown(x, y, 1);
+        widgetManager->HandleMouseUp(x, y, 1);
+    }
+
+    int updates = 0;
+    bool asked = false;
+    std::function<void(BoxGame&)> ask;   // runs once, on the main loop
+    std::function<void(BoxGame&)> inBox; // runs on every update of the nested loop
+};
+
+void Play(BoxGame& game) {
+    game.Initialize();
+    ASSERT_FALSE(game.quitting);
+    game.Run();
+}
+
+TEST(MessageBoxes, YesAndNoAnswerAndTheTextsComeFromTheKey) {
+    for (int expected : {0, 1}) {
+        BoxGame game;
+        int answer = -1;
+        game.ask = [&](BoxGame&) { answer = RunConfirmBox("delprof"); };
+        game.inBox = [&](BoxGame& g) {
+            QCBoard_Confirm2* box = ConfirmBox2Instance;
+            EXPECT_TRUE(box->visible);
+            EXPECT_TRUE(InputBlockerDialog->visible);
+            EXPECT_EQ(box->firstLine->TextTemplate(), u"Delete this profile?");
+            EXPECT_EQ(box->secondLine->TextTemplate(), u"It cannot be undone.");
+            EXPECT_EQ(box->yesButton->Label(), u"Yes");
+            EXPECT_EQ(box->noButton->Label(), u"No");
+            g.Click(expected == 1 ? static_cast<Dovra::Widget*>(box->yesButton)
+                                  : static_cast<Dovra::Widget*>(box->noButton));
+            g.inBox = nullptr;
+        };
+        Play(game);
+        EXPECT_EQ(answer, expected);
+        EXPECT_FALSE(ConfirmBox2Instance->visible);
+        EXPECT_FALSE(InputBlockerDialog->visible);
+    }
+}
+
+TEST(MessageBoxes, ClicksBesideTheBoxReachNothingAndTheFocusComesBack) {
+    BoxGame game;
+    int answer = -1;
+    Dovra::Widget* focusAfter = nullptr;
+    int splashClicks = -1;
+    game.ask = [&](BoxGame& g) {
+        g.widgetManager->MoveFocusTo(g.splashBoard);
+        answer = RunConfirmBox("delprof");
+        focusAfter = g.widgetManager->focusWidget;
+    };
+    int round = 0;
+    game.inBox = [&](BoxGame& g) {
+        if (round++ == 0) {
+            EXPECT_EQ(g.widgetManager->focusWidget, ConfirmBox2Instance);
+            g.splashBoard->clicksTaken = 0;
+            g.widgetManager->HandleMouseMove(20, 20);
+            g.widgetManager->HandleMouseDown(20, 20, 1);
+            g.widgetManager->HandleMouseUp(20, 20, 1);
+            splashClicks = g.splashBoard->clicksTaken;
+        } else {
+            g.Click(ConfirmBox2Instance->yesButton);
+            g.inBox = nullptr;
+        }
+    };
+    Play(game);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(splashClicks, 0);
+    EXPECT_EQ(focusAfter, game.splashBoard);
+}
+
+TEST(MessageBoxes, AQuitWhileABoxWaitsEndsItUnanswered) {
+    BoxGame game;
+    int answer = -1;
+    game.ask = [&](BoxGame&) { answer = RunConfirmBox("restlvl"); };
+    game.inBox = [&](BoxGame& g) {
+        g.Quit();
+        g.inBox = nullptr;
+    };
+    Play(game);
+    EXPECT_EQ(answer, AnswerPending);
+}
+
+TEST(MessageBoxes, TheOneButtonBoxAnswersOneAndAKeyWithoutTextsStillWorks) {
+    BoxGame game;
+    int answer = -1;
+    game.ask = [&](BoxGame&) { answer = RunMessageBox("nosuchkey"); };
+    game.inBox = [&](BoxGame& g) {
+        EXPECT_TRUE(ConfirmBox1Instance->firstLine->TextTemplate().empty());
+        g.Click(ConfirmBox1Instance->yesButton);
+        g.inBox = nullptr;
+    };
+    Play(game);
+    EXPECT_EQ(answer, 1);
+}
+
+} // namespace
