@@ -36,6 +36,7 @@ Dovra::Font* FONT_DEFAULT = nullptr;
 Dovra::SharedImageHandle* GFX_GAME_GROUND = nullptr;
 
 QCEngine* GetEngine() { return EngineInstance; }
+EngineServices* GetServices() { return EngineInstance; }
 
 QCEngine::QCEngine(win32::HINSTANCE) {
     InstallDiagnostics(std::make_unique<Dovra::DeveloperDiagnostics>(*this));

@@ -13,12 +13,13 @@
 //   their images by registry id. A document that cannot be read counts as empty.
 // - Destruction: every top-level widget is deleted first (boards, dialogs, the input blocker),
 //   then the services in a fixed order, the effect document, and the archive reader last.
-// Every service is owned here and reached through GetEngine.
+// Every service is owned here; the engine's rooms reach them through EngineServices
+// (engine/base/EngineServices.h), which this class implements.
 
 #include <memory>
 #include <string>
 
-#include "framework/core/DovraAppBase.h"
+#include "engine/base/EngineServices.h"
 #include "platform/win32/Types.h"
 
 namespace Dovra {
@@ -26,17 +27,7 @@ class PakInterface;
 class Font;
 } // namespace Dovra
 
-class CursorManager;
-class ParticleRegistry;
-class SoundBank;
-class MusicManager;
-class ImageRegistry;
-class QCFont;
-class LocTable;
-class TextVarStore;
-class QCDialog;
-
-class QCEngine : public Dovra::DovraAppBase {
+class QCEngine : public EngineServices {
 public:
     explicit QCEngine(win32::HINSTANCE instance = nullptr);
     ~QCEngine() override;
@@ -49,10 +40,18 @@ public:
     bool DoLoopIteration(bool* updated) override;
     void DrawAfterWidgets(Dovra::Graphics* g) override;
 
-    // Called by the play board on the main thread just before a level-loading thread starts, and
-    // when the loaded level has been handed over; empty here.
-    virtual void OnLevelLoadingStarted();
-    virtual void OnLevelLoadingFinished();
+    CursorManager* Cursors() override { return cursorManager.get(); }
+    ParticleRegistry* Particles() override { return particleSystems.get(); }
+    SoundBank* Sounds() override { return soundBank.get(); }
+    MusicManager* Music() override { return musicManager.get(); }
+    ImageRegistry* Images() override { return imageRegistry.get(); }
+    QCFont* Fonts() override { return fonts.get(); }
+    LocTable* Texts() override { return locTable.get(); }
+    TextVarStore* TextVariables() override { return textVariables.get(); }
+
+    // Empty here.
+    void OnLevelLoadingStarted() override;
+    void OnLevelLoadingFinished() override;
 
     std::unique_ptr<CursorManager> cursorManager;
     std::unique_ptr<Dovra::PakInterface> pakInterface;
@@ -70,21 +69,10 @@ protected:
     bool ExtractInitResources();
 };
 
-// The engine object, set by its constructor; every engine and game module reaches the services
-// through GetEngine.
+// The engine object, set by its constructor; the engine's and the game's rooms reach it as
+// GetServices.
 extern QCEngine* EngineInstance;
 QCEngine* GetEngine();
-
-// An invisible, empty, full-screen dialog that takes every mouse event while it is shown.
-extern QCDialog* InputBlocker;
-// Raises the blocker above every other top-level widget, then shows it. No nesting: one hide
-// undoes any number of shows.
-void ShowInputBlocker();
-// Hides the blocker; nothing when it does not exist.
-void HideInputBlocker();
-
-// The engine's font of that name from "cfg\ui.xml", or null.
-Dovra::Font* FindFont(const std::string& name);
 
 // The fonts and the ground image taken from group "Init".
 extern Dovra::Font* FONT_ARIAL10;

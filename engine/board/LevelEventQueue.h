@@ -8,11 +8,11 @@
 //   later-timed one waits for it. TakeEvent moves the cursor on; the records stay in the list
 //   until Clear. Progress is consumed / count (0 for an empty list).
 // - Mode 2 (survival): at most one pending event, drawn from the current stage whenever the
-//   previous one was taken (engine/board/LevelEventTemplates.h has the draws); its time is the drawn
-//   delay plus the level time. Its record comes from the front of the pool (engine/board/LevelEvent.h)
-//   before a new one is made. A taken record that the game did not keep (count 0) goes straight
-//   back to the pool, so no record is ever lost. Without a stage nothing is generated and the
-//   queue is finished.
+//   previous one was taken (engine/board/LevelEventTemplates.h has the draws); its time is the
+//   drawn delay plus the level time. Its record comes from the front of the pool
+//   (engine/board/LevelEvent.h) before a new one is made. A taken record that the game did not keep
+//   (count 0) goes straight back to the pool, so no record is ever lost. Without a stage nothing is
+//   generated and the queue is finished.
 // - Goals: the first stage's points; NextStage moves to the next stage, and after the last one
 //   the goals go on linearly by the last step (100, 250 give 400, 550, ...; a single stage of 100
 //   gives 200, 300). The last stage keeps generating the events.

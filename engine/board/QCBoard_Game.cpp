@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/app/QCEngine.h"
 #include "engine/base/EngineHelpers.h"
+#include "engine/base/EngineServices.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/board/LevelEvent.h"
 #include "engine/effects/ParticleRegistry.h"
@@ -29,7 +29,7 @@ constexpr int NAME_SIZE = 128;
 
 } // namespace
 
-QCBoard_Game::QCBoard_Game() : QCDialog(nullptr, GetEngine()) {
+QCBoard_Game::QCBoard_Game() : QCDialog(nullptr, GetServices()) {
     GameBoardInstance = this;
     if (engine != nullptr) {
         SetBounds(0, 0, engine->screenWidth, engine->screenHeight);
@@ -217,8 +217,8 @@ void QCBoard_Game::ResetLevel() {
     ResetGameClock();
     ActivateItems();
     clickQueue.clear();
-    if (engine != nullptr && engine->particleSystems) {
-        engine->particleSystems->ResetAll();
+    if (engine != nullptr && engine->Particles()) {
+        engine->Particles()->ResetAll();
     }
     events.Reset();
     money = 0;
@@ -344,8 +344,8 @@ void QCBoard_Game::UpdateHover(int x, int y) {
         }
     }
     hoveredItem = chosen;
-    if (engine != nullptr && engine->cursorManager) {
-        engine->cursorManager->SetMode(chosen != nullptr ? "active" : "normal");
+    if (engine != nullptr && engine->Cursors()) {
+        engine->Cursors()->SetMode(chosen != nullptr ? "active" : "normal");
     }
 }
 
@@ -361,8 +361,8 @@ void QCBoard_Game::ClickItem(QCPickItem* item) {
         return;
     }
     item->AddClick();
-    if (engine != nullptr && engine->soundBank) {
-        engine->soundBank->Play("click");
+    if (engine != nullptr && engine->Sounds()) {
+        engine->Sounds()->Play("click");
     }
     clickQueue.push_back(item);
 }
@@ -373,8 +373,8 @@ void QCBoard_Game::PauseGame() {
     if (++pauseCount != 1) {
         return;
     }
-    if (engine != nullptr && engine->soundBank) {
-        engine->soundBank->PauseGroup("game");
+    if (engine != nullptr && engine->Sounds()) {
+        engine->Sounds()->PauseGroup("game");
     }
     OnPause();
 }
@@ -387,8 +387,8 @@ void QCBoard_Game::ResumeGame() {
     if (--pauseCount != 0) {
         return;
     }
-    if (engine != nullptr && engine->soundBank) {
-        engine->soundBank->ResumeGroup("game");
+    if (engine != nullptr && engine->Sounds()) {
+        engine->Sounds()->ResumeGroup("game");
     }
     OnResume();
 }
@@ -405,8 +405,8 @@ int QCBoard_Game::AddMoney(int amount) {
         NextStage();
     }
     OnMoneyChanged();
-    if (engine != nullptr && engine->textVariables) {
-        engine->textVariables->SetInt("money", money);
+    if (engine != nullptr && engine->TextVariables()) {
+        engine->TextVariables()->SetInt("money", money);
     }
     return money;
 }
@@ -427,8 +427,8 @@ void QCBoard_Game::NextStage() {
         stagesLeft = false;
     }
     events.NextStage();
-    if (engine != nullptr && engine->textVariables) {
-        engine->textVariables->SetInt("normal", events.GetStageGoal());
+    if (engine != nullptr && engine->TextVariables()) {
+        engine->TextVariables()->SetInt("normal", events.GetStageGoal());
     }
     OnStageChanged();
 }

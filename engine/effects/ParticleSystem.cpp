@@ -4,8 +4,8 @@
 #include <cmath>
 #include <new>
 
-#include "engine/app/QCEngine.h"
 #include "engine/base/EngineHelpers.h"
+#include "engine/base/EngineServices.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/PixelMath.h"
 #include "platform/win32/CRandom.h"
@@ -90,8 +90,8 @@ bool ParticleSystem::Setup(const ParticleSystemDesc* descriptor) {
     particles.reserve(size_t(desc.maxParticles));
     pool = std::make_unique<BlockPool>(unsigned(sizeof(Particle)), unsigned(desc.maxParticles) + 1);
     if (!desc.textureId.empty()) {
-        if (QCEngine* engine = GetEngine(); engine != nullptr && engine->imageRegistry) {
-            texture = engine->imageRegistry->Find(desc.textureId);
+        if (EngineServices* engine = GetServices(); engine != nullptr && engine->Images()) {
+            texture = engine->Images()->Find(desc.textureId);
         }
     }
     return true;

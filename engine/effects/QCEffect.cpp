@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/effects/EffectDefinitions.h"
 #include "engine/effects/ParticleRegistry.h"
 #include "framework/base/StringHelpers.h"
@@ -31,8 +31,8 @@ int CommandOf(const std::string& text) {
 
 QCEffect::~QCEffect() {
     // The particle systems the effect started go with it.
-    if (QCEngine* engine = GetEngine(); engine != nullptr && engine->particleSystems) {
-        engine->particleSystems->RemoveOwner(this);
+    if (EngineServices* engine = GetServices(); engine != nullptr && engine->Particles()) {
+        engine->Particles()->RemoveOwner(this);
     }
     params_.clear();
     timers_.clear();

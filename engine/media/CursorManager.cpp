@@ -1,6 +1,6 @@
 #include "engine/media/CursorManager.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/Graphics.h"
 #include "platform/win32/CodePage.h"
@@ -40,18 +40,18 @@ bool LoadCursor(const XmlNode& node, void* context, intptr_t) {
     return true;
 }
 
-bool OnMainThread(QCEngine* engine) {
+bool OnMainThread(EngineServices* engine) {
     return engine->mainThreadId == 0 || engine->mainThreadId == win32::GetCurrentThreadId();
 }
 
 } // namespace
 
 void CursorManager::Load(const XmlNode& root) {
-    QCEngine* engine = GetEngine();
-    if (engine == nullptr || !engine->imageRegistry) {
+    EngineServices* engine = GetServices();
+    if (engine == nullptr || !engine->Images()) {
         return;
     }
-    LoadContext context{this, engine->imageRegistry.get(), &cursors};
+    LoadContext context{this, engine->Images(), &cursors};
     XmlForEachNode(root, u"cursors", LoadCursor, &context, 0);
 }
 
@@ -85,14 +85,14 @@ void CursorManager::ReleaseAll() {
 
 void CursorManager::RequestFrameworkCursor(FrameworkCursor wanted) {
     pending.store(wanted);
-    QCEngine* engine = GetEngine();
+    EngineServices* engine = GetServices();
     if (engine != nullptr && OnMainThread(engine)) {
         ApplyPendingCursor();
     }
 }
 
 void CursorManager::ApplyPendingCursor() {
-    QCEngine* engine = GetEngine();
+    EngineServices* engine = GetServices();
     const int wanted = pending.exchange(kNoChange);
     if (engine == nullptr || wanted == kNoChange) {
         return;
@@ -107,14 +107,14 @@ void CursorManager::ApplyPendingCursor() {
 
 void CursorManager::EnableDrawing() {
     drawing.store(true);
-    QCEngine* engine = GetEngine();
+    EngineServices* engine = GetServices();
     if (engine != nullptr && OnMainThread(engine)) {
         ApplyPendingCursor();
     }
 }
 
 void CursorManager::Draw(Dovra::Graphics* g) {
-    QCEngine* engine = GetEngine();
+    EngineServices* engine = GetServices();
     if (engine != nullptr && OnMainThread(engine)) {
         ApplyPendingCursor();
     }

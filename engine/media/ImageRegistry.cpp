@@ -1,6 +1,6 @@
 #include "engine/media/ImageRegistry.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "framework/base/PakFileHelpers.h"
 #include "framework/render/DDImage.h"
 #include "platform/win32/CodePage.h"

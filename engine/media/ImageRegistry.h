@@ -23,7 +23,7 @@
 #include "engine/base/XmlAccess.h"
 #include "framework/render/Image.h"
 
-class QCEngine;
+class EngineServices;
 class ImageRegistry;
 
 class ImageEntry {
@@ -87,7 +87,7 @@ public:
     // Decodes one image file; by default the engine's LoadImageFile (path, true).
     using Loader = std::function<std::unique_ptr<Dovra::Image>(const std::string& path)>;
 
-    explicit ImageRegistry(QCEngine* owner) : engine(owner) {}
+    explicit ImageRegistry(EngineServices* owner) : engine(owner) {}
     ImageRegistry(const ImageRegistry&) = delete;
     ImageRegistry& operator=(const ImageRegistry&) = delete;
 
@@ -103,7 +103,7 @@ public:
     // Decodes a file for an entry (the loader when set, else the engine's).
     std::unique_ptr<Dovra::Image> LoadImage(const std::string& path);
 
-    QCEngine* engine;
+    EngineServices* engine;
     Loader loader;
     // Decodes done so far, for tests and statistics.
     int decodeCount = 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "framework/render/ImageFont.h"
 #include "framework/render/SysFont.h"
 #include "platform/win32/CodePage.h"

@@ -15,13 +15,13 @@
 #include "engine/base/XmlAccess.h"
 #include "framework/render/Font.h"
 
-class QCEngine;
+class EngineServices;
 
 class QCFont {
 public:
     static constexpr int kDefaultSystemSize = 10;
 
-    explicit QCFont(QCEngine* owner) : engine(owner) {}
+    explicit QCFont(EngineServices* owner) : engine(owner) {}
     QCFont(const QCFont&) = delete;
     QCFont& operator=(const QCFont&) = delete;
     virtual ~QCFont();
@@ -33,7 +33,7 @@ public:
     void Add(const std::string& name, std::unique_ptr<Dovra::Font> font);
     size_t Count() const { return fonts.size(); }
 
-    QCEngine* engine;
+    EngineServices* engine;
 
 private:
     std::map<std::string, std::unique_ptr<Dovra::Font>> fonts;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "framework/render/Graphics.h"
 #include "platform/win32/CodePage.h"
 
@@ -33,8 +33,8 @@ void QCTexture::Load(const XmlNode& node, int defaultWidth, int defaultHeight) {
 
     char id[128] = {};
     XmlGetAttrString(node, u"texture", id, sizeof id, win32::CP_ACP);
-    QCEngine* engine = GetEngine();
-    ImageRegistry* registry = engine != nullptr ? engine->imageRegistry.get() : nullptr;
+    EngineServices* engine = GetServices();
+    ImageRegistry* registry = engine != nullptr ? engine->Images() : nullptr;
     auto find = [registry](const std::string& name) {
         return registry != nullptr ? registry->Find(name) : ImageRef();
     };

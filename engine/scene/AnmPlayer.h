@@ -1,7 +1,8 @@
 #pragma once
-// The animation player of one item part: an ANM animation set (engine/scene/AnmSet.h) and the animation
-// of it that plays, run on a private effect timer whose controls turn the timer's progress into a
-// frame index, report the end of the animation and hold it at a requested stop frame.
+// The animation player of one item part: an ANM animation set (engine/scene/AnmSet.h) and the
+// animation of it that plays, run on a private effect timer whose controls turn the timer's
+// progress into a frame index, report the end of the animation and hold it at a requested stop
+// frame.
 //
 // Rules kept here:
 // - Names: an exact animation name always wins; otherwise the name is a group whose members are

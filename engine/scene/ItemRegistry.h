@@ -4,8 +4,8 @@
 //
 // Rules kept here:
 // - LoadLevelObjects creates every "objects/object" of a scene document through the class table
-//   (engine/scene/ItemClassTable.h), in document order. An object whose class creates nothing is skipped
-//   with a line in the debugger log. Named objects are published as the class table says.
+//   (engine/scene/ItemClassTable.h), in document order. An object whose class creates nothing is
+//   skipped with a line in the debugger log. Named objects are published as the class table says.
 // - ApplyLevelSettingsToItems gives each item its node "objects//object[@name=...]" of the level
 //   document; an item without one is hidden and inactive. The name is quoted with whichever quote
 //   it lacks, so a quote in a name cannot change the selection (a name with both has no node). An inactive item stays in both maps,

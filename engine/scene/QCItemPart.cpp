@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/effects/GameClock.h"
 #include "engine/effects/ParticleRegistry.h"
 #include "engine/effects/QCEffect.h"
@@ -264,8 +264,8 @@ void QCItemPart::Update() {
     }
     if (effect) {
         effect->Update(FrameSeconds);
-        if (QCEngine* engine = GetEngine(); engine != nullptr && engine->particleSystems) {
-            engine->particleSystems->UpdateOwner(effect.get(), FrameSeconds);
+        if (EngineServices* engine = GetServices(); engine != nullptr && engine->Particles()) {
+            engine->Particles()->UpdateOwner(effect.get(), FrameSeconds);
         }
     }
     if (player && player->Update()) {

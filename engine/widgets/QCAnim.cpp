@@ -4,7 +4,7 @@
 
 #include "framework/render/Graphics.h"
 
-void QCAnim::Load(const XmlNode& element, QCEngine*) {
+void QCAnim::Load(const XmlNode& element, EngineServices*) {
     LoadAttributes(element);
     XmlGetAttrInt(element, u"fps", fps);
     XmlGetAttrBool(element, u"oneshot", oneshot);

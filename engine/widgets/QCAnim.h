@@ -11,7 +11,7 @@
 #include "engine/media/QCTexture.h"
 #include "engine/widgets/QCCandyWidget.h"
 
-class QCEngine;
+class EngineServices;
 
 class QCAnim : public QCCandyWidget {
 public:
@@ -21,7 +21,7 @@ public:
     void Draw(Dovra::Graphics* g) override;
     void AcquireImages() override;
     void ReleaseImages() override;
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
 
     // The index of the current frame, -1 when there is none.
     int CurrentIndex() const;

@@ -1,6 +1,6 @@
 #include "engine/widgets/QCBar.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "framework/render/Graphics.h"
 #include "platform/win32/CodePage.h"
 
@@ -12,7 +12,7 @@ bool HasImageEntry(const QCTexture& texture) {
 
 } // namespace
 
-void QCBar::Load(const XmlNode& element, QCEngine* engine) {
+void QCBar::Load(const XmlNode& element, EngineServices* engine) {
     LoadAttributes(element);
     int segmentWidth = 0;
     XmlGetAttrInt(element, u"seg_width", segmentWidth);
@@ -35,8 +35,8 @@ void QCBar::Load(const XmlNode& element, QCEngine* engine) {
         XmlGetAttrInt(node, u"u", u);
         XmlGetAttrInt(node, u"v", v);
         XmlGetAttrInt(node, u"height", h);
-        if (engine != nullptr && engine->imageRegistry) {
-            part.texture->SetImage(engine->imageRegistry->Find(id));
+        if (engine != nullptr && engine->Images()) {
+            part.texture->SetImage(engine->Images()->Find(id));
         }
         part.texture->SetSourceRect(Dovra::IntRect(u, v, segmentWidth, h));
     }

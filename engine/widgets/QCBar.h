@@ -9,7 +9,7 @@
 #include "engine/media/QCTexture.h"
 #include "engine/widgets/QCCandyWidget.h"
 
-class QCEngine;
+class EngineServices;
 
 class QCBar : public QCCandyWidget {
 public:
@@ -20,7 +20,7 @@ public:
     void ReleaseImages() override;
     virtual void SetMaximum(int value) { maximum = value; }
     virtual void SetValue(int number) { value = number; }
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
     virtual void SetSegmentImage(const ImageRef& image);
 
     // Whether segment i of n is drawn filled.

@@ -1,6 +1,6 @@
 #include "engine/widgets/QCButton.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/media/CursorManager.h"
 #include "engine/media/QCTexture.h"
@@ -31,11 +31,10 @@ QCButton::QCButton(QCCandyWidget* parent, intptr_t buttonId, Dovra::ButtonListen
 
 QCButton::~QCButton() { textImage.reset(); }
 
-void QCButton::Load(const XmlNode& element, QCEngine* owner) {
+void QCButton::Load(const XmlNode& element, EngineServices* owner) {
     engine = owner;
     LoadAttributes(element);
-    SetLabel(LocalisedAttribute(element, u"label",
-                                engine != nullptr ? engine->locTable.get() : nullptr));
+    SetLabel(LocalisedAttribute(element, u"label", engine != nullptr ? engine->Texts() : nullptr));
     XmlGetAttrInt(element, u"line_spacing", lineSpacing);
     XmlGetAttrInt(element, u"justify", justify);
     XmlGetAttrInt(element, u"valign", valign);
@@ -92,16 +91,16 @@ void QCButton::SetLabel(const std::u16string& text) {
 }
 
 void QCButton::PlaySound(const std::string& sound) {
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
-    if (app != nullptr && app->soundBank) {
-        app->soundBank->Play(sound);
+    EngineServices* app = engine != nullptr ? engine : GetServices();
+    if (app != nullptr && app->Sounds()) {
+        app->Sounds()->Play(sound);
     }
 }
 
 void QCButton::SetCursorMode(const char* mode) {
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
-    if (app != nullptr && app->cursorManager) {
-        app->cursorManager->SetMode(mode);
+    EngineServices* app = engine != nullptr ? engine : GetServices();
+    if (app != nullptr && app->Cursors()) {
+        app->Cursors()->SetMode(mode);
     }
 }
 

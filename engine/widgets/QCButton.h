@@ -26,7 +26,7 @@
 #include "engine/widgets/QCCandyWidget.h"
 #include "engine/widgets/TextLayers.h"
 
-class QCEngine;
+class EngineServices;
 namespace Dovra {
 class ButtonListener;
 class MemoryImage;
@@ -47,7 +47,7 @@ public:
     void OnMouseButtonDown(int x, int y, int button, int clicks) override;
     void OnMouseButtonUp(int x, int y, int button, int clicks) override;
     void ReleaseImages() override;
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
     virtual void SetTextAttr(int layer, Dovra::Font* font, const Dovra::RgbaColor& color,
                              const Dovra::RgbaColor& hoverColor,
                              const Dovra::RgbaColor& disabledColor);
@@ -79,5 +79,5 @@ private:
     TextLayer layers[TextLayerIndex::Count];
     Dovra::ButtonListener* listener;
     std::unique_ptr<Dovra::MemoryImage> textImage;
-    QCEngine* engine = nullptr;
+    EngineServices* engine = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/effects/ParticleRegistry.h"
 #include "engine/effects/QCEffect.h"
 #include "engine/media/QCTexture.h"
@@ -243,9 +243,9 @@ void QCCandyWidget::Update() {
         texture->Update(dt);
     }
     if (effect) {
-        QCEngine* engine = GetEngine();
-        if (engine != nullptr && engine->particleSystems) {
-            engine->particleSystems->UpdateOwner(effect.get(), dt);
+        EngineServices* engine = GetServices();
+        if (engine != nullptr && engine->Particles()) {
+            engine->Particles()->UpdateOwner(effect.get(), dt);
         }
     }
     Invalidate();

@@ -2,7 +2,7 @@
 
 #include "engine/media/QCTexture.h"
 
-void QCCheckBox::Load(const XmlNode& element, QCEngine*) {
+void QCCheckBox::Load(const XmlNode& element, EngineServices*) {
     LoadAttributes(element);
     struct Face {
         const char* id;

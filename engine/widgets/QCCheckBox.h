@@ -6,7 +6,7 @@
 
 #include "engine/widgets/QCCandyWidget.h"
 
-class QCEngine;
+class EngineServices;
 
 class QCCheckBox : public QCCandyWidget {
 public:
@@ -21,7 +21,7 @@ public:
         checked = on;
         Invalidate();
     }
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
     virtual bool IsChecked() const { return checked; }
 
     bool checked = false;

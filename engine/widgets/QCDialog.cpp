@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/effects/QCEffect.h"
 #include "engine/media/QCTexture.h"
 #include "engine/widgets/QCAnim.h"
@@ -83,7 +83,8 @@ void LogUiProblem(const std::string& text) {
     win32::OutputDebugStringA(line.c_str());
 }
 
-QCDialog::QCDialog(QCCandyWidget* parent, QCEngine* owner) : QCCandyWidget(parent), engine(owner) {
+QCDialog::QCDialog(QCCandyWidget* parent, EngineServices* owner)
+    : QCCandyWidget(parent), engine(owner) {
     if (auto* outer = dynamic_cast<QCDialog*>(parent)) {
         depth = outer->depth + 1;
     }
@@ -91,7 +92,7 @@ QCDialog::QCDialog(QCCandyWidget* parent, QCEngine* owner) : QCCandyWidget(paren
 
 QCDialog::~QCDialog() {
     // The widget manager must not keep a layer of a dialog that is gone.
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     if (modalLayerPushed && app != nullptr) {
         app->widgetManager->PopModalLayer(this);
     }
@@ -177,7 +178,7 @@ void QCDialog::Draw(Dovra::Graphics* g) {
 
 void QCDialog::AcquireImages() {
     QCCandyWidget::AcquireImages();
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     if (modal && !modalLayerPushed && app != nullptr) {
         app->widgetManager->PushModalLayer(this);
         modalLayerPushed = true;
@@ -186,7 +187,7 @@ void QCDialog::AcquireImages() {
 
 void QCDialog::ReleaseImages() {
     QCCandyWidget::ReleaseImages();
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     if (modalLayerPushed && app != nullptr) {
         app->widgetManager->PopModalLayer(this);
         modalLayerPushed = false;
@@ -195,7 +196,7 @@ void QCDialog::ReleaseImages() {
 
 void QCDialog::SetModal(bool on) {
     modal = on;
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     if (app == nullptr) {
         return;
     }

@@ -23,14 +23,14 @@
 #include "engine/widgets/QCCandyWidget.h"
 #include "framework/core/ButtonListener.h"
 
-class QCEngine;
+class EngineServices;
 
 class QCDialog : public QCCandyWidget, public Dovra::ButtonListener {
 public:
     // How deep dialogs may nest inside one document.
     static constexpr int MAX_DEPTH = 32;
 
-    QCDialog(QCCandyWidget* parent, QCEngine* engine);
+    QCDialog(QCCandyWidget* parent, EngineServices* engine);
     ~QCDialog() override;
 
     void Draw(Dovra::Graphics* g) override;
@@ -56,7 +56,7 @@ public:
 
     bool modal = false;
     bool modalLayerPushed = false;
-    QCEngine* engine;
+    EngineServices* engine;
     // The "name" this dialog was loaded with.
     std::string name;
     int clicksTaken = 0;
@@ -72,7 +72,7 @@ private:
 // A dialog that can hide itself when clicked ("clickhide").
 class QCTutorialDialog : public QCDialog {
 public:
-    QCTutorialDialog(QCCandyWidget* parent, QCEngine* engine) : QCDialog(parent, engine) {}
+    QCTutorialDialog(QCCandyWidget* parent, EngineServices* engine) : QCDialog(parent, engine) {}
     void Load(const XmlNode& element) override;
     void OnMouseUpAt(int x, int y) override;
 

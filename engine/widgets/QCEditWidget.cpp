@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/media/CursorManager.h"
 #include "framework/base/StringHelpers.h"
 #include "framework/core/DovraAppBase.h"
@@ -34,7 +34,7 @@ constexpr char16_t CHAR_UNDO = 26;
 
 QCEditWidget::~QCEditWidget() { textImage.reset(); }
 
-void QCEditWidget::Load(const XmlNode& element, QCEngine* owner) {
+void QCEditWidget::Load(const XmlNode& element, EngineServices* owner) {
     engine = owner;
     LoadAttributes(element);
     ReadHexColor(element, u"hilite_color", highlightColor);
@@ -350,9 +350,9 @@ void QCEditWidget::OnKeyDown(int key) {
 void QCEditWidget::OnChar(char16_t character) { HandleKey(0, character); }
 
 void QCEditWidget::SetCursorMode(const char* mode) {
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
-    if (app != nullptr && app->cursorManager) {
-        app->cursorManager->SetMode(mode);
+    EngineServices* app = engine != nullptr ? engine : GetServices();
+    if (app != nullptr && app->Cursors()) {
+        app->Cursors()->SetMode(mode);
     }
 }
 

@@ -30,7 +30,7 @@
 #include "engine/widgets/TextLayers.h"
 #include "framework/render/MemoryImage.h"
 
-class QCEngine;
+class EngineServices;
 
 class QCEditWidget : public QCCandyWidget {
 public:
@@ -42,7 +42,7 @@ public:
 
     virtual void HandleKey(int key, char16_t character);
     virtual void SelectWord();
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
     virtual void SetBackgroundTexture(int index, const ImageRef& image,
                                       const Dovra::IntRect& source);
     virtual void SetBackgroundImage(const ImageRef& image);
@@ -105,5 +105,5 @@ private:
     int undoCaret = 0;
     int undoAnchor = 0;
     int lastEditPosition = 0;
-    QCEngine* engine = nullptr;
+    EngineServices* engine = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "engine/widgets/QCList.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCScrollBar.h"
 #include "framework/base/StringHelpers.h"
@@ -11,7 +11,7 @@
 
 QCList::~QCList() { textImage.reset(); }
 
-void QCList::Load(const XmlNode& element, QCEngine* engine) {
+void QCList::Load(const XmlNode& element, EngineServices* engine) {
     // The line spacing comes first: the SetBounds of the shared attributes needs it.
     XmlGetAttrInt(element, u"line_spacing", lineSpacing);
     XmlGetAttrInt(element, u"left", leftMargin);
@@ -50,10 +50,10 @@ void QCList::Load(const XmlNode& element, QCEngine* engine) {
     AddTexture(1, LoadTextureChild(element, "disabled"));
 
     XmlNode check = element.selectSingleNode(u"texture[@id=\"check\"]");
-    if (check && engine != nullptr && engine->imageRegistry) {
+    if (check && engine != nullptr && engine->Images()) {
         char id[128] = {};
         XmlGetAttrString(check, u"texture", id, sizeof id, win32::CP_ACP);
-        checkTexture.SetImage(engine->imageRegistry->Find(id));
+        checkTexture.SetImage(engine->Images()->Find(id));
         checkTexture.AcquireImages();
         Dovra::Image* image =
                 checkTexture.frames.empty() ? nullptr : checkTexture.frames[0].GetImage();

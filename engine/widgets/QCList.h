@@ -25,7 +25,7 @@
 #include "engine/widgets/TextLayers.h"
 #include "framework/render/MemoryImage.h"
 
-class QCEngine;
+class EngineServices;
 class QCScrollBar;
 
 class QCList : public QCCandyWidget {
@@ -39,7 +39,7 @@ public:
     void OnMouseButtonDown(int x, int y, int button, int clicks) override;
     void AcquireImages() override;
     void ReleaseImages() override;
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
     virtual void SetTextAttr(int layer, Dovra::Font* font, const Dovra::RgbaColor& color,
                              const Dovra::RgbaColor& disabledColor);
     virtual void SetBackgroundImage(const ImageRef& image);

@@ -3,7 +3,7 @@
 #include "engine/widgets/QCButton.h"
 #include "framework/base/StringHelpers.h"
 
-void QCScrollBar::Load(const XmlNode& element, QCEngine* engine) {
+void QCScrollBar::Load(const XmlNode& element, EngineServices* engine) {
     LoadAttributes(element);
     XmlGetAttrInt(element, u"distx1", trackX1);
     XmlGetAttrInt(element, u"disty1", trackY1);

@@ -8,7 +8,7 @@
 #include "framework/core/ButtonListener.h"
 
 class QCButton;
-class QCEngine;
+class EngineServices;
 
 class QCScrollBar : public QCCandyWidget, public Dovra::ButtonListener {
 public:
@@ -19,7 +19,7 @@ public:
     void SetDisabled(bool disabled) override;
     void AcquireImages() override {}
     void ReleaseImages() override {}
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
     void SetMaximum(int value);
     void OnButtonPressed(int id) override;
 

@@ -3,7 +3,7 @@
 #include "engine/widgets/QCBar.h"
 #include "engine/widgets/QCText.h"
 
-void QCSlider::Load(const XmlNode& element, QCEngine* engine) {
+void QCSlider::Load(const XmlNode& element, EngineServices* engine) {
     LoadAttributes(element);
     XmlGetAttrInt(element, u"mz_x", zoneX);
     XmlGetAttrInt(element, u"mz_y", zoneY);

@@ -9,7 +9,7 @@
 #include "engine/widgets/QCCandyWidget.h"
 
 class QCBar;
-class QCEngine;
+class EngineServices;
 class QCText;
 
 class QCSlider : public QCCandyWidget {
@@ -21,7 +21,7 @@ public:
     void AcquireImages() override {}
     void ReleaseImages() override {}
     void AddNamedChild(const std::string& name, QCCandyWidget* child) override;
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
     virtual void SetMaximum(int value);
     virtual void SetValue(int value);
     virtual int GetValue() const { return value; }

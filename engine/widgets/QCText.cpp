@@ -1,6 +1,6 @@
 #include "engine/widgets/QCText.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/effects/QCEffect.h"
@@ -9,15 +9,15 @@
 #include "framework/render/MemoryImage.h"
 #include "platform/win32/CodePage.h"
 
-QCText::QCText(QCCandyWidget* parent, QCEngine* owner) : QCCandyWidget(parent), engine(owner) {}
+QCText::QCText(QCCandyWidget* parent, EngineServices* owner)
+    : QCCandyWidget(parent), engine(owner) {}
 
 QCText::~QCText() { textImage.reset(); }
 
-void QCText::Load(const XmlNode& element, QCEngine* owner) {
+void QCText::Load(const XmlNode& element, EngineServices* owner) {
     engine = owner;
     LoadAttributes(element);
-    SetText(LocalisedAttribute(element, u"label",
-                               engine != nullptr ? engine->locTable.get() : nullptr));
+    SetText(LocalisedAttribute(element, u"label", engine != nullptr ? engine->Texts() : nullptr));
     lineSpacing = -1;
     justify = -1;
     typingFps = 0;
@@ -92,7 +92,7 @@ void QCText::ReleaseImages() {
 }
 
 void QCText::Resolve() {
-    TextVarStore* vars = engine != nullptr ? engine->textVariables.get() : nullptr;
+    TextVarStore* vars = engine != nullptr ? engine->TextVariables() : nullptr;
     auto valueOf = [vars](const std::string& name) -> std::u16string {
         return vars != nullptr ? vars->Get(name) : std::u16string();
     };

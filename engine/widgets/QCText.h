@@ -24,7 +24,7 @@
 #include "engine/widgets/QCCandyWidget.h"
 #include "engine/widgets/TextLayers.h"
 
-class QCEngine;
+class EngineServices;
 namespace Dovra {
 class Image;
 class MemoryImage;
@@ -32,14 +32,14 @@ class MemoryImage;
 
 class QCText : public QCCandyWidget {
 public:
-    QCText(QCCandyWidget* parent, QCEngine* engine);
+    QCText(QCCandyWidget* parent, EngineServices* engine);
     ~QCText() override;
 
     void Update() override;
     void Draw(Dovra::Graphics* g) override;
     void SetDisabled(bool disabled) override;
     void ReleaseImages() override;
-    virtual void Load(const XmlNode& element, QCEngine* engine);
+    virtual void Load(const XmlNode& element, EngineServices* engine);
     virtual void SetText(const std::u16string& text);
     virtual void SetTextAttr(int layer, Dovra::Font* font, const Dovra::RgbaColor& color,
                              const Dovra::RgbaColor& disabledColor);
@@ -56,7 +56,7 @@ public:
     // The rendered picture (null before the first draw or after a release).
     Dovra::MemoryImage* TextImage() const { return textImage.get(); }
 
-    QCEngine* engine;
+    EngineServices* engine;
     int justify = -1;
     int valign = -1;
     int lineSpacing = -1;

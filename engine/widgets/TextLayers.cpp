@@ -1,6 +1,6 @@
 #include "engine/widgets/TextLayers.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "framework/base/StringHelpers.h"
 #include "platform/win32/CodePage.h"
 

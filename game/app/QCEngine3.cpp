@@ -20,6 +20,8 @@
 
 QCEngine3* EngineGameInstance = nullptr;
 
+GameServices* GetGameServices() { return EngineGameInstance; }
+
 QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     productName = "Tovina Cafe";
     windowTitle.clear();

@@ -17,21 +17,12 @@
 #include <vector>
 
 #include "engine/app/QCEngine.h"
-#include "game/player/QCPref.h"
+#include "game/base/GameServices.h"
 
 class QCDialog;
-class QCBoard_Game3;
-class QCBoard_Menu;
-class QCBoard_MainMenu;
-class QCBoard_Options;
-class QCBoard_Help;
-class QCBoard_HiScores;
-class QCBoard_Career;
-class QCBoard_Survival;
-class QCBoard_Splash;
-class QCBoard_LoadScreen;
 
-class QCEngine3 : public QCEngine {
+// The boards and the player data (GameServices) are the game's rooms' view of this object.
+class QCEngine3 : public QCEngine, public GameServices {
 public:
     explicit QCEngine3(win32::HINSTANCE instance = nullptr);
     ~QCEngine3() override;
@@ -41,18 +32,6 @@ public:
     void OnLoadingFinished() override;
     void OnLevelLoadingStarted() override;
     void OnLevelLoadingFinished() override;
-
-    QCBoard_Game3* gameBoard = nullptr;
-    QCBoard_Menu* menuBoard = nullptr;
-    QCBoard_MainMenu* mainMenuBoard = nullptr;
-    QCBoard_Options* optionsBoard = nullptr;
-    QCBoard_Help* helpBoard = nullptr;
-    QCBoard_HiScores* hiScoresBoard = nullptr;
-    QCBoard_Career* careerBoard = nullptr;
-    QCBoard_Survival* survivalBoard = nullptr;
-    QCBoard_Splash* splashBoard = nullptr;
-    QCBoard_LoadScreen* loadScreenBoard = nullptr;
-    QCPref prefs;
 
 private:
     // What the loading thread built, in the order it joins the widget manager; owned here until

@@ -1,9 +1,8 @@
 #pragma once
 // What the play board asks of the café's other parts: the clients, the workers, the boss, the
 // products and popups, the mini-game and the screens the board owns. Each part's owner defines its
-// functions in its own source; game/base/BoardLinksPending.cpp holds a plain stand-in for every function
-// whose part is not built yet (no clients, no workers, no screen), so the board runs and is tested
-// on its own. A part that arrives moves its functions out of that file into its own.
+// functions in its own source, in the room of the game where that part lives; the board, which
+// lies below the screens, reaches them only through these links.
 //
 // The override fields are pointers into a parameter record, so the board can save, replace and
 // restore a level's overrides without knowing the record's layout.
@@ -17,11 +16,11 @@
 class LevelEvent;
 class QCCandyWidget;
 class QCDialog;
-class QCEngine;
+class EngineServices;
 class QCItem;
 class QCMiniGame;
 class QBoard_Hud;
-struct UpgradeWorkerLink;
+class QCIUpgrade;
 
 // ---- Workers ----
 
@@ -48,8 +47,16 @@ void ClearWorkerLinks();
 // False when no worker type has that name.
 bool FindWorkerOverrideFields(const std::string& name, WorkerOverrideFields& fields);
 void ForEachWorkerOverrideFields(const std::function<void(WorkerOverrideFields&)>& visit);
+// A worker type as the upgrade catalogue needs it: its running number (1 for the first worker
+// record of the configuration) and the worker of the current level linked to it (none: null).
+struct UpgradeWorkerLink {
+    int number = 0;
+    QCIUpgrade* worker = nullptr;
+};
+
 // The upgrade catalogue's view of the worker type of that name: its running number and the worker
-// of the current level bound to it (game/play/UpgradeCatalogue.h); false when no worker type has it.
+// of the current level bound to it (game/play/UpgradeCatalogue.h); false when no worker type has
+// it.
 bool FindUpgradeWorker(const std::string& name, UpgradeWorkerLink& link);
 
 // ---- Clients ----
@@ -108,7 +115,7 @@ void ForEachPersOverrideFields(
 // ---- Mini-game ----
 
 // The mini-game of dialog "minigame", child of the HUD (named "minigame"); null when not built.
-QCMiniGame* CreateMiniGame(QBoard_Hud* hud, QCEngine* engine, const XmlNode& uiRoot);
+QCMiniGame* CreateMiniGame(QBoard_Hud* hud, EngineServices* engine, const XmlNode& uiRoot);
 void MiniGameClear(QCMiniGame* game);
 // An item of the type, enabled when the flag is not 0, at the front of the row or at its end.
 void MiniGameAddItem(QCMiniGame* game, int type, uint8_t flag, bool atFront);
@@ -122,8 +129,14 @@ void MiniGameLoadParams(QCMiniGame* game, const XmlNode& level);
 
 // The upgrade choice and the day briefing (children of the board); each null while its screen is
 // not built.
-QCDialog* CreateUpgradeScreen(QCCandyWidget* board, QCEngine* engine, const XmlNode& uiRoot);
-QCDialog* CreateBriefing(QCCandyWidget* board, QCEngine* engine, const XmlNode& uiRoot);
+QCDialog* CreateUpgradeScreen(QCCandyWidget* board, EngineServices* engine, const XmlNode& uiRoot);
+QCDialog* CreateBriefing(QCCandyWidget* board, EngineServices* engine, const XmlNode& uiRoot);
+// The escape menu, a top-level widget of its own that the game application adds to the widget
+// manager; the caller owns it until then.
+QCDialog* CreateEscapeMenu(EngineServices* engine, const XmlNode& uiRoot);
 // The career book's debriefing of a finished day (result 0 expert, 1 goal, 2 failed), then the
 // career screen shown.
 void ShowDebriefing(int money, int result, int level);
+// The game application's screen after a survival run: the score tables when the run's score
+// entered them, else the survival choice; null while the application has none.
+QCDialog* SurvivalEndScreen(bool entered);

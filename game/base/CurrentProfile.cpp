@@ -1,8 +1,9 @@
 #include "game/base/CurrentProfile.h"
 
-#include "game/app/QCEngine3.h"
+#include "engine/base/EngineServices.h"
+#include "game/base/GameServices.h"
 
 ProfileRecord* GetCurrentProfile() {
-    auto* game = dynamic_cast<QCEngine3*>(GetEngine());
+    auto* game = dynamic_cast<GameServices*>(GetServices());
     return game != nullptr ? &game->prefs.GetProfile() : nullptr;
 }

@@ -1,6 +1,6 @@
 #include "game/base/GameSounds.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/media/SoundBank.h"
 
 namespace {
@@ -16,9 +16,9 @@ void PlayGameSound(const std::string& name) {
     if (Listener()) {
         Listener()(name);
     }
-    QCEngine* engine = GetEngine();
-    if (engine != nullptr && engine->soundBank) {
-        engine->soundBank->Play(name);
+    EngineServices* engine = GetServices();
+    if (engine != nullptr && engine->Sounds()) {
+        engine->Sounds()->Play(name);
     }
 }
 

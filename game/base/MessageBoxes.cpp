@@ -1,6 +1,6 @@
 #include "game/base/MessageBoxes.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/media/ImageRegistry.h"
 #include "engine/widgets/QCButton.h"
@@ -27,17 +27,17 @@ struct BoxParts {
     int* answer;
 };
 
-std::u16string Text(QCEngine* engine, const char* prefix, const std::string& key) {
-    return engine->locTable ? engine->locTable->Get(prefix + key) : std::u16string();
+std::u16string Text(EngineServices* engine, const char* prefix, const std::string& key) {
+    return engine->Texts() ? engine->Texts()->Get(prefix + key) : std::u16string();
 }
 
 int RunBox(const BoxParts& parts, const std::string& key) {
-    QCEngine* engine = GetEngine();
+    EngineServices* engine = GetServices();
     if (engine == nullptr || parts.box == nullptr) {
         return AnswerPending;
     }
-    if (parts.icon != nullptr && engine->imageRegistry) {
-        ImageRef picture = engine->imageRegistry->Find("db01_icon_" + key);
+    if (parts.icon != nullptr && engine->Images()) {
+        ImageRef picture = engine->Images()->Find("db01_icon_" + key);
         Dovra::Image* image = picture.GetImage();
         Dovra::IntRect source = image != nullptr ? Dovra::IntRect(0, 0, image->width, image->height)
                                                  : Dovra::IntRect();
@@ -77,7 +77,7 @@ int RunBox(const BoxParts& parts, const std::string& key) {
 
 } // namespace
 
-QCBoard_Confirm2::QCBoard_Confirm2(QCEngine* engine, const XmlNode& root)
+QCBoard_Confirm2::QCBoard_Confirm2(EngineServices* engine, const XmlNode& root)
     : QCDialog(nullptr, engine), answer(AnswerPending) {
     LoadNamed(root, "dialogbox_2button");
 }
@@ -102,7 +102,7 @@ void QCBoard_Confirm2::OnButtonClicked(intptr_t buttonId) {
     Hide();
 }
 
-QCBoard_Confirm1::QCBoard_Confirm1(QCEngine* engine, const XmlNode& root)
+QCBoard_Confirm1::QCBoard_Confirm1(EngineServices* engine, const XmlNode& root)
     : QCDialog(nullptr, engine), answer(AnswerPending) {
     LoadNamed(root, "dialogbox_1button");
 }
@@ -125,7 +125,7 @@ void QCBoard_Confirm1::OnButtonClicked(intptr_t) {
     Hide();
 }
 
-std::vector<QCDialog*> CreateMessageBoxes(QCEngine* engine, const XmlNode& root) {
+std::vector<QCDialog*> CreateMessageBoxes(EngineServices* engine, const XmlNode& root) {
     ConfirmBox2Instance = new QCBoard_Confirm2(engine, root);
     ConfirmBox1Instance = new QCBoard_Confirm1(engine, root);
     InputBlockerDialog = new QCDialog(nullptr, engine);

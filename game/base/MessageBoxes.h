@@ -16,7 +16,7 @@
 
 #include "engine/base/XmlAccess.h"
 
-class QCEngine;
+class EngineServices;
 class QCDialog;
 class QCBoard_Confirm2;
 class QCBoard_Confirm1;
@@ -30,7 +30,7 @@ extern QCDialog* InputBlockerDialog;
 
 // Builds the two boxes and the blocker (full screen, hidden) and returns them in the order they
 // join the widget manager.
-std::vector<QCDialog*> CreateMessageBoxes(QCEngine* engine, const XmlNode& root);
+std::vector<QCDialog*> CreateMessageBoxes(EngineServices* engine, const XmlNode& root);
 
 // 1 for yes, 0 for no, AnswerPending when the run ended without an answer.
 int RunConfirmBox(const std::string& key);

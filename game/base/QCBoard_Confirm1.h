@@ -10,7 +10,7 @@ class QCText;
 
 class QCBoard_Confirm1 : public QCDialog {
 public:
-    QCBoard_Confirm1(QCEngine* engine, const XmlNode& root);
+    QCBoard_Confirm1(EngineServices* engine, const XmlNode& root);
 
     void AddNamedChild(const std::string& name, QCCandyWidget* child) override;
     void OnButtonClicked(intptr_t buttonId) override;

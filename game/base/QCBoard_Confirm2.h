@@ -10,7 +10,7 @@ class QCText;
 
 class QCBoard_Confirm2 : public QCDialog {
 public:
-    QCBoard_Confirm2(QCEngine* engine, const XmlNode& root);
+    QCBoard_Confirm2(EngineServices* engine, const XmlNode& root);
 
     void AddNamedChild(const std::string& name, QCCandyWidget* child) override;
     void OnButtonClicked(intptr_t buttonId) override;

@@ -1,7 +1,7 @@
 #pragma once
 // The two hands of the café's boss as the clients, the pick-up objects and the status bubbles see
-// them: a first and a second hand, each a product mask (game/clients/Products.h), "wash" or empty. The
-// boss implements it; tests give a fake boss.
+// them: a first and a second hand, each a product mask (game/clients/Products.h), "wash" or empty.
+// The boss implements it; tests give a fake boss.
 
 #include <string>
 

@@ -2,7 +2,8 @@
 // What the clients, the pick-up objects and the status displays ask of the play board and the
 // engine: the freeze bonus, the tutorial's gates and events, survival lives, money, the pause
 // before a client may come again, and sound effects. Without a play board the freeze is off, the
-// tutorial allows everything, lives and money go nowhere and the pause is 0.
+// tutorial allows everything, lives and money go nowhere and the pause is 0. The play board defines
+// them (game/play/QCClientLinks.cpp), above the café in the order of the rooms.
 
 #include <string>
 

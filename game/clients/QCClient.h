@@ -2,8 +2,8 @@
 // A client of the café: a scene item that waits at its place with a patience from 0 to 100 that
 // falls while it waits, a wish (the product mask of its current order, kept in the item's `held`),
 // the further orders of the level event that brought it, and a small state machine. The standing
-// and the seated kinds (game/clients/QCClientStand.h, game/clients/QCClientSit.h) derive from it; the shared
-// registries and spawning are in game/clients/QCClientRegistry.h.
+// and the seated kinds (game/clients/QCClientStand.h, game/clients/QCClientSit.h) derive from it;
+// the shared registries and spawning are in game/clients/QCClientRegistry.h.
 //
 // Rules kept here:
 // - States (ClientState): 0 away (hidden, parked in its kind's idle list), 1 waiting for its wish,

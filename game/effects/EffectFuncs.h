@@ -1,8 +1,8 @@
 #pragma once
 // The game's effect functions: the slides, fades, scalings, blinks and shakes that the effect
-// definitions of "cfg\effect.xml" name, and the particle functions (game/effects/ParticleEffectFuncs.h).
-// RegisterCafeEffectFunctions enters every one of them into the engine's name table
-// (engine/effects/EffectFunctions.h) before any effect loads.
+// definitions of "cfg\effect.xml" name, and the particle functions
+// (game/effects/ParticleEffectFuncs.h). RegisterCafeEffectFunctions enters every one of them into
+// the engine's name table (engine/effects/EffectFunctions.h) before any effect loads.
 //
 // Rules kept here:
 // - Every function turns the value it is handed into a change of its effect's owner, of the

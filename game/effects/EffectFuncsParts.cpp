@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "game/effects/EffectFuncsFamilies.h"
 #include "game/effects/EffectTargets.h"
 

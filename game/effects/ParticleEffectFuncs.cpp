@@ -1,6 +1,6 @@
 #include "game/effects/ParticleEffectFuncs.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/effects/ParticleRegistry.h"
 #include "engine/effects/QCEffect.h"
 #include "engine/effects/QCTimer.h"
@@ -11,11 +11,11 @@ constexpr int kSystemSlots = 4; // parameters 258 to 261
 
 ParticleFactory RegistryFactory() {
     return [](const ParticleSystemDesc& descriptor, QCEffect* effect) -> ParticleSystem* {
-        QCEngine* engine = GetEngine();
-        if (engine == nullptr || !engine->particleSystems) {
+        EngineServices* engine = GetServices();
+        if (engine == nullptr || !engine->Particles()) {
             return nullptr;
         }
-        return engine->particleSystems->Create(&descriptor, effect);
+        return engine->Particles()->Create(&descriptor, effect);
     };
 }
 

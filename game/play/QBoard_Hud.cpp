@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/board/QCBoard_Game.h"
 #include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCText.h"
@@ -46,7 +46,7 @@ void ScaleChild(QCCandyWidget* parent, const std::string& name) {
 
 } // namespace
 
-QBoard_Hud::QBoard_Hud(QCCandyWidget* parent, QCEngine* engine, const XmlNode& uiRoot)
+QBoard_Hud::QBoard_Hud(QCCandyWidget* parent, EngineServices* engine, const XmlNode& uiRoot)
     : QCDialog(parent, engine) {
     LoadNamed(uiRoot, "hud");
     CollectFrames("hud_watch%02d", dayClockFrames);
@@ -57,13 +57,13 @@ QBoard_Hud::~QBoard_Hud() = default;
 
 void QBoard_Hud::CollectFrames(const char* format, std::vector<ImageRef>& frames) {
     frames.clear();
-    if (engine == nullptr || !engine->imageRegistry) {
+    if (engine == nullptr || !engine->Images()) {
         return;
     }
     for (int i = 0; i < 100; ++i) {
         char id[32];
         std::snprintf(id, sizeof id, format, i);
-        ImageRef frame = engine->imageRegistry->Find(id);
+        ImageRef frame = engine->Images()->Find(id);
         if (frame.IsEmpty()) {
             break;
         }

@@ -39,7 +39,7 @@ public:
     static constexpr int ACHIEVEMENT_SPACING = 40;
 
     // Loads the dialog "hud" of the UI root, then collects the clock frames from the registry.
-    QBoard_Hud(QCCandyWidget* parent, QCEngine* engine, const XmlNode& uiRoot);
+    QBoard_Hud(QCCandyWidget* parent, EngineServices* engine, const XmlNode& uiRoot);
     ~QBoard_Hud() override;
 
     // The HUD's own operations.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/board/LevelEvent.h"
@@ -13,17 +13,14 @@
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundBank.h"
 #include "engine/scene/QCPickItem.h"
-#include "game/app/QCEngine3.h"
 #include "game/base/BoardLinks.h"
+#include "game/base/GameServices.h"
 #include "game/base/GameSounds.h"
 #include "game/base/MessageBoxes.h"
 #include "game/cafe/GameTables.h"
 #include "game/play/QBoard_Hud.h"
 #include "game/play/TutorialScript.h"
 #include "game/player/QCPref.h"
-#include "game/screens/QCBoard_EscapeMenu.h"
-#include "game/screens/QCBoard_HiScores.h"
-#include "game/screens/QCBoard_Survival.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/VirtualKeys.h"
@@ -73,7 +70,7 @@ QCBoard_Game3::QCBoard_Game3(const XmlNode& uiRoot) {
     hud = new QBoard_Hud(this, engine, uiRoot);
     AddNamedChild("hud", hud);
     // A top-level widget of its own: the game application adds it to the widget manager.
-    ownEscapeMenu = std::make_unique<QCBoard_EscapeMenu>(engine, uiRoot);
+    ownEscapeMenu.reset(CreateEscapeMenu(engine, uiRoot));
     escapeMenu = ownEscapeMenu.get();
     upgradeScreen = CreateUpgradeScreen(this, engine, uiRoot);
     if (upgradeScreen != nullptr) {
@@ -120,8 +117,8 @@ void QCBoard_Game3::OnBeforeShow() {
     QCBoard_Game::OnBeforeShow();
     static const char* const music[] = {nullptr, "level1", "level2", "level3"};
     const int cafe = GetCafeLevel();
-    if (cafe >= 1 && cafe <= 3 && engine != nullptr && engine->musicManager) {
-        engine->musicManager->Play(music[cafe]);
+    if (cafe >= 1 && cafe <= 3 && engine != nullptr && engine->Music()) {
+        engine->Music()->Play(music[cafe]);
     }
 }
 
@@ -230,7 +227,7 @@ void QCBoard_Game3::OnGameConfig(const XmlNode& root) {
     LoadPeriodItemsConfig(root);
     LoadPersParams(root);
     LoadLevelBonusSettings(root);
-    bonus.LoadConfig(root, engine != nullptr ? engine->locTable.get() : nullptr);
+    bonus.LoadConfig(root, engine != nullptr ? engine->Texts() : nullptr);
     LoadUpgradeCatalogue(root);
 }
 
@@ -445,9 +442,8 @@ void QCBoard_Game3::FinishDay() {
         const bool entered = place >= 0 && place <= 9;
         QCDialog* next = entered ? scoreTablesScreen : survivalChoiceScreen;
         // Not handed over: the game application's own boards.
-        if (next == nullptr && EngineGameInstance != nullptr) {
-            next = entered ? static_cast<QCDialog*>(EngineGameInstance->hiScoresBoard)
-                           : static_cast<QCDialog*>(EngineGameInstance->survivalBoard);
+        if (next == nullptr) {
+            next = SurvivalEndScreen(entered);
         }
         if (next != nullptr) {
             next->Show();
@@ -502,13 +498,14 @@ QCPref* QCBoard_Game3::Prefs() const {
     if (prefsOverride != nullptr) {
         return prefsOverride;
     }
-    return EngineGameInstance != nullptr ? &EngineGameInstance->prefs : nullptr;
+    GameServices* game = GetGameServices();
+    return game != nullptr ? &game->prefs : nullptr;
 }
 
 void QCBoard_Game3::PlaySound(const std::string& name) { PlayGameSound(name); }
 
 void QCBoard_Game3::SetTextVariable(const std::string& name, int value) {
-    if (engine != nullptr && engine->textVariables) {
-        engine->textVariables->SetInt(name, value);
+    if (engine != nullptr && engine->TextVariables()) {
+        engine->TextVariables()->SetInt(name, value);
     }
 }

@@ -1,7 +1,7 @@
 #include "game/cafe/QCClientLinks.h"
 
-#include "engine/app/QCEngine.h"
 #include "engine/base/EngineHelpers.h"
+#include "engine/base/EngineServices.h"
 #include "engine/media/SoundBank.h"
 #include "game/play/LevelBonusSettings.h"
 #include "game/play/QCBoard_Game3.h"
@@ -51,8 +51,8 @@ void PlaySound(const std::string& name) {
     if (Watcher() != nullptr) {
         Watcher()(name);
     }
-    if (QCEngine* engine = GetEngine(); engine != nullptr && engine->soundBank) {
-        engine->soundBank->Play(name);
+    if (EngineServices* engine = GetServices(); engine != nullptr && engine->Sounds()) {
+        engine->Sounds()->Play(name);
     }
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/app/QCEngine.h"
 #include "engine/base/EngineHelpers.h"
+#include "engine/base/EngineServices.h"
 #include "engine/board/QCBoard_Game.h"
 #include "engine/effects/GameClock.h"
 #include "engine/media/SoundBank.h"
@@ -22,7 +22,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 } // namespace
 
-QCMiniGame::QCMiniGame(QCCandyWidget* parent, QCEngine* engine, const XmlNode& root)
+QCMiniGame::QCMiniGame(QCCandyWidget* parent, EngineServices* engine, const XmlNode& root)
     : QCDialog(parent, engine), random([] { return RandomFloat(0.0f, 1.0f); }) {
     LoadNamed(root, "minigame");
 }
@@ -72,17 +72,17 @@ void QCMiniGame::LoadParams(const XmlNode& level) {
             for (float& weight : stepWeights) weight /= sum;
         }
     }
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
-    for (int type = 0; type < TYPE_COUNT && app != nullptr && app->imageRegistry; ++type) {
+    EngineServices* app = engine != nullptr ? engine : GetServices();
+    for (int type = 0; type < TYPE_COUNT && app != nullptr && app->Images(); ++type) {
         if (!plainImages[type].IsEmpty() && !hoverImages[type].IsEmpty() &&
             !effectImages[type].IsEmpty()) {
             continue;
         }
         char id[16];
         std::snprintf(id, sizeof id, "bonus%02d00", type + 1);
-        plainImages[type] = app->imageRegistry->Find(id);
-        effectImages[type] = app->imageRegistry->Find(std::string(id) + "_e");
-        hoverImages[type] = app->imageRegistry->Find(std::string(id) + "_s");
+        plainImages[type] = app->Images()->Find(id);
+        effectImages[type] = app->Images()->Find(std::string(id) + "_e");
+        hoverImages[type] = app->Images()->Find(std::string(id) + "_s");
     }
     speed = 0.0f;
     if (params) {
@@ -233,9 +233,9 @@ void QCMiniGame::ClickItem(QCCandyWidget* widget) {
             continue;
         }
         RemoveItem(i, Clicked);
-        QCEngine* app = engine != nullptr ? engine : GetEngine();
-        if (app != nullptr && app->soundBank) {
-            app->soundBank->Play("minigame_hit");
+        EngineServices* app = engine != nullptr ? engine : GetServices();
+        if (app != nullptr && app->Sounds()) {
+            app->Sounds()->Play("minigame_hit");
         }
         return;
     }

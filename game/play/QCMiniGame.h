@@ -58,7 +58,7 @@ public:
     };
 
     // Loads the dialog "minigame" of the UI root.
-    QCMiniGame(QCCandyWidget* parent, QCEngine* engine, const XmlNode& root);
+    QCMiniGame(QCCandyWidget* parent, EngineServices* engine, const XmlNode& root);
     ~QCMiniGame() override;
 
     void Update() override;

@@ -3,8 +3,8 @@
 // tray report events to it and ask it before they act.
 //
 // Rules kept here:
-// - Only a key with a built-in script (game/play/TutorialStep.h: career day 1) runs one; every other
-//   day and every survival run plays with all events and objects allowed.
+// - Only a key with a built-in script (game/play/TutorialStep.h: career day 1) runs one; every
+//   other day and every survival run plays with all events and objects allowed.
 // - A step that awaits an event runs when that event comes, even while the previous step's delay
 //   runs; a step that awaits none (0) runs when the delay is over, or at once when the hint page
 //   the last step showed has been closed (a page without a widget counts as closed).

@@ -1,7 +1,7 @@
 #pragma once
 // What a tutorial step acts on: the HUD's hint pages and background, the play board's click queue
-// and the mini-game row. The game's own stage (game/play/HudTutorialStage.h) reaches the real HUD and
-// board; tests give a recording one.
+// and the mini-game row. The game's own stage (game/play/HudTutorialStage.h) reaches the real HUD
+// and board; tests give a recording one.
 
 #include <string>
 

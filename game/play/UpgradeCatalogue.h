@@ -26,17 +26,11 @@
 #include <vector>
 
 #include "engine/base/XmlAccess.h"
+#include "game/base/BoardLinks.h"
 #include "game/play/UpgradeRecord.h"
 #include "game/player/ProfileRecord.h"
 
 class QCItem;
-
-// A worker type as the catalogue needs it: its running number (1 for the first worker record of
-// the configuration) and the worker of the current level linked to it (none: null).
-struct UpgradeWorkerLink {
-    int number = 0;
-    QCIUpgrade* worker = nullptr;
-};
 
 class UpgradeCatalogue {
 public:

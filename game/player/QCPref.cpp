@@ -1,7 +1,7 @@
 // The file side of the player data: loading, saving, and the profile records.
 #include "game/player/QCPref.h"
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "game/player/PrefFile.h"
 #include "game/player/PrefPath.h"
 #include "platform/win32/DebugOutput.h"
@@ -116,8 +116,8 @@ bool QCPref::Save() {
     if (!unavailable_.empty()) {
         return Fail("not saved: " + unavailable_);
     }
-    if (EngineInstance != nullptr) {
-        header.windowed = EngineInstance->windowedMode ? 1 : 0;
+    if (GetServices() != nullptr) {
+        header.windowed = GetServices()->windowedMode ? 1 : 0;
     }
     PrefFile file;
     if (file.Open(path_) == PrefFile::OpenResult::Failed) {

@@ -1,8 +1,8 @@
 #pragma once
 // The player data: sound and screen options, the current player, the survival and career top-ten
-// tables and the player profiles, kept in "pref.dat" (game/player/PrefLayout.h has the layout). The header,
-// both tables and the current profile live here; other profiles stay on the disk and are read when
-// listed or chosen. Main thread only.
+// tables and the player profiles, kept in "pref.dat" (game/player/PrefLayout.h has the layout). The
+// header, both tables and the current profile live here; other profiles stay on the disk and are
+// read when listed or chosen. Main thread only.
 //
 // The rules kept here:
 // - Every change reaches the disk in one step (PrefFile::Commit: a temporary file renamed over the

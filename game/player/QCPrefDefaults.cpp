@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundBank.h"
@@ -65,8 +65,8 @@ void QCPref::SetDefaults() {
 
 void QCPref::SetDefaultScores() {
     const LocTable* table = texts;
-    if (table == nullptr && EngineInstance != nullptr) {
-        table = EngineInstance->locTable.get();
+    if (table == nullptr && GetServices() != nullptr) {
+        table = GetServices()->Texts();
     }
     for (bool survival : {true, false}) {
         const std::string prefix = survival ? "record_survival_" : "record_career_";
@@ -85,16 +85,16 @@ void QCPref::SetDefaultScores() {
 }
 
 void QCPref::ApplyOptions() {
-    QCEngine* engine = EngineInstance;
+    EngineServices* engine = GetServices();
     if (engine == nullptr) {
         return;
     }
     const bool mute = header.mute != 0;
-    if (engine->soundBank) {
-        engine->soundBank->SetVolume(mute ? 0 : header.soundVolume);
+    if (engine->Sounds()) {
+        engine->Sounds()->SetVolume(mute ? 0 : header.soundVolume);
     }
-    if (engine->musicManager) {
-        engine->musicManager->SetVolume(mute ? 0 : header.musicVolume);
+    if (engine->Music()) {
+        engine->Music()->SetVolume(mute ? 0 : header.musicVolume);
     }
     const bool windowed = header.windowed != 0;
     if (windowed != engine->windowedMode) {

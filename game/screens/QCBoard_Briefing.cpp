@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/board/QCBoard_Game.h"
@@ -34,7 +34,7 @@ void CareerCafeAndDay(int level, int& cafe, int& day) {
 
 } // namespace
 
-QCBoard_Briefing::QCBoard_Briefing(QCEngine* engine, const XmlNode& root)
+QCBoard_Briefing::QCBoard_Briefing(EngineServices* engine, const XmlNode& root)
     : QCDialog(nullptr, engine) {
     LoadNamed(root, "briefing_dialog");
 }
@@ -53,12 +53,12 @@ void QCBoard_Briefing::AddNamedChild(const std::string& childName, QCCandyWidget
 }
 
 void QCBoard_Briefing::FillPage(int level, bool survival, int stage) {
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     if (app == nullptr) {
         return;
     }
     auto* picture = dynamic_cast<QCText*>(FindChild("picture"));
-    const LocTable& texts = *app->locTable;
+    const LocTable& texts = *app->Texts();
     std::string textId;
     if (survival) {
         pictureId = Formatted("ebriefing_%02d", level);
@@ -75,13 +75,13 @@ void QCBoard_Briefing::FillPage(int level, bool survival, int stage) {
             widget->SetText(texts.Get(std::string(prefix) + id));
         }
     }
-    TextVarStore& variables = *app->textVariables;
+    TextVarStore& variables = *app->TextVariables();
     variables.SetText("level_briefing", texts.Get(textId));
 
-    ImageRef image = app->imageRegistry->Find(pictureId);
+    ImageRef image = app->Images()->Find(pictureId);
     if (image.IsEmpty()) {
         pictureId = "briefing_00";
-        image = app->imageRegistry->Find(pictureId);
+        image = app->Images()->Find(pictureId);
     }
     if (picture != nullptr) {
         picture->SetBackgroundImage(image);
@@ -119,7 +119,7 @@ void QCBoard_Briefing::AcquireImages() {
     if (parent != nullptr) {
         parent->RaiseChild(this);
     }
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     if (app == nullptr) {
         return;
     }
@@ -135,7 +135,7 @@ void QCBoard_Briefing::ReleaseImages() {
     if (parent != nullptr) {
         parent->LowerChild(this);
     }
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     if (app == nullptr) {
         return;
     }

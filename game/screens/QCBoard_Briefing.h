@@ -26,7 +26,7 @@ class QCText;
 
 class QCBoard_Briefing : public QCDialog {
 public:
-    QCBoard_Briefing(QCEngine* engine, const XmlNode& root);
+    QCBoard_Briefing(EngineServices* engine, const XmlNode& root);
 
     void OnBeforeShow() override;
     void OnBeforeHide() override;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/media/SoundBank.h"
 #include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCText.h"
 #include "framework/core/WidgetManager.h"
-#include "game/app/QCEngine3.h"
+#include "game/base/GameServices.h"
 #include "game/base/MessageBoxes.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/BoardChildren.h"
@@ -69,11 +70,12 @@ void SendEvent(QCCandyWidget* widget, const char* event) {
 
 } // namespace
 
-QCBoard_Career::QCBoard_Career(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), askConfirm(RunConfirmBox), game(engine) {
+QCBoard_Career::QCBoard_Career(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), askConfirm(RunConfirmBox),
+      game(dynamic_cast<GameServices*>(engine)) {
     LoadNamed(root, "career_menu");
-    briefingPicture = engine->imageRegistry->Find(briefingPictureId);
-    cafePicture = engine->imageRegistry->Find(cafePictureId);
+    briefingPicture = engine->Images()->Find(briefingPictureId);
+    cafePicture = engine->Images()->Find(cafePictureId);
 }
 
 QCBoard_Career::~QCBoard_Career() = default;
@@ -212,12 +214,12 @@ void QCBoard_Career::SelectCafe(bool resetDay) {
     const std::string pictureId = Numbered("cafe_%d", selectedCafe);
     if (pictureId != cafePictureId) {
         cafePictureId = pictureId;
-        cafePicture = game->imageRegistry->Find(pictureId);
+        cafePicture = engine->Images()->Find(pictureId);
         if (real.cafePhoto != nullptr) {
             real.cafePhoto->SetBackgroundImage(cafePicture);
         }
     }
-    game->textVariables->SetInt("cafe", selectedCafe);
+    engine->TextVariables()->SetInt("cafe", selectedCafe);
 }
 
 void QCBoard_Career::ShowSelectedCafe() {
@@ -343,20 +345,20 @@ void QCBoard_Career::ShowDay(bool animate, bool markDone) {
     const int day = dayOffset + selectedDay;
     PlaceDayMark(real);
     ShowDaySlots(real, animate, markDone, true);
-    game->textVariables->SetInt("day", selectedDay);
-    game->textVariables->SetText("brief_debrief", game->locTable->Get(BriefingTextKey(day)));
+    engine->TextVariables()->SetInt("day", selectedDay);
+    engine->TextVariables()->SetText("brief_debrief", engine->Texts()->Get(BriefingTextKey(day)));
     SendEvent(briefingText, "onshow");
     ShowDayResult(real, day, markDone, true);
-    game->textVariables->SetInt("score", BestMoney(day));
+    engine->TextVariables()->SetInt("score", BestMoney(day));
 
     std::string pictureId = day == CurrentDay() ? "briefing_qq" : Numbered("briefing_%02d", day);
     if (pictureId == briefingPictureId) {
         return;
     }
-    briefingPicture = game->imageRegistry->Find(pictureId);
+    briefingPicture = engine->Images()->Find(pictureId);
     if (briefingPicture.IsEmpty()) {
         pictureId = "briefing_00";
-        briefingPicture = game->imageRegistry->Find(pictureId);
+        briefingPicture = engine->Images()->Find(pictureId);
     }
     briefingPictureId = pictureId;
     if (real.briefingPhoto != nullptr) {
@@ -378,8 +380,9 @@ void QCBoard_Career::SwitchCafe(int cafe) {
 
     // The fake page keeps the old café's state while the new page turns in over it.
     const int day = dayOffset + selectedDay;
-    game->textVariables->SetInt("selectedday", selectedDay);
-    game->textVariables->SetText("brief_debrief_fake", game->locTable->Get(BriefingTextKey(day)));
+    engine->TextVariables()->SetInt("selectedday", selectedDay);
+    engine->TextVariables()->SetText("brief_debrief_fake",
+                                     engine->Texts()->Get(BriefingTextKey(day)));
     if (fake.briefingPhoto != nullptr) {
         fake.briefingPhoto->SetBackgroundImage(briefingPicture);
     }
@@ -428,7 +431,7 @@ void QCBoard_Career::OnBeforeShow() {
     if (real.dayMark != nullptr) {
         real.dayMark->Show();
     }
-    game->soundBank->Play("briefing_show");
+    engine->Sounds()->Play("briefing_show");
     TurnCareerPageIn(false);
 }
 
@@ -458,7 +461,7 @@ void QCBoard_Career::PlayDay(int day) {
 void QCBoard_Career::StartLevelOf(int day) {
     Hide();
     if (Game3Instance != nullptr) {
-        game->widgetManager->RaiseChild(Game3Instance);
+        engine->widgetManager->RaiseChild(Game3Instance);
         Game3Instance->StartLevel(day, false);
     }
 }

@@ -31,7 +31,7 @@
 #include "game/screens/CareerCafes.h"
 
 class QCButton;
-class QCEngine3;
+class GameServices;
 class QCText;
 struct ProfileRecord;
 
@@ -60,7 +60,7 @@ public:
         QCCandyWidget* achievementBacks[ACHIEVEMENTS] = {};
     };
 
-    QCBoard_Career(QCEngine3* engine, const XmlNode& root);
+    QCBoard_Career(EngineServices* engine, const XmlNode& root);
     ~QCBoard_Career() override;
 
     void Update() override;
@@ -100,7 +100,7 @@ public:
     // Asks a yes/no question by its key and gives 1 for yes (RunConfirmBox); tests answer here.
     int (*askConfirm)(const std::string& key);
 
-    QCEngine3* game;
+    GameServices* game;
     QCButton* backButton = nullptr;
     QCButton* playButton = nullptr;
     QCButton* nextButton = nullptr;

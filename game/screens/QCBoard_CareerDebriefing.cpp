@@ -2,12 +2,13 @@
 // counting up, the achievements earned, and the profile's progress and records.
 #include <algorithm>
 
+#include "engine/base/EngineServices.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/media/SoundBank.h"
 #include "engine/widgets/QCButton.h"
 #include "framework/core/WidgetManager.h"
-#include "game/app/QCEngine3.h"
 #include "game/base/BoardLinks.h"
+#include "game/base/GameServices.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/BoardChildren.h"
 #include "game/screens/QCBoard_Career.h"
@@ -32,7 +33,7 @@ void JudgeAchievements(const AchievementCounters& day, const AchievementParams& 
 // The play board's link: the debriefing of the day it finished, then the career screen.
 void ShowDebriefing(int money, int result, int level) {
     QCBoard_Career* career =
-            EngineGameInstance != nullptr ? EngineGameInstance->careerBoard : nullptr;
+            GetGameServices() != nullptr ? GetGameServices()->careerBoard : nullptr;
     if (career == nullptr) {
         return;
     }
@@ -56,7 +57,7 @@ void QCBoard_Career::ShowDebriefing(int money, int result, int day,
     day = std::clamp(day, 1, career::LAST_DAY);
     const bool passed = result == 0 || result == 1;
 
-    game->soundBank->Play("debriefing_money");
+    engine->Sounds()->Play("debriefing_money");
     debriefingTime = 0.0f;
     debriefingScore = money;
     countUpRunning = true;
@@ -132,7 +133,7 @@ void QCBoard_Career::ShowDebriefing(int money, int result, int day,
         SetVisibleIf(playButton, true);
     }
 
-    Dovra::WidgetManager* manager = game->widgetManager;
+    Dovra::WidgetManager* manager = engine->widgetManager;
     if (QCBoard_MainMenu* menu = game->mainMenuBoard) {
         manager->RaiseChild(menu);
         menu->SetVisible(true);
@@ -186,7 +187,7 @@ void QCBoard_Career::Update() {
                                   ? debriefingScore
                                   : static_cast<int>(static_cast<float>(debriefingScore) *
                                                      debriefingTime * 0.5f);
-        game->textVariables->SetInt("score", shown);
+        engine->TextVariables()->SetInt("score", shown);
         if (debriefingTime > 2.0f) {
             countUpRunning = false;
         }

@@ -1,18 +1,19 @@
 #include "game/screens/QCBoard_EscapeMenu.h"
 
+#include "engine/base/EngineServices.h"
 #include "engine/board/QCBoard_Game.h"
 #include "engine/media/SoundBank.h"
 #include "engine/widgets/QCButton.h"
 #include "framework/core/WidgetManager.h"
-#include "game/app/QCEngine3.h"
+#include "game/base/GameServices.h"
 #include "game/base/MessageBoxes.h"
 #include "game/screens/QCBoard_Help.h"
 #include "game/screens/QCBoard_MainMenu.h"
 #include "game/screens/QCBoard_Options.h"
 #include "platform/win32/VirtualKeys.h"
 
-QCBoard_EscapeMenu::QCBoard_EscapeMenu(QCEngine* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), game(dynamic_cast<QCEngine3*>(engine)) {
+QCBoard_EscapeMenu::QCBoard_EscapeMenu(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), game(dynamic_cast<GameServices*>(engine)) {
     LoadNamed(root, "escape_menu");
 }
 
@@ -37,8 +38,8 @@ void QCBoard_EscapeMenu::OnBeforeShow() {
         GameBoardInstance->PauseGame();
         holdsPause = true;
     }
-    if (engine != nullptr && engine->soundBank) {
-        engine->soundBank->Play("window_open");
+    if (engine != nullptr && engine->Sounds()) {
+        engine->Sounds()->Play("window_open");
     }
     if (engine != nullptr && engine->widgetManager) {
         engine->widgetManager->MoveFocusTo(this);
@@ -110,8 +111,8 @@ void QCBoard_EscapeMenu::OnButtonClicked(intptr_t buttonId) {
             if (board != nullptr) {
                 board->StopPlay();
             }
-            if (engine != nullptr && engine->soundBank) {
-                engine->soundBank->StopGroup("game");
+            if (engine != nullptr && engine->Sounds()) {
+                engine->Sounds()->StopGroup("game");
             }
         }
     }

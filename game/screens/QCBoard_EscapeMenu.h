@@ -15,14 +15,14 @@
 
 #include "engine/widgets/QCDialog.h"
 
-class QCEngine3;
+class GameServices;
 class QCButton;
 
 class QCBoard_EscapeMenu : public QCDialog {
 public:
     // The game's boards (options, help, main menu) are reached through the engine when it is the
     // game's application.
-    QCBoard_EscapeMenu(QCEngine* engine, const XmlNode& root);
+    QCBoard_EscapeMenu(EngineServices* engine, const XmlNode& root);
     ~QCBoard_EscapeMenu() override;
 
     void OnKeyUp(int key) override;
@@ -36,7 +36,7 @@ public:
     // True while the menu holds its pause of the play board.
     bool HoldsPause() const { return holdsPause; }
 
-    QCEngine3* game; // null when the engine is not the game's application
+    GameServices* game; // null when the engine is not the game's application
     QCButton* restartButton = nullptr;
     QCButton* resumeButton = nullptr;
     QCButton* settingsButton = nullptr;

@@ -1,15 +1,16 @@
 #include "game/screens/QCBoard_Help.h"
 
+#include "engine/base/EngineServices.h"
 #include "engine/media/SoundBank.h"
 #include "engine/widgets/QCButton.h"
 #include "framework/core/WidgetManager.h"
-#include "game/app/QCEngine3.h"
+#include "game/base/GameServices.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/BoardChildren.h"
 #include "game/screens/QCBoard_MainMenu.h"
 
-QCBoard_Help::QCBoard_Help(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), game(engine) {
+QCBoard_Help::QCBoard_Help(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), game(dynamic_cast<GameServices*>(engine)) {
     LoadNamed(root, "help");
 }
 
@@ -61,16 +62,16 @@ void QCBoard_Help::ShowPage(int index) {
 }
 
 void QCBoard_Help::OnBeforeShow() {
-    game->widgetManager->RaiseChild(this);
-    game->widgetManager->MoveFocusTo(this);
+    engine->widgetManager->RaiseChild(this);
+    engine->widgetManager->MoveFocusTo(this);
     turnBackward = false;
     ShowPage(0);
-    game->soundBank->Play("window_open");
+    engine->Sounds()->Play("window_open");
 }
 
 void QCBoard_Help::OnBeforeHide() {
     if (GameBoardInstance != nullptr) {
-        game->widgetManager->MoveFocusTo(GameBoardInstance);
+        engine->widgetManager->MoveFocusTo(GameBoardInstance);
     }
 }
 

@@ -16,11 +16,11 @@
 #include "engine/widgets/QCDialog.h"
 
 class QCButton;
-class QCEngine3;
+class GameServices;
 
 class QCBoard_Help : public QCDialog {
 public:
-    QCBoard_Help(QCEngine3* engine, const XmlNode& root);
+    QCBoard_Help(EngineServices* engine, const XmlNode& root);
     ~QCBoard_Help() override;
 
     void OnBeforeShow() override;
@@ -34,7 +34,7 @@ public:
     int CurrentPage() const { return currentPage; }
     const std::vector<QCCandyWidget*>& Pages() const { return pages; }
 
-    QCEngine3* game;
+    GameServices* game;
     QCButton* previousButton = nullptr;
     QCButton* nextButton = nullptr;
     QCButton* closeButton = nullptr;

@@ -1,9 +1,10 @@
 #include "game/screens/QCBoard_HiScores.h"
 
+#include "engine/base/EngineServices.h"
 #include "engine/media/SoundBank.h"
 #include "engine/widgets/QCText.h"
 #include "framework/core/WidgetManager.h"
-#include "game/app/QCEngine3.h"
+#include "game/base/GameServices.h"
 #include "game/player/HiScoreTable.h"
 #include "game/screens/BoardChildren.h"
 #include "game/screens/QCBoard_MainMenu.h"
@@ -17,8 +18,8 @@ std::u16string DecimalText(int value) {
 
 } // namespace
 
-QCBoard_HiScores::QCBoard_HiScores(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), game(engine) {
+QCBoard_HiScores::QCBoard_HiScores(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), game(dynamic_cast<GameServices*>(engine)) {
     LoadNamed(root, "hiscores");
 }
 
@@ -59,8 +60,8 @@ void QCBoard_HiScores::OnBeforeShow() {
     if (game->mainMenuBoard != nullptr && scorePage != nullptr) {
         game->mainMenuBoard->TurnPageTo(scorePage, false, BookTarget::HiScores);
     }
-    game->widgetManager->MoveFocusTo(this);
-    game->soundBank->Play("window_open");
+    engine->widgetManager->MoveFocusTo(this);
+    engine->Sounds()->Play("window_open");
 }
 
 void QCBoard_HiScores::OnButtonClicked(intptr_t id) {

@@ -15,19 +15,19 @@
 
 #include "engine/widgets/QCDialog.h"
 
-class QCEngine3;
+class GameServices;
 struct HiScoreTable;
 
 class QCBoard_HiScores : public QCDialog {
 public:
-    QCBoard_HiScores(QCEngine3* engine, const XmlNode& root);
+    QCBoard_HiScores(EngineServices* engine, const XmlNode& root);
     ~QCBoard_HiScores() override;
 
     void OnBeforeShow() override;
     void AddNamedChild(const std::string& name, QCCandyWidget* child) override;
     void OnButtonClicked(intptr_t buttonId) override;
 
-    QCEngine3* game;
+    GameServices* game;
     QCCandyWidget* closeButton = nullptr;
     QCCandyWidget* rightPage = nullptr;
     QCCandyWidget* leftPage = nullptr;

@@ -1,8 +1,6 @@
 #include "game/screens/QCBoard_LoadScreen.h"
 
-#include "game/app/QCEngine3.h"
-
-QCBoard_LoadScreen::QCBoard_LoadScreen(QCEngine3* engine, const XmlNode& root)
+QCBoard_LoadScreen::QCBoard_LoadScreen(EngineServices* engine, const XmlNode& root)
     : QCDialog(nullptr, engine) {
     LoadNamed(root, "load_screen");
 }

@@ -5,10 +5,10 @@
 
 #include "engine/widgets/QCDialog.h"
 
-class QCEngine3;
+class GameServices;
 
 class QCBoard_LoadScreen : public QCDialog {
 public:
-    QCBoard_LoadScreen(QCEngine3* engine, const XmlNode& root);
+    QCBoard_LoadScreen(EngineServices* engine, const XmlNode& root);
     ~QCBoard_LoadScreen() override;
 };

@@ -1,5 +1,6 @@
 #include "game/screens/QCBoard_MainMenu.h"
 
+#include "engine/base/EngineServices.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/board/QCBoard_Game.h"
 #include "engine/media/ImageRegistry.h"
@@ -9,7 +10,7 @@
 #include "engine/widgets/QCList.h"
 #include "engine/widgets/QCText.h"
 #include "framework/core/WidgetManager.h"
-#include "game/app/QCEngine3.h"
+#include "game/base/GameServices.h"
 #include "game/base/MessageBoxes.h"
 #include "game/screens/BoardChildren.h"
 #include "game/screens/PageTurn.h"
@@ -20,8 +21,9 @@
 #include "game/screens/QCBoard_Survival.h"
 #include "platform/win32/VirtualKeys.h"
 
-QCBoard_MainMenu::QCBoard_MainMenu(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), askConfirm(RunConfirmBox), game(engine) {
+QCBoard_MainMenu::QCBoard_MainMenu(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), askConfirm(RunConfirmBox),
+      game(dynamic_cast<GameServices*>(engine)) {
     LoadNamed(root, "main_menu");
 }
 
@@ -65,7 +67,7 @@ void QCBoard_MainMenu::ReleaseImages() {
 }
 
 void QCBoard_MainMenu::OnBeforeShow() {
-    game->musicManager->Play("main_menu");
+    engine->Music()->Play("main_menu");
     if (game->prefs.profileLoaded) {
         ShowMenuPage();
     } else {
@@ -106,7 +108,7 @@ void QCBoard_MainMenu::RefreshProfiles() {
         profileList->SetSelectedIndex(prefs.header.currentProfile);
         SetDisabledIf(deleteButton, profiles.size() <= 1);
     }
-    game->textVariables->SetText("profile_name", prefs.GetProfile().Name());
+    engine->TextVariables()->SetText("profile_name", prefs.GetProfile().Name());
 }
 
 bool QCBoard_MainMenu::IsNewProfileName(const std::u16string& name) {
@@ -140,7 +142,7 @@ void QCBoard_MainMenu::OpenCreateProfile(bool cancelDisabled) {
         RaiseChild(nameDialog);
         if (nameEntry != nullptr) {
             nameEntry->SetText(u"", true);
-            game->widgetManager->MoveFocusTo(nameEntry);
+            engine->widgetManager->MoveFocusTo(nameEntry);
         }
         nameDialog->Show();
     }
@@ -206,7 +208,7 @@ void QCBoard_MainMenu::OnButtonClicked(intptr_t id) {
             game->survivalBoard->Show();
         }
     } else if (IsButton(id, quitButton)) {
-        game->Quit();
+        engine->Quit();
     } else if (IsButton(id, helpButton)) {
         if (game->helpBoard != nullptr) {
             game->helpBoard->HideAllPages();
@@ -285,7 +287,7 @@ void QCBoard_MainMenu::TurnPageTo(QCCandyWidget* page, bool backward, BookTarget
     QCCandyWidget* book = page->ParentWidget();
     if (auto* sheet = ChildAs<QCText>(book, "f_pages")) {
         book->RaiseChild(sheet);
-        sheet->SetBackgroundImage(game->imageRegistry->Find(backward ? "pages_b" : "pages_f"));
+        sheet->SetBackgroundImage(engine->Images()->Find(backward ? "pages_b" : "pages_f"));
     }
     // Shown again by the first animation step.
     page->SetVisible(false);

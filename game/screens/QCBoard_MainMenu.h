@@ -26,7 +26,7 @@
 
 class QCButton;
 class QCEditWidget;
-class QCEngine3;
+class GameServices;
 class QCList;
 
 // The board that stays visible when a page turn ends.
@@ -41,7 +41,7 @@ enum class BookTarget : int {
 
 class QCBoard_MainMenu : public QCDialog {
 public:
-    QCBoard_MainMenu(QCEngine3* engine, const XmlNode& root);
+    QCBoard_MainMenu(EngineServices* engine, const XmlNode& root);
     ~QCBoard_MainMenu() override;
 
     void Update() override;
@@ -67,7 +67,7 @@ public:
     // Asks a yes/no question by its key and gives 1 for yes (RunConfirmBox); tests answer here.
     int (*askConfirm)(const std::string& key);
 
-    QCEngine3* game;
+    GameServices* game;
     QCCandyWidget* menuPage = nullptr;
     QCButton* careerButton = nullptr;
     QCButton* survivalButton = nullptr;

@@ -1,9 +1,10 @@
 #include "game/screens/QCBoard_Menu.h"
 
-#include "game/app/QCEngine3.h"
+#include "engine/base/EngineServices.h"
+#include "game/base/GameServices.h"
 
-QCBoard_Menu::QCBoard_Menu(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), game(engine) {
+QCBoard_Menu::QCBoard_Menu(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), game(dynamic_cast<GameServices*>(engine)) {
     LoadNamed(root, "global_bkg");
     LoadNamed(root, "menu_bg");
 }

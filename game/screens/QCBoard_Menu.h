@@ -5,15 +5,15 @@
 
 #include "engine/widgets/QCDialog.h"
 
-class QCEngine3;
+class GameServices;
 
 class QCBoard_Menu : public QCDialog {
 public:
-    QCBoard_Menu(QCEngine3* engine, const XmlNode& root);
+    QCBoard_Menu(EngineServices* engine, const XmlNode& root);
     ~QCBoard_Menu() override;
 
     void AcquireImages() override;
     void ReleaseImages() override;
 
-    QCEngine3* game;
+    GameServices* game;
 };

@@ -1,5 +1,6 @@
 #include "game/screens/QCBoard_Options.h"
 
+#include "engine/base/EngineServices.h"
 #include "engine/board/QCBoard_Game.h"
 #include "engine/media/MusicManager.h"
 #include "engine/media/SoundBank.h"
@@ -7,10 +8,10 @@
 #include "engine/widgets/QCCheckBox.h"
 #include "engine/widgets/QCSlider.h"
 #include "framework/core/WidgetManager.h"
-#include "game/app/QCEngine3.h"
+#include "game/base/GameServices.h"
 
-QCBoard_Options::QCBoard_Options(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), game(engine) {
+QCBoard_Options::QCBoard_Options(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), game(dynamic_cast<GameServices*>(engine)) {
     if (!LoadNamed(root, "options")) {
         return;
     }
@@ -54,20 +55,20 @@ void QCBoard_Options::RememberWidgets() {
     const PrefHeader& header = game->prefs.header;
     savedMusic = musicSlider != nullptr ? musicSlider->GetValue() : header.musicVolume;
     savedSound = soundSlider != nullptr ? soundSlider->GetValue() : header.soundVolume;
-    savedFullScreen = fullScreenBox != nullptr ? fullScreenBox->IsChecked() : !game->windowedMode;
+    savedFullScreen = fullScreenBox != nullptr ? fullScreenBox->IsChecked() : !engine->windowedMode;
     savedMute = muteBox != nullptr ? muteBox->IsChecked() : header.mute != 0;
 }
 
 void QCBoard_Options::OnBeforeShow() {
     if (parent != nullptr) {
         parent->RaiseChild(this);
-        if (game->widgetManager) {
-            game->widgetManager->MoveFocusTo(this);
+        if (engine->widgetManager) {
+            engine->widgetManager->MoveFocusTo(this);
         }
     }
     const PrefHeader& header = game->prefs.header;
     if (fullScreenBox != nullptr) {
-        fullScreenBox->SetChecked(!game->windowedMode);
+        fullScreenBox->SetChecked(!engine->windowedMode);
     }
     if (muteBox != nullptr) {
         muteBox->SetChecked(header.mute != 0);
@@ -79,15 +80,15 @@ void QCBoard_Options::OnBeforeShow() {
         musicSlider->SetValue(header.musicVolume);
     }
     RememberWidgets();
-    if (game->soundBank) {
-        game->soundBank->Play("window_open");
+    if (engine->Sounds()) {
+        engine->Sounds()->Play("window_open");
     }
 }
 
 void QCBoard_Options::AcquireImages() {
     QCDialog::AcquireImages();
     const PrefHeader& header = game->prefs.header;
-    savedFullScreen = !game->windowedMode;
+    savedFullScreen = !engine->windowedMode;
     savedMute = header.mute != 0;
     savedSound = header.soundVolume;
     savedMusic = header.musicVolume;
@@ -101,14 +102,14 @@ void QCBoard_Options::Update() {
 }
 
 void QCBoard_Options::SetSoundVolume(int volume) {
-    if (game->soundBank) {
-        game->soundBank->SetVolume(volume);
+    if (engine->Sounds()) {
+        engine->Sounds()->SetVolume(volume);
     }
 }
 
 void QCBoard_Options::SetMusicVolume(int volume) {
-    if (game->musicManager) {
-        game->musicManager->SetVolume(volume);
+    if (engine->Music()) {
+        engine->Music()->SetVolume(volume);
     }
 }
 
@@ -169,7 +170,7 @@ void QCBoard_Options::OnButtonClicked(intptr_t buttonId) {
 
 void QCBoard_Options::OnBeforeHide() {
     QCBoard_Game* board = GameBoardInstance;
-    if (board != nullptr && board->playing && game->widgetManager) {
-        game->widgetManager->MoveFocusTo(board);
+    if (board != nullptr && board->playing && engine->widgetManager) {
+        engine->widgetManager->MoveFocusTo(board);
     }
 }

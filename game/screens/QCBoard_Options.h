@@ -15,7 +15,7 @@
 
 #include "engine/widgets/QCDialog.h"
 
-class QCEngine3;
+class GameServices;
 class QCButton;
 class QCCheckBox;
 class QCSlider;
@@ -25,7 +25,7 @@ class QCBoard_Options : public QCDialog {
 public:
     static constexpr int MAX_VOLUME = 100;
 
-    QCBoard_Options(QCEngine3* engine, const XmlNode& root);
+    QCBoard_Options(EngineServices* engine, const XmlNode& root);
     ~QCBoard_Options() override;
 
     void Update() override;
@@ -50,7 +50,7 @@ public:
     int savedMusic = MAX_VOLUME;
     bool savedFullScreen = false;
     bool savedMute = false;
-    QCEngine3* game;
+    GameServices* game;
 
 private:
     // The remembered values from the widgets (a missing one gives the stored value).

@@ -1,15 +1,16 @@
 #include "game/screens/QCBoard_Splash.h"
 
+#include "engine/base/EngineServices.h"
 #include "engine/media/CursorManager.h"
 #include "engine/media/QCTexture.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/Graphics.h"
-#include "game/app/QCEngine3.h"
+#include "game/base/GameServices.h"
 #include "game/screens/QCBoard_MainMenu.h"
 #include "game/screens/QCBoard_Menu.h"
 
-QCBoard_Splash::QCBoard_Splash(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), game(engine) {
+QCBoard_Splash::QCBoard_Splash(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), game(dynamic_cast<GameServices*>(engine)) {
     LoadNamed(root, "splash");
     if (pages.empty()) {
         LogUiProblem("dialog 'splash': no page with a picture; the splash waits for a key");
@@ -41,11 +42,11 @@ void QCBoard_Splash::Draw(Dovra::Graphics* g) {
 
 void QCBoard_Splash::AcquireImages() {
     QCDialog::AcquireImages();
-    if (game->cursorManager) {
-        game->cursorManager->DisableDrawing();
+    if (engine->Cursors()) {
+        engine->Cursors()->DisableDrawing();
     }
-    if (game->widgetManager) {
-        game->widgetManager->MoveFocusTo(this);
+    if (engine->widgetManager) {
+        engine->widgetManager->MoveFocusTo(this);
     }
     if (QCCandyWidget* page = CurrentPage()) {
         page->Show();
@@ -85,11 +86,11 @@ void QCBoard_Splash::NextPage() {
 
 void QCBoard_Splash::ReleaseImages() {
     QCDialog::ReleaseImages();
-    if (game->cursorManager) {
-        game->cursorManager->EnableDrawing();
+    if (engine->Cursors()) {
+        engine->Cursors()->EnableDrawing();
     }
-    if (game->widgetManager) {
-        game->widgetManager->MoveFocusTo(nullptr);
+    if (engine->widgetManager) {
+        engine->widgetManager->MoveFocusTo(nullptr);
     }
     if (game->menuBoard != nullptr) {
         game->menuBoard->Show();

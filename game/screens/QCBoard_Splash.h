@@ -16,11 +16,11 @@
 
 #include "engine/widgets/QCDialog.h"
 
-class QCEngine3;
+class GameServices;
 
 class QCBoard_Splash : public QCDialog {
 public:
-    QCBoard_Splash(QCEngine3* engine, const XmlNode& root);
+    QCBoard_Splash(EngineServices* engine, const XmlNode& root);
     ~QCBoard_Splash() override;
 
     void Update() override;
@@ -38,5 +38,5 @@ public:
     std::vector<QCCandyWidget*> pages;
     int currentPage = 0;
     bool pageSeen = false;
-    QCEngine3* game;
+    GameServices* game;
 };

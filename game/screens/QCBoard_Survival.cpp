@@ -1,15 +1,16 @@
 #include "game/screens/QCBoard_Survival.h"
 
+#include "engine/base/EngineServices.h"
 #include "engine/media/SoundBank.h"
 #include "engine/widgets/QCButton.h"
-#include "game/app/QCEngine3.h"
+#include "game/base/GameServices.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/BoardChildren.h"
 #include "game/screens/CareerCafes.h"
 #include "game/screens/QCBoard_MainMenu.h"
 
-QCBoard_Survival::QCBoard_Survival(QCEngine3* engine, const XmlNode& root)
-    : QCDialog(nullptr, engine), game(engine) {
+QCBoard_Survival::QCBoard_Survival(EngineServices* engine, const XmlNode& root)
+    : QCDialog(nullptr, engine), game(dynamic_cast<GameServices*>(engine)) {
     LoadNamed(root, "survival_menu");
 }
 
@@ -77,7 +78,7 @@ void QCBoard_Survival::UpdateCafeChoice() {
 
 void QCBoard_Survival::OnBeforeShow() {
     UpdateCafeChoice();
-    game->soundBank->Play("briefing_show");
+    engine->Sounds()->Play("briefing_show");
     // Without its page there is nothing to turn in (a null page would mean the main menu).
     if (game->mainMenuBoard != nullptr && survivalPage != nullptr) {
         game->mainMenuBoard->TurnPageTo(survivalPage, false, BookTarget::Survival);

@@ -14,13 +14,13 @@
 #include "engine/widgets/QCDialog.h"
 
 class QCButton;
-class QCEngine3;
+class GameServices;
 
 class QCBoard_Survival : public QCDialog {
 public:
     static constexpr int CAFES = 3;
 
-    QCBoard_Survival(QCEngine3* engine, const XmlNode& root);
+    QCBoard_Survival(EngineServices* engine, const XmlNode& root);
     ~QCBoard_Survival() override;
 
     void OnBeforeShow() override;
@@ -31,7 +31,7 @@ public:
 
     int SelectedCafe() const { return selectedCafe; }
 
-    QCEngine3* game;
+    GameServices* game;
     QCButton* cancelButton = nullptr;
     QCButton* playButton = nullptr;
     // Index 0 is café 1.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/app/QCEngine.h"
+#include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/board/QCBoard_Game.h"
 #include "engine/widgets/QCButton.h"
@@ -10,7 +10,8 @@
 #include "game/play/UpgradeRecord.h"
 #include "game/play/UpgradeShop.h"
 
-QCBoard_Upgrade::QCBoard_Upgrade(QCEngine* engine, const XmlNode& root, UpgradeShop* upgradeShop)
+QCBoard_Upgrade::QCBoard_Upgrade(EngineServices* engine, const XmlNode& root,
+                                 UpgradeShop* upgradeShop)
     : QCDialog(nullptr, engine), shop(upgradeShop) {
     offered.reserve(MAX_OFFERED);
     LoadNamed(root, "upgrade_menu");
@@ -40,13 +41,13 @@ void QCBoard_Upgrade::OnBeforeShow() {
     // Only entries that have a tray can be shown and chosen.
     offeredCount = std::min(
             {offeredCount, static_cast<int>(offered.size()), static_cast<int>(trays.size())});
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     for (int i = 0; i < offeredCount; ++i) {
         const UpgradeRecord& entry = *offered[static_cast<size_t>(i)];
         if (auto* button = dynamic_cast<QCButton*>(buttons[static_cast<size_t>(i)])) {
             if (app != nullptr) {
-                button->SetBackgroundImage(app->imageRegistry->Find(
-                        "mn09_char_small_" + entry.object + "_" + entry.name));
+                button->SetBackgroundImage(
+                        app->Images()->Find("mn09_char_small_" + entry.object + "_" + entry.name));
             }
         }
         if (buttons[static_cast<size_t>(i)] != nullptr) {
@@ -116,17 +117,17 @@ void QCBoard_Upgrade::Select(int i) {
     if (shop != nullptr) {
         shop->SetUpgradeLevel(*current, 1);
     }
-    QCEngine* app = engine != nullptr ? engine : GetEngine();
+    EngineServices* app = engine != nullptr ? engine : GetServices();
     if (app != nullptr) {
         if (photo != nullptr) {
-            photo->SetBackgroundImage(app->imageRegistry->Find("mn09_char_" + current->object));
+            photo->SetBackgroundImage(app->Images()->Find("mn09_char_" + current->object));
         }
         if (description != nullptr) {
             description->SetText(
-                    app->locTable->Get("mn09_desc_" + current->object + "_" + current->name));
+                    app->Texts()->Get("mn09_desc_" + current->object + "_" + current->name));
         }
         if (medal != nullptr) {
-            ImageRef image = app->imageRegistry->Find("mn09_medal_" + current->name);
+            ImageRef image = app->Images()->Find("mn09_medal_" + current->name);
             if (image.IsEmpty()) {
                 medal->Hide();
             } else {

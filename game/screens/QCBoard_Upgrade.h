@@ -30,7 +30,7 @@ class QCBoard_Upgrade : public QCDialog {
 public:
     static constexpr int MAX_OFFERED = 4;
 
-    QCBoard_Upgrade(QCEngine* engine, const XmlNode& root, UpgradeShop* shop);
+    QCBoard_Upgrade(EngineServices* engine, const XmlNode& root, UpgradeShop* shop);
 
     void OnBeforeShow() override;
     void OnBeforeHide() override;

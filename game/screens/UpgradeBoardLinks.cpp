@@ -1,11 +1,16 @@
-// The play board's links to the mini-game, the upgrade screen and the briefing
-// (game/base/BoardLinks.h).
+// The play board's links to the mini-game and to the screens it shows: the upgrade screen, the
+// briefing, the escape menu and the screen after a survival run (game/base/BoardLinks.h).
+#include "engine/base/EngineServices.h"
 #include "game/base/BoardLinks.h"
+#include "game/base/GameServices.h"
 #include "game/play/QBoard_Hud.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/play/QCMiniGame.h"
 #include "game/play/UpgradeShop.h"
 #include "game/screens/QCBoard_Briefing.h"
+#include "game/screens/QCBoard_EscapeMenu.h"
+#include "game/screens/QCBoard_HiScores.h"
+#include "game/screens/QCBoard_Survival.h"
 #include "game/screens/QCBoard_Upgrade.h"
 
 namespace {
@@ -36,7 +41,7 @@ BoardUpgradeShop boardShop;
 
 } // namespace
 
-QCMiniGame* CreateMiniGame(QBoard_Hud* hud, QCEngine* engine, const XmlNode& uiRoot) {
+QCMiniGame* CreateMiniGame(QBoard_Hud* hud, EngineServices* engine, const XmlNode& uiRoot) {
     // The row lives in the HUD; without a HUD there is nowhere to show it.
     if (hud == nullptr) {
         return nullptr;
@@ -81,10 +86,23 @@ void MiniGameLoadParams(QCMiniGame* game, const XmlNode& level) {
     }
 }
 
-QCDialog* CreateUpgradeScreen(QCCandyWidget*, QCEngine* engine, const XmlNode& uiRoot) {
+QCDialog* CreateUpgradeScreen(QCCandyWidget*, EngineServices* engine, const XmlNode& uiRoot) {
     return new QCBoard_Upgrade(engine, uiRoot, &boardShop);
 }
 
-QCDialog* CreateBriefing(QCCandyWidget*, QCEngine* engine, const XmlNode& uiRoot) {
+QCDialog* CreateBriefing(QCCandyWidget*, EngineServices* engine, const XmlNode& uiRoot) {
     return new QCBoard_Briefing(engine, uiRoot);
+}
+
+QCDialog* CreateEscapeMenu(EngineServices* engine, const XmlNode& uiRoot) {
+    return new QCBoard_EscapeMenu(engine, uiRoot);
+}
+
+QCDialog* SurvivalEndScreen(bool entered) {
+    GameServices* game = GetGameServices();
+    if (game == nullptr) {
+        return nullptr;
+    }
+    return entered ? static_cast<QCDialog*>(game->hiScoresBoard)
+                   : static_cast<QCDialog*>(game->survivalBoard);
 }

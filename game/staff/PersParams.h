@@ -1,6 +1,6 @@
 #pragma once
-// The persons parameters of the game's configuration ("perses/pers" of cfg\cfg.xml): what the
-// boss needs beyond its walking definition (engine/board/PersonDef.h): the time a wash keeps it busy,
+// The persons parameters of the game's configuration ("perses/pers" of cfg\cfg.xml): what the boss
+// needs beyond its walking definition (engine/board/PersonDef.h): the time a wash keeps it busy,
 // the factor of its speed upgrade and its idle restart settings. Found by the walker's item name.
 //
 // Rules kept here:

@@ -1,7 +1,7 @@
 #include "game/staff/QCBoss.h"
 
-#include "engine/app/QCEngine.h"
 #include "engine/base/EngineHelpers.h"
+#include "engine/base/EngineServices.h"
 #include "engine/board/QCBoard_Game.h"
 #include "engine/media/SoundBank.h"
 #include "engine/scene/ZOrderManager.h"
@@ -53,8 +53,8 @@ void PlayOnPart(QCItemPart* part, const std::string& animation) {
 } // namespace
 
 QCBoss::QCBoss() {
-    if (EngineInstance != nullptr && EngineInstance->soundBank) {
-        steps = EngineInstance->soundBank->CreateChannel("boss_steps");
+    if (GetServices() != nullptr && GetServices()->Sounds()) {
+        steps = GetServices()->Sounds()->CreateChannel("boss_steps");
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "engine/app/QCEngine.h"
 #include "engine/base/EngineHelpers.h"
+#include "engine/base/EngineServices.h"
 #include "engine/media/SoundBank.h"
 #include "engine/scene/ItemRegistry.h"
 #include "game/cafe/GameTables.h"
@@ -108,8 +108,8 @@ void QCWorker::ApplyLevelSettings(const XmlNode& node) {
         active = false;
         return;
     }
-    if (EngineInstance != nullptr && EngineInstance->soundBank) {
-        beginSound = EngineInstance->soundBank->CreateChannel(params->beginSound);
+    if (GetServices() != nullptr && GetServices()->Sounds()) {
+        beginSound = GetServices()->Sounds()->CreateChannel(params->beginSound);
     }
     for (const char* idle : {"idle_green", "idle_red"}) {
         SetIdleAnim(idle, params->idleStopFrame, params->idleRestartMin, params->idleRestartMax);

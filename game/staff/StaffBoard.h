@@ -2,7 +2,7 @@
 // What the boss and the workers ask of the play board beyond what the clients ask too
 // (game/cafe/QCClientLinks.h): the speed bonus, the bought upgrades, the chain bonus and the
 // worker-breakdown achievement. Without a play board the bonus is off, nothing is bought and the
-// reports go nowhere.
+// reports go nowhere. The play board defines them (game/play/StaffBoard.cpp).
 
 #include <string>
 

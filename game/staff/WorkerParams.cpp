@@ -5,7 +5,6 @@
 #include "engine/scene/SceneXml.h"
 #include "game/base/BoardLinks.h"
 #include "game/clients/ConfigRecords.h"
-#include "game/play/UpgradeCatalogue.h"
 #include "game/staff/QCWorker.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// What the scene tests share: the scene engine (tests/engine/scene/SceneEngine.h), the working folder in
-// the scratch folder so that animation sets ("anm\<part>.anm", written by the ANM writer) and
-// documents are found there, play frames of 10 ms, and a clean item registry, class table and
+// What the scene tests share: the scene engine (tests/engine/scene/SceneEngine.h), the working
+// folder in the scratch folder so that animation sets ("anm\<part>.anm", written by the ANM writer)
+// and documents are found there, play frames of 10 ms, and a clean item registry, class table and
 // effect table around every test.
 
 #include <gtest/gtest.h>

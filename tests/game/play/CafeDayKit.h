@@ -3,8 +3,8 @@
 // (QCBoard_Game3) from small documents written into the scratch folder, without a window.
 //
 // What it does:
-// - Makes an engine with a display on the headless desktop (tests/engine/scene/SceneEngine.h) and moves
-//   into the scratch folder, where every document below is written (UTF-16 with the mark).
+// - Makes an engine with a display on the headless desktop (tests/engine/scene/SceneEngine.h) and
+//   moves into the scratch folder, where every document below is written (UTF-16 with the mark).
 // - WriteUi/WriteConfig/WriteScene/WriteLevel write "cfg\ui.xml" (by default the HUD and
 //   mini-game fixtures kHudDialog and kMiniGameDialog), "cfg\cfg.xml", a scene document and
 //   "cfg\l<N>.xml" / "cfg\e<N>.xml".
