@@ -147,16 +147,37 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
         step = 1.0f;
     }
 
-    // Demo fast forward (playback only): updates as fast as they run, muted, a frame a second.
+    // A round in which no update can run: a frame when something changed, else a rest of one
+    // interval; the next iteration starts with the messages again.
+    auto restOneRound = [this, allowSleep]() {
+        loopState = LOOP_DRAW;
+        updateBatchCount = 0;
+        if (updatedSinceDraw) {
+            DrawFrame();
+        } else if (updateIntervalMs > 0) {
+            if (!allowSleep) {
+                return false;
+            }
+            ++sleepCount;
+            win32::Sleep(static_cast<uint32_t>(updateIntervalMs));
+        }
+        ProcessDeferredDeletes();
+        return true;
+    };
+
+    // Demo fast forward (playback only): updates back to back, muted, a frame a second. A pass
+    // runs one batch and hands the round back to the messages, so the window messages (the
+    // playback keys, a close) and the demo input due at the new update are taken before the next
+    // batch; a command that falls due is consumed there and the update gate opens again.
     if (playingDemo && (updatesRun < fastForwardTarget || demoRunToEnd)) {
         if (!fastForwardMuted && !demoSingleStep) {
             fastForwardMuted = true;
             MuteSound(true);
         }
         ResetFrameTimer(false);
-        bool ran = false;
+        loopState = LOOP_DRAW;
+        updateBatchCount = 0;
         if (TryUpdate()) {
-            ran = true;
             fractionAccumulator += step - 1.0f;
             ProcessDeferredDeletes();
             while (fractionAccumulator >= 1.0) {
@@ -169,17 +190,17 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
             }
             RunFractionalUpdate(step);
             ProcessDeferredDeletes();
-        }
-        if (!ran) {
+            uint32_t tick = win32::GetTickCount();
+            if (tick - lastFastForwardDraw >= 1000 || demoSingleStep) {
+                demoSingleStep = false;
+                lastFastForwardDraw = tick;
+                DrawFrame();
+            }
             return true;
         }
-        uint32_t tick = win32::GetTickCount();
-        if (tick - lastFastForwardDraw >= 1000 || demoSingleStep) {
-            demoSingleStep = false;
-            lastFastForwardDraw = tick;
-            DrawFrame();
-            return true;
-        }
+        // No update could run (the stream is held at its end, or the loading thread is awaited):
+        // the pass rests like a round with nothing due instead of spinning.
+        return restOneRound();
     } else if (fastForwardMuted) {
         fastForwardMuted = false;
         if (soundManager) {
@@ -188,9 +209,10 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
         UnmuteSound(true);
     }
 
+    // Paused (or a speed of 0): no update runs; the round ends with a frame or a rest, and the
+    // next iteration pumps the messages again, so the playback keys and a close are still read.
     if (demoPaused || updateSpeed <= 0.0) {
-        ProcessDeferredDeletes();
-        return true;
+        return restOneRound();
     }
 
     uint32_t now = win32::timeGetTime();

@@ -1,25 +1,28 @@
 #include "framework/diag/CrashCatcher.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
-#include "framework/base/StringHelpers.h"
 #include "framework/core/DovraAppBase.h"
+#include "framework/diag/CrashRecord.h"
 #include "framework/diag/CrashReportUpload.h"
-#include "framework/diag/CrashReportWindows.h"
-#include "framework/diag/MapFileSymbols.h"
+#include "framework/diag/DemoCommand.h"
+#include "framework/diag/DemoFile.h"
 #include "platform/dbghelp/DbgHelp.h"
-#include "platform/win32/Library.h"
-#include "platform/win32/Module.h"
-#include "platform/win32/OsVersion.h"
-#include "platform/win32/Threads.h"
+
+extern char** environ;
 
 namespace Dovra {
 
@@ -87,6 +90,20 @@ std::atomic<long> ReportingThread{0};
 
 constexpr size_t AltStackSize = 128 * 1024;
 
+// ---- set aside at start-up: everything the handler writes into or reads ----
+
+CrashRecord TheRecord;
+char ReporterPath[1024] = {};
+char RecordFdText[16] = {};
+char StatusFdText[16] = {};
+char NotedAttachment[1024] = {};
+// The application's facts that need the heap to make, made when the application starts.
+struct timespec AppStarted = {};
+std::atomic<bool> RecordFilled{false};
+std::atomic<bool> MinimalReportWritten{false};
+// An address nothing is mapped at, for the tests' fault inside the report.
+volatile uintptr_t TestFaultAddress = 0x18;
+
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
     char line[512];
@@ -107,137 +124,54 @@ void RestorePreviousHandlers() {
     Installed = false;
 }
 
-// "Module:" and "Logical Address:" of an address; section and offset stay 0 when no module
-// section holds it.
-void LogicalAddress(uintptr_t address, std::string& module, int& section, uintptr_t& offset) {
-    char path[2048] = {};
-    uintptr_t base = 0;
-    section = 0;
-    offset = 0;
-    if (dbghelp::ModuleOfAddress(address, path, sizeof path, &base)) {
-        module = path;
-        dbghelp::SectionOfAddress(path, base, address, &section, &offset);
-    }
+// ---- async-signal-safe helpers: system calls, plain stores and memcpy only ----
+
+long Sys(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
+    return syscall(number, a, b, c, d, e);
 }
 
-std::string WalkStackWithDebugHelp(uintptr_t pc) {
-    dbghelp::STACKFRAME frames[64];
-    const int count = dbghelp::StackWalk(pc, frames, 64);
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        const dbghelp::STACKFRAME& f = frames[i];
-        if (f.AddrFrame == 0 || f.AddrPC == 0) {
-            break;
-        }
-        char name[512];
-        char readable[256];
-        uintptr_t displacement = 0;
-        if (dbghelp::SymGetSymFromAddr(f.AddrPC, name, sizeof name, &displacement)) {
-            const char* shown = dbghelp::UnDecorateSymbolName(name, readable, sizeof readable)
-                                        ? readable
-                                        : name;
-            text += Format("%08lX %08lX %s+%lX\r\n", static_cast<unsigned long>(f.AddrFrame),
-                           static_cast<unsigned long>(f.AddrPC), shown,
-                           static_cast<unsigned long>(displacement));
-        } else {
-            std::string module;
-            int section = 0;
-            uintptr_t offset = 0;
-            LogicalAddress(f.AddrPC, module, section, offset);
-            text += Format("%08lX %08lX %04X:%08lX %s\r\n", static_cast<unsigned long>(f.AddrFrame),
-                           static_cast<unsigned long>(f.AddrPC), section,
-                           static_cast<unsigned long>(offset), FileNamePart(module).c_str());
-        }
-        // The first four words the caller left on the stack above the frame.
-        uint64_t words[4] = {};
-        if (!dbghelp::ReadProcessMemory(reinterpret_cast<const void*>(f.AddrFrame), words,
-                                        sizeof words)) {
-            std::memset(words, 0, sizeof words);
-        }
-        text += Format("Params: %08lX %08lX %08lX %08lX\r\n", static_cast<unsigned long>(words[0]),
-                       static_cast<unsigned long>(words[1]), static_cast<unsigned long>(words[2]),
-                       static_cast<unsigned long>(words[3]));
-        text += "\r\n";
-    }
-    return text;
+void CopyText(char* out, size_t room, const char* text, size_t length) {
+    if (room == 0) return;
+    const size_t n = length < room - 1 ? length : room - 1;
+    if (text && n) std::memcpy(out, text, n);
+    out[n] = '\0';
 }
 
-std::string WalkFramePointers(uintptr_t pc, uintptr_t frame) {
-    std::string text;
-    for (int depth = 0; depth < 64; ++depth) {
-        std::string module;
-        int section = 0;
-        uintptr_t offset = 0;
-        LogicalAddress(pc, module, section, offset);
-        text += Format("%08lX  %08lX  %04X:%08lX %s\r\n", static_cast<unsigned long>(pc),
-                       static_cast<unsigned long>(frame), section,
-                       static_cast<unsigned long>(offset), FileNamePart(module).c_str());
-        // Every frame pointer is checked before its words are read, the first one included.
-        uintptr_t words[2];
-        if (frame % sizeof(uintptr_t) != 0 ||
-            !dbghelp::ReadProcessMemory(reinterpret_cast<const void*>(frame), words,
-                                        sizeof words)) {
-            break;
-        }
-        const uintptr_t next = words[0];
-        pc = words[1];
-        if (next % sizeof(uintptr_t) != 0 || next <= frame ||
-            !dbghelp::IsReadable(reinterpret_cast<const void*>(next), sizeof words)) {
-            break;
-        }
-        frame = next;
+size_t TextLength(const char* text) { return text ? std::strlen(text) : 0; }
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const long n = Sys(SYS_write, fd, reinterpret_cast<long>(bytes), static_cast<long>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
     }
-    return text;
+    return true;
 }
 
-std::string DescribeRegisters(const void* context) {
-    unsigned long r[NGREG] = {};
-    if (context) {
-        const auto* uc = static_cast<const ucontext_t*>(context);
-        for (int i = 0; i < NGREG; ++i) {
-            r[i] = static_cast<unsigned long>(uc->uc_mcontext.gregs[i]);
-        }
+// A small text being built without the heap.
+struct FixedText {
+    char text[8192];
+    size_t length = 0;
+    void Add(const char* s) { AddBytes(s, TextLength(s)); }
+    void AddBytes(const char* s, size_t n) {
+        for (size_t i = 0; i < n && length + 1 < sizeof text; ++i) text[length++] = s[i];
+        text[length] = '\0';
     }
-    const unsigned long segments = r[REG_CSGSFS];
-    std::string text;
-    text += Format("EAX:%08lX EBX:%08lX ECX:%08lX EDX:%08lX ESI:%08lX EDI:%08lX\r\n", r[REG_RAX],
-                   r[REG_RBX], r[REG_RCX], r[REG_RDX], r[REG_RSI], r[REG_RDI]);
-    text += Format("EIP:%08lX ESP:%08lX  EBP:%08lX\r\n", r[REG_RIP], r[REG_RSP], r[REG_RBP]);
-    text += Format("CS:%04lX SS:%04X DS:%04X ES:%04X FS:%04lX GS:%04lX\r\n", segments & 0xFFFF, 0,
-                   0, 0, (segments >> 32) & 0xFFFF, (segments >> 16) & 0xFFFF);
-    text += Format("Flags:%08lX\r\n", r[REG_EFL]);
-    return text;
-}
-
-std::string DescribeSystem() {
-    win32::OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    std::string text;
-    if (win32::GetVersionExA(&version)) {
-        text += "Windows Ver: ";
-        text += version.dwPlatformId == win32::VER_PLATFORM_WIN32_NT ? "NT " : "9x ";
-        text += Format("%u.%u", static_cast<unsigned>(version.dwMajorVersion),
-                       static_cast<unsigned>(version.dwMinorVersion));
-        text += " ";
-        text += version.szCSDVersion;
-        text += " Build " + std::to_string(version.dwBuildNumber) + "\r\n";
+    void Hex(uint64_t value, int minDigits, bool upper = true) {
+        char digits[17];
+        int n = 0;
+        do {
+            const int d = static_cast<int>(value & 0xF);
+            digits[n++] = static_cast<char>(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10);
+            value >>= 4;
+        } while (value != 0 && n < 16);
+        while (n < minDigits && n < 16) digits[n++] = '0';
+        while (n > 0) AddBytes(&digits[--n], 1);
     }
-    if (CrashCatcherApp) {
-        const char* libraries[2][2] = {{"ddraw.dll", "DDraw Ver: "},
-                                       {"dsound.dll", "DSound Ver: "}};
-        for (const auto& lib : libraries) {
-            win32::HMODULE module = win32::LoadLibraryA(lib[0]);
-            if (!module) {
-                continue;
-            }
-            char path[256] = {};
-            win32::GetModuleFileNameA(module, path, sizeof path);
-            text += std::string(lib[1]) + CrashCatcherApp->ReadVersionResource(path) + "\r\n";
-            win32::FreeLibrary(module);
-        }
-    }
-    return text;
-}
+};
 
 bool IsStackOverflow(int signal, const void* faultAddress, const void* context) {
     if (signal != SIGSEGV || !context) {
@@ -250,22 +184,338 @@ bool IsStackOverflow(int signal, const void* faultAddress, const void* context) 
     return address + 65536 >= sp && address <= sp + 4096;
 }
 
+// The last resort when no reporter can format the report: "crash.txt" from the record with
+// what can be formatted without the heap (the first line, the module, the program counter, the
+// registers).
+void WriteMinimalReport() {
+    if (MinimalReportWritten.exchange(true)) return;
+    const CrashRecord& r = TheRecord;
+    FixedText t;
+    const char* name = ExceptionName(r.exceptionCode);
+    if (name) {
+        t.Add("Exception: ");
+        t.Add(name);
+        t.Add(" (code 0x");
+    } else {
+        t.Add("Unknown exception: (code 0x");
+    }
+    t.Hex(r.exceptionCode, 1, false);
+    t.Add(") at address ");
+    const uint64_t pc = r.registers[REG_RIP];
+    t.Hex(pc, 8);
+    t.Add(" in thread ");
+    t.Hex(r.threadId, 1);
+    t.Add("\r\nModule: ");
+    // The module: the file of the maps line whose range holds the address.
+    for (size_t at = 0; at < r.mapsBytes;) {
+        size_t end = at;
+        while (end < r.mapsBytes && r.maps[end] != '\n') ++end;
+        uint64_t low = 0, high = 0;
+        size_t i = at;
+        auto hex = [&](uint64_t& v) {
+            while (i < end && ((r.maps[i] >= '0' && r.maps[i] <= '9') ||
+                               (r.maps[i] >= 'a' && r.maps[i] <= 'f'))) {
+                v = v * 16 + static_cast<uint64_t>(r.maps[i] <= '9' ? r.maps[i] - '0'
+                                                                     : r.maps[i] - 'a' + 10);
+                ++i;
+            }
+        };
+        hex(low);
+        if (i < end && r.maps[i] == '-') ++i;
+        hex(high);
+        if (pc >= low && pc < high) {
+            size_t slash = end;
+            while (slash > at && r.maps[slash - 1] != '/' && r.maps[slash - 1] != ' ') --slash;
+            t.AddBytes(r.maps + slash, end - slash);
+            break;
+        }
+        at = end + 1;
+    }
+    t.Add("\r\nLogical Address: 0000:00000000\r\n\r\n");
+    t.Hex(pc, 8);
+    t.Add("  ");
+    t.Hex(r.registers[REG_RBP], 8);
+    t.Add("  0000:00000000 \r\n\r\n");
+    const struct {
+        const char* label;
+        int reg;
+    } lines[] = {{"EAX:", REG_RAX}, {" EBX:", REG_RBX}, {" ECX:", REG_RCX}, {" EDX:", REG_RDX},
+                 {" ESI:", REG_RSI}, {" EDI:", REG_RDI}, {"\r\nEIP:", REG_RIP},
+                 {" ESP:", REG_RSP}, {"  EBP:", REG_RBP}};
+    for (const auto& l : lines) {
+        t.Add(l.label);
+        t.Hex(r.registers[l.reg], 8);
+    }
+    const uint64_t segments = r.registers[REG_CSGSFS];
+    t.Add("\r\nCS:");
+    t.Hex(segments & 0xFFFF, 4);
+    t.Add(" SS:0000 DS:0000 ES:0000 FS:");
+    t.Hex((segments >> 32) & 0xFFFF, 4);
+    t.Add(" GS:");
+    t.Hex((segments >> 16) & 0xFFFF, 4);
+    t.Add("\r\nFlags:");
+    t.Hex(r.registers[REG_EFL], 8);
+    t.Add("\r\n\r\n");
+    const int fd = static_cast<int>(
+            Sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>("crash.txt"),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd >= 0) {
+        WriteAll(fd, t.text, t.length);
+        Sys(SYS_close, fd);
+    }
+}
+
+// Ends a demo being recorded: its stream with the crash command (code 31) and the file, written
+// with system calls from the application's own memory. The stream's last byte takes the new bits.
+void EndRecordedDemo(DovraAppBase& app) {
+    const Buffer& stream = app.demoStream;
+    size_t bitPosition = static_cast<size_t>(stream.writePos);
+    const uint8_t* bytes = stream.Bytes();
+    const size_t byteCount = bytes ? static_cast<size_t>(stream.ByteCount()) : 0;
+    // The tail: the last partial byte and room for the new command's bits.
+    uint8_t tail[64] = {};
+    const size_t keep = bitPosition / 8 < byteCount ? bitPosition / 8 : byteCount;
+    const size_t tailStart = keep;
+    if (keep < byteCount) tail[0] = bytes[keep];
+    size_t bit = bitPosition - keep * 8;
+    auto put = [&](uint32_t value, int count) {
+        for (int i = 0; i < count && bit / 8 < sizeof tail; ++i, ++bit) {
+            if (value >> i & 1) tail[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+        }
+    };
+    int gap = app.updatesRun - app.demoCommandUpdate;
+    while (gap > DemoMaxDelta) {
+        put(DemoMaxDelta, DemoDeltaBits);
+        put(0, 1);
+        put(DEMO_NOTHING, DemoCodeBits);
+        gap -= DemoMaxDelta;
+    }
+    put(static_cast<uint32_t>(gap < 0 ? 0 : gap), DemoDeltaBits);
+    put(0, 1);
+    put(31, DemoCodeBits);
+    const size_t tailBytes = (bit + 7) / 8;
+
+    const int fd = static_cast<int>(
+            Sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>(app.demoPath.c_str()),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd < 0) return;
+    auto u32 = [&](uint32_t v) {
+        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        WriteAll(fd, b, 4);
+    };
+    u32(DemoMagic);
+    u32(DemoVersion);
+    u32(app.randomSeed);
+    const size_t versionLength = app.productVersion.size() > 0xFFFF ? 0xFFFF
+                                                                    : app.productVersion.size();
+    const uint8_t lengthBytes[2] = {static_cast<uint8_t>(versionLength),
+                                    static_cast<uint8_t>(versionLength >> 8)};
+    WriteAll(fd, lengthBytes, 2);
+    WriteAll(fd, app.productVersion.data(), versionLength);
+    // The marker block: u32 count, then per marker u16 length, the name and u32 update (its own
+    // bit buffer from bit 0, whole bytes here).
+    uint32_t markerBytes = 4;
+    for (const auto& marker : app.demoMarkers) {
+        markerBytes += 2 + static_cast<uint32_t>(marker.first.size() & 0xFFFF) + 4;
+    }
+    u32(markerBytes);
+    u32(static_cast<uint32_t>(app.demoMarkers.size()));
+    for (const auto& marker : app.demoMarkers) {
+        const size_t n = marker.first.size() & 0xFFFF;
+        const uint8_t nb[2] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+        WriteAll(fd, nb, 2);
+        WriteAll(fd, marker.first.data(), n);
+        u32(marker.second);
+    }
+    u32(static_cast<uint32_t>(app.updatesRun));
+    WriteAll(fd, bytes, tailStart);
+    WriteAll(fd, tail, tailBytes);
+    Sys(SYS_close, fd);
+}
+
+// Copies the interrupted stack from its stack pointer up, a page at a time, as far as the kernel
+// can read it.
+void CopyStack(CrashRecord& r) {
+    const uint64_t sp = r.registers[REG_RSP] & ~uint64_t(15);
+    r.stackStart = sp;
+    r.stackBytes = 0;
+    while (r.stackBytes < CrashRecord::StackCopy) {
+        const uint64_t at = sp + r.stackBytes;
+        const size_t chunk = 4096 - static_cast<size_t>(at % 4096);
+        const size_t n = chunk < CrashRecord::StackCopy - r.stackBytes
+                                 ? chunk
+                                 : CrashRecord::StackCopy - r.stackBytes;
+        if (!dbghelp::ReadProcessMemory(reinterpret_cast<const void*>(at), r.stack + r.stackBytes,
+                                        n)) {
+            break;
+        }
+        r.stackBytes += static_cast<uint32_t>(n);
+    }
+}
+
+void CopyMaps(CrashRecord& r) {
+    const int fd = static_cast<int>(Sys(SYS_openat, AT_FDCWD,
+                                        reinterpret_cast<long>("/proc/self/maps"),
+                                        O_RDONLY | O_CLOEXEC));
+    r.mapsBytes = 0;
+    if (fd < 0) return;
+    while (r.mapsBytes + 1 < CrashRecord::MapsCopy) {
+        const long n = Sys(SYS_read, fd, reinterpret_cast<long>(r.maps + r.mapsBytes),
+                           static_cast<long>(CrashRecord::MapsCopy - 1 - r.mapsBytes));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        r.mapsBytes += static_cast<uint32_t>(n);
+    }
+    r.maps[r.mapsBytes] = '\0';
+    Sys(SYS_close, fd);
+}
+
+// Starts the reporter with the record's pipe and the status pipe, hands the record over and
+// waits until the reporter says "crash.txt" is written (or gives up). A fresh process by a bare
+// clone: no fork handlers run, so no lock of the crashed process (the allocator's) is touched.
+bool HandToReporter() {
+    if (ReporterPath[0] == '\0') return false;
+    int recordPipe[2];
+    int statusPipe[2];
+    if (Sys(SYS_pipe2, reinterpret_cast<long>(recordPipe), O_CLOEXEC) != 0) return false;
+    if (Sys(SYS_pipe2, reinterpret_cast<long>(statusPipe), O_CLOEXEC) != 0) {
+        Sys(SYS_close, recordPipe[0]);
+        Sys(SYS_close, recordPipe[1]);
+        return false;
+    }
+    // The descriptors' numbers as text for the reporter's arguments.
+    auto number = [](char* out, int value) {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        int i = 0;
+        while (n > 0) out[i++] = digits[--n];
+        out[i] = '\0';
+    };
+    number(RecordFdText, recordPipe[0]);
+    number(StatusFdText, statusPipe[1]);
+    const long child = Sys(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+    if (child == 0) {
+        // The reporter keeps its two ends across exec.
+        Sys(SYS_fcntl, recordPipe[0], F_SETFD, 0);
+        Sys(SYS_fcntl, statusPipe[1], F_SETFD, 0);
+        char flag[] = "--crash-record";
+        char* argv[] = {ReporterPath, flag, RecordFdText, StatusFdText, nullptr};
+        Sys(SYS_execve, reinterpret_cast<long>(ReporterPath), reinterpret_cast<long>(argv),
+            reinterpret_cast<long>(environ));
+        Sys(SYS_exit_group, 127);
+    }
+    Sys(SYS_close, recordPipe[0]);
+    Sys(SYS_close, statusPipe[1]);
+    bool written = false;
+    if (child > 0) {
+        // A reporter that dies makes the write fail with EPIPE instead of a SIGPIPE.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+        const bool sent = WriteAll(recordPipe[1], &TheRecord, sizeof TheRecord);
+        Sys(SYS_close, recordPipe[1]);
+        recordPipe[1] = -1;
+        if (sent) {
+            struct pollfd wait = {statusPipe[0], POLLIN, 0};
+            for (int round = 0; round < 80 && !written; ++round) {
+                const int ready = static_cast<int>(
+                        Sys(SYS_poll, reinterpret_cast<long>(&wait), 1, 100));
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready > 0) {
+                    char answer = 0;
+                    written = Sys(SYS_read, statusPipe[0], reinterpret_cast<long>(&answer), 1) ==
+                                      1 &&
+                              answer == 'W';
+                    break; // a closed pipe without the answer: the reporter failed
+                }
+            }
+        }
+        if (!written) Sys(SYS_kill, child, SIGKILL);
+    }
+    if (recordPipe[1] >= 0) Sys(SYS_close, recordPipe[1]);
+    Sys(SYS_close, statusPipe[0]);
+    return written;
+}
+
 void OnSignal(int signal, siginfo_t* info, void* context) {
-    const long self = syscall(SYS_gettid);
+    const long self = Sys(SYS_gettid);
     long expected = 0;
     if (!ReportingThread.compare_exchange_strong(expected, self)) {
         if (expected == self) {
-            _exit(128 + signal); // a fault inside the report: no second report, no hang
+            // A fault inside the report: what was gathered goes out as the minimal report, and
+            // the process ends at once.
+            if (RecordFilled) WriteMinimalReport();
+            Sys(SYS_exit_group, 128 + signal);
         }
         for (;;) {
             pause(); // the report under way ends the process
         }
     }
-    if (CrashCatcherApp) {
-        CrashCatcherApp->OnCrash();
+    CrashRecord& r = TheRecord;
+    const void* faultAddress = info ? info->si_addr : nullptr;
+    r.signal = signal;
+    r.code = info ? info->si_code : 0;
+    r.faultAddress = reinterpret_cast<uint64_t>(faultAddress);
+    r.threadId = static_cast<uint32_t>(self);
+    r.pid = static_cast<int32_t>(Sys(SYS_getpid));
+    r.exceptionCode =
+            ExceptionCodeOfSignal(signal, r.code, IsStackOverflow(signal, faultAddress, context));
+    r.haveContext = context != nullptr;
+    if (context) {
+        const auto* uc = static_cast<const ucontext_t*>(context);
+        for (int i = 0; i < NGREG && i < 23; ++i) {
+            r.registers[i] = static_cast<uint64_t>(uc->uc_mcontext.gregs[i]);
+        }
     }
-    CrashCatcher::HandleCrash(signal, info ? info->si_code : 0, info ? info->si_addr : nullptr,
-                              context);
+    RecordFilled = true;
+    CopyStack(r);
+    CopyMaps(r);
+
+    r.showReportWindow = CrashCatcher::showReportWindow;
+    r.allowReportUpload = CrashCatcher::allowReportUpload;
+    CopyText(r.reportServer, sizeof r.reportServer, CrashCatcher::reportServer.data(),
+             CrashCatcher::reportServer.size());
+    DovraAppBase* app = CrashCatcherApp;
+    r.haveApp = app != nullptr;
+    if (app) {
+        CopyText(r.productName, sizeof r.productName, app->productName.data(),
+                 app->productName.size());
+        CopyText(r.productVersion, sizeof r.productVersion, app->productVersion.data(),
+                 app->productVersion.size());
+        struct timespec now = {};
+        Sys(SYS_clock_gettime, CLOCK_MONOTONIC, reinterpret_cast<long>(&now));
+        r.secondsLoaded = AppStarted.tv_sec ? static_cast<uint32_t>(now.tv_sec - AppStarted.tv_sec)
+                                            : 0;
+        r.windowed = app->windowedMode;
+        r.mainThreadId = static_cast<uint32_t>(app->mainThreadId);
+        // A demo being recorded ends here with its crash command, complete and readable.
+        if (app->recordingDemo) {
+            EndRecordedDemo(*app);
+            CopyText(r.attachmentPath, sizeof r.attachmentPath, app->demoPath.data(),
+                     app->demoPath.size());
+        }
+        // The application's own attachment (noted at its start) replaces the demo.
+        r.attachDemo = app->recordingDemo || NotedAttachment[0] != '\0';
+        if (NotedAttachment[0] != '\0') {
+            CopyText(r.attachmentPath, sizeof r.attachmentPath, NotedAttachment,
+                     TextLength(NotedAttachment));
+        }
+        app->recordingDemo = false;
+        app->playingDemo = false;
+    }
+    if (CrashCatcher::faultWhileReporting) {
+        *reinterpret_cast<volatile int*>(TestFaultAddress) = 1; // the test's fault
+    }
+    if (!HandToReporter()) {
+        WriteMinimalReport();
+    }
     RestorePreviousHandlers();
     // A signal that was sent (abort, raise) or a trap that has passed is raised again; a fault
     // happens again when the instruction runs once more.
@@ -274,9 +524,33 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     }
 }
 
+// The reporter: named by TOVINA_CRASH_REPORTER, else "crashreport" beside the executable, else
+// the one this build made.
+void FindReporter() {
+    auto usable = [](const std::string& path) { return access(path.c_str(), X_OK) == 0; };
+    std::string path;
+    if (const char* named = std::getenv("TOVINA_CRASH_REPORTER"); named && *named) {
+        path = named;
+    } else {
+        char exe[1024] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string beside = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+        beside = beside.substr(0, beside.rfind('/') + 1) + "crashreport";
+#ifdef TOVINA_CRASH_REPORTER_PATH
+        path = usable(beside) ? beside : std::string(TOVINA_CRASH_REPORTER_PATH);
+#else
+        path = beside;
+#endif
+    }
+    if (!usable(path)) path.clear();
+    CopyText(ReporterPath, sizeof ReporterPath, path.c_str(), path.size());
+}
+
 CrashCatcher TheCrashCatcher;
 
 } // namespace
+
+bool CrashCatcher::faultWhileReporting = false;
 
 const char* ExceptionName(uint32_t code) {
     for (const ExceptionNameEntry& entry : ExceptionNameTable) {
@@ -350,10 +624,14 @@ CrashCatcher::CrashCatcher() {
     }
     ConnectCrashUpload();
     dbghelp::SymInitialize();
+    FindReporter();
+    SyncConfiguration();
     InstallThreadStack();
     struct sigaction action {};
     action.sa_sigaction = OnSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // SA_NODEFER: a fault inside the handler reaches it again (as the nested fault it is) instead
+    // of the kernel ending the process before the minimal report is written.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < CaughtCount; ++i) {
         sigaction(CaughtSignals[i], &action, &PreviousActions[i]);
@@ -362,6 +640,31 @@ CrashCatcher::CrashCatcher() {
 }
 
 CrashCatcher::~CrashCatcher() { RestorePreviousHandlers(); }
+
+void CrashCatcher::Uninstall() { RestorePreviousHandlers(); }
+
+void CrashCatcher::SyncConfiguration() {
+    TheRecord.showReportWindow = showReportWindow;
+    TheRecord.allowReportUpload = allowReportUpload;
+    CopyText(TheRecord.reportServer, sizeof TheRecord.reportServer, reportServer.data(),
+             reportServer.size());
+}
+
+void CrashCatcher::NoteApplication(DovraAppBase& app) {
+    clock_gettime(CLOCK_MONOTONIC, &AppStarted);
+    // The application's own upload fields and attachment, asked for now: the handler cannot run
+    // the application's code.
+    std::map<std::string, std::string> fields;
+    app.AddCrashUploadFields(fields);
+    std::string packed;
+    for (const auto& [name, value] : fields) packed += name + "\t" + value + "\n";
+    CopyText(TheRecord.uploadFields, sizeof TheRecord.uploadFields, packed.data(), packed.size());
+    const std::string extra = app.GetCrashAttachmentPath();
+    CopyText(NotedAttachment, sizeof NotedAttachment, extra.data(), extra.size());
+    SyncConfiguration();
+}
+
+const char* CrashCatcher::ReporterPath() { return Dovra::ReporterPath; }
 
 namespace {
 
@@ -395,71 +698,6 @@ void CrashCatcher::InstallThreadStack() {
         OwnAltStack.memory = stack.ss_sp;
     } else {
         std::free(stack.ss_sp);
-    }
-}
-
-void CrashCatcher::HandleCrash(int signal, int code, const void* faultAddress,
-                               const void* context) {
-    const bool debugHelpReady = dbghelp::SymInitialize();
-    const auto* uc = static_cast<const ucontext_t*>(context);
-    const uintptr_t pc = uc ? static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]) : 0;
-    const uintptr_t frame = uc ? static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]) : 0;
-    const uint32_t exceptionCode =
-            ExceptionCodeOfSignal(signal, code, IsStackOverflow(signal, faultAddress, context));
-
-    std::string report = FormatExceptionLine(exceptionCode, pc, win32::GetCurrentThreadId());
-    std::string module;
-    int section = 0;
-    uintptr_t offset = 0;
-    LogicalAddress(pc, module, section, offset);
-    report += "Module: " + FileNamePart(module) + "\r\n";
-    report +=
-            Format("Logical Address: %04X:%08lX\r\n", section, static_cast<unsigned long>(offset));
-    report += "\r\n";
-    const std::string title =
-            Format("Exception at %04X:%08lX", section, static_cast<unsigned long>(offset));
-
-    std::string stack = debugHelpReady && uc ? WalkStackWithDebugHelp(pc) : std::string();
-    if (stack.empty()) {
-        stack = WalkFramePointers(pc, frame);
-    }
-    report += stack + "\r\n";
-    report += DescribeRegisters(context) + "\r\n";
-    report += DescribeSystem();
-
-    DovraAppBase* app = CrashCatcherApp;
-    if (app) {
-        const std::string description = app->DescribeForCrashReport();
-        if (!description.empty()) {
-            report += "\r\n" + description;
-        }
-        app->WriteClipboardText(report);
-    }
-    if (debugHelpReady) {
-        SymbolizeFromMapFile(report);
-    }
-    WriteCrashFile(report);
-
-    if (app) {
-        // A demo being recorded ends here with its crash command, complete and readable.
-        if (app->recordingDemo) {
-            app->diagnostics->DemoWriteDelta();
-            app->demoStream.PutBits(0, 1);
-            app->demoStream.PutBits(31, 5);
-            app->diagnostics->WriteDemoFile();
-            attachmentPath = app->demoPath;
-        }
-        attachDemo = app->recordingDemo;
-        const std::string extra = app->GetCrashAttachmentPath();
-        if (!extra.empty()) {
-            attachmentPath = extra;
-            attachDemo = true;
-        }
-        app->recordingDemo = false;
-        app->playingDemo = false;
-    }
-    if (showReportWindow) {
-        ShowErrorWindow(title, report);
     }
 }
 

@@ -8,14 +8,23 @@
 //   SIGTRAP and SIGABRT run on an alternate signal stack, so a stack overflow is reported too (on
 //   the threads that have one: the main thread, and every thread that calls
 //   InstallThreadStack). The previous handlers are kept and put back when the report is done.
-// - One report per process: the first fault wins. A fault inside the report ends the process at
-//   once; a fault on another thread meanwhile waits until the first report ends the process.
-// - The report keeps its line shapes. Signals map to the exception codes and names of
-//   ExceptionNameTable; an abort (not in the table) takes the "Unknown exception" form with the
-//   code 0x40000015. Addresses and registers are 64-bit values printed with at least eight
-//   upper-case hexadecimal digits; the register lines keep their E.. names for RAX.. RIP, and the
-//   segment line shows CS, FS and GS as the kernel keeps them (SS, DS and ES read 0).
-// - "crash.txt" holds the report bytes unchanged (every line ends in 0D 0A) and ends with 0D 0A.
+// - The handler makes only async-signal-safe calls: it never touches the heap, a lock or the
+//   host, so a fault inside the allocator (a damaged heap, glibc aborting with its malloc lock
+//   held) is reported like any other. It fills the raw record set aside at start-up
+//   (CrashRecord.h: signal, address, registers, the stack's words, the memory map with the
+//   modules' load addresses, the application's facts), ends a demo being recorded (its file
+//   written with system calls), starts the crash reporter (the program "crashreport", by a bare
+//   clone and exec) and hands it the record through a pipe. The reporter formats the report in
+//   the Part's shapes, copies it to the clipboard, writes "crash.txt", says so through a second
+//   pipe, and then shows the report windows and uploads on its own (CrashReporter.h).
+// - The handler waits at most 8 s for the reporter's word; without it (no reporter, or one that
+//   failed) it writes a minimal "crash.txt" itself (first line, module, registers).
+// - One report per process: the first fault wins. A fault inside the handler writes the minimal
+//   report and ends the process at once; a fault on another thread meanwhile waits until the
+//   first report ends the process.
+// - The application's facts that need its code (its upload fields, its attachment path) are
+//   taken when the application starts (NoteApplication); the description is made by the
+//   reporter from the application's fields copied at the fault.
 // - After the report the previous handler is put back and the signal raised again, so the
 //   process ends as it would have without the catcher (its exit status names the signal).
 
@@ -23,6 +32,8 @@
 #include <string>
 
 namespace Dovra {
+
+class DovraAppBase;
 
 class CrashCatcher {
 public:
@@ -49,9 +60,17 @@ public:
     // Gives the calling thread an alternate signal stack, so its stack overflow can be reported.
     static void InstallThreadStack();
 
-    // Builds and handles the report of a fault: signal, its si_code, the fault address and the
-    // interrupted context (a ucontext_t, or null when there is none).
-    static void HandleCrash(int signal, int code, const void* faultAddress, const void* context);
+    // Takes the application's facts that need its code, when it starts (the option step).
+    static void NoteApplication(DovraAppBase& app);
+    // Hands the configuration above to the record the handler sends (call after changing it).
+    static void SyncConfiguration();
+    // Puts the previous handlers back (the reporter itself reports no crash of its own).
+    static void Uninstall();
+    // The reporter program the handler starts; empty when none was found.
+    static const char* ReporterPath();
+
+    // For tests: the handler faults after gathering the record, as a fault inside the report.
+    static bool faultWhileReporting;
 };
 
 // The name of an exception code in the report's first line; null when the table lacks it.

@@ -1,6 +1,8 @@
 #include "framework/diag/CrashReportUpload.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -67,27 +69,44 @@ std::string BuildCrashReportUpload(const CrashUploadForm& form, const std::strin
     return head + body;
 }
 
+CrashReportFacts& CrashUploadFacts() {
+    static CrashReportFacts facts;
+    return facts;
+}
+
 void ReportUploadProc() {
     DovraAppBase* app = CrashCatcherApp;
-    if (!app || CrashCatcher::reportServer.empty()) {
+    const CrashReportFacts& facts = CrashUploadFacts();
+    if ((!app && !facts.known) || CrashCatcher::reportServer.empty()) {
         return;
     }
     CrashUploadForm form;
-    app->AddCrashUploadFields(form.fields);
-    form.productName = app->productName;
-    form.productVersion = app->productVersion;
+    if (app) {
+        app->AddCrashUploadFields(form.fields);
+        form.productName = app->productName;
+        form.productVersion = app->productVersion;
+    } else {
+        form.fields = facts.fields;
+        form.productName = facts.productName;
+        form.productVersion = facts.productVersion;
+    }
     form.userText = CrashCatcher::userText;
     form.errorTitle = CrashCatcher::errorTitle;
     form.errorText = CrashCatcher::errorText;
     form.attachDemo = CrashCatcher::attachDemo;
     if (form.attachDemo) {
         Buffer bytes;
-        if (auto* diag = dynamic_cast<DeveloperDiagnostics*>(app->diagnostics.get())) {
+        auto* diag = app ? dynamic_cast<DeveloperDiagnostics*>(app->diagnostics.get()) : nullptr;
+        if (diag) {
             diag->ReadFileToBuffer(CrashCatcher::attachmentPath, bytes, true);
-        }
-        if (bytes.Bytes()) {
-            form.attachment.assign(reinterpret_cast<const char*>(bytes.Bytes()),
-                                   static_cast<size_t>(bytes.ByteCount()));
+            if (bytes.Bytes()) {
+                form.attachment.assign(reinterpret_cast<const char*>(bytes.Bytes()),
+                                       static_cast<size_t>(bytes.ByteCount()));
+            }
+        } else {
+            // The reporter reads the file from disk itself.
+            std::ifstream in(CrashCatcher::attachmentPath, std::ios::binary);
+            form.attachment.assign(std::istreambuf_iterator<char>(in), {});
         }
     }
     GlobalHttpTransfer.SendRequest(CrashCatcher::reportServer,

@@ -28,6 +28,16 @@ struct CrashUploadForm {
     std::string attachment; // the file's bytes
 };
 
+// What the upload says of the application when it runs in the crash reporter, without an
+// application object (CrashReporter.h fills it from the crash record).
+struct CrashReportFacts {
+    bool known = false;
+    std::string productName;
+    std::string productVersion;
+    std::map<std::string, std::string> fields;
+};
+CrashReportFacts& CrashUploadFacts();
+
 // The whole request: head and body.
 std::string BuildCrashReportUpload(const CrashUploadForm& form, const std::string& server);
 

@@ -4,6 +4,8 @@
 #include "framework/core/DovraAppBase.h"
 #include "framework/diag/CrashCatcher.h"
 #include "platform/host/Host.h"
+#include "platform/win32/DialogWindow.h"
+#include "platform/win32/Messages.h"
 #include "platform/win32/Time.h"
 
 namespace Dovra {
@@ -161,15 +163,23 @@ void CrashReportWindows::AdvanceMs(int ms, const std::function<bool()>& askRetry
     for (int i = 0; i < ms && window == Window::Progress && !Done(); ++i) {
         if (++msSinceTimer0 >= 20) {
             msSinceTimer0 = 0;
-            PollTransfer(askRetry);
+            OnPollTimer(askRetry);
         }
         if (++msSinceTimer1 >= 1000) {
             msSinceTimer1 = 0;
-            ++progressTicks;
-            progressText = "Please Wait";
-            for (int k = 0; k < progressTicks % 10; ++k) progressText += " .";
+            OnSecondTimer();
         }
     }
+}
+
+void CrashReportWindows::OnPollTimer(const std::function<bool()>& askRetry) {
+    if (window == Window::Progress && !Done()) PollTransfer(askRetry);
+}
+
+void CrashReportWindows::OnSecondTimer() {
+    ++progressTicks;
+    progressText = "Please Wait";
+    for (int k = 0; k < progressTicks % 10; ++k) progressText += " .";
 }
 
 namespace {
@@ -184,32 +194,142 @@ int AskHost(const std::string& caption, const std::string& text,
     return host::TheHost().ShowMessageBox(request);
 }
 
+using win32::DialogWindow;
+
+// Control ids of the windows: the top text, the report or user text, the buttons from 100 on.
+constexpr int kTopText = 10;
+constexpr int kBodyText = 11;
+constexpr int kProgressText = 12;
+constexpr int kFirstButton = 100;
+
+constexpr win32::DWORD kChild = 0x40000000 | 0x10000000; // WS_CHILD | WS_VISIBLE
+constexpr win32::DWORD kBorder = 0x00800000;
+constexpr win32::DWORD kVScroll = 0x00200000;
+constexpr win32::DWORD kDisabled = 0x08000000;
+constexpr win32::DWORD kMultiline = 0x0004;
+constexpr win32::DWORD kReadOnly = 0x0800;
+constexpr win32::DWORD kDefPush = 0x0001;
+
+DialogWindow::Font Face(const char* face, int points, int weight) {
+    DialogWindow::Font f;
+    f.face = face;
+    f.height = -((points * 96 + 36) / 72); // -MulDiv(points, 96, 72)
+    f.weight = weight;
+    return f;
+}
+
+// The window the model shows now, made with the Part's controls, places and fonts.
+std::unique_ptr<DialogWindow> MakeWindow(const CrashReportWindows& model) {
+    const DialogWindow::Font arialBold = Face("Arial", 9, 700);
+    std::unique_ptr<DialogWindow> w;
+    const auto buttons = [&](const DialogWindow::Font& font) {
+        int id = kFirstButton;
+        for (const CrashReportWindows::Button& b : model.Buttons()) {
+            w->AddControl(DialogWindow::Kind::Button, id++, kChild | kDefPush | (b.enabled ? 0 : kDisabled),
+                          0, win32::RECT{b.x, b.y, b.x + b.width, b.y + b.height}, Widen(b.label),
+                          font);
+        }
+    };
+    switch (model.Current()) {
+    case CrashReportWindows::Window::Error:
+        w = std::make_unique<DialogWindow>(u"Fatal Error!", 400, 300, 64, 64);
+        w->AddControl(DialogWindow::Kind::Edit, kTopText, kChild | kReadOnly | kMultiline, 0,
+                      win32::RECT{8, 8, 392, 92}, Widen(CrashReportWindows::headlineText),
+                      arialBold);
+        w->AddControl(DialogWindow::Kind::Edit, kBodyText,
+                      kChild | kBorder | kVScroll | kReadOnly | kMultiline, 0,
+                      win32::RECT{8, 92, 392, 260}, Widen(CrashCatcher::errorText),
+                      Face("Courier New", 8, 400));
+        buttons(arialBold);
+        break;
+    case CrashReportWindows::Window::Details:
+        w = std::make_unique<DialogWindow>(u"Error Details", 400, 300, 80, 80);
+        w->AddControl(DialogWindow::Kind::Edit, kTopText, kChild | kReadOnly | kMultiline, 0,
+                      win32::RECT{8, 8, 392, 92}, Widen(model.Text()), arialBold);
+        w->AddControl(DialogWindow::Kind::Edit, kBodyText, kChild | kBorder | kVScroll | kMultiline,
+                      0, win32::RECT{8, 92, 392, 260}, u"", Face("Tahoma", 8, 400));
+        buttons(arialBold);
+        w->SetFocus(kBodyText);
+        break;
+    case CrashReportWindows::Window::Progress:
+        w = std::make_unique<DialogWindow>(u"Submitting Report", 240, 64, 64, 64);
+        w->AddControl(DialogWindow::Kind::Edit, kProgressText, kChild | kReadOnly, 0,
+                      win32::RECT{24, 10, 248, 34}, Widen(model.ProgressText()),
+                      Face("Tahoma", 10, 700));
+        buttons(Face("Tahoma", 8, 400));
+        w->SetTimer(0, 20);
+        w->SetTimer(1, 1000);
+        break;
+    default:
+        break;
+    }
+    return w;
+}
+
 } // namespace
 
-void ShowErrorWindow(const std::string& title, const std::string& report) {
-    CrashReportWindows windows(title, report, CrashCatcherApp != nullptr);
+void ShowErrorWindow(const std::string& title, const std::string& report, bool haveApp) {
+    CrashReportWindows model(title, report, haveApp);
     const auto askRetry = [] {
         return AskHost("Connection Failed", CrashReportWindows::connectFailedText,
                        {"Retry", "Cancel"}) == 0;
     };
-    while (!windows.Done()) {
-        if (windows.Current() == CrashReportWindows::Window::Progress) {
-            // The progress window waits for the transfer; time passes in 20 ms steps.
-            win32::Sleep(20);
-            windows.AdvanceMs(20, askRetry);
+    // The windows of the three states; a window replaced by the next is hidden, not destroyed.
+    std::vector<std::unique_ptr<DialogWindow>> shown;
+    DialogWindow* current = nullptr;
+    auto shownState = CrashReportWindows::Window::Closed;
+    while (!model.Done()) {
+        if (model.Current() != shownState) {
+            if (current) current->Show(false);
+            shownState = model.Current();
+            shown.push_back(MakeWindow(model));
+            current = shown.back().get();
+            if (!current) break;
+            current->SetProcedure([&model, &current, &askRetry](win32::UINT message,
+                                                               win32::WPARAM wParam,
+                                                               win32::LPARAM) -> win32::LRESULT {
+                if (message == win32::WM_CLOSE) {
+                    model.CloseWindow();
+                } else if (message == win32::WM_COMMAND && (wParam >> 16) == 0) {
+                    const int index = static_cast<int>(wParam & 0xFFFF) - kFirstButton;
+                    if (index < 0 || index >= static_cast<int>(model.Buttons().size())) return 0;
+                    const std::string label = model.Buttons()[static_cast<size_t>(index)].label;
+                    if (label == "Continue") {
+                        // The text box's words go with the report.
+                        if (const auto* box = current->Find(kBodyText)) {
+                            model.SetUserText(Narrow(box->text));
+                        }
+                    }
+                    model.Click(label);
+                } else if (message == win32::WM_TIMER) {
+                    if (wParam == 0) {
+                        model.OnPollTimer(askRetry);
+                    } else {
+                        model.OnSecondTimer();
+                        current->SetText(kProgressText, Widen(model.ProgressText()));
+                    }
+                }
+                return 0;
+            });
+            current->Show(true);
+        }
+        current->PumpInput();
+        if (model.Done() || model.Current() != shownState) continue;
+        if (shownState == CrashReportWindows::Window::Progress) {
+            // The progress window waits for the transfer: its timers run on the host's time.
+            host::TheHost().SleepMs(10);
             continue;
         }
-        // A message box offers the enabled buttons; closing it counts as closing the window.
-        std::vector<std::string> labels;
-        for (const CrashReportWindows::Button& b : windows.Buttons()) {
-            if (b.enabled) labels.push_back(b.label);
+        if (current->Idle()) {
+            // No user is left to answer (the headless host's script ran out): the window is
+            // closed as its close button would.
+            model.CloseWindow();
+            continue;
         }
-        const int answer = AskHost(windows.Caption(), windows.Text(), labels);
-        if (answer < 0 || answer >= static_cast<int>(labels.size())) {
-            windows.CloseWindow();
-        } else {
-            windows.Click(labels[static_cast<size_t>(answer)]);
-        }
+        current->Wait(10);
+    }
+    for (auto& w : shown) {
+        if (w) w->Show(false);
     }
 }
 

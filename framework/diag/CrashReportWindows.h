@@ -2,8 +2,7 @@
 // The crash report windows: the error window with the report, the details window where the user
 // may say what happened, and the progress window of the upload. They are kept as a model (what
 // each window shows, its buttons and where they lie, what every user action and timer does) and
-// presented by a driver: by default the host's message boxes, a real dialog under SDL2 and a
-// scripted answer on the headless host.
+// shown as real windows by ShowErrorWindow.
 //
 // Rules kept here:
 // - The report is sent only after two clicks of the user ("Send Report", then "Continue"), and
@@ -70,6 +69,9 @@ public:
     // Time passing on the progress window: timer 0 every 20 ms, timer 1 every second. askRetry
     // answers the "Connection Failed" box (true: Retry).
     void AdvanceMs(int ms, const std::function<bool()>& askRetry);
+    // The progress window's two timers.
+    void OnPollTimer(const std::function<bool()>& askRetry);
+    void OnSecondTimer();
 
 private:
     void ShowError();
@@ -87,7 +89,11 @@ private:
     bool haveApp;
 };
 
-// Shows the windows through the host until the user is done (called by the crash handler).
-void ShowErrorWindow(const std::string& title, const std::string& report);
+// Shows the windows as real windows (win32::DialogWindow: a window of its own under SDL2, a
+// picture with scripted input on the headless host) until the user is done: the error window
+// with the report, the details window whose text box becomes the user's text, the progress
+// window with "Please Wait" and Abort; buttons that cannot be used are drawn disabled. Called by
+// the crash reporter.
+void ShowErrorWindow(const std::string& title, const std::string& report, bool haveApp);
 
 } // namespace Dovra

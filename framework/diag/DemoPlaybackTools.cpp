@@ -102,6 +102,11 @@ win32::INT_PTR MarkerListDialogProc(win32::HWND dialog, win32::UINT message, win
     DovraAppBase& app = *toolApp;
     switch (message) {
     case win32::WM_INITDIALOG: {
+        // The list box fills the client area less 10 pixels on every side.
+        win32::RECT client{};
+        if (win32::GetDialogClientRect(dialog, &client)) {
+            win32::MoveDialogItem(dialog, kListId, 10, 10, client.right - 20, client.bottom - 20);
+        }
         // The list's font measures the entries, so the list scrolls as wide as the widest.
         gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
         gdi::HFONT font =

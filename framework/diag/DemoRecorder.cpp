@@ -4,6 +4,7 @@
 
 #include "framework/base/StringHelpers.h"
 #include "framework/core/DovraAppBase.h"
+#include "framework/diag/CrashCatcher.h"
 #include "framework/diag/DemoCommand.h"
 #include "framework/diag/DemoFile.h"
 #include "framework/diag/DeveloperDiagnostics.h"
@@ -12,6 +13,9 @@
 namespace Dovra {
 
 void DeveloperDiagnostics::ApplyStartOptions() {
+    // The option step runs once the application has its names: the crash catcher takes the
+    // facts it will need at a fault now.
+    CrashCatcher::NoteApplication(app);
     const char* text = std::getenv(OptionsVariable);
     if (!text) {
         return;

@@ -28,8 +28,58 @@ DeveloperDiagnostics::DeveloperDiagnostics(DovraAppBase& app_) : app(app_) {
 
 DeveloperDiagnostics::~DeveloperDiagnostics() = default;
 
+namespace {
+
+// The overlays' process-wide state (Part 5.104): the shared frame-rate / mouse image, the
+// demo-time image and one font per overlay, each made on first use.
+struct OverlayState {
+    std::unique_ptr<DDImage> overlayImage;  // deleted with the application object
+    std::unique_ptr<DDImage> demoTimeImage; // kept for the process
+    std::unique_ptr<SysFont> fpsFont;
+    std::unique_ptr<SysFont> mouseFont;
+    std::unique_ptr<SysFont> demoTimeFont;
+};
+OverlayState& Overlays() {
+    static OverlayState state;
+    return state;
+}
+
+void EnsureFont(std::unique_ptr<SysFont>& font, DovraAppBase& app) {
+    if (!font) font = std::make_unique<SysFont>(&app, "Tahoma", 8, 0, false, false, false);
+}
+
+// A box of 50 pixels by the font's line height + 4 on the display: opaque, volatile, kept as a
+// display surface once its pixels are dropped.
+void EnsureImage(std::unique_ptr<DDImage>& image, DovraAppBase& app, SysFont& font) {
+    if (image) return;
+    image = std::make_unique<DDImage>(app.display);
+    image->CreateEmpty(DeveloperDiagnostics::OverlayWidth, font.GetHeight() + 4);
+    image->ForceTransparencyFlags(false, false);
+    image->SetVolatile(true);
+    image->wantsSurface = true;
+    image->DropPixels();
+}
+
+// Renders the text into the box: black, then the text in white at x 2 on the first baseline,
+// clipped to the box, and the box marked changed.
+void RenderOverlayText(DDImage& image, SysFont& font, const std::string& text) {
+    Graphics g(&image);
+    g.SetFont(&font);
+    g.SetColor(RgbaColor(0, 0, 0, 255));
+    g.FillRectangle(0, 0, image.width, image.height);
+    g.SetClipRectangle(0, 0, image.width, image.height);
+    g.SetColor(RgbaColor(255, 255, 255, 255));
+    g.DrawText(Widen(text), 2, font.GetAscent());
+    image.OnPixelsChanged();
+}
+
+} // namespace
+
 void DeveloperDiagnostics::UpdateFpsOverlay() {
     ++overlayFrameCount;
+    OverlayState& o = Overlays();
+    EnsureFont(o.fpsFont, app);
+    EnsureImage(o.overlayImage, app, *o.fpsFont);
     if (OverlayStopwatch.ElapsedMs() >= 1000.0 || overlayResetPending) {
         OverlayStopwatch.Stop();
         if (overlayResetPending) {
@@ -45,16 +95,26 @@ void DeveloperDiagnostics::UpdateFpsOverlay() {
         char text[32];
         std::snprintf(text, sizeof text, "FPS: %d", overlayFps);
         overlayText = text;
+        RenderOverlayText(*o.overlayImage, *o.fpsFont, overlayText);
+        ++overlayRenders;
     }
 }
 
 void DeveloperDiagnostics::UpdateMouseOverlay(int x, int y) {
+    OverlayState& o = Overlays();
+    EnsureFont(o.mouseFont, app);
+    EnsureImage(o.overlayImage, app, *o.mouseFont);
     char text[32];
     std::snprintf(text, sizeof text, "%d,%d", x, y);
     overlayText = text;
+    RenderOverlayText(*o.overlayImage, *o.mouseFont, overlayText);
+    ++overlayRenders;
 }
 
 void DeveloperDiagnostics::UpdateDemoTimeOverlay() {
+    OverlayState& o = Overlays();
+    EnsureFont(o.demoTimeFont, app);
+    EnsureImage(o.demoTimeImage, app, *o.demoTimeFont);
     const uint32_t now = win32::GetTickCount();
     const uint32_t elapsed = now - lastDemoTimeUpdate;
     if (app.updateSpeed > 0.0 && 1000.0 / app.updateSpeed > elapsed) {
@@ -66,6 +126,8 @@ void DeveloperDiagnostics::UpdateDemoTimeOverlay() {
     char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
     demoTimeText = text;
+    RenderOverlayText(*o.demoTimeImage, *o.demoTimeFont, demoTimeText);
+    ++overlayRenders;
 }
 
 void DeveloperDiagnostics::RestartFpsOverlay() {
@@ -79,26 +141,33 @@ void DeveloperDiagnostics::DrawDeveloperOverlays() {
     if (!app.showFpsOverlay || !app.widgetManager || !app.widgetManager->screenImage) {
         return;
     }
-    if (!overlayFont) {
-        overlayFont = std::make_unique<SysFont>(&app, "Tahoma", 8, 0, false, false, false);
-    }
+    OverlayState& o = Overlays();
+    if (!o.overlayImage) return;
     Graphics g(app.widgetManager->screenImage);
-    g.SetFont(overlayFont.get());
-    const int height = overlayFont->GetHeight() + 4;
-    auto box = [&](const std::string& text, int x, int y) {
-        g.SetColor(RgbaColor(0, 0, 0, 255));
-        g.FillRectangle(x, y, OverlayWidth, height);
-        g.SetColor(RgbaColor(255, 255, 255, 255));
-        g.DrawText(Widen(text), x + 2, y + overlayFont->GetAscent());
-    };
-    const int x = app.screenWidth - OverlayWidth - 10;
-    box(overlayText, x, app.screenHeight - height - 10);
-    if (app.playingDemo) {
-        box(demoTimeText, x, app.screenHeight - height - height - 15);
+    const int x = app.screenWidth - o.overlayImage->width - 10;
+    const int y = app.screenHeight - o.overlayImage->height - 10;
+    g.DrawImageAt(o.overlayImage.get(), x, y);
+    if (app.playingDemo && o.demoTimeImage) {
+        g.DrawImageAt(o.demoTimeImage.get(), app.screenWidth - o.demoTimeImage->width - 10,
+                      app.screenHeight - o.overlayImage->height - o.demoTimeImage->height - 15);
     }
 }
 
-void DeveloperDiagnostics::DeleteDeveloperOverlays() { overlayFont.reset(); }
+DDImage* DeveloperDiagnostics::OverlayImage() { return Overlays().overlayImage.get(); }
+
+DDImage* DeveloperDiagnostics::DemoTimeImage() { return Overlays().demoTimeImage.get(); }
+
+// The application object's destructor, before its display goes: the images and the fonts (made
+// for this application's display and window) go with it, so a later application object of the
+// same process makes its own.
+void DeveloperDiagnostics::DeleteDeveloperOverlays() {
+    OverlayState& o = Overlays();
+    o.overlayImage.reset();
+    o.demoTimeImage.reset();
+    o.fpsFont.reset();
+    o.mouseFont.reset();
+    o.demoTimeFont.reset();
+}
 
 bool DeveloperDiagnostics::OnDeveloperKey(int key) {
     const bool shift = app.widgetManager && app.widgetManager->keyDown[win32::VK_SHIFT];

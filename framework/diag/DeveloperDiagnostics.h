@@ -33,6 +33,7 @@ namespace Dovra {
 
 class DovraAppBase;
 class SysFont;
+class DDImage;
 
 class DeveloperDiagnostics : public AppDiagnostics {
 public:
@@ -79,7 +80,13 @@ public:
     int outOfStepCount = 0;
 
     // The overlays: the frame-rate or mouse text, the demo time, and the frame-rate measurement.
+    // The texts are rendered into two cached display images (50 pixels wide, the font's line
+    // height + 4 high), one font per overlay, only when a text is due: the frame rate once a
+    // second, the mouse position at every draw step, the demo time once per demo second.
     static constexpr int OverlayWidth = 50;
+    static DDImage* OverlayImage();
+    static DDImage* DemoTimeImage();
+    int overlayRenders = 0; // texts rendered into the images
     std::string overlayText;
     std::string demoTimeText;
     int overlayFrameCount = 0;
@@ -102,7 +109,6 @@ private:
     void ReplayCommand();
 
     DovraAppBase& app;
-    std::unique_ptr<SysFont> overlayFont;
 };
 
 } // namespace Dovra

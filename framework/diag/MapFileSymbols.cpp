@@ -46,6 +46,9 @@ const typename Table::value_type* Lookup(const Table& table, MapKey wanted) {
 
 bool Hex(const std::string& text, unsigned& value) { return ParseHex(text, value); }
 
+// No member type, no throw signatures, no access specifiers, no allocation model.
+constexpr unsigned MapUndecorateFlags = 0x388;
+
 } // namespace
 
 void SymbolizeWithMapText(std::string& report, const std::string& mapText) {
@@ -104,7 +107,8 @@ void SymbolizeWithMapText(std::string& report, const std::string& mapText) {
         }
         char readable[4096];
         std::string replacement =
-                dbghelp::UnDecorateSymbolName(symbol->second.c_str(), readable, sizeof readable)
+                dbghelp::UnDecorateSymbolName(symbol->second.c_str(), readable, sizeof readable,
+                                              MapUndecorateFlags)
                         ? readable
                         : symbol->second;
         char number[64];

@@ -1,5 +1,7 @@
 #include "platform/dbghelp/DbgHelp.h"
 
+#include <string>
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+
+#include "platform/dbghelp/MsvcNames.h"
 
 namespace dbghelp {
 
@@ -227,6 +231,11 @@ bool SymGetSymFromAddr(uintptr_t address, char* name, size_t nameSize, uintptr_t
     if (!ModuleOfAddress(address, path, sizeof path, &base)) {
         return false;
     }
+    return SymbolInModule(path, base, address, name, nameSize, displacement);
+}
+
+bool SymbolInModule(const char* path, uintptr_t base, uintptr_t address, char* name,
+                    size_t nameSize, uintptr_t* displacement) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -254,7 +263,16 @@ bool SymGetSymFromAddr(uintptr_t address, char* name, size_t nameSize, uintptr_t
     return found;
 }
 
-bool UnDecorateSymbolName(const char* decorated, char* out, size_t outSize) {
+bool UnDecorateSymbolName(const char* decorated, char* out, size_t outSize, unsigned flags) {
+    if (decorated != nullptr && decorated[0] == '?') {
+        std::string readable;
+        if (outSize == 0 || !UndecorateMsvcName(decorated, flags, readable)) {
+            return false;
+        }
+        std::strncpy(out, readable.c_str(), outSize - 1);
+        out[outSize - 1] = '\0';
+        return true;
+    }
     int status = -1;
     char* readable = abi::__cxa_demangle(decorated, nullptr, nullptr, &status);
     if (status != 0 || readable == nullptr || outSize == 0) {

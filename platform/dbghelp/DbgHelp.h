@@ -51,7 +51,14 @@ bool SectionOfAddress(const char* modulePath, uintptr_t base, uintptr_t address,
 // The name of the function that holds the address, as stored (mangled), and the distance into it.
 bool SymGetSymFromAddr(uintptr_t address, char* name, size_t nameSize, uintptr_t* displacement);
 
-// The readable form of a mangled name; false when it is not one.
-bool UnDecorateSymbolName(const char* decorated, char* out, size_t outSize);
+// The same for a module file loaded at base (another process's module, named by its memory map).
+bool SymbolInModule(const char* modulePath, uintptr_t base, uintptr_t address, char* name,
+                    size_t nameSize, uintptr_t* displacement);
+
+// The readable form of a mangled name: an Itanium C++ name (this platform's), or a Microsoft C++
+// decorated name of the simple forms a linker map file holds (MsvcNames.h), under
+// UnDecorateSymbolName's flags (0x80 no access specifiers, 0x200 no member type, 0x2 no calling
+// convention). False when it is neither.
+bool UnDecorateSymbolName(const char* decorated, char* out, size_t outSize, unsigned flags = 0);
 
 } // namespace dbghelp

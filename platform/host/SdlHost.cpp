@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/host/SdlDialogWindow.h"
 #include "platform/host/SdlKeyMap.h"
 #include "platform/host/TextCodec.h"
 
@@ -341,6 +342,10 @@ bool SdlHost::PollEvent(Event& event) {
     }
     SDL_Event in;
     while (SDL_PollEvent(&in)) {
+        // Events of a dialog's own window are kept for it (SdlDialogWindow).
+        if (SdlDialogWindow::Claim(in)) {
+            continue;
+        }
         if (Translate(in, event)) {
             return true;
         }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/host/Host.h"
+#include "platform/win32/DialogWindow.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
 
@@ -16,27 +17,22 @@ namespace {
 constexpr int kBaseX = 6;
 constexpr int kBaseY = 13;
 
-struct Control {
-    WORD atom = 0;
-    int id = 0;
-    DWORD style = 0;
-    std::u16string text;
-    // List boxes.
-    std::vector<std::u16string> entries;
-    std::vector<LPARAM> itemData;
-    int selected = -1;
-    int horizontalExtent = 0;
-    // Edit boxes.
-    int selStart = 0;
-    int selEnd = 0;
-};
+using Control = DialogWindow::Control;
 
 struct Dialog {
     DWORD style = 0;
     short cx = 0;
     short cy = 0;
     std::u16string title;
-    std::vector<std::unique_ptr<Control>> controls;
+    std::u16string face = u"Tahoma";
+    int points = 8;
+    struct Item {
+        DLGITEMTEMPLATE head;
+        WORD atom = 0;
+        std::u16string text;
+    };
+    std::vector<Item> items;
+    std::unique_ptr<DialogWindow> window;
     DLGPROC procedure = nullptr;
     bool ended = false;
     INT_PTR result = 0;
@@ -55,11 +51,17 @@ Dialog* Find(HWND handle) {
 
 Control* FindItem(HWND dialog, int id) {
     Dialog* d = Find(dialog);
-    if (!d) return nullptr;
-    for (auto& c : d->controls) {
-        if (c->id == id) return c.get();
-    }
-    return nullptr;
+    return d && d->window ? d->window->Find(id) : nullptr;
+}
+
+// Dialog units to pixels by the 8-point face's base units, rounded as MulDiv does.
+int UnitsX(int units) { return (units * kBaseX * 2 + (units >= 0 ? 4 : -4)) / 8; }
+int UnitsY(int units) { return (units * kBaseY * 2 + (units >= 0 ? 8 : -8)) / 16; }
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
 }
 
 // A reader over the template's words that never passes the block's end.
@@ -122,91 +124,42 @@ bool ReadTemplate(const DLGTEMPLATE* source, Dialog& dialog) {
         WORD points = 0;
         std::u16string face;
         if (!r.Word(points) || !r.Text(face)) return false;
+        dialog.points = points;
+        if (!face.empty()) dialog.face = face;
     }
     for (int i = 0; i < head.cdit; ++i) {
         r.AlignToDword();
-        DLGITEMTEMPLATE item;
-        if (!r.Words(&item, sizeof item)) return false;
-        auto control = std::make_unique<Control>();
-        control->id = item.id;
-        control->style = item.style;
+        Dialog::Item item;
+        if (!r.Words(&item.head, sizeof item.head)) return false;
         std::u16string name;
         WORD extra = 0;
-        if (!r.NameOrAtom(name, control->atom) || !r.Text(control->text) || !r.Word(extra) ||
+        if (!r.NameOrAtom(name, item.atom) || !r.Text(item.text) || !r.Word(extra) ||
             !r.Skip(extra)) {
             return false;
         }
-        dialog.controls.push_back(std::move(control));
+        dialog.items.push_back(std::move(item));
     }
     return true;
 }
 
-LRESULT ListBoxMessage(Control& c, UINT message, WPARAM wParam, LPARAM lParam) {
-    const int count = static_cast<int>(c.entries.size());
-    const auto index = static_cast<intptr_t>(wParam);
-    const bool valid = index >= 0 && index < count;
-    switch (message) {
-    case LB_ADDSTRING:
-        c.entries.emplace_back(lParam ? reinterpret_cast<const char16_t*>(lParam) : u"");
-        c.itemData.push_back(0);
-        return count;
-    case LB_GETCOUNT:
-        return count;
-    case LB_SETCURSEL:
-        if (!valid) {
-            c.selected = -1;
-            return LB_ERR;
-        }
-        c.selected = static_cast<int>(index);
-        return index;
-    case LB_GETCURSEL:
-        return c.selected;
-    case LB_SETITEMDATA:
-        if (!valid) return LB_ERR;
-        c.itemData[index] = lParam;
-        return 0;
-    case LB_GETITEMDATA:
-        return valid ? c.itemData[index] : LB_ERR;
-    case LB_GETTEXTLEN:
-        return valid ? static_cast<LRESULT>(c.entries[index].size()) : LB_ERR;
-    case LB_GETTEXT:
-        if (!valid || !lParam) return LB_ERR;
-        std::memcpy(reinterpret_cast<char16_t*>(lParam), c.entries[index].c_str(),
-                    (c.entries[index].size() + 1) * sizeof(char16_t));
-        return static_cast<LRESULT>(c.entries[index].size());
-    case LB_SETHORIZONTALEXTENT:
-        c.horizontalExtent = static_cast<int>(wParam);
-        return 0;
-    case LB_GETHORIZONTALEXTENT:
-        return c.horizontalExtent;
-    default:
-        return 0;
-    }
-}
-
-LRESULT EditMessage(Control& c, UINT message, WPARAM wParam, LPARAM lParam) {
-    const int length = static_cast<int>(c.text.size());
-    switch (message) {
-    case EM_SETSEL: {
-        // −1 as the start removes the selection; an end of −1 (or past the text) is its end.
-        int start = static_cast<int>(static_cast<intptr_t>(wParam));
-        int end = static_cast<int>(lParam);
-        if (start < 0) {
-            c.selStart = c.selEnd = length;
-            return 0;
-        }
-        if (end < 0 || end > length) end = length;
-        start = std::min(start, length);
-        c.selStart = std::min(start, end);
-        c.selEnd = std::max(start, end);
-        return 0;
-    }
-    case EM_GETSEL:
-        if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(c.selStart);
-        if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(c.selEnd);
-        return static_cast<LRESULT>((c.selEnd << 16) | (c.selStart & 0xFFFF));
-    default:
-        return 0;
+// The dialog's window from its template: the client area and the controls in pixels, the
+// template's font for every control.
+void BuildWindow(Dialog& dialog) {
+    dialog.window = std::make_unique<DialogWindow>(dialog.title, UnitsX(dialog.cx),
+                                                   UnitsY(dialog.cy));
+    DialogWindow::Font font;
+    font.face = Narrow(dialog.face);
+    font.height = -(dialog.points * 96 + 36) / 72;
+    for (const Dialog::Item& item : dialog.items) {
+        const DLGITEMTEMPLATE& h = item.head;
+        const RECT rect{UnitsX(h.x), UnitsY(h.y), UnitsX(h.x + h.cx), UnitsY(h.y + h.cy)};
+        DialogWindow::Kind kind = DialogWindow::Kind::Static;
+        if (item.atom == kButtonAtom) kind = DialogWindow::Kind::Button;
+        if (item.atom == kEditAtom) kind = DialogWindow::Kind::Edit;
+        if (item.atom == kListBoxAtom) kind = DialogWindow::Kind::ListBox;
+        DialogWindow::Control& c =
+                dialog.window->AddControl(kind, h.id, h.style, h.dwExtendedStyle, rect, item.text, font);
+        c.atom = item.atom;
     }
 }
 
@@ -218,19 +171,36 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE, const DLGTEMPLATE* dialogTemplate, HW
     Dialog dialog;
     if (!ReadTemplate(dialogTemplate, dialog)) return -1;
     dialog.procedure = procedure;
+    BuildWindow(dialog);
     running.push_back(&dialog);
     const HWND handle = reinterpret_cast<HWND>(&dialog);
-    std::string title;
-    for (char16_t c : dialog.title) title += c < 0x80 ? static_cast<char>(c) : '?';
-    host::Log("dialog: " + title);
+    host::Log("dialog: " + Narrow(dialog.title));
+    dialog.window->SetProcedure([&dialog, handle](UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_COMMAND && lParam == 0) {
+            lParam = reinterpret_cast<LPARAM>(GetDlgItem(handle, static_cast<int>(wParam & 0xFFFF)));
+        }
+        return static_cast<LRESULT>(dialog.procedure(handle, message, wParam, lParam));
+    });
 
     procedure(handle, WM_INITDIALOG, 0, initParam);
     if (!dialog.ended && theDriver) theDriver(handle);
-    if (!dialog.ended) procedure(handle, WM_CLOSE, 0, 0);
+    // The modal loop: the dialog's window takes the user's input until the dialog ends. A user
+    // who gives no more (the headless host's script ran out) closes it.
+    if (!dialog.ended) dialog.window->Show(true);
+    while (!dialog.ended) {
+        dialog.window->PumpInput();
+        if (dialog.ended) break;
+        if (dialog.window->Idle()) {
+            procedure(handle, WM_CLOSE, 0, 0);
+            break;
+        }
+        dialog.window->Wait(10);
+    }
     if (!dialog.ended) {
         dialog.ended = true;
         dialog.result = IDCANCEL;
     }
+    dialog.window->Show(false);
     running.pop_back();
     return dialog.result;
 }
@@ -246,11 +216,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 HWND GetDlgItem(HWND dialog, int id) { return reinterpret_cast<HWND>(FindItem(dialog, id)); }
 
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
-    Control* c = FindItem(dialog, id);
-    if (!c) return 0;
-    if (c->atom == kListBoxAtom) return ListBoxMessage(*c, message, wParam, lParam);
-    if (c->atom == kEditAtom) return EditMessage(*c, message, wParam, lParam);
-    return 0;
+    Dialog* d = Find(dialog);
+    if (!d || !d->window) return 0;
+    return d->window->SendItemMessage(id, message, wParam, lParam);
 }
 
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int count) {
@@ -268,21 +236,39 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int count) {
 }
 
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
-    Control* c = FindItem(dialog, id);
-    if (!c) return FALSE;
-    c->text = text ? text : u"";
-    c->selStart = c->selEnd = static_cast<int>(c->text.size());
+    Dialog* d = Find(dialog);
+    if (!d || !d->window || !d->window->Find(id)) return FALSE;
+    d->window->SetText(id, text ? text : u"");
     return TRUE;
 }
 
 BOOL GetDialogClientRect(HWND dialog, RECT* rect) {
     Dialog* d = Find(dialog);
-    if (!d || !rect) return FALSE;
+    if (!d || !rect || !d->window) return FALSE;
     rect->left = 0;
     rect->top = 0;
-    rect->right = d->cx * kBaseX / 4;
-    rect->bottom = d->cy * kBaseY / 8;
+    rect->right = d->window->ClientWidth();
+    rect->bottom = d->window->ClientHeight();
     return TRUE;
+}
+
+BOOL MoveDialogItem(HWND dialog, int id, int x, int y, int width, int height) {
+    Dialog* d = Find(dialog);
+    if (!d || !d->window || !d->window->Find(id)) return FALSE;
+    d->window->Move(id, RECT{x, y, x + width, y + height});
+    return TRUE;
+}
+
+BOOL GetDialogItemRect(HWND dialog, int id, RECT* rect) {
+    Control* c = FindItem(dialog, id);
+    if (!c || !rect) return FALSE;
+    *rect = c->rect;
+    return TRUE;
+}
+
+DialogWindow* DialogWindowOf(HWND dialog) {
+    Dialog* d = Find(dialog);
+    return d ? d->window.get() : nullptr;
 }
 
 std::u16string DialogTitle(HWND dialog) {

@@ -11,12 +11,14 @@
 //   that many bytes). The caller builds the template; a text or item running past 64 KB shows no
 //   dialog (-1).
 // - Main thread only, like the window procedure that opens the dialogs.
-// - The dialog and its controls have no picture: the desktop shows no dialog windows of ours.
-//   The user is the dialog driver: after WM_INITDIALOG the driver gets the dialog's handle and
-//   acts as a user would (it selects list entries, types into edit boxes, sends the commands of
-//   clicks). A dialog that is still open afterwards receives WM_CLOSE; one that ignores it too
-//   ends with IDCANCEL. Without a driver (the default, on every host) the user closes the dialog
-//   at once.
+// - The dialog is a real window (DialogWindow.h): under SDL2 a window of its own beside the
+//   program's, drawn with our GDI text, taking the keyboard and the mouse; on the headless host a
+//   picture with the input a test queued for its caption (platform/host/DialogSurface.h). Its
+//   modal loop runs until the procedure ends the dialog; a user who gives no more input (the
+//   headless host's script ran out) closes it: WM_CLOSE, and IDCANCEL when that did not end it.
+// - Dialog units become pixels by the 8-point face's base units (6 × 13): x × 6 / 4, y × 13 / 8.
+// - A dialog driver (tests) is called once after WM_INITDIALOG with the dialog's handle and acts
+//   on the model directly, before the window takes input.
 // - Handles of dialogs and controls are valid while their dialog runs and are known only to the
 //   functions below (SendDlgItemMessageW reaches the controls).
 // - List box entries are UTF-16 texts with a pointer-sized item value; LB_ADDSTRING appends (the
@@ -106,6 +108,13 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int count);
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
 // The client area of a dialog in pixels (dialog units by the 8-point font's base units).
 BOOL GetDialogClientRect(HWND dialog, RECT* rect);
+
+// Places a control (client pixels), as MoveWindow does for a dialog's child.
+BOOL MoveDialogItem(HWND dialog, int id, int x, int y, int width, int height);
+BOOL GetDialogItemRect(HWND dialog, int id, RECT* rect);
+class DialogWindow;
+// The window of a running dialog (for drivers that act as the user through its input).
+DialogWindow* DialogWindowOf(HWND dialog);
 
 // What a driver can see of a running dialog.
 std::u16string DialogTitle(HWND dialog);

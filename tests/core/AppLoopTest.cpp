@@ -12,6 +12,7 @@
 
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/Widget.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/Time.h"
@@ -182,33 +183,34 @@ TEST_F(AppLoop, UpdateIntervalFollowsUpdateSpeed) {
     }
 }
 
-TEST_F(AppLoop, PausedRunsNoUpdateAndNeverSleeps) {
+TEST_F(AppLoop, PausedRunsNoUpdateButPumpsMessagesAndRests) {
     LoopApp app;
     app.Initialize();
     int pausedAt = -1;
     int sleepsAtPause = -1;
     uint32_t timeAtPause = 0;
-    std::thread quitter;
+    std::thread closer;
     app.onUpdate = [&](LoopApp& a) {
         if (a.loadingHandled && pausedAt < 0 && a.updatesRun >= 20) {
             a.demoPaused = true;
             pausedAt = a.updatesRun;
             sleepsAtPause = a.sleepCount;
             timeAtPause = win32::timeGetTime();
-            // Only another thread can end a loop that never updates again.
-            quitter = std::thread([&a]() {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                a.Quit();
+            // The window is closed while paused, a moment later: the loop still reads its
+            // messages.
+            closer = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                host::Headless()->PushSimple(host::EventType::Close);
             });
         }
     };
     app.Run();
-    quitter.join();
+    closer.join();
     ASSERT_GE(pausedAt, 0);
     EXPECT_EQ(app.updatesRun, pausedAt);
-    // Until the quit request was taken, the loop only pumped: no sleep, so the clock stood still.
-    EXPECT_EQ(app.sleepsAtQuit, sleepsAtPause);
-    EXPECT_EQ(app.timeAtQuit, timeAtPause);
+    // A paused loop rests an interval per round instead of spinning: the clock moved.
+    EXPECT_GT(app.sleepsAtQuit, sleepsAtPause);
+    EXPECT_GE(app.timeAtQuit, timeAtPause + 10);
 }
 
 TEST_F(AppLoop, SpeedZeroRunsNoUpdate) {

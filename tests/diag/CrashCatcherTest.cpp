@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/core/DovraAppBase.h"
@@ -173,15 +176,6 @@ TEST_P(CrashCatcherDeath, WritesTheReportInItsShapes) {
 INSTANTIATE_TEST_SUITE_P(Faults, CrashCatcherDeath, ::testing::ValuesIn(Faults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An application whose description faults: the fault inside the report.
-class FaultyDescriptionApp : public DovraAppBase {
-public:
-    std::string DescribeForCrashReport() override {
-        CrashDivideByZero();
-        return "never";
-    }
-};
-
 TEST(CrashCatcher, MemoryIsReadOnlyWhereTheKernelCanReadIt) {
     ASSERT_TRUE(dbghelp::SymInitialize());
     const uint64_t source[4] = {1, 2, 3, 0xFEEDFACECAFEBEEFull};
@@ -199,21 +193,111 @@ TEST(CrashCatcher, MemoryIsReadOnlyWhereTheKernelCanReadIt) {
     EXPECT_EQ(copy[0], 2u);
 }
 
-TEST(CrashCatcher, AFaultInsideTheReportEndsTheProcess) {
+// ---- the faults a report must survive: each writes crash.txt and ends within 10 s ----
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+// Another thread makes the allocator take its arena lock, so glibc's abort on the damage comes
+// with that lock held: a report that needed the heap would wait for it forever.
+void BecomeMultiThreaded() {
+    static std::thread idle([] { std::this_thread::sleep_for(std::chrono::hours(1)); });
+    idle.detach();
+}
+
+// A freed block written and freed again (larger than the per-thread caches hold).
+__attribute__((noinline)) void CrashFreedBlockFreedAgain() {
+    BecomeMultiThreaded();
+    char* volatile block = static_cast<char*>(std::malloc(8192));
+    char* volatile guard = static_cast<char*>(std::malloc(64));
+    std::free(block);
+    std::memset(block, 0x5A, 64);
+    std::free(block);
+    std::free(guard);
+}
+
+// A malloc header overwritten: the next block's size becomes nonsense.
+__attribute__((noinline)) void CrashMallocHeaderOverwritten() {
+    BecomeMultiThreaded();
+    char* volatile first = static_cast<char*>(std::malloc(8192));
+    char* volatile second = static_cast<char*>(std::malloc(8192));
+    volatile size_t* volatile header = reinterpret_cast<size_t*>(second) - 1;
+    *header = 0x10;
+    std::free(first);
+    std::free(second);
+}
+#pragma GCC diagnostic pop
+
+__attribute__((noinline)) void CrashOnASecondThread() {
+    std::thread([] { CrashWriteThroughBadPointer(); }).join();
+}
+
+__attribute__((noinline)) void CrashInsideTheHandler() {
+    CrashCatcher::faultWhileReporting = true;
+    CrashWriteThroughBadPointer();
+}
+
+__attribute__((noinline)) void CrashInsideTheReporter() {
+    setenv("TOVINA_CRASH_REPORTER_TEST_FAULT", "1", 1);
+    CrashWriteThroughBadPointer();
+}
+
+struct HardCase {
+    const char* name;
+    void (*fault)();
+    const char* firstLine;
+};
+
+const HardCase HardFaults[] = {
+        {"heap-freed-twice", CrashFreedBlockFreedAgain, "Unknown exception: (code 0x40000015)"},
+        {"heap-header", CrashMallocHeaderOverwritten, "Unknown exception: (code 0x40000015)"},
+        {"stack-overflow", CrashStackOverflow, "Exception: Stack Overflow (code 0xc00000fd)"},
+        {"second-thread", CrashOnASecondThread, "Exception: Access Violation (code 0xc0000005)"},
+        {"in-handler", CrashInsideTheHandler, "Exception: Access Violation (code 0xc0000005)"},
+        {"in-reporter", CrashInsideTheReporter, "Exception: Access Violation (code 0xc0000005)"},
+};
+
+class CrashCatcherHard : public ::testing::TestWithParam<HardCase> {};
+
+TEST_P(CrashCatcherHard, WritesCrashTxtAndEndsWithinTenSeconds) {
+    const HardCase& c = GetParam();
+    const std::string name = c.name;
 #if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer takes a fault raised inside a signal handler itself and ends "
-                    "the process with the signal, so the catcher's own exit code cannot be seen";
+    if (name.rfind("heap", 0) == 0 || name == "in-handler") {
+        GTEST_SKIP() << "ThreadSanitizer keeps its own heap (a damage is its report, not an "
+                        "abort) and takes a fault inside a signal handler itself";
+    }
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    if (name.rfind("heap", 0) == 0) {
+        // AddressSanitizer's allocator finds the damage and aborts: that abort is reported.
+        setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 1);
+    }
 #endif
     GTEST_FLAG_SET(death_test_style, "fast");
-    const std::string dir = FolderFor("second");
-    EXPECT_EXIT(
-            {
-                auto* app = new FaultyDescriptionApp();
-                (void)app;
-                FaultIn(dir, CrashWriteThroughBadPointer);
-            },
-            ::testing::ExitedWithCode(128 + SIGFPE), "");
+    const std::string dir = FolderFor(name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(FaultIn(dir, c.fault), EndedAbnormally, "");
+    const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    const std::string text = ReadText(dir + "/crash.txt");
+    ASSERT_FALSE(text.empty()) << "no crash.txt";
+    EXPECT_EQ(text.rfind(c.firstLine, 0), 0u) << text;
+    EXPECT_NE(text.find("EIP:"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    // The figures for the record (ctest's output keeps them).
+    std::printf("%s: crash.txt after %.2f s\n%s\n", c.name, seconds, text.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, CrashCatcherHard, ::testing::ValuesIn(HardFaults),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n) {
+                                 if (ch == '-') ch = '_';
+                             }
+                             return n;
+                         });
 
 TEST(CrashCatcher, ADemoBeingRecordedEndsWithTheCrashCommandAndReadsBack) {
     GTEST_FLAG_SET(death_test_style, "fast");

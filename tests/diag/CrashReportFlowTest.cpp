@@ -16,6 +16,7 @@
 #include "framework/diag/DeveloperDiagnostics.h"
 #include "framework/diag/HTTPTransfer.h"
 #include "framework/diag/MapFileSymbols.h"
+#include "platform/dbghelp/DbgHelp.h"
 #include "tests/diag/LoopbackServer.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WaitUntil.h"
@@ -238,8 +239,41 @@ TEST(CrashReportMapFile, AddressesBecomeNamesAndLines) {
     std::string report = "Logical Address: 0001:00001034\r\nat 0001:00002000 and 0002:00000010\r\n";
     SymbolizeWithMapText(report, map);
     EXPECT_EQ(report,
-              "Logical Address: ?Serve@QCBoss@@QAEXH@Z+0x34\r\n    c:\\src\\boss.cpp line 42 "
-              "+0x4\r\nat _main and 0002:00000010\r\n");
+              "Logical Address: void __thiscall QCBoss::Serve(int)+0x34\r\n    c:\\src\\boss.cpp "
+              "line 42 +0x4\r\nat _main and 0002:00000010\r\n");
+}
+
+TEST(CrashReportMapFile, TheMapFilesDecoratedNamesBecomeDeclarations) {
+    // The forms the Part's map files hold, under the map pass's flags (0x388).
+    const struct {
+        const char* decorated;
+        const char* readable;
+    } cases[] = {
+            {"?Serve@QCBoss@@QAEXH@Z", "void __thiscall QCBoss::Serve(int)"},
+            {"?Update@QCBoard@Game@@UAEXXZ", "void __thiscall Game::QCBoard::Update(void)"},
+            {"?Count@QCList@@QBEHXZ", "int __thiscall QCList::Count(void)const"},
+            {"?Create@QCImage@@SAPAV1@PBDH@Z",
+             "class QCImage * __cdecl QCImage::Create(char const *,int)"},
+            {"?Load@@YA_NPBDAAH@Z", "bool __cdecl Load(char const *,int &)"},
+            {"?DrawText@@YGXPAUHDC__@@PBGH@Z",
+             "void __stdcall DrawText(struct HDC__ *,unsigned short const *,int)"},
+            {"??0QCBoss@@QAE@XZ", "__thiscall QCBoss::QCBoss(void)"},
+            {"??1QCBoss@@UAE@XZ", "__thiscall QCBoss::~QCBoss(void)"},
+            {"?Swap@@YAXAAVQCItem@@0@Z", "void __cdecl Swap(class QCItem &,class QCItem &)"},
+    };
+    for (const auto& c : cases) {
+        char out[512];
+        ASSERT_TRUE(dbghelp::UnDecorateSymbolName(c.decorated, out, sizeof out, 0x388))
+                << c.decorated;
+        EXPECT_STREQ(out, c.readable) << c.decorated;
+    }
+    // Without the flags the access and member kind show, as UnDecorateSymbolName gives them.
+    char full[512];
+    ASSERT_TRUE(dbghelp::UnDecorateSymbolName("?Update@QCBoard@Game@@UAEXXZ", full, sizeof full));
+    EXPECT_STREQ(full, "public: virtual void __thiscall Game::QCBoard::Update(void)");
+    // A plain C name and a form not read here keep their stored text.
+    EXPECT_FALSE(dbghelp::UnDecorateSymbolName("_main", full, sizeof full, 0x388));
+    EXPECT_FALSE(dbghelp::UnDecorateSymbolName("?x@@3HA", full, sizeof full, 0x388));
 }
 
 } // namespace
