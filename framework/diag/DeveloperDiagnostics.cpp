@@ -26,7 +26,7 @@ DeveloperDiagnostics::DeveloperDiagnostics(DovraAppBase& app_) : app(app_) {
     CrashCatcher::InstallThreadStack();
 }
 
-DeveloperDiagnostics::~DeveloperDiagnostics() = default;
+DeveloperDiagnostics::~DeveloperDiagnostics() { DeleteDeveloperOverlays(); }
 
 namespace {
 
@@ -38,6 +38,15 @@ struct OverlayState {
     std::unique_ptr<SysFont> fpsFont;
     std::unique_ptr<SysFont> mouseFont;
     std::unique_ptr<SysFont> demoTimeFont;
+    const DovraAppBase* owner = nullptr; // the application they were made for
+    void Clear() {
+        overlayImage.reset();
+        demoTimeImage.reset();
+        fpsFont.reset();
+        mouseFont.reset();
+        demoTimeFont.reset();
+        owner = nullptr;
+    }
 };
 OverlayState& Overlays() {
     static OverlayState state;
@@ -45,6 +54,11 @@ OverlayState& Overlays() {
 }
 
 void EnsureFont(std::unique_ptr<SysFont>& font, DovraAppBase& app) {
+    // Boxes and fonts of another application object (made for its display and window) go.
+    if (Overlays().owner != &app) {
+        Overlays().Clear();
+        Overlays().owner = &app;
+    }
     if (!font) font = std::make_unique<SysFont>(&app, "Tahoma", 8, 0, false, false, false);
 }
 
@@ -61,7 +75,8 @@ void EnsureImage(std::unique_ptr<DDImage>& image, DovraAppBase& app, SysFont& fo
 }
 
 // Renders the text into the box: black, then the text in white at x 2 on the first baseline,
-// clipped to the box, and the box marked changed.
+// clipped to the box. The drawing goes to the image's display surface, where the next copy onto
+// the screen finds it (marking the memory pixels changed would drop that surface).
 void RenderOverlayText(DDImage& image, SysFont& font, const std::string& text) {
     Graphics g(&image);
     g.SetFont(&font);
@@ -70,7 +85,6 @@ void RenderOverlayText(DDImage& image, SysFont& font, const std::string& text) {
     g.SetClipRectangle(0, 0, image.width, image.height);
     g.SetColor(RgbaColor(255, 255, 255, 255));
     g.DrawText(Widen(text), 2, font.GetAscent());
-    image.OnPixelsChanged();
 }
 
 } // namespace
@@ -161,12 +175,7 @@ DDImage* DeveloperDiagnostics::DemoTimeImage() { return Overlays().demoTimeImage
 // for this application's display and window) go with it, so a later application object of the
 // same process makes its own.
 void DeveloperDiagnostics::DeleteDeveloperOverlays() {
-    OverlayState& o = Overlays();
-    o.overlayImage.reset();
-    o.demoTimeImage.reset();
-    o.fpsFont.reset();
-    o.mouseFont.reset();
-    o.demoTimeFont.reset();
+    if (Overlays().owner == &app) Overlays().Clear();
 }
 
 bool DeveloperDiagnostics::OnDeveloperKey(int key) {

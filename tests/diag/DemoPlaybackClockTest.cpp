@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -76,7 +77,12 @@ public:
     void RunUpdate() override {
         DovraAppBase::RunUpdate();
         if (!loadingHandled) return;
-        ++seen;
+        if (++seen == 1) {
+            firstUpdateMs = host::TheHost().NowMs();
+            firstUpdateWall = std::chrono::steady_clock::now();
+        }
+        lastUpdateMs = host::TheHost().NowMs();
+        lastUpdateWall = std::chrono::steady_clock::now();
         // The run's own state: a random number drawn at every update.
         stateHash = (stateHash ^ gMersenneTwister.Next()) * 1099511628211ull;
         if (record) {
@@ -105,6 +111,10 @@ public:
 
     bool record;
     int seen = 0;
+    uint64_t firstUpdateMs = 0; // the host's clock at the first update after loading
+    uint64_t lastUpdateMs = 0;  // and at the last
+    std::chrono::steady_clock::time_point firstUpdateWall;
+    std::chrono::steady_clock::time_point lastUpdateWall;
     uint64_t stateHash = 1469598103934665603ull;
     InputLog* log = nullptr;
     std::function<void(ClockProbe&)> onUpdate;
@@ -198,14 +208,19 @@ TEST(ChildProcess, PlaybackClockRole) {
     app->Initialize();
     if (mode == "end") {
         h->PushChar(u'0'); // fast-forward to the end
+
     } else if (mode == "target") {
-        h->PushChar(u'9'); // 5 s before the end: update 2500
+        h->PushChar(u'9'); // 5 s before the end: 500 updates before it
         app->onUpdate = [&notes, h](ClockProbe& a) {
-            if (a.updatesRun == 2500) {
+            const int target = a.demoLastUpdate - 500;
+            if (a.updatesRun == target) {
+                notes << "target " << a.fastForwardTarget - a.demoLastUpdate << "\n";
                 notes << "at-target-ms " << h->NowMs() << "\n";
                 notes << "muted-at-target " << a.fastForwardMuted << "\n";
             }
-            if (a.updatesRun == 2502) notes << "muted-after " << a.fastForwardMuted << "\n";
+            if (a.updatesRun == target + 2) {
+                notes << "muted-after " << a.fastForwardMuted << "\n";
+            }
         };
     } else if (mode == "pause") {
         // P at update 100; N while paused runs one update and stays paused; P resumes. P again at
@@ -214,11 +229,11 @@ TEST(ChildProcess, PlaybackClockRole) {
         int stage = 0;
         uint64_t pausedSince = 0;
         app->onUpdate = [&](ClockProbe& a) {
-            if (a.updatesRun == 100 && stage == 0) {
+            if (a.seen == 100 && stage == 0) {
                 h->PushChar(u'p');
                 stage = 1;
             }
-            if (a.updatesRun == 200 && stage == 4) {
+            if (a.seen == 200 && stage == 4) {
                 h->PushChar(u'P');
                 stage = 5;
             }
@@ -230,29 +245,39 @@ TEST(ChildProcess, PlaybackClockRole) {
             }
             if (pausedRounds++ == 0) pausedSince = h->NowMs();
             if (stage == 1 && pausedRounds == 20) {
-                notes << "paused-at " << a.updatesRun << "\n";
+                notes << "paused-at " << a.seen << "\n";
                 h->PushChar(u'n');
                 stage = 2;
             } else if (stage == 2 && pausedRounds == 40) {
-                notes << "after-step " << a.updatesRun << " paused " << a.demoPaused << "\n";
+                notes << "after-step " << a.seen << " paused " << a.demoPaused << "\n";
                 notes << "paused-clock-ms " << h->NowMs() - pausedSince << "\n";
                 h->PushChar(u'p');
                 stage = 4;
             } else if (stage == 5 && pausedRounds == 20) {
-                notes << "closing-at " << a.updatesRun << "\n";
+                notes << "closing-at " << a.seen << "\n";
                 h->PushSimple(host::EventType::Close);
                 stage = 6;
             }
         };
     }
-    const uint64_t clockStart = h->NowMs();
     const auto wallStart = std::chrono::steady_clock::now();
     app->Run();
     const auto wall = std::chrono::steady_clock::now() - wallStart;
     finished = true;
-    notes << "clock-ms " << h->NowMs() - clockStart << "\n";
+    // The playback's own time: from its first update after loading to its last (the loading
+    // thread and the shutdown wait for other threads in real time, which the virtual clock
+    // measures only by the main thread's sleeps meanwhile).
+    notes << "clock-ms " << app->lastUpdateMs - app->firstUpdateMs << "\n";
+    notes << "end-ms " << h->NowMs() << "\n";
+    notes << "first-ms " << app->firstUpdateMs << "\n";
+    notes << "play-wall-us "
+          << std::chrono::duration_cast<std::chrono::microseconds>(app->lastUpdateWall -
+                                                                  app->firstUpdateWall)
+                     .count()
+          << "\n";
     notes << "wall-us "
           << std::chrono::duration_cast<std::chrono::microseconds>(wall).count() << "\n";
+    notes << "seen " << app->seen << "\n";
     notes << app->FinalState();
     delete app;
     tovina::test::WriteFile(outPath, notes.str());
@@ -261,7 +286,8 @@ TEST(ChildProcess, PlaybackClockRole) {
 
 TEST(PlaybackClock, FastForwardToTheEndOfA3000UpdateDemoEndsInATenthOfPlainTime) {
     const std::string recorded = RecordedState();
-    ASSERT_NE(recorded.find("updates 3000\n"), std::string::npos) << recorded;
+    // 3,000 updates after loading (and those the loading thread took before).
+    ASSERT_GE(std::atol(recorded.c_str() + std::strlen("updates ")), 3000) << recorded;
 
     const Playback plain = Play("plain");
     ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.log;
@@ -274,13 +300,15 @@ TEST(PlaybackClock, FastForwardToTheEndOfA3000UpdateDemoEndsInATenthOfPlainTime)
     // The host's clock: plain playback takes the run's 30 s, fast-forward no time of its own.
     const long plainMs = plain.Number("clock-ms");
     const long endMs = end.Number("clock-ms");
-    EXPECT_GE(plainMs, 29000) << plain.out << plain.log;
+    EXPECT_GE(plainMs, 29900) << plain.out << plain.log;
     EXPECT_LT(endMs * 10, plainMs) << end.out << end.log;
     // Both figures for the record (ctest's output keeps them).
-    std::printf("plain playback: %ld ms on the host's clock, %ld us of wall time\n", plainMs,
-                plain.Number("wall-us"));
-    std::printf("fast-forward to the end: %ld ms on the host's clock, %ld us of wall time\n",
-                endMs, end.Number("wall-us"));
+    std::printf("plain playback: %ld ms on the host's clock; wall time %ld us from the first "
+                "update to the last, %ld us for the whole run\n",
+                plainMs, plain.Number("play-wall-us"), plain.Number("wall-us"));
+    std::printf("fast-forward to the end: %ld ms on the host's clock; wall time %ld us from the "
+                "first update to the last, %ld us for the whole run\n",
+                endMs, end.Number("play-wall-us"), end.Number("wall-us"));
 }
 
 TEST(PlaybackClock, FastForwardToATargetThenPlaysOnAtItsPace) {
@@ -288,12 +316,16 @@ TEST(PlaybackClock, FastForwardToATargetThenPlaysOnAtItsPace) {
     const Playback target = Play("target");
     ASSERT_EQ(target.exitCode, 0) << target.out << target.log;
     EXPECT_EQ(target.State(), recorded);
-    // Update 2500 comes without the clock moving; the last 500 updates take their 5 s.
-    EXPECT_LT(target.Number("at-target-ms"), 500) << target.out << target.log;
+    // The target 500 updates (5 s) before the end comes without the clock moving; the last 500
+    // updates take their 5 s.
+    EXPECT_EQ(target.Field("target"), "-500") << target.out << target.log;
+    EXPECT_LT(target.Number("at-target-ms") - target.Number("first-ms"), 100)
+            << target.out << target.log;
     EXPECT_EQ(target.Field("muted-at-target"), "1") << target.out << target.log;
     EXPECT_EQ(target.Field("muted-after"), "0") << target.out << target.log;
-    EXPECT_GE(target.Number("clock-ms"), 4900) << target.out << target.log;
-    EXPECT_LT(target.Number("clock-ms"), 7000) << target.out << target.log;
+    const long rest = target.Number("end-ms") - target.Number("at-target-ms");
+    EXPECT_GE(rest, 4900) << target.out << target.log;
+    EXPECT_LT(rest, 12000) << target.out << target.log;
 }
 
 TEST(PlaybackClock, PauseStepResumeAndACloseWhilePaused) {
@@ -306,5 +338,5 @@ TEST(PlaybackClock, PauseStepResumeAndACloseWhilePaused) {
     // A paused playback rests instead of spinning: the host's clock moves.
     EXPECT_GT(pause.Number("paused-clock-ms"), 0) << pause.out << pause.log;
     EXPECT_EQ(pause.Field("closing-at"), "200") << pause.out << pause.log;
-    EXPECT_EQ(pause.Number("updates"), 200) << pause.out << pause.log;
+    EXPECT_EQ(pause.Number("seen"), 200) << pause.out << pause.log;
 }

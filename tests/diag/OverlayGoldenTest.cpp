@@ -12,6 +12,7 @@
 #include "framework/core/Widget.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/diag/DeveloperDiagnostics.h"
+#include "framework/render/DDImage.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/ImageLib.h"
 #include "framework/render/MemoryImage.h"
@@ -101,6 +102,75 @@ TEST(OverlayGolden, BoxesSitInTheBottomRightCorner) {
     for (size_t i = 0; i < pixels.size(); ++i) {
         ASSERT_EQ(pixels[i], golden->pixels[i]) << "pixel (" << i % 80 << "," << i / 80 << ")";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The overlays render into their cached boxes only when a text is due, and a text wider than its
+// box stays inside it.
+TEST(OverlayBoxes, TextIsRenderedWhenDueAndClippedToItsBox) {
+    ASSERT_TRUE(gdi::PinFace("Tahoma", kLiberationSans));
+    host::HeadlessHost* host = host::Headless();
+    host->Reset();
+    auto app = std::make_unique<DovraAppBase>();
+    app->windowedMode = true;
+    app->productName = "OverlayBoxProbe";
+    auto owned = std::make_unique<DeveloperDiagnostics>(*app);
+    DeveloperDiagnostics* diag = owned.get();
+    app->InstallDiagnostics(std::move(owned));
+    app->Initialize();
+    Backdrop backdrop;
+    app->widgetManager->AddChild(&backdrop);
+
+    // The frame rate: 0 at once after F3's restart, then nothing new within the second.
+    diag->RestartFpsOverlay();
+    diag->UpdateFpsOverlay();
+    EXPECT_EQ(diag->overlayRenders, 1);
+    EXPECT_EQ(diag->overlayText, "FPS: 0");
+    for (int i = 0; i < 10; ++i) diag->UpdateFpsOverlay();
+    EXPECT_EQ(diag->overlayRenders, 1);
+    ASSERT_NE(DeveloperDiagnostics::OverlayImage(), nullptr);
+    EXPECT_EQ(DeveloperDiagnostics::OverlayImage()->width, DeveloperDiagnostics::OverlayWidth);
+    // The demo time: once per demo second (twice as often at double speed).
+    app->updateIntervalMs = 10;
+    app->demoLastUpdate = 1000;
+    diag->lastDemoTimeUpdate = win32::GetTickCount() - 5000;
+    diag->UpdateDemoTimeOverlay();
+    EXPECT_EQ(diag->overlayRenders, 2);
+    diag->UpdateDemoTimeOverlay();
+    EXPECT_EQ(diag->overlayRenders, 2);
+    app->updateSpeed = 2.0;
+    host->AdvanceMs(500);
+    diag->UpdateDemoTimeOverlay();
+    EXPECT_EQ(diag->overlayRenders, 3);
+
+    // A mouse text far wider than the box: the pixels beside the box keep the backdrop.
+    app->showFpsOverlay = true;
+    app->fpsOverlayMode = 1;
+    app->widgetManager->lastMouseX = -1234567;
+    app->widgetManager->lastMouseY = -7654321;
+    app->widgetManager->InvalidateTree();
+    app->forceDraw = true;
+    app->DrawFrame();
+    EXPECT_EQ(diag->overlayText, "-1234567,-7654321");
+    const host::Frame frame = host->LastFrame();
+    ASSERT_EQ(frame.width, 800);
+    DDImage* box = DeveloperDiagnostics::OverlayImage();
+    const int boxLeft = 800 - box->width - 10;
+    const int boxTop = 600 - box->height - 10;
+    const uint32_t backdropColour = 0x285AA0;
+    for (int y = boxTop; y < boxTop + box->height; ++y) {
+        for (int x = 800 - 10; x < 800; ++x) {
+            ASSERT_EQ(frame.At(x, y) & 0xFFFFFF, backdropColour) << x << "," << y;
+        }
+        ASSERT_EQ(frame.At(boxLeft - 1, y) & 0xFFFFFF, backdropColour) << y;
+    }
+    app->widgetManager->RemoveChild(&backdrop);
+    app.reset();
+    host->Reset();
+    gdi::UnpinFaces();
 }
 
 } // namespace
