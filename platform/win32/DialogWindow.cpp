@@ -416,7 +416,11 @@ LRESULT DialogWindow::SendItemMessage(int id, UINT message, WPARAM wParam, LPARA
 
 void DialogWindow::PumpInput() {
     host::Event e;
-    while (surface_ && surface_->PollEvent(e)) HandleEvent(e);
+    // Each event's result is drawn before the next is taken, as a window repaints between them.
+    while (surface_ && surface_->PollEvent(e)) {
+        HandleEvent(e);
+        if (dirty_ && visible_) Redraw();
+    }
     RunTimers();
     if (dirty_ && visible_) Redraw();
 }

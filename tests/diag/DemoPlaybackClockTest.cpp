@@ -270,6 +270,7 @@ TEST(ChildProcess, PlaybackClockRole) {
     notes << "clock-ms " << app->lastUpdateMs - app->firstUpdateMs << "\n";
     notes << "end-ms " << h->NowMs() << "\n";
     notes << "first-ms " << app->firstUpdateMs << "\n";
+    notes << "last-ms " << app->lastUpdateMs << "\n";
     notes << "play-wall-us "
           << std::chrono::duration_cast<std::chrono::microseconds>(app->lastUpdateWall -
                                                                   app->firstUpdateWall)
@@ -323,9 +324,9 @@ TEST(PlaybackClock, FastForwardToATargetThenPlaysOnAtItsPace) {
             << target.out << target.log;
     EXPECT_EQ(target.Field("muted-at-target"), "1") << target.out << target.log;
     EXPECT_EQ(target.Field("muted-after"), "0") << target.out << target.log;
-    const long rest = target.Number("end-ms") - target.Number("at-target-ms");
+    const long rest = target.Number("last-ms") - target.Number("at-target-ms");
     EXPECT_GE(rest, 4900) << target.out << target.log;
-    EXPECT_LT(rest, 12000) << target.out << target.log;
+    EXPECT_LT(rest, 6000) << target.out << target.log;
 }
 
 TEST(PlaybackClock, PauseStepResumeAndACloseWhilePaused) {
