@@ -216,7 +216,7 @@ void WriteMinimalReport() {
             while (i < end && ((r.maps[i] >= '0' && r.maps[i] <= '9') ||
                                (r.maps[i] >= 'a' && r.maps[i] <= 'f'))) {
                 v = v * 16 + static_cast<uint64_t>(r.maps[i] <= '9' ? r.maps[i] - '0'
-                                                                     : r.maps[i] - 'a' + 10);
+                                                                    : r.maps[i] - 'a' + 10);
                 ++i;
             }
         };
@@ -239,9 +239,9 @@ void WriteMinimalReport() {
     const struct {
         const char* label;
         int reg;
-    } lines[] = {{"EAX:", REG_RAX}, {" EBX:", REG_RBX}, {" ECX:", REG_RCX}, {" EDX:", REG_RDX},
-                 {" ESI:", REG_RSI}, {" EDI:", REG_RDI}, {"\r\nEIP:", REG_RIP},
-                 {" ESP:", REG_RSP}, {"  EBP:", REG_RBP}};
+    } lines[] = {{"EAX:", REG_RAX},     {" EBX:", REG_RBX}, {" ECX:", REG_RCX},
+                 {" EDX:", REG_RDX},    {" ESI:", REG_RSI}, {" EDI:", REG_RDI},
+                 {"\r\nEIP:", REG_RIP}, {" ESP:", REG_RSP}, {"  EBP:", REG_RBP}};
     for (const auto& l : lines) {
         t.Add(l.label);
         t.Hex(r.registers[l.reg], 8);
@@ -256,9 +256,8 @@ void WriteMinimalReport() {
     t.Add("\r\nFlags:");
     t.Hex(r.registers[REG_EFL], 8);
     t.Add("\r\n\r\n");
-    const int fd = static_cast<int>(
-            Sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>("crash.txt"),
-                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const int fd = static_cast<int>(Sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>("crash.txt"),
+                                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd >= 0) {
         WriteAll(fd, t.text, t.length);
         Sys(SYS_close, fd);
@@ -295,9 +294,9 @@ void EndRecordedDemo(DovraAppBase& app) {
     put(31, DemoCodeBits);
     const size_t tailBytes = (bit + 7) / 8;
 
-    const int fd = static_cast<int>(
-            Sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>(app.demoPath.c_str()),
-                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const int fd =
+            static_cast<int>(Sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>(app.demoPath.c_str()),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd < 0) return;
     auto u32 = [&](uint32_t v) {
         const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
@@ -307,8 +306,8 @@ void EndRecordedDemo(DovraAppBase& app) {
     u32(DemoMagic);
     u32(DemoVersion);
     u32(app.randomSeed);
-    const size_t versionLength = app.productVersion.size() > 0xFFFF ? 0xFFFF
-                                                                    : app.productVersion.size();
+    const size_t versionLength =
+            app.productVersion.size() > 0xFFFF ? 0xFFFF : app.productVersion.size();
     const uint8_t lengthBytes[2] = {static_cast<uint8_t>(versionLength),
                                     static_cast<uint8_t>(versionLength >> 8)};
     WriteAll(fd, lengthBytes, 2);
@@ -355,9 +354,8 @@ void CopyStack(CrashRecord& r) {
 }
 
 void CopyMaps(CrashRecord& r) {
-    const int fd = static_cast<int>(Sys(SYS_openat, AT_FDCWD,
-                                        reinterpret_cast<long>("/proc/self/maps"),
-                                        O_RDONLY | O_CLOEXEC));
+    const int fd = static_cast<int>(Sys(
+            SYS_openat, AT_FDCWD, reinterpret_cast<long>("/proc/self/maps"), O_RDONLY | O_CLOEXEC));
     r.mapsBytes = 0;
     if (fd < 0) return;
     while (r.mapsBytes + 1 < CrashRecord::MapsCopy) {
@@ -425,14 +423,14 @@ bool HandToReporter() {
         if (sent) {
             struct pollfd wait = {statusPipe[0], POLLIN, 0};
             for (int round = 0; round < 80 && !written; ++round) {
-                const int ready = static_cast<int>(
-                        Sys(SYS_poll, reinterpret_cast<long>(&wait), 1, 100));
+                const int ready =
+                        static_cast<int>(Sys(SYS_poll, reinterpret_cast<long>(&wait), 1, 100));
                 if (ready < 0 && errno == EINTR) continue;
                 if (ready > 0) {
                     char answer = 0;
-                    written = Sys(SYS_read, statusPipe[0], reinterpret_cast<long>(&answer), 1) ==
-                                      1 &&
-                              answer == 'W';
+                    written =
+                            Sys(SYS_read, statusPipe[0], reinterpret_cast<long>(&answer), 1) == 1 &&
+                            answer == 'W';
                     break; // a closed pipe without the answer: the reporter failed
                 }
             }
@@ -491,8 +489,8 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
                  app->productVersion.size());
         struct timespec now = {};
         Sys(SYS_clock_gettime, CLOCK_MONOTONIC, reinterpret_cast<long>(&now));
-        r.secondsLoaded = AppStarted.tv_sec ? static_cast<uint32_t>(now.tv_sec - AppStarted.tv_sec)
-                                            : 0;
+        r.secondsLoaded =
+                AppStarted.tv_sec ? static_cast<uint32_t>(now.tv_sec - AppStarted.tv_sec) : 0;
         r.windowed = app->windowedMode;
         r.mainThreadId = static_cast<uint32_t>(app->mainThreadId);
         // A demo being recorded ends here with its crash command, complete and readable.

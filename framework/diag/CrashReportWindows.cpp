@@ -225,8 +225,9 @@ std::unique_ptr<DialogWindow> MakeWindow(const CrashReportWindows& model) {
     const auto buttons = [&](const DialogWindow::Font& font) {
         int id = kFirstButton;
         for (const CrashReportWindows::Button& b : model.Buttons()) {
-            w->AddControl(DialogWindow::Kind::Button, id++, kChild | kDefPush | (b.enabled ? 0 : kDisabled),
-                          0, win32::RECT{b.x, b.y, b.x + b.width, b.y + b.height}, Widen(b.label),
+            w->AddControl(DialogWindow::Kind::Button, id++,
+                          kChild | kDefPush | (b.enabled ? 0 : kDisabled), 0,
+                          win32::RECT{b.x, b.y, b.x + b.width, b.y + b.height}, Widen(b.label),
                           font);
         }
     };
@@ -286,8 +287,8 @@ void ShowErrorWindow(const std::string& title, const std::string& report, bool h
             current = shown.back().get();
             if (!current) break;
             current->SetProcedure([&model, &current, &askRetry](win32::UINT message,
-                                                               win32::WPARAM wParam,
-                                                               win32::LPARAM) -> win32::LRESULT {
+                                                                win32::WPARAM wParam,
+                                                                win32::LPARAM) -> win32::LRESULT {
                 if (message == win32::WM_CLOSE) {
                     model.CloseWindow();
                 } else if (message == win32::WM_COMMAND && (wParam >> 16) == 0) {

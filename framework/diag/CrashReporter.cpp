@@ -172,7 +172,8 @@ std::vector<Frame> WalkCopiedStack(const CrashRecord& r, const ModuleMap& module
         Frame f;
         f.frame = frame;
         f.pc = pc;
-        for (int i = 0; i < 4; ++i) f.params[i] = StackWord(r, frame + 8 * static_cast<uint64_t>(i));
+        for (int i = 0; i < 4; ++i)
+            f.params[i] = StackWord(r, frame + 8 * static_cast<uint64_t>(i));
         frames.push_back(f);
     };
     add(r.registers[REG_RSP], r.registers[REG_RIP]);
@@ -212,11 +213,10 @@ std::string DescribeStack(const CrashRecord& r, const ModuleMap& modules) {
                            static_cast<unsigned long>(f.pc), section,
                            static_cast<unsigned long>(offset), FileNamePart(module).c_str());
         }
-        text += Format("Params: %08lX %08lX %08lX %08lX\r\n",
-                       static_cast<unsigned long>(f.params[0]),
-                       static_cast<unsigned long>(f.params[1]),
-                       static_cast<unsigned long>(f.params[2]),
-                       static_cast<unsigned long>(f.params[3]));
+        text += Format(
+                "Params: %08lX %08lX %08lX %08lX\r\n", static_cast<unsigned long>(f.params[0]),
+                static_cast<unsigned long>(f.params[1]), static_cast<unsigned long>(f.params[2]),
+                static_cast<unsigned long>(f.params[3]));
         text += "\r\n";
     }
     return text;
@@ -299,7 +299,8 @@ void FormatCrashReport(const CrashRecord& r, std::string& title, std::string& re
     uintptr_t offset = 0;
     LogicalAddress(modules, pc, module, section, offset);
     report += "Module: " + FileNamePart(module) + "\r\n";
-    report += Format("Logical Address: %04X:%08lX\r\n", section, static_cast<unsigned long>(offset));
+    report +=
+            Format("Logical Address: %04X:%08lX\r\n", section, static_cast<unsigned long>(offset));
     report += "\r\n";
     title = Format("Exception at %04X:%08lX", section, static_cast<unsigned long>(offset));
     report += DescribeStack(r, modules) + "\r\n";

@@ -106,11 +106,10 @@ void SymbolizeWithMapText(std::string& report, const std::string& mapText) {
             continue;
         }
         char readable[4096];
-        std::string replacement =
-                dbghelp::UnDecorateSymbolName(symbol->second.c_str(), readable, sizeof readable,
-                                              MapUndecorateFlags)
-                        ? readable
-                        : symbol->second;
+        std::string replacement = dbghelp::UnDecorateSymbolName(symbol->second.c_str(), readable,
+                                                                sizeof readable, MapUndecorateFlags)
+                                          ? readable
+                                          : symbol->second;
         char number[64];
         if (offset != symbol->first.second) {
             std::snprintf(number, sizeof number, "+0x%X", offset - symbol->first.second);

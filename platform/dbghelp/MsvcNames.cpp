@@ -64,26 +64,61 @@ public:
     bool Type(std::string& out) {
         const char c = Take();
         switch (c) {
-        case 'X': out = "void"; return true;
-        case 'C': out = "signed char"; return true;
-        case 'D': out = "char"; return true;
-        case 'E': out = "unsigned char"; return true;
-        case 'F': out = "short"; return true;
-        case 'G': out = "unsigned short"; return true;
-        case 'H': out = "int"; return true;
-        case 'I': out = "unsigned int"; return true;
-        case 'J': out = "long"; return true;
-        case 'K': out = "unsigned long"; return true;
-        case 'M': out = "float"; return true;
-        case 'N': out = "double"; return true;
-        case 'O': out = "long double"; return true;
+        case 'X':
+            out = "void";
+            return true;
+        case 'C':
+            out = "signed char";
+            return true;
+        case 'D':
+            out = "char";
+            return true;
+        case 'E':
+            out = "unsigned char";
+            return true;
+        case 'F':
+            out = "short";
+            return true;
+        case 'G':
+            out = "unsigned short";
+            return true;
+        case 'H':
+            out = "int";
+            return true;
+        case 'I':
+            out = "unsigned int";
+            return true;
+        case 'J':
+            out = "long";
+            return true;
+        case 'K':
+            out = "unsigned long";
+            return true;
+        case 'M':
+            out = "float";
+            return true;
+        case 'N':
+            out = "double";
+            return true;
+        case 'O':
+            out = "long double";
+            return true;
         case '_':
             switch (Take()) {
-            case 'N': out = "bool"; return true;
-            case 'J': out = "__int64"; return true;
-            case 'K': out = "unsigned __int64"; return true;
-            case 'W': out = "wchar_t"; return true;
-            default: return false;
+            case 'N':
+                out = "bool";
+                return true;
+            case 'J':
+                out = "__int64";
+                return true;
+            case 'K':
+                out = "unsigned __int64";
+                return true;
+            case 'W':
+                out = "wchar_t";
+                return true;
+            default:
+                return false;
             }
         case 'P': // pointer: A plain, B const, C volatile, D const volatile
         case 'Q':
@@ -150,11 +185,16 @@ private:
 
 const char* CallingConvention(char c) {
     switch (c) {
-    case 'A': return "__cdecl";
-    case 'E': return "__thiscall";
-    case 'G': return "__stdcall";
-    case 'I': return "__fastcall";
-    default: return nullptr;
+    case 'A':
+        return "__cdecl";
+    case 'E':
+        return "__thiscall";
+    case 'G':
+        return "__stdcall";
+    case 'I':
+        return "__fastcall";
+    default:
+        return nullptr;
     }
 }
 

@@ -47,10 +47,9 @@ std::unique_ptr<SdlDialogWindow> SdlDialogWindow::Create(const std::u16string& c
         return nullptr;
     }
     std::unique_ptr<SdlDialogWindow> w(new SdlDialogWindow());
-    w->window_ = SDL_CreateWindow(TextCodec::ToUtf8(caption).c_str(),
-                                  x < 0 ? SDL_WINDOWPOS_CENTERED : x,
-                                  y < 0 ? SDL_WINDOWPOS_CENTERED : y, width, height,
-                                  SDL_WINDOW_HIDDEN);
+    w->window_ =
+            SDL_CreateWindow(TextCodec::ToUtf8(caption).c_str(), x < 0 ? SDL_WINDOWPOS_CENTERED : x,
+                             y < 0 ? SDL_WINDOWPOS_CENTERED : y, width, height, SDL_WINDOW_HIDDEN);
     if (w->window_ == nullptr) {
         Log(std::string("the dialog window could not be made: ") + SDL_GetError());
         return nullptr;
@@ -106,7 +105,8 @@ bool SdlDialogWindow::PollEvent(Event& event) {
                                          SDL_FIRSTEVENT, SDL_LASTEVENT);
             if (n <= 0) break;
             for (int i = 0; i < n; ++i) {
-                if (!Claim(all[static_cast<size_t>(i)])) others.push_back(all[static_cast<size_t>(i)]);
+                if (!Claim(all[static_cast<size_t>(i)]))
+                    others.push_back(all[static_cast<size_t>(i)]);
             }
             if (n < static_cast<int>(all.size())) break;
         }
@@ -143,7 +143,8 @@ bool SdlDialogWindow::Translate(const SDL_Event& in) {
         out.clicks = (in.button.clicks >= 2 && in.button.clicks % 2 == 0) ? 2 : 1;
         break;
     case SDL_MOUSEWHEEL: {
-        const int delta = in.wheel.y * 120 * (in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+        const int delta =
+                in.wheel.y * 120 * (in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
         if (delta == 0) return false;
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);

@@ -145,8 +145,8 @@ bool ReadTemplate(const DLGTEMPLATE* source, Dialog& dialog) {
 // The dialog's window from its template: the client area and the controls in pixels, the
 // template's font for every control.
 void BuildWindow(Dialog& dialog) {
-    dialog.window = std::make_unique<DialogWindow>(dialog.title, UnitsX(dialog.cx),
-                                                   UnitsY(dialog.cy));
+    dialog.window =
+            std::make_unique<DialogWindow>(dialog.title, UnitsX(dialog.cx), UnitsY(dialog.cy));
     DialogWindow::Font font;
     font.face = Narrow(dialog.face);
     font.height = -(dialog.points * 96 + 36) / 72;
@@ -157,8 +157,8 @@ void BuildWindow(Dialog& dialog) {
         if (item.atom == kButtonAtom) kind = DialogWindow::Kind::Button;
         if (item.atom == kEditAtom) kind = DialogWindow::Kind::Edit;
         if (item.atom == kListBoxAtom) kind = DialogWindow::Kind::ListBox;
-        DialogWindow::Control& c =
-                dialog.window->AddControl(kind, h.id, h.style, h.dwExtendedStyle, rect, item.text, font);
+        DialogWindow::Control& c = dialog.window->AddControl(kind, h.id, h.style, h.dwExtendedStyle,
+                                                             rect, item.text, font);
         c.atom = item.atom;
     }
 }
@@ -177,7 +177,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE, const DLGTEMPLATE* dialogTemplate, HW
     host::Log("dialog: " + Narrow(dialog.title));
     dialog.window->SetProcedure([&dialog, handle](UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_COMMAND && lParam == 0) {
-            lParam = reinterpret_cast<LPARAM>(GetDlgItem(handle, static_cast<int>(wParam & 0xFFFF)));
+            lParam =
+                    reinterpret_cast<LPARAM>(GetDlgItem(handle, static_cast<int>(wParam & 0xFFFF)));
         }
         return static_cast<LRESULT>(dialog.procedure(handle, message, wParam, lParam));
     });

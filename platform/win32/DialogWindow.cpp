@@ -37,8 +37,8 @@ gdi::HFONT FontHandle(const DialogWindow::Font& font) {
     const auto key = std::make_tuple(font.face, font.height, font.weight);
     auto it = fonts.find(key);
     if (it != fonts.end()) return it->second;
-    gdi::HFONT handle = gdi::CreateFontA(font.height, 0, 0, 0, font.weight, 0, 0, 0, 0, 0, 0, 0,
-                                         0, font.face.c_str());
+    gdi::HFONT handle = gdi::CreateFontA(font.height, 0, 0, 0, font.weight, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         font.face.c_str());
     fonts[key] = handle;
     return handle;
 }
@@ -97,9 +97,9 @@ public:
         if (!dc) return;
         gdi::SelectObject(dc, reinterpret_cast<gdi::HGDIOBJ>(FontHandle(font)));
         gdi::SetBkMode(dc, gdi::TRANSPARENT);
-        gdi::SetTextColor(dc, gdi::RGB(static_cast<uint8_t>(color >> 16),
-                                       static_cast<uint8_t>(color >> 8),
-                                       static_cast<uint8_t>(color)));
+        gdi::SetTextColor(dc,
+                          gdi::RGB(static_cast<uint8_t>(color >> 16),
+                                   static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)));
         const RECT c{std::max(clip.left, clip_.left), std::max(clip.top, clip_.top),
                      std::min(clip.right, clip_.right), std::min(clip.bottom, clip_.bottom)};
         if (c.right > c.left && c.bottom > c.top) {
@@ -286,7 +286,7 @@ DialogWindow::Control* DialogWindow::FindByIndex(size_t index) {
 
 DialogWindow::Control* DialogWindow::Focused() {
     return focus_ >= 0 && focus_ < static_cast<int>(controls_.size()) ? controls_[focus_].get()
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 int DialogWindow::FocusId() const {
@@ -518,17 +518,30 @@ void DialogWindow::KeyDown(const host::Event& e) {
         const int count = static_cast<int>(c->entries.size());
         if (count == 0) return;
         const int page = std::max(1, (TextArea(*c, false).bottom - TextArea(*c, false).top) /
-                                             DialogLineHeight(c->font) -
-                                     1);
+                                                     DialogLineHeight(c->font) -
+                                             1);
         int to = c->selected;
         switch (e.vk) {
-        case VK_UP: to = std::max(0, to - 1); break;
-        case VK_DOWN: to = std::min(count - 1, to + 1); break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = count - 1; break;
-        case VK_PRIOR: to = std::max(0, to - page); break;
-        case VK_NEXT: to = std::min(count - 1, std::max(0, to) + page); break;
-        default: return;
+        case VK_UP:
+            to = std::max(0, to - 1);
+            break;
+        case VK_DOWN:
+            to = std::min(count - 1, to + 1);
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = count - 1;
+            break;
+        case VK_PRIOR:
+            to = std::max(0, to - page);
+            break;
+        case VK_NEXT:
+            to = std::min(count - 1, std::max(0, to) + page);
+            break;
+        default:
+            return;
         }
         if (to != c->selected) {
             c->selected = to;
@@ -541,22 +554,30 @@ void DialogWindow::KeyDown(const host::Event& e) {
     const int length = static_cast<int>(c->text.size());
     int caret = c->selEnd;
     switch (e.vk) {
-    case VK_LEFT: caret = std::max(0, caret - 1); break;
-    case VK_RIGHT: caret = std::min(length, caret + 1); break;
-    case VK_HOME: caret = 0; break;
-    case VK_END: caret = length; break;
+    case VK_LEFT:
+        caret = std::max(0, caret - 1);
+        break;
+    case VK_RIGHT:
+        caret = std::min(length, caret + 1);
+        break;
+    case VK_HOME:
+        caret = 0;
+        break;
+    case VK_END:
+        caret = length;
+        break;
     case VK_UP:
     case VK_DOWN: {
         if (!c->Multiline()) return;
-        const auto lines = WrapDialogText(c->text, c->font, TextArea(*c, true).right -
-                                                                    TextArea(*c, true).left - 4);
+        const auto lines = WrapDialogText(c->text, c->font,
+                                          TextArea(*c, true).right - TextArea(*c, true).left - 4);
         size_t line = 0;
         while (line + 1 < lines.size() && lines[line + 1].start <= static_cast<size_t>(caret)) {
             ++line;
         }
         const int column = caret - static_cast<int>(lines[line].start);
-        const size_t to = e.vk == VK_UP ? (line == 0 ? 0 : line - 1)
-                                        : std::min(lines.size() - 1, line + 1);
+        const size_t to =
+                e.vk == VK_UP ? (line == 0 ? 0 : line - 1) : std::min(lines.size() - 1, line + 1);
         caret = static_cast<int>(lines[to].start) +
                 std::min(column, static_cast<int>(lines[to].text.size()));
         break;
@@ -645,8 +666,8 @@ void DialogWindow::MouseDown(const host::Event& e) {
         const auto lines = c->Multiline()
                                    ? WrapDialogText(c->text, c->font, area.right - area.left - 4)
                                    : std::vector<DialogTextLine>{DialogTextLine{0, c->text}};
-        size_t line = static_cast<size_t>(std::max(
-                0, c->firstLine + (e.y - area.top - 1) / std::max(1, lineHeight)));
+        size_t line = static_cast<size_t>(
+                std::max(0, c->firstLine + (e.y - area.top - 1) / std::max(1, lineHeight)));
         line = std::min(line, lines.size() - 1);
         const std::u16string& text = lines[line].text;
         size_t column = 0;
@@ -697,7 +718,8 @@ void DialogWindow::EnsureCaretVisible(Control& c) {
     }
     const int rows = std::max(1, (area.bottom - area.top) / std::max(1, DialogLineHeight(c.font)));
     if (static_cast<int>(line) < c.firstLine) c.firstLine = static_cast<int>(line);
-    if (static_cast<int>(line) >= c.firstLine + rows) c.firstLine = static_cast<int>(line) - rows + 1;
+    if (static_cast<int>(line) >= c.firstLine + rows)
+        c.firstLine = static_cast<int>(line) - rows + 1;
 }
 
 void DialogWindow::EnsureSelectionVisible(Control& c) {
@@ -833,8 +855,8 @@ void DialogWindow::PaintControl(const Control& c) {
     const RECT area = TextArea(c, scroll);
     p.Fill(area.left, area.top, area.right - area.left, area.bottom - area.top,
            boxed || (c.kind == Kind::Edit && BorderOf(c) > 0 && !c.ReadOnly()) ? kWhite
-           : BorderOf(c) > 0 && c.kind == Kind::Edit                          ? kWhite
-                                                                              : kFace);
+           : BorderOf(c) > 0 && c.kind == Kind::Edit                           ? kWhite
+                                                                               : kFace);
     const bool multiline = c.kind == Kind::Static || c.Multiline();
     const int textWidth = area.right - area.left - 4;
     const std::vector<DialogTextLine> lines =
@@ -874,13 +896,14 @@ void DialogWindow::PaintControl(const Control& c) {
         // The caret: a line at the insertion point of the focused editable box.
         const bool caretHere =
                 c.selEnd >= lineStart &&
-                (c.selEnd < lineEnd || (c.selEnd == lineEnd && (i + 1 == lines.size() ||
-                                                                lines[i + 1].start >
-                                                                        static_cast<size_t>(lineEnd))));
+                (c.selEnd < lineEnd ||
+                 (c.selEnd == lineEnd &&
+                  (i + 1 == lines.size() || lines[i + 1].start > static_cast<size_t>(lineEnd))));
         if (focused && c.kind == Kind::Edit && !c.ReadOnly() && caretHere) {
-            const int cx = x + DialogTextWidth(
-                                       line.text.substr(0, static_cast<size_t>(c.selEnd - lineStart)),
-                                       c.font);
+            const int cx =
+                    x +
+                    DialogTextWidth(line.text.substr(0, static_cast<size_t>(c.selEnd - lineStart)),
+                                    c.font);
             p.Fill(cx, y, 1, lineHeight, kBlack);
         }
     }

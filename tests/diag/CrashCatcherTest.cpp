@@ -269,9 +269,12 @@ TEST_P(CrashCatcherHard, WritesCrashTxtAndEndsWithinTenSeconds) {
     }
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-    if (name.rfind("heap", 0) == 0) {
-        // AddressSanitizer's allocator finds the damage and aborts: that abort is reported.
-        setenv("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0", 1);
+    // AddressSanitizer's allocator finds the damage; with abort_on_error (CI's setting) it
+    // aborts, and that abort is reported. Without it the process only exits.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (name.rfind("heap", 0) == 0 &&
+        (!asan || std::string(asan).find("abort_on_error=1") == std::string::npos)) {
+        GTEST_SKIP() << "AddressSanitizer ends a damaged heap by exit unless abort_on_error=1";
     }
 #endif
     GTEST_FLAG_SET(death_test_style, "fast");

@@ -170,8 +170,7 @@ Playback Play(const std::string& role) {
     const pid_t child = tovina::test::StartTestChild(
             "ChildProcess.PlaybackClockRole",
             {std::string(RoleVariable) + "=" + role, std::string(OutVariable) + "=" + out,
-             std::string(DeveloperDiagnostics::OptionsVariable) + "=-play -demofile " +
-                     DemoPath()},
+             std::string(DeveloperDiagnostics::OptionsVariable) + "=-play -demofile " + DemoPath()},
             dir + "/child.log");
     if (child <= 0) return result;
     result.exitCode = tovina::test::WaitForChild(child, 120);
@@ -273,11 +272,11 @@ TEST(ChildProcess, PlaybackClockRole) {
     notes << "last-ms " << app->lastUpdateMs << "\n";
     notes << "play-wall-us "
           << std::chrono::duration_cast<std::chrono::microseconds>(app->lastUpdateWall -
-                                                                  app->firstUpdateWall)
+                                                                   app->firstUpdateWall)
                      .count()
           << "\n";
-    notes << "wall-us "
-          << std::chrono::duration_cast<std::chrono::microseconds>(wall).count() << "\n";
+    notes << "wall-us " << std::chrono::duration_cast<std::chrono::microseconds>(wall).count()
+          << "\n";
     notes << "seen " << app->seen << "\n";
     notes << app->FinalState();
     delete app;

@@ -103,8 +103,8 @@ protected:
     // Waits for the window, lets it draw, and keeps its picture.
     Place Find(const std::string& title, const std::string& picture) {
         Place place;
-        const bool found = tovina::test::WaitUntil([&] { return probe.FindWindow(title, place); },
-                                                   60);
+        const bool found =
+                tovina::test::WaitUntil([&] { return probe.FindWindow(title, place); }, 60);
         EXPECT_TRUE(found) << title << " never showed";
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         probe.FindWindow(title, place);
@@ -190,16 +190,16 @@ TEST_F(DialogXvfb, ATypedTimeAPickedMarkerAndTheCrashWindows) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keep(jump, "xvfb-jump-to-time-typed");
     Press(XK_Return);
-    EXPECT_TRUE(OutHas("jump 4900\n")) << tovina::test::ReadFile(outPath)
-                                       << tovina::test::ReadFile(dir + "/child.log");
+    EXPECT_TRUE(OutHas("jump 4900\n"))
+            << tovina::test::ReadFile(outPath) << tovina::test::ReadFile(dir + "/child.log");
 
     // Marker List: a double click on the second entry (Kitchen rush, update 4500).
     Place markers = Find("Marker List", "xvfb-marker-list");
     EXPECT_EQ(markers.width, 300);
     EXPECT_EQ(markers.height, 325);
     Click(markers.x + 60, markers.y + 12 + 13 + 5, 2);
-    EXPECT_TRUE(OutHas("marker 4500\n")) << tovina::test::ReadFile(outPath)
-                                         << tovina::test::ReadFile(dir + "/child.log");
+    EXPECT_TRUE(OutHas("marker 4500\n"))
+            << tovina::test::ReadFile(outPath) << tovina::test::ReadFile(dir + "/child.log");
 
     // The crash windows: Send Report, words in the text box, Continue, the progress window.
     Place error = Find("Fatal Error!", "xvfb-crash-error");
@@ -213,8 +213,8 @@ TEST_F(DialogXvfb, ATypedTimeAPickedMarkerAndTheCrashWindows) {
     Keep(details, "xvfb-crash-details-typed");
     Click(details.x + 100, details.y + 280);
     Find("Submitting Report", "xvfb-crash-progress");
-    EXPECT_TRUE(OutHas("usertext slow\n")) << tovina::test::ReadFile(outPath)
-                                           << tovina::test::ReadFile(dir + "/child.log");
+    EXPECT_TRUE(OutHas("usertext slow\n"))
+            << tovina::test::ReadFile(outPath) << tovina::test::ReadFile(dir + "/child.log");
     EXPECT_EQ(tovina::test::WaitForChild(pid, 60), 0) << tovina::test::ReadFile(dir + "/child.log");
     for (const host::Frame& frame : pictures) EXPECT_TRUE(Drawn(frame));
 }
