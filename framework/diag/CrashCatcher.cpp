@@ -443,6 +443,8 @@ bool HandToReporter() {
 }
 
 void OnSignal(int signal, siginfo_t* info, void* context) {
+    // The interrupted code's errno comes back as it was (the handler's system calls set it).
+    const int savedErrno = errno;
     const long self = Sys(SYS_gettid);
     long expected = 0;
     if (!ReportingThread.compare_exchange_strong(expected, self)) {
@@ -517,6 +519,7 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     RestorePreviousHandlers();
     // A signal that was sent (abort, raise) or a trap that has passed is raised again; a fault
     // happens again when the instruction runs once more.
+    errno = savedErrno;
     if (!info || info->si_code <= 0 || signal == SIGTRAP || signal == SIGABRT) {
         raise(signal);
     }

@@ -32,8 +32,19 @@ constexpr DWORD WS_BORDER_STYLE = 0x00800000;
 constexpr DWORD WS_DISABLED_STYLE = 0x08000000;
 constexpr WORD LBN_SELCHANGE = 1;
 
+// The fonts of the dialog windows open now, made when a window first draws with them and
+// deleted with the last window (a face found now, not one found for an earlier window).
+struct FontCache {
+    std::map<std::tuple<std::string, int, int>, gdi::HFONT> fonts;
+    int windows = 0;
+};
+FontCache& Fonts() {
+    static FontCache cache;
+    return cache;
+}
+
 gdi::HFONT FontHandle(const DialogWindow::Font& font) {
-    static std::map<std::tuple<std::string, int, int>, gdi::HFONT> fonts;
+    auto& fonts = Fonts().fonts;
     const auto key = std::make_tuple(font.face, font.height, font.weight);
     auto it = fonts.find(key);
     if (it != fonts.end()) return it->second;
@@ -245,11 +256,20 @@ DialogWindow::DialogWindow(const std::u16string& caption, int clientWidth, int c
                            int y)
     : caption_(caption), width_(std::max(1, clientWidth)), height_(std::max(1, clientHeight)) {
     pixels_.assign(static_cast<size_t>(width_) * height_, kFace);
+    ++Fonts().windows;
     surface_ = host::OpenDialogSurface(caption, x, y, width_, height_);
     host::Log("dialog window: " + std::string(caption.begin(), caption.end()));
 }
 
-DialogWindow::~DialogWindow() = default;
+DialogWindow::~DialogWindow() {
+    surface_.reset();
+    if (--Fonts().windows == 0) {
+        for (auto& [key, font] : Fonts().fonts) {
+            if (font) gdi::DeleteObject(reinterpret_cast<gdi::HGDIOBJ>(font));
+        }
+        Fonts().fonts.clear();
+    }
+}
 
 DialogWindow::Control& DialogWindow::AddControl(Kind kind, int id, DWORD style, DWORD exStyle,
                                                 const RECT& rect, const std::u16string& text,

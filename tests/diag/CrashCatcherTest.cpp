@@ -277,8 +277,18 @@ TEST_P(CrashCatcherHard, WritesCrashTxtAndEndsWithinTenSeconds) {
         GTEST_SKIP() << "AddressSanitizer ends a damaged heap by exit unless abort_on_error=1";
     }
 #endif
-    GTEST_FLAG_SET(death_test_style, "fast");
-    const std::string dir = FolderFor(name);
+    // A fresh process runs the fault: some of these start a thread, which a fork of a process
+    // with threads (the test program's) may not do under ThreadSanitizer.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The fresh process has a scratch folder of its own: the parent's folder travels in the
+    // environment.
+    std::string variable = "TOVINA_CRASH_DIR_" + name;
+    for (char& ch : variable) {
+        if (ch == '-') ch = '_';
+    }
+    const char* inherited = std::getenv(variable.c_str());
+    const std::string dir = inherited ? std::string(inherited) : FolderFor(name);
+    setenv(variable.c_str(), dir.c_str(), 1);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EXIT(FaultIn(dir, c.fault), EndedAbnormally, "");
     const double seconds =
