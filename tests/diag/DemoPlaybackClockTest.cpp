@@ -204,6 +204,10 @@ TEST(ChildProcess, PlaybackClockRole) {
     }).detach();
 
     std::ostringstream notes;
+    // The pause script's state, alive as long as the run.
+    int pausedRounds = 0;
+    int stage = 0;
+    uint64_t pausedSince = 0;
     app->Initialize();
     if (mode == "end") {
         h->PushChar(u'0'); // fast-forward to the end
@@ -224,9 +228,6 @@ TEST(ChildProcess, PlaybackClockRole) {
     } else if (mode == "pause") {
         // P at update 100; N while paused runs one update and stays paused; P resumes. P again at
         // update 200, and the window is closed while paused.
-        int pausedRounds = 0;
-        int stage = 0;
-        uint64_t pausedSince = 0;
         app->onUpdate = [&](ClockProbe& a) {
             if (a.seen == 100 && stage == 0) {
                 h->PushChar(u'p');
