@@ -196,7 +196,9 @@ TEST(CrashCatcher, MemoryIsReadOnlyWhereTheKernelCanReadIt) {
 // ---- the faults a report must survive: each writes crash.txt and ends within 10 s ----
 
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 // Another thread makes the allocator take its arena lock, so glibc's abort on the damage comes
 // with that lock held: a report that needed the heap would wait for it forever.
