@@ -361,9 +361,7 @@ void QBoard_Hud::OnButtonClicked(intptr_t buttonId) {
         return;
     }
     if (isButton(menuButton)) {
-        if (Game3Instance->escapeMenu != nullptr) {
-            Game3Instance->escapeMenu->Show();
-        }
+        Game3Instance->OpenEscapeMenu();
     } else if (isButton(upgradeButton)) {
         Game3Instance->ShowUpgradeBoard();
     }

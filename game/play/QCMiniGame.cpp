@@ -221,6 +221,14 @@ void QCMiniGame::EnableItem(int n) {
 void QCMiniGame::Clear() {
     while (!row.empty()) RemoveItem(0, Taken);
     pending.clear();
+    // An item clicked or chained away leaves through its effect; one whose effect had not ended
+    // when the day stopped would still show on the next day's row.
+    for (QCCandyWidget* widget : itemPool) {
+        widget->SetVisible(false);
+    }
+    for (QCCandyWidget* widget : effectPool) {
+        widget->SetVisible(false);
+    }
 }
 
 void QCMiniGame::OnButtonClicked(intptr_t buttonId) {

@@ -292,6 +292,22 @@ TEST_F(MiniGameTest, ClearEmptiesTheRowAndThePendingTypes) {
     EXPECT_TRUE(game->Row().empty());
 }
 
+TEST_F(MiniGameTest, ClearHidesItemsStillLeavingThroughTheirEffect) {
+    // Without effects a clicked or chained item stays where its leaving effect would hide it, as
+    // one does whose effect was cut short by the end of the day.
+    game->AddItem(Type::Coin, true, false);
+    QCCandyWidget* clicked = WidgetAt(0);
+    game->ClickItem(clicked);
+    for (int i = 0; i < 3; ++i) game->AddItem(Type::Ice, true, false);
+    Settle();
+    ASSERT_EQ(paid, (Paid{{Type::Ice, 1}}));
+    ASSERT_TRUE(clicked->visible);
+    game->Clear();
+    for (const auto& [name, child] : game->NamedChildren()) {
+        EXPECT_FALSE(child->visible) << name;
+    }
+}
+
 TEST_F(MiniGameTest, WithTooFewWidgetsAddingDoesNothing) {
     Make(MiniGameUi(2, 1));
     game->AddItem(Type::Coin, true, false);
