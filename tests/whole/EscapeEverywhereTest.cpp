@@ -190,9 +190,7 @@ TEST(WholeEscape, EscapeAtEveryScreenOfASurvivalRunKeepsItsScoreAndTheNextRunPla
         // The next run plays.
         ASSERT_TRUE(k.Click("hiscores/close"));
         ASSERT_TRUE(k.UpdateUntil(
-                [&] {
-                    return k.Shows("main_menu/survival") && !game.mainMenuBoard->IsTurning();
-                },
+                [&] { return k.Shows("main_menu/survival") && !game.mainMenuBoard->IsTurning(); },
                 600));
         ASSERT_TRUE(k.Updates(100));
         ASSERT_TRUE(k.Click("main_menu/survival"));
