@@ -301,13 +301,13 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "cfg\\ui.xml: element \"options/apply\": lies beyond its parent's picture "
              "\"panel\" (420 x 240)"},
             {"text fits its box", "data", "cfg\\ui.xml",
-             "name=\"cafe1_text\" x=\"86\" y=\"147\" width=\"220\" height=\"60\"",
-             "name=\"cafe1_text\" x=\"86\" y=\"147\" width=\"220\" height=\"30\"",
+             "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\" height=\"60\"",
+             "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\" height=\"30\"",
              "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_text\": its "
-             "text \"A small corner cafe with three loyal cooks.\" takes 2 lines"},
+             "text \"Tovina Corner is chosen: press Play to open it.\" takes "},
             {"a word fits its box", "data", "cfg\\ui.xml",
-             "name=\"cafe1_text\" x=\"86\" y=\"147\" width=\"220\"",
-             "name=\"cafe1_text\" x=\"86\" y=\"147\" width=\"40\"",
+             "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\"",
+             "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"40\"",
              "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_text\": a word "
              "of its text"},
             {"picture fits its widget", "data", "cfg\\ui.xml", "texture=\"cafe_1_small\"",
