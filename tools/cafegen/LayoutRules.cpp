@@ -78,6 +78,21 @@ const std::map<std::string, std::string>& SampleValues() {
     return values;
 }
 
+// A place or size of the data, kept within a range whose sums cannot overflow: a value that
+// large lies off the screen either way.
+int Clamped(int value) {
+    constexpr int LIMIT = 1 << 20;
+    return std::clamp(value, -LIMIT, LIMIT);
+}
+
+int Coordinate(const pugi::xml_node& node, const char* name) {
+    return Clamped(node.attribute(name).as_int());
+}
+
+// Screens are a few levels deep; a document nested deeper is no screen, and walking it would
+// only spend the stack.
+constexpr int MAX_DEPTH = 64;
+
 std::u32string Utf32(const std::string& utf8) {
     std::u32string out;
     for (size_t i = 0; i < utf8.size();) {
@@ -184,7 +199,7 @@ void LayoutRules::Run() {
     const Rect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     for (pugi::xml_node dialog : ui_.children("element")) {
         const std::string name = dialog.attribute("name").value();
-        Walk(dialog, name, screen, screen, name, true);
+        Walk(dialog, name, screen, screen, name, true, 0);
         for (const auto& [mode, ids] :
              CodeTexts().count(name) ? CodeTexts().at(name)
                                      : std::map<std::string, std::vector<std::string>>{}) {
@@ -201,10 +216,11 @@ void LayoutRules::Run() {
 
 void LayoutRules::Walk(const pugi::xml_node& node, const std::string& path,
                        const Rect& parentOnScreen, const Rect& parent, const std::string& screen,
-                       bool shownWithScreen) {
-    const Rect box{node.attribute("x").as_int(), node.attribute("y").as_int(),
-                   node.attribute("width").as_int(), node.attribute("height").as_int()};
-    const Rect onScreen{parentOnScreen.x + box.x, parentOnScreen.y + box.y, box.w, box.h};
+                       bool shownWithScreen, int depth) {
+    const Rect box{Coordinate(node, "x"), Coordinate(node, "y"), Coordinate(node, "width"),
+                   Coordinate(node, "height")};
+    const Rect onScreen{Clamped(parentOnScreen.x + box.x), Clamped(parentOnScreen.y + box.y), box.w,
+                        box.h};
     const bool sized = box.w > 0 && box.h > 0;
     if (sized && parent.w > 0 && parent.h > 0 && path != screen &&
         (box.x < 0 || box.y < 0 || box.x + box.w > parent.w || box.y + box.h > parent.h)) {
@@ -242,8 +258,12 @@ void LayoutRules::Walk(const pugi::xml_node& node, const std::string& path,
             }
         }
     }
+    if (depth >= MAX_DEPTH) {
+        return;
+    }
     for (pugi::xml_node child : node.children("element")) {
-        Walk(child, path + "/" + child.attribute("name").value(), onScreen, box, screen, shown);
+        Walk(child, path + "/" + child.attribute("name").value(), onScreen, box, screen, shown,
+             depth + 1);
     }
 }
 
@@ -438,8 +458,8 @@ void LayoutRules::CheckPictures(const pugi::xml_node& node, const std::string& p
         }
         int width = 0, height = 0;
         if (texture.attribute("width")) {
-            width = texture.attribute("width").as_int();
-            height = texture.attribute("height").as_int();
+            width = Coordinate(texture, "width");
+            height = Coordinate(texture, "height");
         } else if (!ImageSize(id, width, height)) {
             continue;
         }
@@ -447,9 +467,8 @@ void LayoutRules::CheckPictures(const pugi::xml_node& node, const std::string& p
         if (std::string(texture.attribute("id").value()) == "normal" && width > 0 && height > 0 &&
             !texture.attribute("width")) {
             for (pugi::xml_node child : node.children("element")) {
-                const int right = child.attribute("x").as_int() + child.attribute("width").as_int();
-                const int bottom =
-                        child.attribute("y").as_int() + child.attribute("height").as_int();
+                const int right = Coordinate(child, "x") + Coordinate(child, "width");
+                const int bottom = Coordinate(child, "y") + Coordinate(child, "height");
                 if ((right > width && right <= box.w) || (bottom > height && bottom <= box.h)) {
                     report_("element \"" + path + "/" + child.attribute("name").value() + "\"",
                             "lies beyond its parent's picture \"" + id + "\" (" +

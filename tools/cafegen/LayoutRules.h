@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -44,7 +45,7 @@ public:
 
 private:
     void Walk(const pugi::xml_node& node, const std::string& path, const Rect& parentOnScreen,
-              const Rect& parent, const std::string& screen, bool shownWithScreen);
+              const Rect& parent, const std::string& screen, bool shownWithScreen, int depth);
     void CheckText(const pugi::xml_node& node, const std::string& path, const Rect& box);
     void CheckPictures(const pugi::xml_node& node, const std::string& path, const Rect& box);
     void CheckVariables(const std::string& screen, const std::string& path,
