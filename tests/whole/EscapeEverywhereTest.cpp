@@ -1,7 +1,7 @@
 // Escape pressed at every screen of a career day and of a survival run, as the host delivers a
 // player's key: it closes the briefing, opens and closes the escape menu over a day in play, and
-// does nothing over a screen that holds play (the end countdown, the day's message box, the
-// upgrade screen) or outside play. Each run ends with its result in pref.dat and the next day or
+// does nothing over a screen that holds play (the options over the menu, the end countdown, the
+// day's message box, the upgrade screen) or outside play. Each run ends with its result in pref.dat and the next day or
 // run playing.
 #include <gtest/gtest.h>
 
@@ -90,6 +90,25 @@ TEST(WholeEscape, EscapeAtEveryScreenOfACareerDayKeepsItsResultAndTheNextDayPlay
         ASSERT_TRUE(k.Click("career_menu/play_button"));
         EscapeThroughTheBriefingAndTheMenu(k, board);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+        // The options over the escape menu hold the focus: Escape leaves both and the pause.
+        PressEscape(k);
+        ASSERT_TRUE(MenuShows(board));
+        ASSERT_TRUE(k.Updates(50));
+        ASSERT_TRUE(k.Click("escape_menu/settings"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("options/cancel"); }, 200));
+        ASSERT_TRUE(k.Updates(30));
+        PressEscape(k);
+        ASSERT_TRUE(k.Updates(20));
+        EXPECT_TRUE(k.Shows("options/cancel"));
+        EXPECT_TRUE(MenuShows(board));
+        EXPECT_EQ(board.pauseCount, 1);
+        ASSERT_TRUE(k.Click("options/cancel"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return !k.Shows("options/cancel"); }, 200));
+        ASSERT_TRUE(k.Updates(20));
+        PressEscape(k);
+        EXPECT_FALSE(MenuShows(board));
+        EXPECT_TRUE(board.CanPlay());
 
         CafePlayer player(k);
         player.ServeUntilTheDayEnds(40);
