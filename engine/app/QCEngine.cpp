@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/app/InitResources.h"
 #include "engine/base/LocTable.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/base/XmlAccess.h"
@@ -28,12 +29,6 @@
 QCEngine* EngineInstance = nullptr;
 SquallDevice* SquallDeviceInstance = nullptr;
 QCDialog* InputBlocker = nullptr;
-
-Dovra::Font* FONT_ARIAL10 = nullptr;
-Dovra::Font* FONT_ARIAL6 = nullptr;
-Dovra::Font* FONT_ARIAL8 = nullptr;
-Dovra::Font* FONT_DEFAULT = nullptr;
-Dovra::SharedImageHandle* GFX_GAME_GROUND = nullptr;
 
 QCEngine* GetEngine() { return EngineInstance; }
 EngineServices* GetServices() { return EngineInstance; }
@@ -88,9 +83,8 @@ QCEngine::~QCEngine() {
     // while the services they use still exist.
     widgetManager->RemoveAllChildren(true, false);
     InputBlocker = nullptr;
-    // The ground image's handle goes before the shared images it refers to.
-    delete GFX_GAME_GROUND;
-    GFX_GAME_GROUND = nullptr;
+    // The Init slots name the resource manager's fonts and image, which go with the framework.
+    ClearInitResources();
 
     cursorManager.reset();
     textVariables.reset();
@@ -122,23 +116,9 @@ void QCEngine::Initialize() {
         ReportResourceFailure(true);
         return;
     }
-    ExtractInitResources();
+    ExtractInitResources(resourceManager);
     LoadEffectDefinitions();
     SquallDeviceInstance->Init(invisibleWindow);
-}
-
-bool QCEngine::ExtractInitResources() {
-    try {
-        FONT_ARIAL10 = resourceManager->FontOrThrow("FONT_ARIAL10");
-        FONT_ARIAL6 = resourceManager->FontOrThrow("FONT_ARIAL6");
-        FONT_ARIAL8 = resourceManager->FontOrThrow("FONT_ARIAL8");
-        FONT_DEFAULT = resourceManager->FontOrThrow("FONT_DEFAULT");
-        GFX_GAME_GROUND =
-                new Dovra::SharedImageHandle(resourceManager->ImageOrThrow("GFX_GAME_GROUND"));
-    } catch (const Dovra::ResourceManagerException&) {
-        return false;
-    }
-    return true;
 }
 
 void QCEngine::LoadInBackground() {
