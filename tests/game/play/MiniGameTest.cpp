@@ -117,8 +117,8 @@ TEST_F(MiniGameTest, OnlyRestingItemsChainAndTheFirstChainFromTheLeftIsTakenFirs
         game->AddItem(t, true, false);
         Settle();
     }
-    // The third coin arrives while a speed item is still on its way: both chains pay, coins
-    // first.
+    // A third speed item arrives: while it is on its way nothing chains; once it rests, the
+    // three speed items pay and the two coins, two of a kind only, stay.
     game->AddItem(Type::Speed, true, false);
     Frames(3);
     EXPECT_TRUE(paid.empty()) << "a moving item is no part of a chain";
