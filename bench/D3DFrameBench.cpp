@@ -278,8 +278,8 @@ void BM_BilinearFill(benchmark::State& state) {
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     const double start = ProcessSeconds();
     for (auto _ : state) fill.Draw(true);
-    state.counters["all cpu us"] = benchmark::Counter(
-            (ProcessSeconds() - start) * 1e6 / double(state.iterations()));
+    state.counters["all cpu us"] =
+            benchmark::Counter((ProcessSeconds() - start) * 1e6 / double(state.iterations()));
     SetRate(state, kPixels);
     ResetAdapter();
 }

@@ -221,7 +221,7 @@ TOVINA_AVX2 inline LinearWalk StartWalk(const TexView& tex, int32_t s, int32_t t
 // The mix of the four neighbours a (x0, y0), b (x1, y0), c (x0, y1), d (x1, y1) by 8-bit
 // fractions fx, fy (in the low half of each lane; 256 takes the second texel whole), left in
 // 16-bit lanes: blue and red in rb, green and alpha in ag.
-TOVINA_AVX2 [[gnu::always_inline]] inline void MixSquare(__m256i a, __m256i b, __m256i c, __m256i d,
+[[gnu::always_inline]] TOVINA_AVX2 inline void MixSquare(__m256i a, __m256i b, __m256i c, __m256i d,
                                                          __m256i fx, __m256i fy, __m256i& rb,
                                                          __m256i& ag) {
     const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
@@ -245,14 +245,14 @@ TOVINA_AVX2 [[gnu::always_inline]] inline void MixSquare(__m256i a, __m256i b, _
 // 5 go into one vector and those of lanes 2, 3, 6, 7 into another, so that the shuffles, which
 // work within 128-bit halves, put `left` (each pair's first texel) and `right` (its second) in
 // lane order.
-TOVINA_AVX2 [[gnu::always_inline]] inline __m128i TwoPairs(const int* base, const int32_t* index,
+[[gnu::always_inline]] TOVINA_AVX2 inline __m128i TwoPairs(const int* base, const int32_t* index,
                                                            int lane) {
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + index[lane]));
     return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low),
                                          reinterpret_cast<const double*>(base + index[lane + 1])));
 }
 
-TOVINA_AVX2 [[gnu::always_inline]] inline void LoadPairs(const int* base, const int32_t* index,
+[[gnu::always_inline]] TOVINA_AVX2 inline void LoadPairs(const int* base, const int32_t* index,
                                                          __m256i& left, __m256i& right) {
     const __m256 first = _mm256_castsi256_ps(
             _mm256_set_m128i(TwoPairs(base, index, 4), TwoPairs(base, index, 0)));
@@ -263,7 +263,7 @@ TOVINA_AVX2 [[gnu::always_inline]] inline void LoadPairs(const int* base, const 
 }
 
 // The eight samples at the walk's coordinates, in 16-bit lanes as MixSquare leaves them.
-TOVINA_AVX2 [[gnu::always_inline]] inline void Sample8(const LinearWalk& w, __m256i& rb,
+[[gnu::always_inline]] TOVINA_AVX2 inline void Sample8(const LinearWalk& w, __m256i& rb,
                                                        __m256i& ag) {
     const __m256i half = _mm256_set1_epi32(0x8000);
     const __m256i lowByte = _mm256_set1_epi32(0xFF);
@@ -310,7 +310,7 @@ TOVINA_AVX2 [[gnu::always_inline]] inline void Sample8(const LinearWalk& w, __m2
 }
 
 // The same packed into 0xAARRGGBB pixels.
-TOVINA_AVX2 [[gnu::always_inline]] inline __m256i Sample8(const LinearWalk& w) {
+[[gnu::always_inline]] TOVINA_AVX2 inline __m256i Sample8(const LinearWalk& w) {
     __m256i rb, ag;
     Sample8(w, rb, ag);
     return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
@@ -343,7 +343,7 @@ TOVINA_AVX2 void SampleLinear(uint32_t* out, int n, const TexView& tex, int32_t 
 // clear, whose branches the texture's mixed alphas would mispredict (the formula gives the same
 // pixels there).
 template <BlendKind K, bool Tinted>
-TOVINA_AVX2 [[gnu::always_inline]] inline __m256i BlendHalves(__m256i rb, __m256i ag, __m256i d,
+[[gnu::always_inline]] TOVINA_AVX2 inline __m256i BlendHalves(__m256i rb, __m256i ag, __m256i d,
                                                               __m256i colorRb, __m256i colorAg) {
     const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
