@@ -369,6 +369,9 @@ void DovraAppBase::OnSecondInstance() {
     if (notifyMessageId != 0) {
         win32::PostMessageA(win32::HWND_BROADCAST, notifyMessageId, 0, 0);
     }
+    // The player who started it sees why nothing opened; the running game comes to the front.
+    std::fprintf(stderr, "%s is already running on this display.\n", productName.c_str());
+    std::fflush(stderr);
     ExitNow(0);
 }
 
