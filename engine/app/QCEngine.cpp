@@ -20,6 +20,7 @@
 #include "framework/base/PakInterface.h"
 #include "framework/base/StringHelpers.h"
 #include "framework/core/ResourceManager.h"
+#include "framework/core/StartupFailure.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/diag/DeveloperDiagnostics.h"
 #include "platform/win32/CRandom.h"
@@ -52,7 +53,7 @@ QCEngine::QCEngine(win32::HINSTANCE) {
     pakInterface = std::make_unique<Dovra::PakInterface>();
     pakInterface->MountArchive("loc.pak");
     pakInterface->MountArchive("data.pak");
-    pakInterface->MountArchive("mod.pak");
+    pakInterface->MountArchive("mod.pak", true);
 
     productName = "Vorlan1";
     windowTitle.clear();
@@ -76,6 +77,23 @@ QCEngine::QCEngine(win32::HINSTANCE) {
     InputBlocker = new QCDialog(nullptr, this);
     InputBlocker->SetBounds(0, 0, 800, 600);
     widgetManager->AddChild(InputBlocker);
+
+    // From here until the load is handed over, a document or image that cannot be read ends the
+    // start (EndStartOnFailure).
+    Dovra::StartupFailure::Take();
+    Dovra::StartupFailure::Arm(true);
+}
+
+bool QCEngine::EndStartOnFailure() {
+    const std::string failure = Dovra::StartupFailure::Take();
+    if (failure.empty()) {
+        return false;
+    }
+    Dovra::StartupFailure::Arm(false);
+    quitRequested = true;
+    ShowErrorBox(failure);
+    Dovra::ExitNow(1);
+    return true;
 }
 
 QCEngine::~QCEngine() {
@@ -118,6 +136,9 @@ void QCEngine::Initialize() {
     }
     ExtractInitResources(resourceManager);
     LoadEffectDefinitions();
+    if (EndStartOnFailure()) {
+        return;
+    }
     SquallDeviceInstance->Init(invisibleWindow);
 }
 
@@ -143,6 +164,10 @@ void QCEngine::LoadInBackground() {
 }
 
 void QCEngine::OnLoadingFinished() {
+    if (EndStartOnFailure()) {
+        return;
+    }
+    Dovra::StartupFailure::Arm(false);
     DovraAppBase::OnLoadingFinished();
     cursorManager->EnableDrawing();
 }

@@ -62,6 +62,11 @@ public:
     std::unique_ptr<QCFont> fonts;
     std::unique_ptr<LocTable> locTable;
     std::unique_ptr<TextVarStore> textVariables;
+
+protected:
+    // When a start-up file could not be read: the "FATAL ERROR" box naming it, and exit code 1.
+    // False (nothing done) otherwise.
+    bool EndStartOnFailure();
 };
 
 // The engine object, set by its constructor; the engine's and the game's rooms reach it as

@@ -12,6 +12,7 @@
 
 #include "framework/base/PakFileHelpers.h"
 #include "framework/base/StringHelpers.h"
+#include "framework/core/StartupFailure.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -30,6 +31,7 @@ void LogLoadFailure(const char* fileName, const std::string& reason) {
     line += reason;
     line += "\r\n";
     win32::OutputDebugStringA(line.c_str());
+    Dovra::StartupFailure::Note(fileName ? fileName : "(no name)", reason);
 }
 
 // The whole file in 16-bit units, with zero units behind it; false when it cannot be opened.

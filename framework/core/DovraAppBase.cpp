@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "framework/base/MersenneTwister.h"
+#include "framework/base/PakInterface.h"
 #include "framework/base/StringHelpers.h"
 #include "framework/base/SystemInfo.h"
 #include "framework/core/DSoundManager.h"
@@ -666,7 +667,11 @@ void DovraAppBase::ReadResourceList() {
 }
 
 void DovraAppBase::ReportResourceFailure(bool exit) {
-    ShowErrorBox(resourceManager->ErrorText());
+    // Where the game's files were looked for, so a player can tell a missing or damaged archive.
+    const PakInterface* archives = PakInterfacePointer().load();
+    ShowErrorBox(resourceManager->ErrorText() +
+                 (archives != nullptr ? "\nThe game's archives: " + archives->DescribeArchives()
+                                      : std::string()));
     if (exit) {
         ExitNow(1);
     }
