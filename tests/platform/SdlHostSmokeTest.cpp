@@ -138,8 +138,7 @@ protected:
         SDL_Renderer* renderer = SDL_GetRenderer(sdl->Window());
         int w = 0, h = 0;
         if (renderer != nullptr) {
-            return SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w == width &&
-                   h == height;
+            return SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w == width && h == height;
         }
         SDL_Surface* surface = SDL_GetWindowSurface(sdl->Window());
         return surface != nullptr && surface->w == width && surface->h == height;
