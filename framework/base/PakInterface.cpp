@@ -229,27 +229,30 @@ std::string PakInterface::Describe(const std::string& name) const {
     if (mountNotes_.empty()) {
         return "on the disk (" + absolute(".") + ")";
     }
-    return "not in " + DescribeArchives() + " nor on the disk";
+    return "not in " + DescribeArchives(false) + " nor on the disk" + ArchiveProblems(", where ");
 }
 
-std::string PakInterface::DescribeArchives() const {
+std::string PakInterface::DescribeArchives(bool withProblems) const {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::absolute(".", error);
+    const std::filesystem::path folder = std::filesystem::current_path(error);
     std::string names;
-    std::string problems;
     for (const MountNote& note : mountNotes_) {
         names += (names.empty() ? "" : ", ") + note.path;
+    }
+    return names + " (in " + (error ? std::string(".") : folder.string()) + ")" +
+           (withProblems ? ArchiveProblems("; ") : std::string());
+}
+
+std::string PakInterface::ArchiveProblems(const std::string& lead) const {
+    std::string problems;
+    for (const MountNote& note : mountNotes_) {
         if (note.state == MountState::Damaged ||
             (note.state == MountState::Missing && !note.optional)) {
-            problems += std::string(problems.empty() ? "" : "; ") + note.path +
+            problems += (problems.empty() ? lead : std::string(" and ")) + note.path +
                         (note.state == MountState::Missing ? " is missing" : " is damaged");
         }
     }
-    std::string text = names + " (in " + (error ? "." : folder.lexically_normal().string()) + ")";
-    if (!problems.empty()) {
-        text += "; " + problems;
-    }
-    return text;
+    return problems;
 }
 
 PakFile* PakInterface::OpenWide(const char16_t*, const char16_t*) { return nullptr; }

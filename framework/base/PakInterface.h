@@ -98,9 +98,11 @@ public:
     std::string Describe(const std::string& name) const;
     // The archives asked for and the folder they were looked for in, with those missing or
     // damaged: "loc.pak, data.pak, mod.pak (in /games/tovina); data.pak is damaged".
-    std::string DescribeArchives() const;
+    std::string DescribeArchives(bool withProblems = true) const;
 
 private:
+    // The archives missing (unless optional) or damaged, after `lead`; "" when none.
+    std::string ArchiveProblems(const std::string& lead) const;
     bool FindInArchives(PakFindState& state, win32::WIN32_FIND_DATAA* found);
 
     // Every archive asked for, in order, as it was found.

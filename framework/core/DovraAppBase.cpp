@@ -478,9 +478,10 @@ void DovraAppBase::Run() {
     win32::OutputDebugStringA(line);
     std::snprintf(line, sizeof line, "Screen Blt    = %d\r\n", lastPresentDuration);
     win32::OutputDebugStringA(line);
-    if (drawTimeTotal + lastPresentDuration > 0) {
+    if (drawTimeMicros + lastPresentMicros > 0) {
         std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n",
-                      drawCount.load() * 1000 / (drawTimeTotal + lastPresentDuration));
+                      static_cast<int>(static_cast<uint64_t>(drawCount.load()) * 1000000u /
+                                       (drawTimeMicros + lastPresentMicros)));
         win32::OutputDebugStringA(line);
     }
 

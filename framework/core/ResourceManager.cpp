@@ -8,7 +8,6 @@
 
 #include "framework/base/XMLParser.h"
 #include "framework/core/DovraAppBase.h"
-#include "framework/core/StartupFailure.h"
 #include "framework/render/Font.h"
 #include "framework/render/ImageLib.h"
 
@@ -129,8 +128,7 @@ const ResourceManager::ResList* ResourceManager::GroupList(const std::string& gr
 
 bool ResourceManager::LoadManifest(const std::string& path) {
     parser = std::make_unique<XMLParser>();
-    if (!parser->Open(path))
-        Fail("Resource file not found: " + path + "; it is " + StartupFailure::Where(path));
+    if (!parser->Open(path)) Fail("Resource file not found: " + path);
 
     // The document must open with the manifest's own element. An error stored before this call
     // (a failed group, an earlier manifest) stops nothing here: the body is read unless this

@@ -58,7 +58,8 @@ void QCMiniGame::LoadParams(const XmlNode& level) {
         std::array<float, TYPE_COUNT>& stepWeights = weights[step];
         float sum = 0.0f;
         for (int type = 0; type < TYPE_COUNT; ++type) {
-            char name[16];
+            // Room for any two ints, so no name is ever cut.
+            char name[32];
             std::snprintf(name, sizeof name, "bonus%02d%02d", type + 1, step + 1);
             std::u16string wide(name, name + std::char_traits<char>::length(name));
             float weight = 0.0f;
