@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -260,12 +261,25 @@ void BM_AlphaQuadFill(benchmark::State& state) {
     ResetAdapter();
 }
 
+// The processor time of every thread of the process, in seconds.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Besides the wall time, the processor time of all the threads a fill took ("all cpu"): with one
+// band the calling thread's, with four the bands' work plus the hand-off; it does not count
+// the time a thread waited for a core, which on a busy machine is most of what four bands lose.
 void BM_BilinearFill(benchmark::State& state) {
     ResetAdapter();
     Adapter().bands = int(state.range(0));
     Fill fill;
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    const double start = ProcessSeconds();
     for (auto _ : state) fill.Draw(true);
+    state.counters["all cpu us"] =
+            benchmark::Counter((ProcessSeconds() - start) * 1e6 / double(state.iterations()));
     SetRate(state, kPixels);
     ResetAdapter();
 }

@@ -1,6 +1,10 @@
-// Software blits of an 800 x 600 frame, against memcpy of the same bytes as the ceiling.
-// Prints Mpixels/s for each and its time as a multiple of memcpy's.
+// Software blits of an 800 x 600 frame, against memcpy of the same bytes as the ceiling and
+// beside pixman (the compositor library of the X server and of cairo) doing the same work on the
+// same pictures: a copy (SRC), the alpha blend (OVER), the saturating add (ADD), the nearest and
+// bilinear 2x enlargements and the rotated bilinear draw. Prints Mpixels/s for each, its time as
+// a multiple of memcpy's, and ours over pixman's for each pair.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include "bench/BlitSource.h"
 #include "bench/RatioReporter.h"
@@ -10,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/render/MemoryImage.h"
@@ -37,6 +42,96 @@ struct Fixture {
 Fixture& F() {
     static Fixture f;
     return f;
+}
+
+// The same pictures as pixman images: the sources premultiplied (pixman's form), the screen an
+// opaque x8r8g8b8 frame.
+struct PixmanFixture {
+    std::vector<uint32_t> opaqueBits, alphaBits, halfBits, screenBits;
+    pixman_image_t *opaque = nullptr, *alpha = nullptr, *half = nullptr, *screen = nullptr;
+
+    static std::vector<uint32_t> Premultiplied(MemoryImage& im) {
+        const uint32_t* p = im.GetPixels();
+        std::vector<uint32_t> out(size_t(im.width) * size_t(im.height));
+        for (size_t i = 0; i < out.size(); ++i) {
+            const uint32_t a = p[i] >> 24;
+            auto ch = [&](int shift) { return ((p[i] >> shift & 255u) * a + 127) / 255 << shift; };
+            out[i] = a << 24 | ch(16) | ch(8) | ch(0);
+        }
+        return out;
+    }
+    static pixman_image_t* Wrap(std::vector<uint32_t>& bits, int w, int h, pixman_format_code_t f) {
+        return pixman_image_create_bits(f, w, h, bits.data(), w * 4);
+    }
+
+    PixmanFixture() {
+        opaqueBits = Premultiplied(F().opaque);
+        alphaBits = Premultiplied(F().alpha);
+        halfBits = Premultiplied(F().half);
+        screenBits = Premultiplied(F().screen);
+        opaque = Wrap(opaqueBits, kW, kH, PIXMAN_x8r8g8b8);
+        alpha = Wrap(alphaBits, kW, kH, PIXMAN_a8r8g8b8);
+        half = Wrap(halfBits, kW / 2, kH / 2, PIXMAN_a8r8g8b8);
+        screen = Wrap(screenBits, kW, kH, PIXMAN_x8r8g8b8);
+    }
+    ~PixmanFixture() {
+        for (pixman_image_t* im : {opaque, alpha, half, screen}) pixman_image_unref(im);
+    }
+};
+
+PixmanFixture& P() {
+    static PixmanFixture p;
+    return p;
+}
+
+// The transform from the frame's pixels to the source's, and the filter (null: none).
+void PixmanComposite(benchmark::State& state, pixman_op_t op, pixman_image_t* src,
+                     const pixman_transform_t* transform, pixman_filter_t filter) {
+    pixman_image_set_transform(src, transform);
+    pixman_image_set_filter(src, filter, nullptr, 0);
+    for (auto _ : state) {
+        pixman_image_composite32(op, src, nullptr, P().screen, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_set_transform(src, nullptr);
+    pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    state.counters["Mpix/s"] = benchmark::Counter(
+            double(kPixels) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+pixman_transform_t Matrix(double a, double b, double c, double d, double e, double f) {
+    pixman_transform_t t;
+    pixman_transform_init_identity(&t);
+    t.matrix[0][0] = pixman_double_to_fixed(a);
+    t.matrix[0][1] = pixman_double_to_fixed(b);
+    t.matrix[0][2] = pixman_double_to_fixed(c);
+    t.matrix[1][0] = pixman_double_to_fixed(d);
+    t.matrix[1][1] = pixman_double_to_fixed(e);
+    t.matrix[1][2] = pixman_double_to_fixed(f);
+    return t;
+}
+
+void BM_PixmanOpaque(benchmark::State& s) {
+    PixmanComposite(s, PIXMAN_OP_SRC, P().opaque, nullptr, PIXMAN_FILTER_NEAREST);
+}
+void BM_PixmanAlpha(benchmark::State& s) {
+    PixmanComposite(s, PIXMAN_OP_OVER, P().alpha, nullptr, PIXMAN_FILTER_NEAREST);
+}
+void BM_PixmanAdditive(benchmark::State& s) {
+    PixmanComposite(s, PIXMAN_OP_ADD, P().alpha, nullptr, PIXMAN_FILTER_NEAREST);
+}
+void PixmanStretch(benchmark::State& s, pixman_filter_t filter) {
+    const pixman_transform_t half = Matrix(0.5, 0, 0, 0, 0.5, 0);
+    PixmanComposite(s, PIXMAN_OP_OVER, P().half, &half, filter);
+}
+void BM_PixmanStretchNearest(benchmark::State& s) { PixmanStretch(s, PIXMAN_FILTER_NEAREST); }
+void BM_PixmanStretchFiltered(benchmark::State& s) { PixmanStretch(s, PIXMAN_FILTER_BILINEAR); }
+// Turned by 0.3 radians about the frame's centre, as BM_Rotated: the frame's pixel p reads the
+// source at the centre plus p's offset turned back.
+void BM_PixmanRotated(benchmark::State& s) {
+    const double c = std::cos(0.3), n = std::sin(0.3), cx = kW / 2.0, cy = kH / 2.0;
+    const pixman_transform_t turn = Matrix(c, n, cx - c * cx - n * cy, -n, c, cy + n * cx - c * cy);
+    PixmanComposite(s, PIXMAN_OP_OVER, P().alpha, &turn, PIXMAN_FILTER_BILINEAR);
 }
 
 void SetRate(benchmark::State& state) {
@@ -105,6 +200,12 @@ BENCHMARK(BM_BlitTinted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchNearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchFiltered)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rotated)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanOpaque)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanAlpha)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanAdditive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanStretchNearest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanStretchFiltered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanRotated)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -124,6 +225,21 @@ int main(int argc, char** argv) {
     }
     std::printf("aims: opaque 1.5x, alpha-blended 3x, additive and tinted 5x, nearest stretch 6x, "
                 "filtered stretch and rotated 20x\n");
+    std::printf("\n%-22s %14s %14s\n", "ours / pixman", "time", "cpu");
+    const std::pair<const char*, const char*> pairs[] = {
+            {"BM_BlitOpaque", "BM_PixmanOpaque"},
+            {"BM_BlitAlpha", "BM_PixmanAlpha"},
+            {"BM_BlitAdditive", "BM_PixmanAdditive"},
+            {"BM_StretchNearest", "BM_PixmanStretchNearest"},
+            {"BM_StretchFiltered", "BM_PixmanStretchFiltered"},
+            {"BM_Rotated", "BM_PixmanRotated"}};
+    for (const auto& [ours, theirs] : pairs) {
+        if (!reporter.seconds.count(ours) || !reporter.seconds.count(theirs)) continue;
+        std::printf("%-22s %13.2fx %13.2fx\n", ours + 3,
+                    reporter.seconds[ours] / reporter.seconds[theirs],
+                    reporter.cpuSeconds[ours] / reporter.cpuSeconds[theirs]);
+    }
+    std::printf("aim: additive no slower than pixman's ADD (1.00x or less)\n");
     benchmark::Shutdown();
     return 0;
 }

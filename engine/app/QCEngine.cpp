@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/app/InitResources.h"
 #include "engine/base/LocTable.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/base/XmlAccess.h"
@@ -19,6 +20,7 @@
 #include "framework/base/PakInterface.h"
 #include "framework/base/StringHelpers.h"
 #include "framework/core/ResourceManager.h"
+#include "framework/core/StartupFailure.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/diag/DeveloperDiagnostics.h"
 #include "platform/win32/CRandom.h"
@@ -28,12 +30,6 @@
 QCEngine* EngineInstance = nullptr;
 SquallDevice* SquallDeviceInstance = nullptr;
 QCDialog* InputBlocker = nullptr;
-
-Dovra::Font* FONT_ARIAL10 = nullptr;
-Dovra::Font* FONT_ARIAL6 = nullptr;
-Dovra::Font* FONT_ARIAL8 = nullptr;
-Dovra::Font* FONT_DEFAULT = nullptr;
-Dovra::SharedImageHandle* GFX_GAME_GROUND = nullptr;
 
 QCEngine* GetEngine() { return EngineInstance; }
 EngineServices* GetServices() { return EngineInstance; }
@@ -57,7 +53,7 @@ QCEngine::QCEngine(win32::HINSTANCE) {
     pakInterface = std::make_unique<Dovra::PakInterface>();
     pakInterface->MountArchive("loc.pak");
     pakInterface->MountArchive("data.pak");
-    pakInterface->MountArchive("mod.pak");
+    pakInterface->MountArchive("mod.pak", true);
 
     productName = "Vorlan1";
     windowTitle.clear();
@@ -81,6 +77,23 @@ QCEngine::QCEngine(win32::HINSTANCE) {
     InputBlocker = new QCDialog(nullptr, this);
     InputBlocker->SetBounds(0, 0, 800, 600);
     widgetManager->AddChild(InputBlocker);
+
+    // From here until the load is handed over, a document or image that cannot be read ends the
+    // start (EndStartOnFailure).
+    Dovra::StartupFailure::Take();
+    Dovra::StartupFailure::Arm(true);
+}
+
+bool QCEngine::EndStartOnFailure() {
+    const std::string failure = Dovra::StartupFailure::Take();
+    if (failure.empty()) {
+        return false;
+    }
+    Dovra::StartupFailure::Arm(false);
+    quitRequested = true;
+    ShowErrorBox(failure);
+    Dovra::ExitNow(1);
+    return true;
 }
 
 QCEngine::~QCEngine() {
@@ -88,9 +101,8 @@ QCEngine::~QCEngine() {
     // while the services they use still exist.
     widgetManager->RemoveAllChildren(true, false);
     InputBlocker = nullptr;
-    // The ground image's handle goes before the shared images it refers to.
-    delete GFX_GAME_GROUND;
-    GFX_GAME_GROUND = nullptr;
+    // The Init slots name the resource manager's fonts and image, which go with the framework.
+    ClearInitResources();
 
     cursorManager.reset();
     textVariables.reset();
@@ -122,23 +134,12 @@ void QCEngine::Initialize() {
         ReportResourceFailure(true);
         return;
     }
-    ExtractInitResources();
+    ExtractInitResources(resourceManager);
     LoadEffectDefinitions();
-    SquallDeviceInstance->Init(invisibleWindow);
-}
-
-bool QCEngine::ExtractInitResources() {
-    try {
-        FONT_ARIAL10 = resourceManager->FontOrThrow("FONT_ARIAL10");
-        FONT_ARIAL6 = resourceManager->FontOrThrow("FONT_ARIAL6");
-        FONT_ARIAL8 = resourceManager->FontOrThrow("FONT_ARIAL8");
-        FONT_DEFAULT = resourceManager->FontOrThrow("FONT_DEFAULT");
-        GFX_GAME_GROUND =
-                new Dovra::SharedImageHandle(resourceManager->ImageOrThrow("GFX_GAME_GROUND"));
-    } catch (const Dovra::ResourceManagerException&) {
-        return false;
+    if (EndStartOnFailure()) {
+        return;
     }
-    return true;
+    SquallDeviceInstance->Init(invisibleWindow);
 }
 
 void QCEngine::LoadInBackground() {
@@ -163,6 +164,10 @@ void QCEngine::LoadInBackground() {
 }
 
 void QCEngine::OnLoadingFinished() {
+    if (EndStartOnFailure()) {
+        return;
+    }
+    Dovra::StartupFailure::Arm(false);
     DovraAppBase::OnLoadingFinished();
     cursorManager->EnableDrawing();
 }

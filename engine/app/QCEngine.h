@@ -64,19 +64,12 @@ public:
     std::unique_ptr<TextVarStore> textVariables;
 
 protected:
-    // The fonts and the ground image of group "Init"; false when a lookup failed (the slots
-    // filled so far keep their values).
-    bool ExtractInitResources();
+    // When a start-up file could not be read: the "FATAL ERROR" box naming it, and exit code 1.
+    // False (nothing done) otherwise.
+    bool EndStartOnFailure();
 };
 
 // The engine object, set by its constructor; the engine's and the game's rooms reach it as
 // GetServices.
 extern QCEngine* EngineInstance;
 QCEngine* GetEngine();
-
-// The fonts and the ground image taken from group "Init".
-extern Dovra::Font* FONT_ARIAL10;
-extern Dovra::Font* FONT_ARIAL6;
-extern Dovra::Font* FONT_ARIAL8;
-extern Dovra::Font* FONT_DEFAULT;
-extern Dovra::SharedImageHandle* GFX_GAME_GROUND;

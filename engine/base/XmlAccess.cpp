@@ -3,6 +3,8 @@
 #include <emmintrin.h>
 
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 #include "framework/base/PakFileHelpers.h"
 #include "framework/base/StringHelpers.h"
+#include "framework/core/StartupFailure.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -28,6 +31,7 @@ void LogLoadFailure(const char* fileName, const std::string& reason) {
     line += reason;
     line += "\r\n";
     win32::OutputDebugStringA(line.c_str());
+    Dovra::StartupFailure::Note(fileName ? fileName : "(no name)", reason);
 }
 
 // The whole file in 16-bit units, with zero units behind it; false when it cannot be opened.
@@ -69,6 +73,69 @@ size_t LengthToZero(const char16_t* text) {
         if (mask != 0) {
             return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
         }
+    }
+}
+
+// A value into a narrow buffer, cut to what fits (system code page: byte n is U+00nn).
+bool CopyNarrow(const std::u16string& value, char* buffer, int bufferSize) {
+    if (buffer == nullptr || bufferSize <= 0) {
+        return false;
+    }
+    std::string narrow = Dovra::Narrow(value);
+    size_t room = static_cast<size_t>(bufferSize) - 1;
+    size_t length = narrow.size() < room ? narrow.size() : room;
+    std::memcpy(buffer, narrow.data(), length);
+    buffer[length] = '\0';
+    return true;
+}
+
+// A value into a wide buffer only when it fits with its terminator; true either way.
+bool CopyWide(const std::u16string& value, char16_t* buffer, int size) {
+    if (buffer != nullptr && size > 0 && value.size() + 1 <= static_cast<size_t>(size)) {
+        std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(char16_t));
+    }
+    return true;
+}
+
+std::u16string NodePart(const XmlNode& node, XmlNodePart part) {
+    switch (part) {
+    case XmlNodePart::Name:
+        return node.nodeName();
+    case XmlNodePart::Text:
+        return node.text();
+    case XmlNodePart::Value:
+        return node.nodeValue();
+    }
+    return {};
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameWithoutCase(std::string_view a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size(); ++i) {
+        if (b[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return b[i] == '\0';
+}
+
+// The tokens of a comma-separated list up to the first empty one, each given to `take`.
+template <typename Char, typename Take>
+void ForEachToken(const std::basic_string<Char>& list, Take take) {
+    size_t start = 0;
+    for (;;) {
+        size_t comma = list.find(Char(','), start);
+        size_t end = comma == std::basic_string<Char>::npos ? list.size() : comma;
+        if (end == start) {
+            return;
+        }
+        take(std::basic_string<Char>(list, start, end - start));
+        if (comma == std::basic_string<Char>::npos) {
+            return;
+        }
+        start = comma + 1;
     }
 }
 
@@ -128,6 +195,52 @@ bool XmlForEachNode(const XmlNode& node, const char16_t* path, XmlNodeCallback c
     return true;
 }
 
+int XmlCountNodes(const XmlNode& node, const char16_t* path) {
+    if (!node || path == nullptr) {
+        return 0;
+    }
+    XmlNodeList list = node.selectNodes(path);
+    return static_cast<int>(list.length());
+}
+
+int XmlCountChildrenOfType(const XmlNode& node, XmlNodeType type) {
+    XmlNodeList children = node.childNodes();
+    int count = 0;
+    for (long i = 0; i < children.length(); ++i) {
+        count += children.item(i).nodeType() == type ? 1 : 0;
+    }
+    return count;
+}
+
+bool XmlForEachChildOfType(const XmlNode& node, XmlNodeType type, XmlNodeCallback callback,
+                           void* context, intptr_t user) {
+    if (!node || callback == nullptr) {
+        return false;
+    }
+    XmlNodeList children = node.childNodes();
+    for (long i = 0; i < children.length(); ++i) {
+        XmlNode child = children.item(i);
+        if (child.nodeType() == type && !callback(child, context, user)) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool XmlForEachAttribute(const XmlNode& element, XmlNodeCallback callback, void* context,
+                         intptr_t user) {
+    XmlNodeList attributes = element.attributes();
+    if (!attributes || callback == nullptr) {
+        return false;
+    }
+    for (long i = 0; i < attributes.length(); ++i) {
+        if (!callback(attributes.item(i), context, user)) {
+            break;
+        }
+    }
+    return true;
+}
+
 XmlNode XmlCreateChildElement(XmlNode& parent, const char16_t* tagName, const XmlNode& before) {
     if (!parent || tagName == nullptr) {
         return {};
@@ -145,16 +258,11 @@ XmlNode XmlGetAttributeNode(const XmlNode& node, const char16_t* name) {
 bool XmlGetAttrString(const XmlNode& node, const char16_t* name, char* buffer, int bufferSize,
                       win32::UINT /*codePage*/) {
     XmlNode attribute = XmlGetAttributeNode(node, name);
-    if (!attribute || buffer == nullptr || bufferSize <= 0) {
+    if (!attribute) {
         return false;
     }
-    // The system code page is the only one in use: byte n is U+00nn.
-    std::string narrow = Dovra::Narrow(attribute.nodeValue());
-    size_t room = static_cast<size_t>(bufferSize) - 1;
-    size_t length = narrow.size() < room ? narrow.size() : room;
-    std::memcpy(buffer, narrow.data(), length);
-    buffer[length] = '\0';
-    return true;
+    // The system code page is the only one in use.
+    return CopyNarrow(attribute.nodeValue(), buffer, bufferSize);
 }
 
 bool XmlGetAttrWString(const XmlNode& node, const char16_t* name, char16_t* buffer, int size) {
@@ -162,11 +270,7 @@ bool XmlGetAttrWString(const XmlNode& node, const char16_t* name, char16_t* buff
     if (!attribute) {
         return false;
     }
-    std::u16string value = attribute.nodeValue();
-    if (buffer != nullptr && size > 0 && value.size() + 1 <= static_cast<size_t>(size)) {
-        std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(char16_t));
-    }
-    return true;
+    return CopyWide(attribute.nodeValue(), buffer, size);
 }
 
 bool XmlGetAttrInt(const XmlNode& node, const char16_t* name, int32_t& value) {
@@ -227,6 +331,75 @@ bool XmlGetAttrBool(const XmlNode& node, const char16_t* name, bool& value) {
     XmlGetAttrInt(node, name, number);
     value = number != 0;
     return true;
+}
+
+bool XmlGetAttrFlags(const XmlNode& node, const char16_t* name, const XmlFlagName* table,
+                     int tableSize, int& flags) {
+    XmlNode attribute = XmlGetAttributeNode(node, name);
+    if (!attribute || table == nullptr || tableSize <= 0) {
+        return false;
+    }
+    int found = 0;
+    ForEachToken(Dovra::Narrow(attribute.nodeValue()), [&](const std::string& token) {
+        for (int i = 0; i < tableSize; ++i) {
+            if (table[i].name != nullptr && SameWithoutCase(token, table[i].name)) {
+                found |= table[i].flags;
+                return;
+            }
+        }
+    });
+    flags = found;
+    return true;
+}
+
+bool XmlGetAttrFlagsW(const XmlNode& node, const char16_t* name, const XmlFlagNameW* table,
+                      int tableSize, int& flags) {
+    XmlNode attribute = XmlGetAttributeNode(node, name);
+    if (!attribute || table == nullptr || tableSize <= 0) {
+        return false;
+    }
+    int found = 0;
+    ForEachToken(attribute.nodeValue(), [&](const std::u16string& token) {
+        for (int i = 0; i < tableSize; ++i) {
+            if (table[i].name != nullptr && XmlCompareText(token.c_str(), table[i].name) == 0) {
+                found |= table[i].flags;
+                return;
+            }
+        }
+    });
+    flags = found;
+    return true;
+}
+
+bool XmlSetAttrFormat(XmlNode& element, const char16_t* name, const char* format, ...) {
+    if (!element || name == nullptr || format == nullptr) {
+        return false;
+    }
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    int written = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (written < 0) {
+        return false;
+    }
+    // The system code page: byte n is U+00nn.
+    return element.setAttribute(name, Dovra::Widen(text));
+}
+
+bool XmlGetNodeString(const XmlNode& node, XmlNodePart part, char* buffer, int bufferSize,
+                      win32::UINT /*codePage*/) {
+    if (!node) {
+        return false;
+    }
+    return CopyNarrow(NodePart(node, part), buffer, bufferSize);
+}
+
+bool XmlGetNodeWString(const XmlNode& node, XmlNodePart part, char16_t* buffer, int size) {
+    if (!node) {
+        return false;
+    }
+    return CopyWide(NodePart(node, part), buffer, size);
 }
 
 int ParseDecimalInt(const char* text, int* power) {

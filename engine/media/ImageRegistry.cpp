@@ -8,14 +8,19 @@
 // ---- ImageEntry ----
 
 void ImageEntry::Acquire() {
+    std::lock_guard<std::mutex> hold(lock);
     if (referenceCount++ == 0 && registry != nullptr) {
         image = registry->LoadImage(path);
     }
 }
 
 void ImageEntry::Release() {
-    if (referenceCount > 0 && --referenceCount == 0) {
-        image.reset();
+    std::unique_ptr<Dovra::Image> gone;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (referenceCount > 0 && --referenceCount == 0) {
+            gone = std::move(image);
+        }
     }
 }
 

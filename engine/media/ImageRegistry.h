@@ -13,11 +13,16 @@
 // - A file that fails to decode leaves the entry without an image (its count still rises and
 //   falls); drawing skips it. Nothing is reported.
 // - The registry is filled on the loading thread before the main thread uses it; images are
-//   acquired and released on the main thread, cursor images on the loading thread. No lock here.
+//   acquired and released on the main thread, cursor images on the loading thread, and a level's
+//   particle textures are released on the level-loading thread when its effects go. So each
+//   entry counts, decodes and deletes under a lock of its own; a holder that acquired a
+//   reference reads the image without it (the image cannot change while its count is above 0).
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/base/XmlAccess.h"
@@ -43,6 +48,9 @@ public:
     std::string path;
     std::unique_ptr<Dovra::Image> image;
     int referenceCount = 0;
+
+private:
+    std::mutex lock;
 };
 
 class ImageRef {
@@ -106,7 +114,7 @@ public:
     EngineServices* engine;
     Loader loader;
     // Decodes done so far, for tests and statistics.
-    int decodeCount = 0;
+    std::atomic<int> decodeCount{0};
 
 private:
     std::map<std::string, std::unique_ptr<ImageEntry>> entries;

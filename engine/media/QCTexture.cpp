@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/base/EngineServices.h"
 #include "framework/render/Graphics.h"
+#include "framework/render/ImageLib.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/DebugOutput.h"
 
 QCTexture::QCTexture(const QCTexture& other)
     : frames(other.frames), sourceRect(other.sourceRect), additive(other.additive), fps(other.fps),
@@ -38,7 +41,15 @@ void QCTexture::Load(const XmlNode& node, int defaultWidth, int defaultHeight) {
     auto find = [registry](const std::string& name) {
         return registry != nullptr ? registry->Find(name) : ImageRef();
     };
-    if (fps != 0) {
+    if (fps != 0 && (count < 0 || count > Dovra::ImageLib::kMaxSide)) {
+        // A frame reference per count: a damaged count is refused as an animated image's cels
+        // are, and the texture stays without frames (it draws nothing).
+        win32::OutputDebugStringA(("Texture \"" + std::string(id) + "\": frame count " +
+                                   std::to_string(count) + " is out of range\r\n")
+                                          .c_str());
+        fps = 0;
+        count = 0;
+    } else if (fps != 0) {
         for (int i = 0; i < count; ++i) {
             char frameId[140];
             std::snprintf(frameId, sizeof frameId, "%s%02d", id, i);

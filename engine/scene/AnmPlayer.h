@@ -99,6 +99,8 @@ public:
         phaseLocked_ = locked;
         targetPhase_ = phase;
     }
+    bool PhaseLocked() const { return phaseLocked_; }
+    float LockedPhase() const { return targetPhase_; }
 
     // The current animation while playing or held, else null.
     AnmAnimation* GetAnimation();

@@ -41,7 +41,14 @@ float OrderLineLength(const ZOrderedPart* part) {
 ZOrderManager::ZOrderManager() : grid(static_cast<size_t>(WIDTH) * HEIGHT) { Clear(); }
 
 void ZOrderManager::Clear() {
-    std::fill(grid.begin(), grid.end(), CoverCell{});
+    // Only the columns an order line was rasterized into hold anything: a level clears what it
+    // covered, not the whole scene.
+    if (dirtyFrom < dirtyTo) {
+        std::fill(grid.begin() + static_cast<std::ptrdiff_t>(Index(dirtyFrom, 0)),
+                  grid.begin() + static_cast<std::ptrdiff_t>(Index(dirtyTo, 0)), CoverCell{});
+    }
+    dirtyFrom = WIDTH;
+    dirtyTo = 0;
     staticOrder.clear();
     drawList.clear();
     attachInFront.clear();
@@ -85,6 +92,10 @@ void ZOrderManager::RasterizeOrderLine(ZOrderedPart* part, const Dovra::IntPoint
     for (int segment = 0; segment < 2; ++segment) {
         const Dovra::IntPoint& a = points[segment];
         const Dovra::IntPoint& b = points[segment + 1];
+        if (a.x < b.x) {
+            dirtyFrom = std::min(dirtyFrom, a.x);
+            dirtyTo = std::max(dirtyTo, b.x);
+        }
         for (int x = a.x; x < b.x; ++x) {
             const int yLine = LineRow(a, b, x);
             assert(yLine >= 0 && yLine < HEIGHT);

@@ -72,6 +72,9 @@ private:
     void AppendWithChildren(ZOrderedPart* part);
     size_t InsertionPoint(const ZOrderedPart* moving) const;
 
+    // The columns [dirtyFrom, dirtyTo) of the grid that hold something since the last Clear.
+    int dirtyFrom = WIDTH;
+    int dirtyTo = 0;
     std::vector<ZOrderedPart*> staticOrder;
     std::vector<ZOrderedPart*> drawList;
     std::vector<std::pair<ZOrderedPart*, ZOrderedPart*>> attachInFront;

@@ -194,8 +194,12 @@ Dovra::IntRect QCCandyWidget::ClipToScreen(const Dovra::IntRect* rect) {
 void QCCandyWidget::InvalidateTransform() {
     transformStale = true;
     rectStale = true;
-    for (auto& [name, child] : namedChildren) {
-        child->InvalidateTransform();
+    // Every child, not only the first of each name: a second child of a name in use also draws
+    // through this widget's matrix.
+    for (Dovra::Widget* widget : children) {
+        if (auto* child = dynamic_cast<QCCandyWidget*>(widget)) {
+            child->InvalidateTransform();
+        }
     }
 }
 

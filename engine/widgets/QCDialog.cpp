@@ -119,9 +119,11 @@ void QCDialog::Load(const XmlNode& element) {
     if (XmlGetAttrString(element, u"name", text, sizeof text, win32::CP_ACP)) {
         name = text;
     }
+    // "modal" first: a dialog loaded visible inside a visible board acquires its images, and so
+    // pushes its modal layer, while its shared attributes are read.
+    XmlGetAttrBool(element, u"modal", modal);
     LoadAttributes(element);
     AddTexture(0, LoadTextureChild(element, "normal"));
-    XmlGetAttrBool(element, u"modal", modal);
 
     XmlNodeList list = element.selectNodes(u"element");
     long count = list.length();

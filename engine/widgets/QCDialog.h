@@ -3,7 +3,7 @@
 // boards, panels and the root input blocker are dialogs.
 //
 // Rules kept here:
-// - Load reads the shared attributes, the "normal" background texture (slot 0) and "modal", then
+// - Load reads "modal", the shared attributes and the "normal" background texture (slot 0), then
 //   every direct child "element" in document order whose "type" is exactly one of the widget
 //   keys and which has a "name": the widget is made with this dialog as parent, loaded, sent
 //   "oncreate" and added by name. Anything else is skipped and logged ("UI: ..." in the debugger

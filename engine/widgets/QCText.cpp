@@ -134,8 +134,16 @@ void QCText::Resolve() {
 }
 
 void QCText::Update() {
-    if (IsVisibleWithParents() && !textTemplate.empty()) {
-        Resolve();
+    if (IsVisibleWithParents()) {
+        if (!textTemplate.empty()) {
+            Resolve();
+        } else if (!resolvedText.empty()) {
+            // An empty text shows nothing: what the last text resolved to goes with it.
+            resolvedText.clear();
+            variableCache.clear();
+            variablesResolved = true;
+            textImageValid = false;
+        }
         const int full = static_cast<int>(resolvedText.size());
         if (visibleLength != full) {
             visibleLength = full;

@@ -109,7 +109,8 @@ PakInterface::~PakInterface() {
     archives_.clear();
 }
 
-bool PakInterface::MountArchive(const std::string& path) {
+bool PakInterface::MountArchive(const std::string& path, bool optional) {
+    mountNotes_.push_back(MountNote{path, MountState::Missing, nullptr, optional});
     win32::HANDLE file =
             win32::CreateFileA(path.c_str(), win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr,
                                win32::OPEN_EXISTING, win32::FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -121,6 +122,7 @@ bool PakInterface::MountArchive(const std::string& path) {
     uint64_t size = uint64_t(high) << 32 | low;
     win32::HANDLE mapping =
             win32::CreateFileMappingA(file, nullptr, win32::PAGE_READONLY, 0, 0, nullptr);
+    mountNotes_.back().state = MountState::Damaged;
     if (!mapping) {
         win32::CloseHandle(file);
         return false;
@@ -138,6 +140,7 @@ bool PakInterface::MountArchive(const std::string& path) {
     archive->size = size;
     const MountedArchive* mounted = archive.get();
     archives_.push_back(std::move(archive));
+    mountNotes_.back().archive = mounted;
 
     // The archive file itself is readable under its own path, header and directory included.
     ArchiveEntry& own = entries_[UpperCasedAscii(path)];
@@ -147,6 +150,7 @@ bool PakInterface::MountArchive(const std::string& path) {
     if (!directory.Parse(mounted->view, size)) {
         return false;
     }
+    mountNotes_.back().state = MountState::Mounted;
     for (const PakDirectoryEntry& record : directory.Entries()) {
         ArchiveEntry& entry = entries_[UpperCasedAscii(record.name)];
         entry = ArchiveEntry{mounted, record.name, record.fileTime,
@@ -206,6 +210,49 @@ std::string PakInterface::NormalizeArchivePath(const std::string& name) {
 const ArchiveEntry* PakInterface::FindEntry(const std::string& key) const {
     auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::string PakInterface::Describe(const std::string& name) const {
+    std::error_code error;
+    auto absolute = [&](const std::string& path) {
+        const std::filesystem::path full = std::filesystem::absolute(path, error);
+        return error ? path : full.lexically_normal().string();
+    };
+    if (const ArchiveEntry* entry = FindEntry(NormalizeArchivePath(name))) {
+        for (const MountNote& note : mountNotes_) {
+            if (note.archive == entry->archive) {
+                return "in " + note.path + " (" + absolute(note.path) + ")";
+            }
+        }
+        return "in an archive";
+    }
+    if (mountNotes_.empty()) {
+        return "on the disk (" + absolute(".") + ")";
+    }
+    return "not in " + DescribeArchives(false) + " nor on the disk" + ArchiveProblems(", where ");
+}
+
+std::string PakInterface::DescribeArchives(bool withProblems) const {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    std::string names;
+    for (const MountNote& note : mountNotes_) {
+        names += (names.empty() ? "" : ", ") + note.path;
+    }
+    return names + " (in " + (error ? std::string(".") : folder.string()) + ")" +
+           (withProblems ? ArchiveProblems("; ") : std::string());
+}
+
+std::string PakInterface::ArchiveProblems(const std::string& lead) const {
+    std::string problems;
+    for (const MountNote& note : mountNotes_) {
+        if (note.state == MountState::Damaged ||
+            (note.state == MountState::Missing && !note.optional)) {
+            problems += (problems.empty() ? lead : std::string(" and ")) + note.path +
+                        (note.state == MountState::Missing ? " is missing" : " is damaged");
+        }
+    }
+    return problems;
 }
 
 PakFile* PakInterface::OpenWide(const char16_t*, const char16_t*) { return nullptr; }

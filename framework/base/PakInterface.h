@@ -61,8 +61,9 @@ public:
 
     // Maps one archive and adds its members. False when the file cannot be opened or mapped, or
     // when it is damaged; a damaged archive that could be mapped stays readable as a whole under
-    // its own path, but contributes no member.
-    bool MountArchive(const std::string& path);
+    // its own path, but contributes no member. An `optional` archive's absence goes unmentioned
+    // in Describe.
+    bool MountArchive(const std::string& path, bool optional = false);
 
     PakFile* OpenWide(const char16_t* name, const char16_t* mode) override;
     PakFile* Open(const char* name, const char* mode) override;
@@ -91,9 +92,28 @@ public:
     // The entry a key maps to, null when no archive holds it.
     const ArchiveEntry* FindEntry(const std::string& key) const;
 
+    // Where a file of that name comes from, for messages to the player: "in data.pak
+    // (/games/tovina/data.pak)" when an archive holds it; otherwise the archives it was looked for
+    // in, with the folder and those missing or damaged, and the disk.
+    std::string Describe(const std::string& name) const;
+    // The archives asked for and the folder they were looked for in, with those missing or
+    // damaged: "loc.pak, data.pak, mod.pak (in /games/tovina); data.pak is damaged".
+    std::string DescribeArchives(bool withProblems = true) const;
+
 private:
+    // The archives missing (unless optional) or damaged, after `lead`; "" when none.
+    std::string ArchiveProblems(const std::string& lead) const;
     bool FindInArchives(PakFindState& state, win32::WIN32_FIND_DATAA* found);
 
+    // Every archive asked for, in order, as it was found.
+    enum class MountState { Missing, Damaged, Mounted };
+    struct MountNote {
+        std::string path;
+        MountState state = MountState::Missing;
+        const MountedArchive* archive = nullptr;
+        bool optional = false; // its absence is no problem worth a word
+    };
+    std::vector<MountNote> mountNotes_;
     std::vector<std::unique_ptr<MountedArchive>> archives_;
     std::map<std::string, ArchiveEntry> entries_;
 };

@@ -17,6 +17,8 @@
 // - Outside data is checked before it is trusted: chunk and data sizes against the bytes the file
 //   holds, formats against what a buffer can take (1 or 2 channels, 8 or 16 bits, 100..100000
 //   frames per second). Every reader closes its file on every path.
+// - A chunk of odd size is followed by RIFF's zero pad byte, which is skipped when it is there
+//   (the cache's own chunks have none).
 
 #include <cstring>
 #include <vector>
@@ -163,7 +165,8 @@ bool DSoundManager::SourceFileTime(const std::string& fileName, win32::FILETIME&
 
 DSoundManager::BufferPtr DSoundManager::MakeBuffer(int channels, int bits, int rate,
                                                    uint32_t bytes) {
-    if (!directSound) {
+    // The format is checked before anything is computed from it: the sizes come from the file.
+    if (!directSound || channels < 1 || channels > 2 || (bits != 8 && bits != 16)) {
         return nullptr;
     }
     dsound::WAVEFORMATEX format;
@@ -183,8 +186,7 @@ DSoundManager::BufferPtr DSoundManager::MakeBuffer(int channels, int bits, int r
     desc.dwBufferBytes = bytes;
     desc.lpwfxFormat = &format;
     dsound::IDirectSoundBuffer* buffer = nullptr;
-    if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) ||
-        dsound::FAILED(directSound->CreateSoundBuffer(&desc, &buffer, nullptr))) {
+    if (dsound::FAILED(directSound->CreateSoundBuffer(&desc, &buffer, nullptr))) {
         return nullptr;
     }
     return BufferPtr(buffer);
@@ -330,8 +332,21 @@ bool DSoundManager::LoadWave(int id, const std::string& fileName) {
             Install(id, std::move(buffer), size);
             return true;
         }
-        if (PakSeek(file, static_cast<long>(start + size), SEEK_SET) != 0 ||
-            start + static_cast<int64_t>(size) > length) {
+        int64_t next = start + static_cast<int64_t>(size);
+        if (next > length) {
+            return Fail(fileName + ": chunk runs past the end of the file");
+        }
+        // RIFF pads a chunk of odd size with one zero byte. Our own cache chunks ("dep ", "xor ")
+        // go unpadded, and a chunk id never begins with a zero byte, so the pad is skipped only
+        // where it is there.
+        if ((size & 1) != 0 && next < length &&
+            PakSeek(file, static_cast<long>(next), SEEK_SET) == 0) {
+            uint8_t pad = 0xFF;
+            if (ReadBytes(file, &pad, 1) && pad == 0) {
+                ++next;
+            }
+        }
+        if (PakSeek(file, static_cast<long>(next), SEEK_SET) != 0) {
             return Fail(fileName + ": chunk runs past the end of the file");
         }
     }

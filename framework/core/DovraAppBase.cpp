@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "framework/base/MersenneTwister.h"
+#include "framework/base/PakInterface.h"
 #include "framework/base/StringHelpers.h"
 #include "framework/base/SystemInfo.h"
 #include "framework/core/DSoundManager.h"
@@ -369,6 +370,9 @@ void DovraAppBase::OnSecondInstance() {
     if (notifyMessageId != 0) {
         win32::PostMessageA(win32::HWND_BROADCAST, notifyMessageId, 0, 0);
     }
+    // The player who started it sees why nothing opened; the running game comes to the front.
+    std::fprintf(stderr, "%s is already running on this display.\n", productName.c_str());
+    std::fflush(stderr);
     ExitNow(0);
 }
 
@@ -474,9 +478,10 @@ void DovraAppBase::Run() {
     win32::OutputDebugStringA(line);
     std::snprintf(line, sizeof line, "Screen Blt    = %d\r\n", lastPresentDuration);
     win32::OutputDebugStringA(line);
-    if (drawTimeTotal + lastPresentDuration > 0) {
+    if (drawTimeMicros + lastPresentMicros > 0) {
         std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n",
-                      drawCount.load() * 1000 / (drawTimeTotal + lastPresentDuration));
+                      static_cast<int>(static_cast<uint64_t>(drawCount.load()) * 1000000u /
+                                       (drawTimeMicros + lastPresentMicros)));
         win32::OutputDebugStringA(line);
     }
 
@@ -663,7 +668,11 @@ void DovraAppBase::ReadResourceList() {
 }
 
 void DovraAppBase::ReportResourceFailure(bool exit) {
-    ShowErrorBox(resourceManager->ErrorText());
+    // Where the game's files were looked for, so a player can tell a missing or damaged archive.
+    const PakInterface* archives = PakInterfacePointer().load();
+    ShowErrorBox(resourceManager->ErrorText() +
+                 (archives != nullptr ? "\nThe game's archives: " + archives->DescribeArchives()
+                                      : std::string()));
     if (exit) {
         ExitNow(1);
     }

@@ -389,6 +389,9 @@ public:
     bool focusActive = false;
     int drawTimeTotal = 0;
     int lastPresentDuration = 0;
+    // The same two in microseconds, for the average frame rate of the exit statistics.
+    uint64_t drawTimeMicros = 0;
+    uint64_t lastPresentMicros = 0;
     bool showFpsOverlay = false;
     int fpsOverlayMode = 0;
     bool autoStartLoading = true;

@@ -56,6 +56,11 @@ Dialog* DovraAppBase::FindDialog(int id) {
 void DovraAppBase::RegisterDialog(Dialog* dialog) { RegisterDialog(dialog->id, dialog); }
 
 void DovraAppBase::RegisterDialog(int id, Dialog* dialog) {
+    // The object already registered under this id stays as it is: closing it first would delete
+    // the dialog that the registry goes on naming.
+    if (FindDialog(id) == dialog) {
+        return;
+    }
     CloseDialog(id);
     if (dialog->width == 0) {
         int w = screenWidth / 2;

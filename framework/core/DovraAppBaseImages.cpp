@@ -10,6 +10,7 @@
 
 #include "framework/base/StringHelpers.h"
 #include "framework/core/DovraAppBase.h"
+#include "framework/core/StartupFailure.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/DDInterface.h"
 #include "framework/render/Graphics.h"
@@ -55,7 +56,10 @@ void DovraAppBase::ReapplyImageOptions() {
 
 std::unique_ptr<DDImage> DovraAppBase::LoadImageFile(const std::string& path, bool rescanFlags) {
     ImageLib::ImagePtr decoded = ImageLib::LoadImageFile(path, true);
-    if (!decoded) return nullptr;
+    if (!decoded) {
+        StartupFailure::Note(path, "cannot be read as an image");
+        return nullptr;
+    }
     auto image = std::make_unique<DDImage>(display);
     image->path = path;
     image->SetPixels(decoded->pixels.get(), decoded->width, decoded->height, rescanFlags);

@@ -34,6 +34,17 @@
 
 namespace Dovra {
 
+namespace {
+
+// The performance counter in microseconds (its frequency is a million counts a second).
+uint64_t MicrosNow() {
+    win32::LARGE_INTEGER count = 0;
+    win32::QueryPerformanceCounter(&count);
+    return static_cast<uint64_t>(count);
+}
+
+} // namespace
+
 std::atomic<bool> ScreenSaverPause{false};
 
 namespace {
@@ -433,6 +444,7 @@ bool DovraAppBase::DrawFrame() {
 
     // The idle check, once a second, may pause drawing for the system's screen saver.
     uint32_t start = win32::timeGetTime();
+    const uint64_t startMicros = MicrosNow();
     uint32_t now = start;
     if (now - lastIdleCheck > 1000) {
         lastIdleCheck = now;
@@ -462,7 +474,9 @@ bool DovraAppBase::DrawFrame() {
 
     ++drawCount;
     lastDrawSkipped = false;
-    drawTimeTotal += static_cast<int>(win32::timeGetTime() - start);
+    // Summed in microseconds: most draws take less than the millisecond clock's step.
+    drawTimeMicros += MicrosNow() - startMicros;
+    drawTimeTotal = static_cast<int>(drawTimeMicros / 1000);
 
     // Windowed frame pacing: the loop sleeps until a refresh has passed since the last present.
     if (waitForVSync && windowedNow && sleepForVSync && display) {
@@ -474,11 +488,13 @@ bool DovraAppBase::DrawFrame() {
     }
 
     uint32_t presentStart = win32::timeGetTime();
+    const uint64_t presentStartMicros = MicrosNow();
     lastPresentTime = presentStart;
     PresentFrame(nullptr);
     UpdateTimeAccumulator();
     uint32_t end = win32::timeGetTime();
     lastPresentDuration = static_cast<int>(end - presentStart);
+    lastPresentMicros = MicrosNow() - presentStartMicros;
 
     // While loading, frames are spaced so the loading thread gets the machine.
     if (loadingStarted && !loadingDone) {

@@ -130,7 +130,10 @@ bool ResourceManager::LoadManifest(const std::string& path) {
     parser = std::make_unique<XMLParser>();
     if (!parser->Open(path)) Fail("Resource file not found: " + path);
 
-    // The document must open with the manifest's own element.
+    // The document must open with the manifest's own element. An error stored before this call
+    // (a failed group, an earlier manifest) stops nothing here: the body is read unless this
+    // document itself is wrong.
+    bool rootFound = false;
     if (!parser->Failed()) {
         XMLItem item;
         bool found = false;
@@ -144,15 +147,21 @@ bool ResourceManager::LoadManifest(const std::string& path) {
             Fail(Narrow(parser->ErrorText()));
         else if (!found || item.value != u"ResourceManifest")
             Fail("Expecting ResourceManifest tag");
+        else
+            rootFound = true;
     }
 
-    ReadManifest();
+    if (rootFound) {
+        ReadManifest();
+    } else {
+        parser.reset();
+    }
     return !errorFlag;
 }
 
 void ResourceManager::ReadManifest() {
     XMLItem item;
-    while (!errorFlag && !parser->Failed() && parser->ParseNext(item)) {
+    while (!parser->Failed() && parser->ParseNext(item)) {
         if (item.type == XMLItemStartTag) {
             if (item.value != u"Resources") {
                 Fail("Invalid Section '" + Narrow(item.value) + "'");

@@ -154,6 +154,9 @@ public:
     SharedImageHandle FindImage(const std::string& id);
     Font* FindFont(const std::string& id);
     bool SubstituteImage(const std::string& id, MemoryImage* image);
+    // The image record's own handle (loaded or not), which lives as long as the manager; null for
+    // an id the manifest does not declare.
+    SharedImageHandle* ImageRecordHandle(const std::string& id);
     bool ApplyAlphaImage(ImageRes* record, MemoryImage* image);
     bool ApplyAlphaGrid(ImageRes* record, MemoryImage* image);
 

@@ -309,6 +309,12 @@ Font* ResourceManager::FindFont(const std::string& id) {
     return it == fontMap.end() ? nullptr : static_cast<FontRes*>(it->second.get())->font.get();
 }
 
+SharedImageHandle* ResourceManager::ImageRecordHandle(const std::string& id) {
+    auto it = imageMap.find(id);
+    if (it == imageMap.end()) return nullptr;
+    return &static_cast<ImageRes*>(it->second.get())->image;
+}
+
 bool ResourceManager::SubstituteImage(const std::string& id, MemoryImage* image) {
     auto it = imageMap.find(id);
     if (it == imageMap.end()) return false;

@@ -5,10 +5,11 @@
 // ahead) (the four neighbours from base[index] on, rows stride apart, and a prefetch of the
 // source at base[index + ahead]), GatherNear(base, index, end) (the same values as Gather, read
 // with plain loads where the indices lie close together and below end), AnyLane(mask) (a lane of
-// a comparison's mask is set), AnyBit(v) (any bit of v is set), Widen16(p) (kLanes 16-bit
-// values from p) and Narrow16(p, v) (the low halves of v's lanes to p). Every rule is a template that
-// also runs on plain uint32_t, which does the pixels after the last whole vector (or the rule
-// runs once more on a copy of them, VectorTail), so a row's ends and its middle follow one text.
+// a comparison's mask is set), AnyBit(v) (any bit of v is set), AddSaturate8(a, b) (the bytes of
+// a and b added, each saturating at 255), Widen16(p) (kLanes 16-bit values from p) and
+// Narrow16(p, v) (the low halves of v's lanes to p). Every rule is a template that also runs on
+// plain uint32_t, which does the pixels after the last whole vector (or the rule runs once more
+// on a copy of them, VectorTail), so a row's ends and its middle follow one text.
 // No include guard: each includer takes its own copy.
 
 #define TOVINA_RULE [[gnu::always_inline]] inline
@@ -161,9 +162,10 @@ void TintRow(uint32_t* d, const uint32_t* s, int n, const TintParams& tint) {
                             : blend::TintedBlit(d[i], s[i], c.r, c.g, c.b, c.a, c.grey);
 }
 
-// The additive rule in 16-bit lanes: blue and red in the even bytes' halves, green in the odd
-// ones (the source's alpha left out, so the destination keeps its own); each sum is at most 510
-// and saturates at 255 as the plain rule's clamp table does.
+// The additive rule: what each channel gains is worked out in 16-bit lanes (blue and red in the
+// even bytes' halves, green in the odd ones, each below 256) and added to the destination's bytes
+// with saturation at 255, as the plain rule's clamp table does; the alpha byte gains nothing, so
+// the destination keeps its own.
 void AddRow(uint32_t* d, const uint32_t* s, int n, const AddParams& add) {
     const AddParams a = add;
     const VW tE = VW(VU{} + (a.tB | (a.tR << 16))), tO = VW(VU{} + a.tG);
@@ -174,10 +176,7 @@ void AddRow(uint32_t* d, const uint32_t* s, int n, const AddParams& add) {
             const VU sp = Load(ss), dp = Load(dd);
             VW aE, aO;
             amounts(sp, aE, aO);
-            const VW sE = VW(dp & 0x00FF00FFu) + aE, sO = VW((dp >> 8) & 255u) + aO;
-            const VW top = VW{} + 255;
-            Store(dd,
-                  (dp & 0xFF000000u) | VU(sE < top ? sE : top) | (VU(sO < top ? sO : top) << 8));
+            Store(dd, AddSaturate8(dp, VU(aE) | (VU(aO) << 8)));
         };
         int i = 0;
         for (; i + kLanes <= n; i += kLanes) lanes(d + i, s + i);
@@ -185,12 +184,13 @@ void AddRow(uint32_t* d, const uint32_t* s, int n, const AddParams& add) {
     };
     auto even = [&](VU sp) TOVINA_LAMBDA { return VW(sp & 0x00FF00FFu); };
     auto odd = [&](VU sp) TOVINA_LAMBDA { return VW((sp >> 8) & 255u); };
-    auto alpha = [&](VU sp) TOVINA_LAMBDA { return VW((sp >> 24) * 0x00010001u); };
+    auto alpha = [&](VU sp) TOVINA_LAMBDA { return VW((sp >> 24) | ((sp >> 8) & 0x00FF0000u)); };
     if (a.white && a.srcAlpha) {
+        // (c · sA) >> 8 is the upper half of (c << 8) · sA: one product, no shift after it.
         run([&](VU sp, VW& aE, VW& aO) TOVINA_LAMBDA {
             const VW sA = alpha(sp);
-            aE = (even(sp) * sA) >> 8;
-            aO = (odd(sp) * sA) >> 8;
+            aE = MulHi16(VW((sp << 8) & 0xFF00FF00u), sA);
+            aO = MulHi16(VW(sp & 0x0000FF00u), sA);
         });
     } else if (a.white) {
         run([&](VU sp, VW& aE, VW& aO) TOVINA_LAMBDA {

@@ -67,6 +67,17 @@ inline void Narrow16(uint16_t* p, GatherValue v) {
 // Any bit of any lane set (one test, where AnyLane takes whole-lane masks).
 inline bool AnyBit(GatherIndex v) { return AnyLane(v); }
 
+// The bytes of two vectors added, each saturating at 255.
+inline GatherValue AddSaturate8(GatherValue a, GatherValue b) {
+    __m256i x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    const __m256i z = _mm256_adds_epu8(x, y);
+    GatherValue out;
+    std::memcpy(&out, &z, sizeof out);
+    return out;
+}
+
 // The upper halves of the products of 16-bit lanes.
 using Lanes16 = uint16_t __attribute__((vector_size(32)));
 inline Lanes16 MulHi16(Lanes16 a, Lanes16 b) {

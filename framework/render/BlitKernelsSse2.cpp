@@ -36,6 +36,17 @@ inline GatherValue GatherPlanned(const uint32_t* base, const int32_t* entry) {
     return Gather(base, index);
 }
 
+// The bytes of two vectors added, each saturating at 255.
+inline GatherValue AddSaturate8(GatherValue a, GatherValue b) {
+    __m128i x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    const __m128i z = _mm_adds_epu8(x, y);
+    GatherValue out;
+    std::memcpy(&out, &z, sizeof out);
+    return out;
+}
+
 // The upper halves of the products of 16-bit lanes.
 using Lanes16 = uint16_t __attribute__((vector_size(16)));
 inline Lanes16 MulHi16(Lanes16 a, Lanes16 b) {

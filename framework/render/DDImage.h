@@ -11,6 +11,7 @@
 // DDImageTransformBlit.cpp (rotated, stretched, mirrored).
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/render/MemoryImage.h"
 #include "platform/ddraw/ComPtr.h"
@@ -153,6 +154,24 @@ private:
     bool surfaceWritten = false;
     // A lock or blit of the surface succeeded since the current draw began.
     bool surfaceTouched = false;
+
+    // A large filtered stretch drawn again from the same picture, part, size and colour (a
+    // scaled background, every frame) draws the stretched picture it kept the time before
+    // instead of filtering the source again: the picture of the plain path (the source
+    // stretched into an image of the destination's size, then drawn by alpha class), which the
+    // filtered rows on a surface equal bit for bit. A request seen once is only remembered; the
+    // picture is made the second time in a row.
+    struct KeptStretch {
+        uint64_t serial = 0; // the source's
+        int changeCount = 0;
+        DoubleRect part;
+        int width = 0, height = 0;
+        RgbaColor color;
+        std::unique_ptr<MemoryImage> picture; // null until the request comes a second time
+    };
+    std::unique_ptr<KeptStretch> keptStretch;
+    bool DrawnFromKeptStretch(MemoryImage& source, const IntRect& D, const DoubleRect& Q,
+                              const RgbaColor& color, DrawMode mode);
 };
 
 } // namespace Dovra

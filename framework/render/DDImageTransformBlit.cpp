@@ -390,6 +390,43 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
 
 } // namespace
 
+// Below this many pixels a stretch is not kept (particles come in many sizes and are cheap).
+constexpr int64_t kKeptStretchPixels = 128 * 128;
+
+bool DDImage::DrawnFromKeptStretch(MemoryImage& source, const IntRect& D, const DoubleRect& Q,
+                                   const RgbaColor& color, DrawMode mode) {
+    if (int64_t(D.width) * D.height < kKeptStretchPixels) return false;
+    KeptStretch* kept = keptStretch.get();
+    const bool same = kept && kept->serial == source.serial &&
+                      kept->changeCount == source.changeCount && kept->part.x == Q.x &&
+                      kept->part.y == Q.y && kept->part.width == Q.width &&
+                      kept->part.height == Q.height && kept->width == D.width &&
+                      kept->height == D.height && kept->color == color;
+    if (!same) {
+        if (!kept) keptStretch = std::make_unique<KeptStretch>();
+        kept = keptStretch.get();
+        kept->serial = source.serial;
+        kept->changeCount = source.changeCount;
+        kept->part = Q;
+        kept->width = D.width;
+        kept->height = D.height;
+        kept->color = color;
+        kept->picture.reset();
+        return false;
+    }
+    if (!kept->picture) {
+        kept->picture = std::make_unique<MemoryImage>(registry);
+        kept->picture->CreateEmpty(D.width, D.height);
+        kept->picture->StretchFiltered(&source, IntRect(0, 0, D.width, D.height), Q, color,
+                                       DrawMode::Normal);
+        // Reading the source may have rebuilt its pixels from another form, which counts as a
+        // change: the picture is of what the source holds now.
+        kept->changeCount = source.changeCount;
+    }
+    DrawImage(kept->picture.get(), D.x, D.y, IntRect(0, 0, D.width, D.height), color, mode);
+    return true;
+}
+
 void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                               const IntRect& clip, const RgbaColor& color, DrawMode mode,
                               bool nearest) {
@@ -413,6 +450,12 @@ void DDImage::DrawImageScaled(Image* source, const IntRect& destRect, const IntR
     if (!ClipScaledRects(sourceRect, clip, destRect, Q, D)) return;
     if (!nearest) {
         if (!Readable(source)) return;
+        auto* memorySource = dynamic_cast<MemoryImage*>(source);
+        if (memorySource && memorySource != this &&
+            DrawnFromKeptStretch(*memorySource, D, Q, color, mode)) {
+            FreeMemoryCopiesAfterDraw();
+            return;
+        }
         if (FilteredIntoSurface(*this, source, D, Q, color, mode)) {
             FreeMemoryCopiesAfterDraw();
             return;

@@ -1,5 +1,7 @@
 #include "framework/render/MemoryImage.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,6 +79,11 @@ void MemoryImage::AllocatePixels() {
     const size_t n = PixelCount();
     pixels.reset(new uint32_t[n + 1]());
     pixels[n] = kGuardWord;
+}
+
+uint64_t MemoryImage::NextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void MemoryImage::OnPixelsChanged() {

@@ -24,6 +24,9 @@ public:
 
     std::unique_ptr<uint32_t[]> pixels; // width × height + 1 (guard word)
     int changeCount = 0;
+    // This image among every image the process made (a copy is another): with changeCount it
+    // names a picture, which an address alone does not (a freed image's address is reused).
+    uint64_t serial = NextSerial();
     ImageTextureTiles* textureRecord = nullptr; // owned by the renderer's bookkeeping
     int textureFlags = 8;                       // 0x1 minsubdivide, 0x4 a4r4g4b4, 0x8 a8r8g8b8
     std::unique_ptr<uint32_t[]> palette;        // 256 entries
@@ -46,6 +49,7 @@ public:
     // The copy keeps the source's form and registers itself; it starts without textures.
     MemoryImage(const MemoryImage& other);
     MemoryImage& operator=(const MemoryImage&) = delete;
+    static uint64_t NextSerial();
     ~MemoryImage() override;
 
     // Number of pixels (0 for a non-positive size).

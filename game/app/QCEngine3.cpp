@@ -17,6 +17,7 @@
 #include "game/screens/QCBoard_Options.h"
 #include "game/screens/QCBoard_Splash.h"
 #include "game/screens/QCBoard_Survival.h"
+#include "platform/win32/DebugOutput.h"
 
 QCEngine3* EngineGameInstance = nullptr;
 
@@ -116,6 +117,7 @@ void QCEngine3::OnLoadingFinished() {
     if (splashBoard != nullptr) {
         splashBoard->Show();
     }
+    win32::OutputDebugStringA("The start is complete: the splash shows.\r\n");
 }
 
 void QCEngine3::OnLevelLoadingStarted() {

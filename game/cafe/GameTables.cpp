@@ -3,10 +3,5 @@
 QCItem* BossInstance = nullptr;
 QCItem* BonusItemInstance = nullptr;
 
-const NamedItemEntry NamedItemTable[NAMED_ITEM_COUNT] = {
-        {"boss", &BossInstance},
-        {"bonus", &BonusItemInstance},
-};
-
 const char* const CookingAnimations[COOKING_ANIMATION_COUNT] = {
         "cooking_idle", "cooking_process_01", "cooking_process_02", "cooking_process_03"};

@@ -8,12 +8,5 @@ class QCItem;
 extern QCItem* BossInstance;
 extern QCItem* BonusItemInstance;
 
-struct NamedItemEntry {
-    const char* name;
-    QCItem** slot;
-};
-constexpr int NAMED_ITEM_COUNT = 2;
-extern const NamedItemEntry NamedItemTable[NAMED_ITEM_COUNT];
-
 constexpr int COOKING_ANIMATION_COUNT = 4;
 extern const char* const CookingAnimations[COOKING_ANIMATION_COUNT];

@@ -1,5 +1,8 @@
 #include "game/cafe/QCStatus_Bubble.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/scene/AnmPlayer.h"
 #include "engine/scene/QCItemPart.h"
 #include "game/cafe/ProductHands.h"
@@ -101,7 +104,10 @@ void QCStatus_Bubble::FollowWork() {
     if (progress == -1.0f) {
         productionPart->Player()->LockPhase(false, 0.0f);
     } else {
-        productionPart->Player()->LockPhase(true, 1.0f - progress);
+        // The share done, within the animation: a progress that is no number counts as work done,
+        // so the animation's timer never takes a value it cannot leave.
+        const float done = std::isnan(progress) ? 1.0f : std::clamp(1.0f - progress, 0.0f, 1.0f);
+        productionPart->Player()->LockPhase(true, done);
     }
 }
 

@@ -223,9 +223,19 @@ void QBoard_Hud::ShowFreeze(float seconds) {
 
 void QBoard_Hud::ShowHintPage(int page, bool show) {
     auto found = hintPages.find(page);
-    if (found != hintPages.end()) {
-        SetShown(found->second, show);
+    if (found == hintPages.end()) {
+        return;
     }
+    // One hint at a time: a new hint takes the place of the one shown before, so panels never
+    // stack over each other.
+    if (show) {
+        for (const auto& [other, widget] : hintPages) {
+            if (other != page && widget != nullptr && widget->visible) {
+                SetShown(widget, false);
+            }
+        }
+    }
+    SetShown(found->second, show);
 }
 
 bool QBoard_Hud::IsHintPageShown(int page) const {
@@ -361,9 +371,7 @@ void QBoard_Hud::OnButtonClicked(intptr_t buttonId) {
         return;
     }
     if (isButton(menuButton)) {
-        if (Game3Instance->escapeMenu != nullptr) {
-            Game3Instance->escapeMenu->Show();
-        }
+        Game3Instance->OpenEscapeMenu();
     } else if (isButton(upgradeButton)) {
         Game3Instance->ShowUpgradeBoard();
     }

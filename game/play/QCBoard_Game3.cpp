@@ -108,9 +108,27 @@ void QCBoard_Game3::OnKeyUp(int key) {
         }
     } else if (briefingShown) {
         briefing->Hide();
-    } else if (escapeMenu != nullptr) {
-        escapeMenu->Show();
+    } else {
+        OpenEscapeMenu();
     }
+}
+
+bool QCBoard_Game3::MayOpenEscapeMenu() const {
+    // A screen that holds play (the briefing, the upgrade screen, a message box of the day's
+    // end, the end countdown) closes on its own terms: the upgrade screen's close finishes the
+    // day, so a menu over it could quit past the day's result and leave its pause behind.
+    const bool upgradeShown = upgradeScreen != nullptr && upgradeScreen->visible;
+    const bool briefingShown = briefing != nullptr && briefing->visible;
+    return escapeMenu != nullptr && !escapeMenu->visible && playing && visible && !IsLoading() &&
+           !endCountdownRunning && pauseCount <= 0 && !upgradeShown && !briefingShown;
+}
+
+bool QCBoard_Game3::OpenEscapeMenu() {
+    if (!MayOpenEscapeMenu()) {
+        return false;
+    }
+    escapeMenu->Show();
+    return true;
 }
 
 void QCBoard_Game3::OnBeforeShow() {
@@ -142,6 +160,8 @@ void QCBoard_Game3::OnLevelStart() {
     hud->nextAchievementX = QBoard_Hud::FIRST_ACHIEVEMENT_X;
     if (survival) {
         SetTextVariable("normal", events.GetStageGoal());
+        // A survival run has no expert figure: its texts name the stage its goal opens.
+        SetTextVariable("nextstage", stageCounter + 1);
         pendingUpgradeKinds.clear();
         stageUpgradeCursor = 0;
         survivalUpgradeLevels = UpgradeLevels{};
@@ -257,6 +277,9 @@ void QCBoard_Game3::OnMoneyChanged() {
 void QCBoard_Game3::OnStageChanged() {
     hud->ShowGoalSplash();
     SetTextVariable("day", survival ? stageCounter : GetDayInCafe());
+    if (survival) {
+        SetTextVariable("nextstage", stageCounter + 1);
+    }
     if (stageUpgradeCursor < stageUpgrades.size() &&
         stageUpgrades[stageUpgradeCursor].stage == stageCounter) {
         pendingUpgradeKinds.push_back(stageUpgrades[stageUpgradeCursor].kind);

@@ -129,6 +129,10 @@ public:
     // debriefing; then saves the player data.
     void FinishDay();
     void ShowUpgradeBoard();
+    // The escape menu opens only over a day in play that nothing else holds: playing, not
+    // paused, no briefing, upgrade screen or end countdown. False when it did not open.
+    bool MayOpenEscapeMenu() const;
+    bool OpenEscapeMenu();
     // The escape menu the board made, for the widget manager to own from now on; null when it
     // was handed over before.
     QCDialog* HandOverEscapeMenu();

@@ -58,7 +58,8 @@ void QCMiniGame::LoadParams(const XmlNode& level) {
         std::array<float, TYPE_COUNT>& stepWeights = weights[step];
         float sum = 0.0f;
         for (int type = 0; type < TYPE_COUNT; ++type) {
-            char name[16];
+            // Room for any two ints, so no name is ever cut.
+            char name[32];
             std::snprintf(name, sizeof name, "bonus%02d%02d", type + 1, step + 1);
             std::u16string wide(name, name + std::char_traits<char>::length(name));
             float weight = 0.0f;
@@ -221,6 +222,14 @@ void QCMiniGame::EnableItem(int n) {
 void QCMiniGame::Clear() {
     while (!row.empty()) RemoveItem(0, Taken);
     pending.clear();
+    // An item clicked or chained away leaves through its effect; one whose effect had not ended
+    // when the day stopped would still show on the next day's row.
+    for (QCCandyWidget* widget : itemPool) {
+        widget->SetVisible(false);
+    }
+    for (QCCandyWidget* widget : effectPool) {
+        widget->SetVisible(false);
+    }
 }
 
 void QCMiniGame::OnButtonClicked(intptr_t buttonId) {

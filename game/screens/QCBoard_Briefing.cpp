@@ -9,6 +9,7 @@
 #include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCText.h"
 #include "framework/core/WidgetManager.h"
+#include "platform/win32/VirtualKeys.h"
 
 namespace {
 
@@ -149,5 +150,12 @@ void QCBoard_Briefing::ReleaseImages() {
 void QCBoard_Briefing::OnButtonClicked(intptr_t buttonId) {
     if (startButton != nullptr && buttonId == reinterpret_cast<intptr_t>(startButton)) {
         Hide();
+    }
+}
+
+void QCBoard_Briefing::OnKeyUp(int key) {
+    QCDialog::OnKeyUp(key);
+    if (key == static_cast<int>(win32::VK_ESCAPE) && GameBoardInstance != nullptr && visible) {
+        GameBoardInstance->OnKeyUp(key);
     }
 }

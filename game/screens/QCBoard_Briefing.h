@@ -2,7 +2,7 @@
 // The day briefing, built from the dialog "briefing_dialog" of "cfg\ui.xml": a picture, the goal
 // and expert texts, a settings line and the day's briefing text, and the start button. It opens at
 // every day start over the café, pauses the game and is modal while shown; the start button (or
-// Escape, handled by the play board) closes it.
+// Escape, which it hands to the play board) closes it.
 //
 // Rules kept here:
 // - Ids by mode, n = the level number: career "briefing_%02d" and "breif_text_l%02d" with the
@@ -34,6 +34,9 @@ public:
     void ReleaseImages() override;
     void AddNamedChild(const std::string& name, QCCandyWidget* child) override;
     void OnButtonClicked(intptr_t buttonId) override;
+    // Escape: the briefing holds the keyboard focus while it is open, so it hands the key to the
+    // play board, whose Escape rule closes it.
+    void OnKeyUp(int key) override;
 
     // Fills the page for level number n of the mode; `stage` is the survival stage.
     void FillPage(int level, bool survival, int stage);

@@ -188,7 +188,13 @@ float QCWorker::GetWorkProgress() const {
     if (state != WorkerState::Working) {
         return -1.0f;
     }
-    return workCountdown.Remaining() / GetWorkTime();
+    // A work time of 0 or less (a missing "work_time", a speed upgrade without its factor) is a
+    // work already done: the worker becomes ready on its next update.
+    const float workTime = GetWorkTime();
+    if (!(workTime > 0.0f)) {
+        return 0.0f;
+    }
+    return workCountdown.Remaining() / workTime;
 }
 
 void QCWorker::ApplySoiling() {

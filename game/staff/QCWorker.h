@@ -68,7 +68,8 @@ public:
     bool ProductConflicts() const;
     // The work time, multiplied by the upgrade factor while the speed upgrade is bought.
     float GetWorkTime() const;
-    // -1 unless working; else the share of the work time left (1 at the start, 0 at the end).
+    // -1 unless working; else the share of the work time left (1 at the start, 0 at the end), 0
+    // when the work time is not positive.
     float GetWorkProgress() const override;
     // The new tidiness.
     float ChangeTidiness(float delta);

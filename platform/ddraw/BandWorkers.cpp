@@ -12,42 +12,34 @@ BandWorkers& BandWorkers::Shared() {
     return pool;
 }
 
-BandWorkers::BandWorkers(int workers) {
+BandWorkers::BandWorkers(int workers) : slots_(std::make_unique<Slot[]>(size_t(workers))) {
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
 }
 
 BandWorkers::~BandWorkers() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+    stopping_.store(true);
+    for (size_t i = 0; i < workers_.size(); ++i) {
+        slots_[i].go.fetch_add(1);
+        slots_[i].go.notify_one();
     }
-    wake_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
 
 void BandWorkers::TakeBands() {
-    // Called with mutex_ held; the lock is dropped around each band.
-    std::unique_lock<std::mutex> lock(mutex_, std::adopt_lock);
-    while (nextBand_ < bands_) {
-        const int band = nextBand_++;
-        const std::function<void(int)>* job = job_;
-        lock.unlock();
-        (*job)(band);
-        lock.lock();
-    }
-    lock.release();
+    for (int band = nextBand_.fetch_add(1); band < bands_; band = nextBand_.fetch_add(1))
+        (*job_)(band);
 }
 
 void BandWorkers::WorkerLoop(int id) {
+    std::atomic<unsigned>& go = slots_[size_t(id)].go;
     unsigned seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-        if (stopping_) return;
-        seen = generation_;
-        if (id >= helpers_) continue;
+        go.wait(seen);
+        seen = go.load();
+        if (stopping_.load()) return;
         TakeBands();
-        if (--busy_ == 0) done_.notify_all();
+        // The last worker out wakes the caller.
+        if (busy_.fetch_sub(1) == 1) busy_.notify_one();
     }
 }
 
@@ -59,18 +51,17 @@ void BandWorkers::Run(int threads, int bands, const std::function<void(int)>& jo
         return;
     }
     std::lock_guard<std::mutex> run(runMutex_);
-    std::unique_lock<std::mutex> lock(mutex_);
     job_ = &job;
     bands_ = bands;
-    nextBand_ = 0;
-    helpers_ = helpers;
-    busy_ = helpers;
-    ++generation_;
-    wake_.notify_all();
-    lock.release();
+    nextBand_.store(0);
+    busy_.store(helpers);
+    // The increments publish job_ and bands_ to the workers they wake.
+    for (int i = 0; i < helpers; ++i) {
+        slots_[size_t(i)].go.fetch_add(1);
+        slots_[size_t(i)].go.notify_one();
+    }
     TakeBands();
-    lock = std::unique_lock<std::mutex>(mutex_, std::adopt_lock);
-    done_.wait(lock, [&] { return busy_ == 0; });
+    for (int left = busy_.load(); left != 0; left = busy_.load()) busy_.wait(left);
     job_ = nullptr;
 }
 

@@ -190,6 +190,9 @@ void DrawTriangle(const TriangleSetup& tri, const DrawState& st, const Target& t
         if ((flat >> 24) == 255) flatKind = BlendKind::Copy;
         if ((flat >> 24) == 0) flatKind = BlendKind::Keep;
     }
+    // Bilinear with one diffuse colour onto an X8R8G8B8 target: the fused span kernel.
+    const bool fused = textured && st.linear && !tri.gouraud && tg.kind == TargetKind::X8R8G8B8 &&
+                       st.blend != BlendKind::General && st.blend != BlendKind::Keep;
     uint32_t buf[kChunk];
     uint32_t colors[kChunk];
     for (int j = top; j < bottom; ++j) {
@@ -215,7 +218,17 @@ void DrawTriangle(const TriangleSetup& tri, const DrawState& st, const Target& t
                 const int64_t s = s0 + int64_t(tri.s.step) * o;
                 const int64_t t = t0 + int64_t(tri.t.step) * o;
                 const TexView& tex = st.texture;
-                if (Fits(s, tri.s.step, m) && Fits(t, tri.t.step, m)) {
+                const bool fits = Fits(s, tri.s.step, m) && Fits(t, tri.t.step, m);
+                if (fits && fused) {
+                    // The commonest textured span: sampled, modulated and blended in one pass.
+                    uint32_t* d = reinterpret_cast<uint32_t*>(tg.bits +
+                                                              static_cast<intptr_t>(j) * tg.pitch) +
+                                  xl + o;
+                    k.linearBlend(d, m, tex, int32_t(s), int32_t(t), tri.s.step, tri.t.step, flat,
+                                  st.blend);
+                    continue;
+                }
+                if (fits) {
                     if (st.linear) {
                         k.sampleLinear(buf, m, tex, int32_t(s), int32_t(t), tri.s.step, tri.t.step);
                     } else {

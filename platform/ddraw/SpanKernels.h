@@ -51,7 +51,17 @@ struct Kernels {
     // out[k] = bilinear sample at (s + k·ds, t + k·dt), 16.16 texel coordinates.
     void (*sampleLinear)(uint32_t* out, int n, const TexView& tex, int32_t s, int32_t t, int32_t ds,
                          int32_t dt);
+    // The textured span of the commonest draw in one pass: the bilinear samples of sampleLinear,
+    // modulated by color unless it is 0xFFFFFFFF, blended into dst[0..n) by kind (never General
+    // or Keep). The same pixels as the three kernels one after the other.
+    void (*linearBlend)(uint32_t* dst, int n, const TexView& tex, int32_t s, int32_t t, int32_t ds,
+                        int32_t dt, uint32_t color, BlendKind kind);
 };
+
+// linearBlend done by a set's sampleLinear, modulate and blend over a buffer, a piece at a time
+// (the reference, and the sets without a fused pass).
+void LinearBlendInSteps(const Kernels& k, uint32_t* dst, int n, const TexView& tex, int32_t s,
+                        int32_t t, int32_t ds, int32_t dt, uint32_t color, BlendKind kind);
 
 const Kernels& ScalarKernels();
 const Kernels& Sse2Kernels();

@@ -188,58 +188,144 @@ TOVINA_AVX2 inline __m256i Mix16(__m256i a, __m256i b, __m256i f, __m256i nf) {
     return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
 }
 
-TOVINA_AVX2 void SampleLinear(uint32_t* out, int n, const TexView& tex, int32_t s, int32_t t,
-                              int32_t ds, int32_t dt) {
+// What the bilinear samples of one span share: the texture, its bounds and the steps.
+struct LinearWalk {
+    const int* base;
+    __m256i pitch, maxX, maxY; // the last texel's column and row
+    __m256i lastX, lastY;      // the last column and row a pair of neighbours can start at
+    bool pairs;                // the texture is at least 2 x 2: neighbours are read in pairs
+    __m256i sv, tv, ds8, dt8;  // the eight lanes' 16.16 coordinates and their step
+};
+
+TOVINA_AVX2 inline LinearWalk StartWalk(const TexView& tex, int32_t s, int32_t t, int32_t ds,
+                                        int32_t dt) {
     auto times = [](int32_t v, uint32_t k) {
         return static_cast<int32_t>(static_cast<uint32_t>(v) * k);
     };
     const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i sv = _mm256_add_epi32(_mm256_set1_epi32(s),
-                                  _mm256_mullo_epi32(steps, _mm256_set1_epi32(ds)));
-    __m256i tv = _mm256_add_epi32(_mm256_set1_epi32(t),
-                                  _mm256_mullo_epi32(steps, _mm256_set1_epi32(dt)));
-    const __m256i ds8 = _mm256_set1_epi32(times(ds, 8));
-    const __m256i dt8 = _mm256_set1_epi32(times(dt, 8));
-    const __m256i half = _mm256_set1_epi32(0x8000);
-    const __m256i lowByte = _mm256_set1_epi32(0xFF);
+    LinearWalk w;
+    w.base = reinterpret_cast<const int*>(tex.texels);
+    w.pitch = _mm256_set1_epi32(tex.pitch);
+    w.maxX = _mm256_set1_epi32(tex.width - 1);
+    w.maxY = _mm256_set1_epi32(tex.height - 1);
+    w.lastX = _mm256_set1_epi32(tex.width - 2);
+    w.lastY = _mm256_set1_epi32(tex.height - 2);
+    w.pairs = tex.width >= 2 && tex.height >= 2;
+    w.sv = _mm256_add_epi32(_mm256_set1_epi32(s), _mm256_mullo_epi32(steps, _mm256_set1_epi32(ds)));
+    w.tv = _mm256_add_epi32(_mm256_set1_epi32(t), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dt)));
+    w.ds8 = _mm256_set1_epi32(times(ds, 8));
+    w.dt8 = _mm256_set1_epi32(times(dt, 8));
+    return w;
+}
+
+// The mix of the four neighbours a (x0, y0), b (x1, y0), c (x0, y1), d (x1, y1) by 8-bit
+// fractions fx, fy (in the low half of each lane; 256 takes the second texel whole), left in
+// 16-bit lanes: blue and red in rb, green and alpha in ag.
+[[gnu::always_inline]] TOVINA_AVX2 inline void MixSquare(__m256i a, __m256i b, __m256i c, __m256i d,
+                                                         __m256i fx, __m256i fy, __m256i& rb,
+                                                         __m256i& ag) {
     const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i w256 = _mm256_set1_epi16(256);
+    const __m256i fx16 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+    const __m256i fy16 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+    const __m256i nfx = _mm256_sub_epi16(w256, fx16);
+    const __m256i nfy = _mm256_sub_epi16(w256, fy16);
+    const __m256i topRb =
+            Mix16(_mm256_and_si256(a, rbMask), _mm256_and_si256(b, rbMask), fx16, nfx);
+    const __m256i topAg = Mix16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), fx16, nfx);
+    const __m256i botRb =
+            Mix16(_mm256_and_si256(c, rbMask), _mm256_and_si256(d, rbMask), fx16, nfx);
+    const __m256i botAg = Mix16(_mm256_srli_epi16(c, 8), _mm256_srli_epi16(d, 8), fx16, nfx);
+    rb = Mix16(topRb, botRb, fy16, nfy);
+    ag = Mix16(topAg, botAg, fy16, nfy);
+}
+
+// Eight texel pairs (the texel at each lane's index and its right neighbour), read with plain
+// 64-bit loads (this processor runs the gather instructions slowly): the pairs of lanes 0, 1, 4,
+// 5 go into one vector and those of lanes 2, 3, 6, 7 into another, so that the shuffles, which
+// work within 128-bit halves, put `left` (each pair's first texel) and `right` (its second) in
+// lane order.
+[[gnu::always_inline]] TOVINA_AVX2 inline __m128i TwoPairs(const int* base, const int32_t* index,
+                                                           int lane) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + index[lane]));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low),
+                                         reinterpret_cast<const double*>(base + index[lane + 1])));
+}
+
+[[gnu::always_inline]] TOVINA_AVX2 inline void LoadPairs(const int* base, const int32_t* index,
+                                                         __m256i& left, __m256i& right) {
+    const __m256 first = _mm256_castsi256_ps(
+            _mm256_set_m128i(TwoPairs(base, index, 4), TwoPairs(base, index, 0)));
+    const __m256 second = _mm256_castsi256_ps(
+            _mm256_set_m128i(TwoPairs(base, index, 6), TwoPairs(base, index, 2)));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0x88));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0xDD));
+}
+
+// The eight samples at the walk's coordinates, in 16-bit lanes as MixSquare leaves them.
+[[gnu::always_inline]] TOVINA_AVX2 inline void Sample8(const LinearWalk& w, __m256i& rb,
+                                                       __m256i& ag) {
+    const __m256i half = _mm256_set1_epi32(0x8000);
+    const __m256i lowByte = _mm256_set1_epi32(0xFF);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i sh = _mm256_sub_epi32(w.sv, half);
+    const __m256i th = _mm256_sub_epi32(w.tv, half);
+    const __m256i x = _mm256_srai_epi32(sh, 16);
+    const __m256i y = _mm256_srai_epi32(th, 16);
+    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(sh, 8), lowByte);
+    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(th, 8), lowByte);
+    if (w.pairs) {
+        // A pair starts inside [0, last]; a sample left of (above) the texture takes the pair's
+        // first texel whole (fraction 0), one at or past the last texel its second (fraction
+        // 256): the clamped neighbours the rule names, from one pair.
+        const __m256i w256 = _mm256_set1_epi32(256);
+        const __m256i pastX = _mm256_cmpgt_epi32(x, w.lastX);
+        const __m256i pastY = _mm256_cmpgt_epi32(y, w.lastY);
+        fx = _mm256_blendv_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi32(zero, x), fx), w256, pastX);
+        fy = _mm256_blendv_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi32(zero, y), fy), w256, pastY);
+        const __m256i px = _mm256_min_epi32(_mm256_max_epi32(x, zero), w.lastX);
+        const __m256i py = _mm256_min_epi32(_mm256_max_epi32(y, zero), w.lastY);
+        alignas(32) int32_t top[8], bottom[8];
+        const __m256i first = _mm256_add_epi32(_mm256_mullo_epi32(py, w.pitch), px);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(top), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), _mm256_add_epi32(first, w.pitch));
+        __m256i a, b, c, d;
+        LoadPairs(w.base, top, a, b);
+        LoadPairs(w.base, bottom, c, d);
+        MixSquare(a, b, c, d, fx, fy, rb, ag);
+        return;
+    }
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i maxX = _mm256_set1_epi32(tex.width - 1);
-    const __m256i maxY = _mm256_set1_epi32(tex.height - 1);
-    const __m256i pitch = _mm256_set1_epi32(tex.pitch);
-    const int* base = reinterpret_cast<const int*>(tex.texels);
+    const __m256i x0 = _mm256_min_epi32(_mm256_max_epi32(x, zero), w.maxX);
+    const __m256i x1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x, one), zero), w.maxX);
+    const __m256i r0 =
+            _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y, zero), w.maxY), w.pitch);
+    const __m256i r1 = _mm256_mullo_epi32(
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, one), zero), w.maxY), w.pitch);
+    const __m256i a = _mm256_i32gather_epi32(w.base, _mm256_add_epi32(r0, x0), 4);
+    const __m256i b = _mm256_i32gather_epi32(w.base, _mm256_add_epi32(r0, x1), 4);
+    const __m256i c = _mm256_i32gather_epi32(w.base, _mm256_add_epi32(r1, x0), 4);
+    const __m256i d = _mm256_i32gather_epi32(w.base, _mm256_add_epi32(r1, x1), 4);
+    MixSquare(a, b, c, d, fx, fy, rb, ag);
+}
+
+// The same packed into 0xAARRGGBB pixels.
+[[gnu::always_inline]] TOVINA_AVX2 inline __m256i Sample8(const LinearWalk& w) {
+    __m256i rb, ag;
+    Sample8(w, rb, ag);
+    return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+}
+
+TOVINA_AVX2 inline void Advance(LinearWalk& w) {
+    w.sv = _mm256_add_epi32(w.sv, w.ds8);
+    w.tv = _mm256_add_epi32(w.tv, w.dt8);
+}
+
+TOVINA_AVX2 void SampleLinear(uint32_t* out, int n, const TexView& tex, int32_t s, int32_t t,
+                              int32_t ds, int32_t dt) {
+    LinearWalk w = StartWalk(tex, s, t, ds, dt);
     for (int i = 0; i < n; i += 8) {
-        const __m256i sh = _mm256_sub_epi32(sv, half);
-        const __m256i th = _mm256_sub_epi32(tv, half);
-        const __m256i x = _mm256_srai_epi32(sh, 16);
-        const __m256i y = _mm256_srai_epi32(th, 16);
-        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(sh, 8), lowByte);
-        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(th, 8), lowByte);
-        const __m256i x0 = _mm256_min_epi32(_mm256_max_epi32(x, zero), maxX);
-        const __m256i x1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x, one), zero), maxX);
-        const __m256i r0 =
-                _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y, zero), maxY), pitch);
-        const __m256i r1 = _mm256_mullo_epi32(
-                _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, one), zero), maxY), pitch);
-        const __m256i a = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 4);
-        const __m256i b = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 4);
-        const __m256i c = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 4);
-        const __m256i d = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 4);
-        const __m256i fx16 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-        const __m256i fy16 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-        const __m256i nfx = _mm256_sub_epi16(w256, fx16);
-        const __m256i nfy = _mm256_sub_epi16(w256, fy16);
-        const __m256i topRb =
-                Mix16(_mm256_and_si256(a, rbMask), _mm256_and_si256(b, rbMask), fx16, nfx);
-        const __m256i topAg = Mix16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), fx16, nfx);
-        const __m256i botRb =
-                Mix16(_mm256_and_si256(c, rbMask), _mm256_and_si256(d, rbMask), fx16, nfx);
-        const __m256i botAg = Mix16(_mm256_srli_epi16(c, 8), _mm256_srli_epi16(d, 8), fx16, nfx);
-        const __m256i rb = Mix16(topRb, botRb, fy16, nfy);
-        const __m256i ag = Mix16(topAg, botAg, fy16, nfy);
-        const __m256i result = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+        const __m256i result = Sample8(w);
         if (i + 8 <= n) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
         } else {
@@ -247,9 +333,103 @@ TOVINA_AVX2 void SampleLinear(uint32_t* out, int n, const TexView& tex, int32_t 
             _mm256_store_si256(reinterpret_cast<__m256i*>(r), result);
             std::memcpy(out + i, r, static_cast<size_t>(n - i) * 4);
         }
-        sv = _mm256_add_epi32(sv, ds8);
-        tv = _mm256_add_epi32(tv, dt8);
+        Advance(w);
     }
+}
+
+// The blend of eight samples held as MixSquare leaves them (blue and red in rb, green and alpha
+// in ag, 16-bit lanes) into d: the arithmetic of Modulate8 and Blend8 on the halves, without
+// unpacking and packing the samples, and without the shortcuts for vectors all opaque or all
+// clear, whose branches the texture's mixed alphas would mispredict (the formula gives the same
+// pixels there).
+template <BlendKind K, bool Tinted>
+[[gnu::always_inline]] TOVINA_AVX2 inline __m256i BlendHalves(__m256i rb, __m256i ag, __m256i d,
+                                                              __m256i colorRb, __m256i colorAg) {
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
+    if constexpr (Tinted) {
+        rb = Div255(_mm256_mullo_epi16(rb, colorRb));
+        ag = Div255(_mm256_mullo_epi16(ag, colorAg));
+    }
+    if constexpr (K == BlendKind::Copy || K == BlendKind::Add) {
+        const __m256i s = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+        if constexpr (K == BlendKind::Copy) return _mm256_or_si256(s, top);
+        return _mm256_or_si256(_mm256_adds_epu8(s, d), top);
+    } else {
+        // The source alpha in both halves of each lane.
+        const __m256i alpha = _mm256_shuffle_epi8(
+                ag, _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3,
+                                     2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15));
+        if constexpr (K == BlendKind::Alpha) {
+            const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+            const __m256i dRb = _mm256_and_si256(d, rbMask);
+            const __m256i dAg = _mm256_srli_epi16(d, 8);
+            const __m256i outRb = Div255(
+                    _mm256_add_epi16(_mm256_mullo_epi16(rb, alpha), _mm256_mullo_epi16(dRb, rest)));
+            const __m256i outAg = Div255(
+                    _mm256_add_epi16(_mm256_mullo_epi16(ag, alpha), _mm256_mullo_epi16(dAg, rest)));
+            return _mm256_or_si256(_mm256_or_si256(outRb, _mm256_slli_epi16(outAg, 8)), top);
+        } else {
+            const __m256i addRb = Div255(_mm256_mullo_epi16(rb, alpha));
+            const __m256i addAg = Div255(_mm256_mullo_epi16(ag, alpha));
+            const __m256i s = _mm256_or_si256(addRb, _mm256_slli_epi16(addAg, 8));
+            return _mm256_or_si256(_mm256_adds_epu8(s, d), top);
+        }
+    }
+}
+
+// Sampling, modulation and the blend with the samples kept in registers. The lanes past the
+// span's end sample inside the texture too (every index is clamped) and are not stored.
+template <BlendKind K, bool Tinted>
+TOVINA_AVX2 void LinearBlendT(uint32_t* dst, int n, const TexView& tex, int32_t s, int32_t t,
+                              int32_t ds, int32_t dt, uint32_t color) {
+    LinearWalk w = StartWalk(tex, s, t, ds, dt);
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
+    const __m256i colorRb = _mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF));
+    const __m256i colorAg = _mm256_srli_epi16(c, 8);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i rb, ag;
+        Sample8(w, rb, ag);
+        __m256i* d = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(
+                d, BlendHalves<K, Tinted>(rb, ag, _mm256_loadu_si256(d), colorRb, colorAg));
+        Advance(w);
+    }
+    if (i < n) {
+        __m256i rb, ag;
+        Sample8(w, rb, ag);
+        uint32_t rest[8] = {};
+        const size_t bytes = static_cast<size_t>(n - i) * 4;
+        std::memcpy(rest, dst + i, bytes);
+        __m256i* d = reinterpret_cast<__m256i*>(rest);
+        _mm256_storeu_si256(
+                d, BlendHalves<K, Tinted>(rb, ag, _mm256_loadu_si256(d), colorRb, colorAg));
+        std::memcpy(dst + i, rest, bytes);
+    }
+}
+
+template <bool Tinted>
+TOVINA_AVX2 void LinearBlendKind(uint32_t* dst, int n, const TexView& tex, int32_t s, int32_t t,
+                                 int32_t ds, int32_t dt, uint32_t color, BlendKind kind) {
+    switch (kind) {
+    case BlendKind::Copy:
+        return LinearBlendT<BlendKind::Copy, Tinted>(dst, n, tex, s, t, ds, dt, color);
+    case BlendKind::Alpha:
+        return LinearBlendT<BlendKind::Alpha, Tinted>(dst, n, tex, s, t, ds, dt, color);
+    case BlendKind::AlphaAdd:
+        return LinearBlendT<BlendKind::AlphaAdd, Tinted>(dst, n, tex, s, t, ds, dt, color);
+    default:
+        return LinearBlendT<BlendKind::Add, Tinted>(dst, n, tex, s, t, ds, dt, color);
+    }
+}
+
+TOVINA_AVX2 void LinearBlend(uint32_t* dst, int n, const TexView& tex, int32_t s, int32_t t,
+                             int32_t ds, int32_t dt, uint32_t color, BlendKind kind) {
+    if (color == 0xFFFFFFFFu)
+        LinearBlendKind<false>(dst, n, tex, s, t, ds, dt, color, kind);
+    else
+        LinearBlendKind<true>(dst, n, tex, s, t, ds, dt, color, kind);
 }
 
 bool ProcessorHasAvx2() {
@@ -260,7 +440,8 @@ bool ProcessorHasAvx2() {
 } // namespace
 
 const Kernels* Avx2Kernels() {
-    static const Kernels k{"avx2", Blend, BlendConst, Modulate, ModulateVarying, SampleLinear};
+    static const Kernels k{"avx2",          Blend,        BlendConst, Modulate,
+                           ModulateVarying, SampleLinear, LinearBlend};
     static const bool available = ProcessorHasAvx2();
     return available ? &k : nullptr;
 }

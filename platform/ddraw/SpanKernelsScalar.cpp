@@ -76,7 +76,26 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
     return out;
 }
 
+void LinearBlend(uint32_t* dst, int n, const TexView& tex, int32_t s, int32_t t, int32_t ds,
+                 int32_t dt, uint32_t color, BlendKind kind) {
+    LinearBlendInSteps(ScalarKernels(), dst, n, tex, s, t, ds, dt, color, kind);
+}
+
 } // namespace
+
+void LinearBlendInSteps(const Kernels& k, uint32_t* dst, int n, const TexView& tex, int32_t s,
+                        int32_t t, int32_t ds, int32_t dt, uint32_t color, BlendKind kind) {
+    constexpr int kPiece = 256;
+    uint32_t buf[kPiece];
+    for (int o = 0; o < n; o += kPiece) {
+        const int m = n - o < kPiece ? n - o : kPiece;
+        k.sampleLinear(buf, m, tex, s, t, ds, dt);
+        if (color != 0xFFFFFFFFu) k.modulate(buf, m, color);
+        k.blend(dst + o, buf, m, kind);
+        s = static_cast<int32_t>(static_cast<uint32_t>(s) + static_cast<uint32_t>(ds) * kPiece);
+        t = static_cast<int32_t>(static_cast<uint32_t>(t) + static_cast<uint32_t>(dt) * kPiece);
+    }
+}
 
 uint32_t BlendGeneral(uint32_t src, uint32_t dst, Factor fs, Factor fd) {
     const uint32_t a = src >> 24;
@@ -103,7 +122,8 @@ uint32_t SampleLinearAt(const TexView& tex, int32_t s, int32_t t) {
 }
 
 const Kernels& ScalarKernels() {
-    static const Kernels k{"scalar", Blend, BlendConst, Modulate, ModulateVarying, SampleLinear};
+    static const Kernels k{"scalar",        Blend,        BlendConst, Modulate,
+                           ModulateVarying, SampleLinear, LinearBlend};
     return k;
 }
 

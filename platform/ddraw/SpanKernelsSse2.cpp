@@ -248,10 +248,16 @@ void SampleLinear(uint32_t* out, int n, const TexView& tex, int32_t s, int32_t t
     }
 }
 
+void LinearBlend(uint32_t* dst, int n, const TexView& tex, int32_t s, int32_t t, int32_t ds,
+                 int32_t dt, uint32_t color, BlendKind kind) {
+    LinearBlendInSteps(Sse2Kernels(), dst, n, tex, s, t, ds, dt, color, kind);
+}
+
 } // namespace
 
 const Kernels& Sse2Kernels() {
-    static const Kernels k{"sse2", Blend, BlendConst, Modulate, ModulateVarying, SampleLinear};
+    static const Kernels k{"sse2",          Blend,        BlendConst, Modulate,
+                           ModulateVarying, SampleLinear, LinearBlend};
     return k;
 }
 

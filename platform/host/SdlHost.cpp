@@ -1,8 +1,15 @@
 #include "platform/host/SdlHost.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/host/SdlDialogWindow.h"
@@ -33,6 +40,67 @@ void DesktopSize(int& w, int& h) {
         w = dm.w;
         h = dm.h;
     }
+}
+
+// True when the machine has a graphics device the window system can draw with; without one every
+// renderer SDL could make draws on the processor.
+bool HasRenderNode() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when `renderer` draws on the processor: SDL's own software renderer, or OpenGL by one of
+// Mesa's software drivers (as under a virtual X server).
+bool DrawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        return true;
+    }
+    if (info.name == nullptr || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (text.find(software) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its own complaints to stderr (a line per configuration step when there is no sound
+// card) before SDL hears of any failure. A handler that drops them is set once in the same copy
+// of the library SDL loads; the failure itself still reaches the host log through SDL.
+void QuietAlsaOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (alsa == nullptr) {
+            return;
+        }
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set != nullptr) {
+            set(&DropAlsaMessage);
+        }
+        // The library stays loaded: SDL keeps using it and the handler lives in it.
+    });
 }
 
 } // namespace
@@ -104,7 +172,6 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
         SetWindowTitle(title);
         logicalW_ = width;
         logicalH_ = height;
-        SDL_RenderSetLogicalSize(renderer_, width, height);
         if (!fullScreen) {
             SDL_SetWindowFullscreen(window_, 0);
             SDL_SetWindowSize(window_, width, height);
@@ -125,21 +192,44 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
         Log(std::string("the window could not be made: ") + SDL_GetError());
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ == nullptr) {
-        Log(std::string("no renderer for the window: ") + SDL_GetError());
+    if (!ChoosePresenter()) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return false;
     }
-    SDL_RenderSetLogicalSize(renderer_, width, height);
     logicalW_ = width;
     logicalH_ = height;
     fullScreen_ = fullScreen;
     presented_ = false;
+    return true;
+}
+
+bool SdlHost::ChoosePresenter() {
+    const char* asked = std::getenv("TOVINA_PRESENT");
+    const std::string choice = asked != nullptr ? asked : "";
+    if (choice != "surface" && (choice == "renderer" || HasRenderNode())) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ != nullptr && choice != "renderer" && DrawsInSoftware(renderer_)) {
+            // A renderer drawn by the processor only adds a copy and the driver's threads.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
+    }
+    if (renderer_ != nullptr) {
+        return true;
+    }
+    // The window's own pixels, put on the screen by the window system (shared memory on X):
+    // never through a texture, whatever SDL would choose.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window_) != nullptr) {
+        return true;
+    }
+    Log(std::string("the window has no surface: ") + SDL_GetError());
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+        Log(std::string("no renderer for the window: ") + SDL_GetError());
+        return false;
+    }
     return true;
 }
 
@@ -160,6 +250,7 @@ void SdlHost::CloseWindow() {
     texW_ = texH_ = 0;
     fullScreen_ = false;
     presented_ = false;
+    barsCleared_ = nullptr;
     pending_.clear();
 }
 
@@ -237,6 +328,15 @@ bool SdlHost::IsFullScreen() const {
 
 // ---- frames ----
 
+void SdlHost::DrawingSize(int& w, int& h) {
+    w = h = 0;
+    if (renderer_ != nullptr) {
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    } else if (window_ != nullptr) {
+        SDL_GetWindowSize(window_, &w, &h);
+    }
+}
+
 bool SdlHost::EnsureTexture(int width, int height) {
     if (texture_ != nullptr && texW_ == width && texH_ == height) {
         return true;
@@ -256,7 +356,82 @@ void SdlHost::RenderLast() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_ != nullptr) {
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        const SDL_Rect rect{box_.X(), box_.Y(), box_.Width(), box_.Height()};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &rect);
+    }
+}
+
+void SdlHost::ShowOnSurface(const uint32_t* pixels, int width, int height, int pitchBytes) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        return;
+    }
+    box_.Fit(surface->w, surface->h, width, height);
+    const BarsKey key{surface,  surface->w,   surface->h,   box_.X(),
+                      box_.Y(), box_.Width(), box_.Height()};
+    if (!(key == barsKey_)) {
+        barsCleared_ = nullptr;
+    }
+    const bool direct = surface->format->BytesPerPixel == 4 &&
+                        surface->format->Rmask == 0xFF0000u &&
+                        surface->format->Gmask == 0x00FF00u && surface->format->Bmask == 0x0000FFu;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    if (direct) {
+        auto* into = static_cast<uint32_t*>(surface->pixels);
+        if (barsCleared_ == nullptr) {
+            box_.ClearBars(into, surface->pitch);
+        }
+        box_.Scale(pixels, pitchBytes, into, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    if (!direct) {
+        // A window of another pixel format: SDL converts while it scales.
+        SDL_Surface* picture =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                   pitchBytes, SDL_PIXELFORMAT_RGB888);
+        if (picture == nullptr) {
+            return;
+        }
+        if (barsCleared_ == nullptr) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
+        SDL_Rect rect{box_.X(), box_.Y(), box_.Width(), box_.Height()};
+        SDL_BlitScaled(picture, nullptr, surface, &rect);
+        SDL_FreeSurface(picture);
+    }
+    if (barsCleared_ == nullptr) {
+        barsCleared_ = surface;
+        barsKey_ = key;
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        const SDL_Rect rect{box_.X(), box_.Y(), box_.Width(), box_.Height()};
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
+}
+
+void SdlHost::ShowFrame(const uint32_t* pixels, int width, int height, int pitchBytes) {
+    if (renderer_ == nullptr) {
+        ShowOnSurface(pixels, width, height, pitchBytes);
+        return;
+    }
+    if (!EnsureTexture(width, height)) {
+        return;
+    }
+    int outW = 0, outH = 0;
+    DrawingSize(outW, outH);
+    box_.Fit(outW, outH, width, height);
+    SDL_UpdateTexture(texture_, nullptr, pixels, pitchBytes);
+    RenderLast();
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlHost::ShowLastAgain() {
+    if (presented_ && window_ != nullptr && !last_.empty()) {
+        ShowFrame(last_.data(), lastW_, lastH_, lastW_ * 4);
     }
 }
 
@@ -266,38 +441,50 @@ void SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBy
         return;
     }
     std::lock_guard<std::recursive_mutex> g(lock_);
-    if (renderer_ == nullptr || !EnsureTexture(width, height)) {
+    if (window_ == nullptr) {
         return;
     }
-    SDL_UpdateTexture(texture_, nullptr, pixels, pitchBytes);
-    RenderLast();
-    SDL_RenderPresent(renderer_);
+    // Kept for the window's own needs (uncovered, resized, read back) between the program's
+    // presents.
+    last_.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(last_.data() + static_cast<size_t>(y) * width,
+                    reinterpret_cast<const char*>(pixels) + static_cast<size_t>(y) * pitchBytes,
+                    static_cast<size_t>(width) * 4);
+    }
+    lastW_ = width;
+    lastH_ = height;
+    ShowFrame(pixels, width, height, pitchBytes);
     presented_ = true;
 }
 
 bool SdlHost::ReadScreen(Frame& frame) {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    if (renderer_ == nullptr || !presented_) {
+    if (window_ == nullptr || !presented_) {
         return false;
     }
-    // The back buffer is undefined after a present: draw the last picture again and read it
-    // before presenting it once more.
-    RenderLast();
-    SDL_Rect viewport;
-    SDL_RenderGetViewport(renderer_, &viewport);
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    float sx = 1.0f, sy = 1.0f;
-    SDL_RenderGetScale(renderer_, &sx, &sy);
-    SDL_Rect rect{static_cast<int>(viewport.x * sx), static_cast<int>(viewport.y * sy),
-                  static_cast<int>(viewport.w * sx), static_cast<int>(viewport.h * sy)};
+    const SDL_Rect rect{box_.X(), box_.Y(), box_.Width(), box_.Height()};
     if (rect.w <= 0 || rect.h <= 0) {
-        rect = SDL_Rect{0, 0, outW, outH};
+        return false;
     }
     std::vector<uint32_t> pixels(static_cast<size_t>(rect.w) * rect.h);
-    const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
-                                         rect.w * 4) == 0;
-    SDL_RenderPresent(renderer_);
+    bool ok = false;
+    if (renderer_ != nullptr) {
+        // The back buffer is undefined after a present: draw the last picture again and read it
+        // before presenting it once more.
+        RenderLast();
+        ok = SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                                  rect.w * 4) == 0;
+        SDL_RenderPresent(renderer_);
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+        if (rect.x + rect.w <= surface->w && rect.y + rect.h <= surface->h) {
+            const char* at = static_cast<const char*>(surface->pixels) +
+                             static_cast<size_t>(rect.y) * surface->pitch +
+                             static_cast<size_t>(rect.x) * surface->format->BytesPerPixel;
+            ok = SDL_ConvertPixels(rect.w, rect.h, surface->format->format, at, surface->pitch,
+                                   SDL_PIXELFORMAT_RGB888, pixels.data(), rect.w * 4) == 0;
+        }
+    }
     if (!ok) {
         return false;
     }
@@ -312,25 +499,51 @@ bool SdlHost::ReadScreen(Frame& frame) {
 
 // ---- input ----
 
+void SdlHost::FitToWindow() {
+    int outW = 0, outH = 0;
+    DrawingSize(outW, outH);
+    // Pointer positions are in the pixels of the frames shown (the program's display mode, which
+    // may be wider than the window's size asked for), before the first frame in the window's.
+    if (presented_ && lastW_ > 0) {
+        box_.Fit(outW, outH, lastW_, lastH_);
+    } else {
+        box_.Fit(outW, outH, logicalW_, logicalH_);
+    }
+}
+
 void SdlHost::WindowToLogical(int wx, int wy, int& x, int& y) {
-    if (renderer_ == nullptr) {
+    if (window_ == nullptr) {
         x = wx;
         y = wy;
         return;
     }
-    float lx = 0, ly = 0;
-    SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
-    x = static_cast<int>(std::floor(lx));
-    y = static_cast<int>(std::floor(ly));
+    FitToWindow();
+    int winW = 0, winH = 0, outW = 0, outH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    DrawingSize(outW, outH);
+    // Where the drawing has more pixels than the window has points (high density screens).
+    if (winW > 0 && winH > 0 && (outW != winW || outH != winH)) {
+        wx = static_cast<int>(static_cast<int64_t>(wx) * outW / winW);
+        wy = static_cast<int>(static_cast<int64_t>(wy) * outH / winH);
+    }
+    box_.ToPicture(wx, wy, x, y);
 }
 
 void SdlHost::LogicalToWindow(int x, int y, int& wx, int& wy) {
-    if (renderer_ == nullptr) {
+    if (window_ == nullptr) {
         wx = x;
         wy = y;
         return;
     }
-    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    FitToWindow();
+    box_.ToWindow(x, y, wx, wy);
+    int winW = 0, winH = 0, outW = 0, outH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    DrawingSize(outW, outH);
+    if (outW > 0 && outH > 0 && (outW != winW || outH != winH)) {
+        wx = static_cast<int>(static_cast<int64_t>(wx) * winW / outW);
+        wy = static_cast<int>(static_cast<int64_t>(wy) * winH / outH);
+    }
 }
 
 bool SdlHost::PollEvent(Event& event) {
@@ -361,8 +574,7 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out) {
             return false;
         }
         out.type = EventType::MouseMove;
-        out.x = in.motion.x;
-        out.y = in.motion.y;
+        WindowToLogical(in.motion.x, in.motion.y, out.x, out.y);
         FillModifiers(out);
         return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -382,8 +594,7 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out) {
             return false;
         }
         out.type = in.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
-        out.x = in.button.x;
-        out.y = in.button.y;
+        WindowToLogical(in.button.x, in.button.y, out.x, out.y);
         out.button = button;
         // Windows alternates down, double click, down, double click for a fast run of clicks.
         out.clicks = (in.button.clicks >= 2 && in.button.clicks % 2 == 0) ? 2 : 1;
@@ -480,11 +691,9 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out) {
             out.y = in.window.data2;
             return true;
         case SDL_WINDOWEVENT_EXPOSED:
-            // The window manager lost our picture: show the last one again.
-            if (presented_ && renderer_ != nullptr) {
-                RenderLast();
-                SDL_RenderPresent(renderer_);
-            }
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window lost its picture or changed its size: show the last one again, fitted.
+            ShowLastAgain();
             return false;
         default:
             return false;
@@ -617,6 +826,7 @@ bool SdlHost::OpenAudio(int sampleRate, MixCallback mix) {
     std::lock_guard<std::mutex> g(audioLock_);
     mix_ = std::move(mix);
     std::string why;
+    QuietAlsaOnce();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{};
         want.freq = sampleRate;

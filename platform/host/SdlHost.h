@@ -3,8 +3,13 @@
 //
 // Its rules:
 // - The window is made hidden; full screen uses the desktop's own mode and scales the picture
-//   (letterboxed), so the program's 800 × 600 never changes the user's screen mode. Mouse positions
-//   are always in the program's pixels.
+//   (letterboxed to the largest rectangle of its aspect, Letterbox), so the program's 800 × 600
+//   never changes the user's screen mode. Mouse positions are always in the program's pixels,
+//   mapped through the same rectangle.
+// - Frames go to the window's own surface (put on the screen by the window system) unless a
+//   renderer draws on a real graphics device: a renderer drawn by the processor (Mesa's software
+//   OpenGL, as under Xvfb) only costs a copy and its threads. TOVINA_PRESENT=surface or
+//   TOVINA_PRESENT=renderer forces the choice.
 // - Key events carry Windows virtual-key codes (SdlKeyMap); text comes as Char events, one per
 //   UTF-16 unit, and the control characters Windows would make from keys (Enter, Backspace,
 //   Ctrl+letter) are added after their key-down.
@@ -20,8 +25,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/host/Letterbox.h"
 
 namespace host {
 
@@ -72,8 +79,17 @@ private:
     bool Translate(const SDL_Event& in, Event& out);
     void WindowToLogical(int wx, int wy, int& x, int& y);
     void LogicalToWindow(int x, int y, int& wx, int& wy);
+    // Makes the renderer where it draws on a graphics device; otherwise the window's surface
+    // takes the frames. False when neither works.
+    bool ChoosePresenter();
+    // The window's size in drawing pixels.
+    void DrawingSize(int& w, int& h);
+    void FitToWindow();
     bool EnsureTexture(int width, int height);
     void RenderLast();
+    void ShowFrame(const uint32_t* pixels, int width, int height, int pitchBytes);
+    void ShowOnSurface(const uint32_t* pixels, int width, int height, int pitchBytes);
+    void ShowLastAgain();
     static void AudioThunk(void* self, Uint8* stream, int len);
     void SilentLoop(int sampleRate);
 
@@ -86,6 +102,18 @@ private:
     int logicalW_ = 0, logicalH_ = 0;
     bool fullScreen_ = false;
     bool presented_ = false;
+    // The picture's place on the window; the last frame presented, top row first.
+    Letterbox box_;
+    std::vector<uint32_t> last_;
+    int lastW_ = 0, lastH_ = 0;
+    // The window surface whose bars are black, and the fit they were painted for.
+    struct BarsKey {
+        const SDL_Surface* surface = nullptr;
+        int w = 0, h = 0, x = 0, y = 0, boxW = 0, boxH = 0;
+        bool operator==(const BarsKey&) const = default;
+    };
+    const SDL_Surface* barsCleared_ = nullptr;
+    BarsKey barsKey_;
     std::deque<Event> pending_;
     SDL_Cursor* systemCursors_[13] = {};
     SDL_Cursor* imageCursor_ = nullptr; // extra events one SDL event turned into

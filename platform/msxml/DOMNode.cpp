@@ -1,6 +1,7 @@
 #include "platform/msxml/DOMNode.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/host/TextCodec.h"
 #include "platform/msxml/DOMNodeList.h"
@@ -178,6 +179,75 @@ DOMNode DOMNode::insertNewElement(std::u16string_view tagName, const DOMNode& be
         return {};
     }
     return DOMNode(document_, created);
+}
+
+DOMNodeList DOMNode::childNodes() const {
+    if (!*this) {
+        return {};
+    }
+    std::vector<pugi::xpath_node> nodes;
+    if (!attribute_) {
+        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+            nodes.emplace_back(child);
+        }
+    }
+    return DOMNodeList(document_, pugi::xpath_node_set(nodes.data(), nodes.data() + nodes.size(),
+                                                       pugi::xpath_node_set::type_sorted));
+}
+
+DOMNodeList DOMNode::attributes() const {
+    if (nodeType() != NodeType::Element) {
+        return {};
+    }
+    std::vector<pugi::xpath_node> nodes;
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
+        nodes.emplace_back(a, node_);
+    }
+    return DOMNodeList(document_, pugi::xpath_node_set(nodes.data(), nodes.data() + nodes.size(),
+                                                       pugi::xpath_node_set::type_sorted));
+}
+
+std::u16string DOMNode::text() const {
+    switch (nodeType()) {
+    case NodeType::Element:
+    case NodeType::Document: {
+        std::string joined;
+        // The descendants in document order, without recursion: a deep document cannot exhaust
+        // the stack.
+        pugi::xml_node at = node_.first_child();
+        while (at) {
+            if (at.type() == pugi::node_pcdata || at.type() == pugi::node_cdata) {
+                joined += at.value();
+            }
+            if (at.first_child()) {
+                at = at.first_child();
+                continue;
+            }
+            while (at && at != node_ && !at.next_sibling()) {
+                at = at.parent();
+            }
+            if (!at || at == node_) {
+                break;
+            }
+            at = at.next_sibling();
+        }
+        return FromUtf8(joined.c_str());
+    }
+    default:
+        return nodeValue();
+    }
+}
+
+bool DOMNode::setAttribute(std::u16string_view name, std::u16string_view value) {
+    if (nodeType() != NodeType::Element || !IsValidName(name)) {
+        return false;
+    }
+    std::string key = ToUtf8(name);
+    pugi::xml_attribute attribute = node_.attribute(key.c_str());
+    if (!attribute) {
+        attribute = node_.append_attribute(key.c_str());
+    }
+    return attribute && attribute.set_value(ToUtf8(value).c_str());
 }
 
 DOMNode DOMNode::parentNode() const {

@@ -63,6 +63,19 @@ public:
 
     DOMNode parentNode() const;
 
+    // The node's children in document order (none for attributes); an empty node gives an
+    // invalid list.
+    DOMNodeList childNodes() const;
+    // The element's attributes in document order; an invalid list when this is not an element.
+    DOMNodeList attributes() const;
+    // The text of the node: an attribute's or text node's value, or every text and CDATA section
+    // below an element or the document joined in document order.
+    std::u16string text() const;
+    // The element's attribute of that name takes the value; the attribute is created (through the
+    // owner document, appended after the others) when the element lacks it. False when this is
+    // not an element or the name is not a valid attribute name.
+    bool setAttribute(std::u16string_view name, std::u16string_view value);
+
     bool operator==(const DOMNode& other) const {
         return node_ == other.node_ && attribute_ == other.attribute_;
     }

@@ -1,8 +1,10 @@
 #include "platform/win32/DebugOutput.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "platform/host/Host.h"
 #include "platform/host/TextCodec.h"
@@ -23,12 +25,28 @@ std::string& Log() {
     return log;
 }
 
-bool ToStderr() {
-    static const bool wanted = [] {
+enum class StderrShare { Nothing, Problems, Everything };
+
+StderrShare ToStderr() {
+    static const StderrShare share = [] {
         const char* value = std::getenv("TOVINA_LOG_STDERR");
-        return value != nullptr && value[0] != '\0';
+        if (value == nullptr || value[0] == '\0') {
+            return StderrShare::Problems;
+        }
+        return std::string(value) == "0" ? StderrShare::Nothing : StderrShare::Everything;
     }();
-    return wanted;
+    return share;
+}
+
+// The part of a line written so far, held until its end decides whether it goes to stderr.
+std::string& PendingLine() {
+    static std::string line;
+    return line;
+}
+
+void WriteStderr(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 void Append(const std::string& text) {
@@ -38,9 +56,29 @@ void Append(const std::string& text) {
     if (log.size() > logLimit) {
         log.erase(0, log.size() - logLimit);
     }
-    if (ToStderr()) {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
+    switch (ToStderr()) {
+    case StderrShare::Nothing:
+        break;
+    case StderrShare::Everything:
+        WriteStderr(text);
+        break;
+    case StderrShare::Problems: {
+        std::string& pending = PendingLine();
+        pending += text;
+        size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, end + 1);
+            pending.erase(0, end + 1);
+            if (IsProblemLine(line)) {
+                WriteStderr(line);
+            }
+        }
+        // A line that never ends is not held without bound.
+        if (pending.size() > 4096) {
+            pending.clear();
+        }
+        break;
+    }
     }
 }
 
@@ -53,6 +91,21 @@ void ConnectHostLog() {
 }
 
 } // namespace
+
+bool IsProblemLine(const std::string& line) {
+    std::string lower(line);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* word :
+         {"error", "warning", "fail", "fatal", "cannot", "could not", "can't", "not found",
+          "missing", "damaged", "not saved", "unreadable", "invalid"}) {
+        if (lower.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void OutputDebugStringA(LPCSTR text) {
     ConnectHostLog();

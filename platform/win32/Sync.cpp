@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/host/TextCodec.h"
 #include "platform/win32/FileName.h"
@@ -40,13 +42,34 @@ struct NamedMutex : KernelObject {
 } // namespace
 
 std::string RuntimeFolder() {
-    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] != '\0') {
+        return runtime;
+    }
+    // Without the session's own folder: a folder of this user's below the temporary folder,
+    // which no other user can own or write (another user's file there could block or take our
+    // locks and messages).
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    const uid_t uid = ::getuid();
+    const std::string folder = base + "/tovina-" + std::to_string(uid);
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+        (info.st_mode & 0077) == 0) {
+        return folder;
+    }
+    return folder + "-unsafe"; // not ours: locks there fail instead of being shared
+}
+
+std::string SessionName() {
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(var);
         if (value != nullptr && value[0] != '\0') {
             return value;
         }
     }
-    return "/tmp";
+    return {};
 }
 
 std::string SafeFileName(const std::u16string& name) {
@@ -54,7 +77,14 @@ std::string SafeFileName(const std::u16string& name) {
 }
 
 std::string NamedMutexPath(const std::u16string& name) {
-    return RuntimeFolder() + "/" + SafeFileName(name) + ".lock";
+    // Named objects belong to the user's session: the runtime folder is the user's, and the
+    // display tells two sessions of one user apart.
+    std::string file = SafeFileName(name);
+    const std::string session = SessionName();
+    if (!session.empty()) {
+        file += "@" + SafeFileName(host::TextCodec::FromUtf8(session));
+    }
+    return RuntimeFolder() + "/" + file + ".lock";
 }
 
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name) {

@@ -1,8 +1,9 @@
 #pragma once
 // Critical sections (recursive, as on Windows) and the named mutex.
 //
-// A named mutex is an advisory lock (flock) on a file named after it in $XDG_RUNTIME_DIR, else the
-// temporary folder. Holding the lock is what makes the mutex "exist": CreateMutex of a name that
+// A named mutex is an advisory lock (flock) on a file named after it and the display (DISPLAY, else
+// WAYLAND_DISPLAY) in the user's runtime folder (RuntimeFolder), so one user's sessions on two
+// displays, and other users, never share a lock. Holding the lock is what makes the mutex "exist": CreateMutex of a name that
 // another handle (in this process or another) holds still returns a handle but sets
 // ERROR_ALREADY_EXISTS. The lock goes with CloseHandle or with the process, so a crashed first
 // instance never blocks the next start.
@@ -37,7 +38,8 @@ BOOL ReleaseMutex(HANDLE mutex);
 // The file that stands for the mutex of that name (exposed for tests and diagnostics).
 std::string NamedMutexPath(const std::u16string& name);
 
-// The folder for per-user runtime files: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
+// The folder for per-user runtime files: $XDG_RUNTIME_DIR, else "tovina-<uid>" made with mode 0700
+// in $TMPDIR or /tmp (used only when it is this user's own folder, closed to others).
 std::string RuntimeFolder();
 
 // A file-name-safe form of a name (EncodeFileName of its UTF-8 bytes), so different names never

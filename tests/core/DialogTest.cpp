@@ -213,6 +213,28 @@ TEST_F(DialogInput, ShowingAUsedIdReplacesTheOldDialog) {
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"Deleted#2"});
 }
 
+TEST_F(DialogInput, RegisteringTheSameDialogAgainKeepsItRegisteredAndAlive) {
+    Dialog* dialog = app->ShowDialog(9, true, u"Once", u"", u"", 1);
+    WidgetManager* m = app->widgetManager;
+    const size_t layers = m->modalStack.size();
+    app->RegisterDialog(9, dialog);
+    app->RegisterDialog(dialog);
+    app->ProcessDeferredDeletes();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{}); // not deleted
+    EXPECT_EQ(app->FindDialog(9), dialog);
+    EXPECT_EQ(app->CountDialogs(), 1);
+    EXPECT_TRUE(m->HasChild(dialog));
+    EXPECT_EQ(m->modalStack.size(), layers); // no second layer
+    EXPECT_EQ(dialog->result, Dialog::ResultUnset);
+
+    // It answers and closes as the one dialog of its id.
+    Input([&](auto& h) { ClickAt(h, dialog->yesButton.get()); });
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Pressed(2009)", "Released(2009)"}));
+    EXPECT_TRUE(app->CloseDialog(9));
+    app->ProcessDeferredDeletes();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"Deleted#1"});
+}
+
 TEST_F(DialogInput, ModalDialogShutsOutTheWidgetsBelow) {
     widgettest::Log log;
     Probe below(&log, "below", 0, 0, 800, 600);

@@ -234,7 +234,20 @@ TEST(MusicInterfaces, PlainAndDefaultDoNothing) {
     }
 }
 
-TEST(MusicInterfaces, FmodIsAbsentHere) { EXPECT_EQ(win32::LoadLibraryA("fmod.dll"), nullptr); }
+TEST(MusicInterfaces, TheFmodLibraryIsThereOnlyWhileAFakeIsRegistered) {
+    // The tests below rely on it: the real library is never found, the fake stands in for it
+    // while registered (under any case of its name) and is gone again afterwards.
+    EXPECT_EQ(win32::LoadLibraryA("fmod.dll"), nullptr);
+    const win32::FARPROC call = [] {};
+    win32::RegisterLibraryProc("fmod.dll", kFmodEntryPoints[0], call);
+    win32::HMODULE module = win32::LoadLibraryA("FMOD.DLL");
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(win32::GetProcAddress(module, kFmodEntryPoints[0]), nullptr);
+    EXPECT_EQ(win32::GetProcAddress(module, "FSOUND_NoSuchCall"), nullptr);
+    win32::FreeLibrary(module);
+    win32::UnregisterLibrary("fmod.dll");
+    EXPECT_EQ(win32::LoadLibraryA("fmod.dll"), nullptr);
+}
 
 TEST_F(FmodMusicTest, FadeInRisesByTheStepPerUpdateToFullVolume) {
     ASSERT_TRUE(music->LoadMusic(2, "song.mod"));

@@ -142,6 +142,22 @@ TEST_F(ResourceManifest, OnlyTheFirstErrorIsKept) {
     EXPECT_EQ(manager.LastError(), first);
 }
 
+TEST_F(ResourceManifest, AStoredErrorDoesNotKeepTheNextManifestFromBeingRead) {
+    EXPECT_FALSE(Read(Manifest("<Other/>")));
+    const std::string first = manager.LastError();
+    // The error stays (and the answer with it), but the next manifest's sections are read.
+    EXPECT_FALSE(Read(Manifest("<Resources id=\"late\"><Image path=\"late.png\"/></Resources>")));
+    EXPECT_EQ(manager.LastError(), first);
+    EXPECT_NE(Image("late"), nullptr);
+    ASSERT_NE(manager.GroupList("late"), nullptr);
+    EXPECT_EQ(manager.GroupList("late")->size(), 1u);
+    // A document that is no manifest is still not read.
+    EXPECT_FALSE(
+            Read("<Other><Resources id=\"wrong\"><Image path=\"w.png\"/></Resources></Other>"));
+    EXPECT_EQ(manager.GroupList("wrong"), nullptr);
+    EXPECT_EQ(Image("w"), nullptr);
+}
+
 TEST_F(ResourceManifest, TheFirstFailingElementEndsTheWholeManifest) {
     EXPECT_FALSE(Read(Manifest("<Resources id=\"a\">\n<Image path=\"one.png\"/>\n"
                                "<Image path=\"two.png\" anim=\"sideways\"/>\n"

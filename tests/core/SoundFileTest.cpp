@@ -85,6 +85,24 @@ Bytes DecodeDirectly(const std::string& path) {
     return out;
 }
 
+// The chunk with RIFF's zero pad byte behind it when its size is odd.
+Bytes Padded(Bytes chunk) {
+    if (chunk.size() % 2 != 0) chunk.push_back(0);
+    return chunk;
+}
+
+// A PCM format of 0xFFFF channels of 0xFFFF bits at 22050 Hz.
+Bytes WideFormat() {
+    Bytes b;
+    Put16(b, 1);
+    Put16(b, 0xFFFF);
+    Put32(b, 22050);
+    Put32(b, 0);
+    Put16(b, 0);
+    Put16(b, 0xFFFF);
+    return b;
+}
+
 } // namespace
 
 TEST_F(SoundFileTest, WaveChunksInAnyOrderWithOthersBetween) {
@@ -94,6 +112,11 @@ TEST_F(SoundFileTest, WaveChunksInAnyOrderWithOthersBetween) {
             {Chunk("LIST", Bytes(7, 'x')), Chunk("fmt ", FmtBody(2, 11025, 16)),
              Chunk("fact", Bytes(4, 0)), Chunk("data", data), Chunk("junk", Bytes(3, 1))},
             {Chunk("cue ", Bytes(0)), Chunk("fmt ", FmtBody(2, 11025, 16)), Chunk("data", data)},
+            // Odd chunks padded to even lengths, as RIFF writers store them.
+            {Padded(Chunk("LIST", Bytes(17, 'x'))), Chunk("fmt ", FmtBody(2, 11025, 16)),
+             Padded(Chunk("junk", Bytes(3, 1))), Chunk("data", data)},
+            {Chunk("fmt ", FmtBody(2, 11025, 16)), Padded(Chunk("bext", Bytes(1, 0))),
+             Chunk("data", data)},
     };
     for (size_t i = 0; i < layouts.size(); ++i) {
         SCOPED_TRACE(i);
@@ -141,6 +164,8 @@ TEST_F(SoundFileTest, DamagedWaveFilesFailCleanly) {
             {"huge chunk before data",
              Riff({Chunk("junk", Bytes(4, 0), 0xFFFFFFFEu), Chunk("data", data)})},
             {"short format chunk", Riff({Chunk("fmt ", Bytes{1, 0, 1})})},
+            // 44 bytes whose channels and bits multiply beyond an int.
+            {"channels and bits 0xFFFF", Riff({Chunk("fmt ", WideFormat()), Chunk("data", {})})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 // bytes from 0x80 stand for the words of a level document (events, templates, stages, objects),
 // so mutations reach the elements. The first byte picks career or survival. The level is loaded
 // as the loading thread would, started, played for some frames with money added, then unloaded.
+// One board serves every input (its making, with the z-order's cover grid of the whole scene,
+// cost more than a level): each input ends with the board shut down as a quit leaves it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,8 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text += "</objects></level>";
     fuzzdoc::WriteUtf16(survival ? "cfg/e1.xml" : "cfg/l1.xml", text);
 
+    static FuzzBoard& board = *new FuzzBoard();
+    board.calls.clear();
+    board.clicked.clear();
+    board.kept = nullptr;
     {
-        FuzzBoard board;
         board.LoadLevel(1, survival);
         board.SetVisible(true);
         board.ResetLevel();

@@ -27,20 +27,28 @@ inline void AppendWords(std::string& text, const uint8_t* data, size_t size,
     }
 }
 
-// False when the file cannot be written.
+// False when the file cannot be written. An existing file is written over in place and then cut
+// to its new length, never emptied first: the file system writes a file emptied and rewritten out
+// to the disk at once, which cost more than a whole run of a target.
 inline bool WriteUtf16(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::string bytes = "\xFF\xFE";
+    bytes.reserve(2 + 2 * text.size());
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file) {
+        file = std::fopen(path.c_str(), "wb");
+    }
     if (!file) {
         return false;
     }
-    std::fputc(0xFF, file);
-    std::fputc(0xFE, file);
-    for (char c : text) {
-        std::fputc(static_cast<unsigned char>(c), file);
-        std::fputc(0, file);
-    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         std::fflush(file) == 0 &&
+                         ftruncate(fileno(file), static_cast<off_t>(bytes.size())) == 0;
     std::fclose(file);
-    return true;
+    return written;
 }
 
 // Makes "<TMPDIR or /tmp>/<target>_<process id>", moves into it and readies the XML reader on

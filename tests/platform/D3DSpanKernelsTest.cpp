@@ -152,3 +152,39 @@ TEST(D3DSpanKernels, BilinearOnATexelCentreIsThatTexelAndHalfwayMixesEvenly) {
     EXPECT_EQ(SamplePointAt(tex, 9 << 16, 1 << 16), 0x800000FFu);
     EXPECT_EQ(SamplePointAt(tex, 0xFFFF, 0x10000), 0x00FF0000u);
 }
+
+// The fused textured span against the reference's three steps (sample, modulate, blend), over
+// random textures (1 x 1 up: the smallest take the sets' other reading of the neighbours), start
+// points in and around the texture, steps any way, white and other colours, every blend kind the
+// fused pass takes and spans that end inside a vector.
+TEST(D3DSpanKernels, FusedBilinearBlendEqualsSampleModulateAndBlend) {
+    std::mt19937 rng(4242);
+    const BlendKind kinds[] = {BlendKind::Copy, BlendKind::Alpha, BlendKind::AlphaAdd,
+                               BlendKind::Add};
+    for (const Kernels* set : {&ScalarKernels(), &Sse2Kernels(), Avx2Kernels()}) {
+        if (!set) continue;
+        for (int round = 0; round < 400; ++round) {
+            const int w = 1 + int(rng() % 12), h = 1 + int(rng() % 12);
+            const int pitch = w + int(rng() % 3);
+            std::vector<uint32_t> texels(size_t(pitch) * size_t(h));
+            for (uint32_t& t : texels) t = RandomPixel(rng);
+            const TexView tex{texels.data(), pitch, w, h};
+            const int32_t s = int32_t(rng() % (28u << 16)) - (8 << 16);
+            const int32_t t = int32_t(rng() % (28u << 16)) - (8 << 16);
+            const int32_t ds = int32_t(rng() % (4u << 16)) - (2 << 16);
+            const int32_t dt = int32_t(rng() % (2u << 16)) - (1 << 16);
+            const int n = 1 + int(rng() % 300);
+            const uint32_t color = rng() % 2 ? 0xFFFFFFFFu : RandomPixel(rng);
+            const BlendKind kind = kinds[rng() % 4];
+            std::vector<uint32_t> dst(static_cast<size_t>(n));
+            for (uint32_t& d : dst) d = Random32(rng);
+            std::vector<uint32_t> expected = dst, got = dst;
+            std::vector<uint32_t> samples(static_cast<size_t>(n));
+            ScalarKernels().sampleLinear(samples.data(), n, tex, s, t, ds, dt);
+            if (color != 0xFFFFFFFFu) ScalarKernels().modulate(samples.data(), n, color);
+            ScalarKernels().blend(expected.data(), samples.data(), n, kind);
+            set->linearBlend(got.data(), n, tex, s, t, ds, dt, color, kind);
+            ASSERT_EQ(expected, got) << set->name << " round " << round << " kind " << int(kind);
+        }
+    }
+}

@@ -132,12 +132,16 @@ protected:
         }
     }
 
-    // True when SDL draws the window's picture at this size (its surface follows the window).
+    // True when SDL draws the window's picture at this size (its renderer's output or its
+    // surface follows the window).
     bool OutputIs(int width, int height) const {
         SDL_Renderer* renderer = SDL_GetRenderer(sdl->Window());
         int w = 0, h = 0;
-        return renderer != nullptr && SDL_GetRendererOutputSize(renderer, &w, &h) == 0 &&
-               w == width && h == height;
+        if (renderer != nullptr) {
+            return SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w == width && h == height;
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(sdl->Window());
+        return surface != nullptr && surface->w == width && surface->h == height;
     }
 
     // True when SDL has the window at this size and place.

@@ -450,3 +450,83 @@ TEST_F(BlitAgreement, RepeatedSmallFilteredDrawsAgree) {
         }
     }
 }
+
+// A large filtered stretch drawn again with the same picture, part, size and colour is drawn from
+// the stretched picture the destination kept; each step here is drawn on the kept destination and
+// on a fresh copy of it (which draws the stretch afresh), in every layout: the first draw, the
+// second (which makes the picture), the third (which uses it), the same size elsewhere, a source
+// whose pixels changed, another colour and the additive mode, and a draw too small to keep.
+TEST_F(BlitAgreement, AStretchDrawnAgainFromAKeptPictureIsTheStretchDrawnAfresh) {
+    struct Step {
+        IntRect dest;
+        RgbaColor colour;
+        DrawMode mode;
+        bool newPixels;
+    };
+    const RgbaColor tint(200, 120, 60, 180);
+    const Step steps[] = {
+            {IntRect(5, 4, 170, 130), RgbaColor::White, DrawMode::Normal, false},
+            {IntRect(5, 4, 170, 130), RgbaColor::White, DrawMode::Normal, false},
+            {IntRect(5, 4, 170, 130), RgbaColor::White, DrawMode::Normal, false},
+            {IntRect(11, 9, 170, 130), RgbaColor::White, DrawMode::Normal, false},
+            {IntRect(11, 9, 170, 130), RgbaColor::White, DrawMode::Normal, true},
+            {IntRect(11, 9, 170, 130), RgbaColor::White, DrawMode::Normal, false},
+            {IntRect(0, 0, 170, 130), tint, DrawMode::Additive, false},
+            {IntRect(0, 0, 170, 130), tint, DrawMode::Additive, false},
+            {IntRect(0, 0, 170, 130), tint, DrawMode::Normal, false},
+            {IntRect(0, 0, 60, 40), RgbaColor::White, DrawMode::Normal, false},
+            {IntRect(0, 0, 60, 40), RgbaColor::White, DrawMode::Normal, false},
+    };
+    constexpr int kW = 190, kH = 150;
+    auto values = [](DDImage& im) {
+        DDSURFACEDESC d;
+        std::vector<uint32_t> out;
+        EXPECT_EQ(im.surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < im.height; ++y) {
+            const auto* row = static_cast<const uint8_t*>(d.lpSurface) + int64_t(y) * d.lPitch;
+            for (int x = 0; x < im.width; ++x)
+                out.push_back(d.ddpfPixelFormat.dwRGBBitCount == 16
+                                      ? reinterpret_cast<const uint16_t*>(row)[x]
+                                      : reinterpret_cast<const uint32_t*>(row)[x]);
+        }
+        im.surface->Unlock(nullptr);
+        return out;
+    };
+    auto setValues = [](DDImage& im, const std::vector<uint32_t>& v) {
+        DDSURFACEDESC d;
+        ASSERT_EQ(im.surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < im.height; ++y) {
+            auto* row = static_cast<uint8_t*>(d.lpSurface) + int64_t(y) * d.lPitch;
+            for (int x = 0; x < im.width; ++x) {
+                const uint32_t p = v[size_t(y) * size_t(im.width) + size_t(x)];
+                if (d.ddpfPixelFormat.dwRGBBitCount == 16)
+                    reinterpret_cast<uint16_t*>(row)[x] = uint16_t(p);
+                else
+                    reinterpret_cast<uint32_t*>(row)[x] = p;
+            }
+        }
+        im.surface->Unlock(nullptr);
+    };
+    std::mt19937 rng(5150);
+    for (const Layout& layout : Layouts()) {
+        StartWith(layout);
+        MemoryImage source(&app);
+        std::vector<uint32_t> spx = RandomPicture(rng, 90, 70, false);
+        source.SetPixels(spx.data(), 90, 70, true);
+        DDImage* kept = SurfaceImage(kW, kH, 0);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const Step& s = steps[i];
+            if (s.newPixels) {
+                spx = RandomPicture(rng, 90, 70, false);
+                source.SetPixels(spx.data(), 90, 70, true);
+            }
+            DDImage* fresh = SurfaceImage(kW, kH, 0);
+            setValues(*fresh, values(*kept));
+            const IntRect part(3, 2, 80, 60), clip(0, 0, kW, kH);
+            fresh->DrawImageScaled(&source, s.dest, part, clip, s.colour, s.mode, false);
+            kept->DrawImageScaled(&source, s.dest, part, clip, s.colour, s.mode, false);
+            ASSERT_EQ(values(*kept), values(*fresh)) << layout.name << " step " << i;
+        }
+        images.clear();
+    }
+}

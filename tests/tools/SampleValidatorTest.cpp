@@ -277,6 +277,89 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
     }
 }
 
+// The screens' layout rules: each case breaks one rule on one screen of the built data.
+TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
+    struct Case {
+        const char* rule;
+        const char* archive;
+        const char* document;
+        const char* find;
+        const char* replace;
+        const char* expected;
+    };
+    const Case cases[] = {
+            {"inside the parent", "data", "cfg\\ui.xml", "name=\"apply\" x=\"40\" y=\"250\"",
+             "name=\"apply\" x=\"40\" y=\"280\"",
+             "cfg\\ui.xml: element \"options/apply\": lies outside its parent (40 280 120 x 36 "
+             "in 0 0 420 x 300)"},
+            {"inside the screen", "data", "cfg\\ui.xml", "name=\"options\" x=\"200\"",
+             "name=\"options\" x=\"500\"",
+             "cfg\\ui.xml: element \"options\": lies outside the screen (500 150 420 x 300)"},
+            {"on its parent's picture", "data", "cfg\\ui.xml",
+             "<texture id=\"normal\" texture=\"panel_options\"/>",
+             "<texture id=\"normal\" texture=\"panel\"/>",
+             "cfg\\ui.xml: element \"options/apply\": lies beyond its parent's picture "
+             "\"panel\" (420 x 240)"},
+            {"text fits its box", "data", "cfg\\ui.xml",
+             "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\" height=\"60\"",
+             "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\" height=\"30\"",
+             "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_text\": its "
+             "text \"Tovina Corner is chosen: press Play to open it.\" takes "},
+            {"a word fits its box", "data", "cfg\\ui.xml",
+             "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\"",
+             "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"40\"",
+             "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_text\": a word "
+             "of its text"},
+            {"picture fits its widget", "data", "cfg\\ui.xml", "texture=\"cafe_1_small\"",
+             "texture=\"cafe_1\"",
+             "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_small_photo\" "
+             "texture \"normal\": its picture \"cafe_1\" (240 x 180) is larger than the widget "
+             "(60 x 45)"},
+            {"clickables do not overlap", "data", "cfg\\ui.xml",
+             "name=\"cancel\" x=\"260\" y=\"250\"", "name=\"cancel\" x=\"100\" y=\"250\"",
+             "cfg\\ui.xml: element \"options/cancel\": overlaps the clickable \"options/apply\" "
+             "of the same screen"},
+            {"variables set in every mode", "loc", "cfg\\loc.xml",
+             "Reach it to open stage %nextstage%", "Next stage: %expert% points",
+             "cfg\\ui.xml: element \"briefing_dialog text mn04_endless_expert\": uses the text "
+             "variable \"expert\", which the board of \"briefing_dialog\" does not set in "
+             "survival"},
+            {"variables set by the screen's board", "loc", "cfg\\loc.xml", "Money: $%score%",
+             "Money: $%money%",
+             "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/day_score\": uses the "
+             "text variable \"money\", which the board of \"career_menu\" does not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        SampleFiles changed = *files_;
+        const Bytes* bytes = changed.Find(c.document);
+        ASSERT_NE(bytes, nullptr) << c.document;
+        std::string text = toolstest::DocumentText(*bytes);
+        const size_t at = text.find(c.find);
+        ASSERT_NE(at, std::string::npos) << c.document << " has no " << c.find;
+        text.replace(at, std::string(c.find).size(), c.replace);
+        changed.Put(c.archive, c.document, toolstest::DocumentBytes(text));
+        SampleValidator validator;
+        EXPECT_FALSE(validator.Check(changed)) << c.find;
+        const std::string all = Joined(validator.Problems());
+        EXPECT_NE(all.find(c.expected), std::string::npos)
+                << "expected: " << c.expected << "\nfound:\n"
+                << all;
+    }
+}
+
+TEST_F(SampleValidation, APictureMeantToBeCutIsSaidSoInTheData) {
+    SampleFiles changed = *files_;
+    std::string text = toolstest::DocumentText(*changed.Find("cfg\\ui.xml"));
+    const std::string find = "texture=\"cafe_1_small\"";
+    const size_t at = text.find(find);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, find.size(), "texture=\"cafe_1\" cut=\"true\"");
+    changed.Put("data", "cfg\\ui.xml", toolstest::DocumentBytes(text));
+    SampleValidator validator;
+    EXPECT_TRUE(validator.Check(changed)) << Joined(validator.Problems());
+}
+
 TEST_F(SampleValidation, MissingOrDamagedFilesAreNamed) {
     struct Case {
         const char* archive;

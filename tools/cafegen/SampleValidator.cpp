@@ -15,6 +15,7 @@
 #include "engine/scene/QCPickItem.h"
 #include "game/cafe/QCItemBonus.h"
 #include "game/screens/PageTurn.h"
+#include "tools/cafegen/LayoutRules.h"
 
 namespace {
 
@@ -538,6 +539,11 @@ void Checker::CheckUi() {
             Problem(file, "dialog \"splash\"", "needs a page with a normal texture");
         }
     }
+    LayoutRules(files_, root, Root("cfg\\loc.xml", "root"),
+                [&](const std::string& element, const std::string& what) {
+                    Problem(file, element, what);
+                })
+            .Run();
     if (dialogs.count("minigame")) {
         int trays = 0, effects = 0;
         for (pugi::xml_node child : dialogs["minigame"].children("element")) {

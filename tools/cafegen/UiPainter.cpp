@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tools/cafegen/BonusPainter.h"
 #include "tools/cafegen/FigurePainter.h"
+#include "tools/cafegen/HelpPainter.h"
 #include "tools/cafegen/PropPainter.h"
 
 namespace {
@@ -351,6 +353,12 @@ void Stars(Canvas& c, const UiParams& p) {
     }
 }
 
+void Help(Canvas& c, const UiParams& p) { PaintHelpPicture(c, Param(p, "kind", "serve")); }
+
+void Bonus(Canvas& c, const UiParams& p) {
+    PaintBonusItem(c, Param(p, "kind", "coin"), Param(p, "state") == "hover");
+}
+
 } // namespace
 
 bool PaintUi(Canvas& canvas, const std::string& painter, const UiParams& params) {
@@ -359,7 +367,7 @@ bool PaintUi(Canvas& canvas, const std::string& painter, const UiParams& params)
             {"panel", Panel}, {"page", Page},       {"book", Book},     {"button", Button},
             {"sheet", Sheet}, {"check", Check},     {"cursor", Cursor}, {"cafe", CafeScene},
             {"icon", Icon},   {"product", Product}, {"solid", Solid},   {"clock", Clock},
-            {"star", Star},   {"stars", Stars},
+            {"star", Star},   {"stars", Stars},     {"bonus", Bonus},   {"help", Help},
     };
     auto found = painters.find(painter);
     if (found == painters.end()) {

@@ -30,6 +30,7 @@
 #include "framework/core/WidgetManager.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Module.h"
+#include "tests/core/BlockFont.h"
 #include "tests/engine/board/StubGameBoard.h"
 #include "tests/engine/media/AudioTestKit.h"
 #include "tests/support/WaitUntil.h"
@@ -228,10 +229,20 @@ TEST(EngineStart, TheInputBlockerTakesTheClicksMeantForTheWidgetsBelow) {
     EXPECT_EQ(probe->clicks, 2);
 }
 
-TEST(EngineStart, HidingABlockerThatDoesNotExistDoesNothing) {
+TEST(EngineStart, TheBlockerAndTheFontsGoWithTheEngine) {
+    {
+        TestEngine engine;
+        ASSERT_NE(InputBlocker, nullptr);
+        engine.fonts->Add("Arial14", std::make_unique<widgettest::BlockFont>(8, 12, 16));
+        EXPECT_NE(FindFont("Arial14"), nullptr);
+        EXPECT_EQ(FindFont("Arial15"), nullptr);
+    }
+    // Without an engine there is no blocker to show or hide and no font to find.
     EXPECT_EQ(InputBlocker, nullptr);
-    HideInputBlocker();
+    EXPECT_EQ(GetEngine(), nullptr);
     ShowInputBlocker();
+    HideInputBlocker();
+    EXPECT_EQ(InputBlocker, nullptr);
     EXPECT_EQ(FindFont("Arial14"), nullptr);
 }
 

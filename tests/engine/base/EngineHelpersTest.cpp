@@ -1,10 +1,12 @@
-// The random helpers on the seeded 15-bit generator, and the trace sink.
+// The random helpers on the seeded 15-bit generator, the silent trace sink and the walker names.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 
 #include "engine/base/EngineHelpers.h"
 #include "platform/win32/CRandom.h"
+#include "platform/win32/DebugOutput.h"
 
 namespace {
 
@@ -61,8 +63,23 @@ TEST(EngineRandom, TheSequenceFollowsTheSeed) {
     EXPECT_EQ(RandomFloat(0.0f, 10.0f), b);
 }
 
-TEST(EngineTraceSink, TakesAnyArgumentsAndDoesNothing) {
+TEST(EngineTraceSink, WritesNothingAnywhere) {
+    // The particle, z-order and pick checks send their messages here; nothing may reach the
+    // debugger log, the console or the errors of the C library.
+    win32::ClearDebugOutputLog();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    errno = 0;
     EngineTrace("z-order: %s %d %f", "part", 3, 1.5);
+    EngineTrace("ERROR: [PS: %s] rate and life give no particle count!..", "spark");
+    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(win32::DebugOutputLog(), "");
+}
+
+TEST(EngineWalkers, TheBossIsTheOnlyWalker) {
+    ASSERT_EQ(WALKER_NAME_COUNT, 1);
     EXPECT_STREQ(WalkerNames[0], "boss");
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "engine/effects/BlockPool.h"
 #include "engine/effects/GameClock.h"
@@ -357,6 +359,41 @@ TEST_F(ParticleScene, TheRegistryUpdatesByOwnerResetsAllAndFreesSystemsWithTheir
     first.reset();
     EXPECT_EQ(registry().Count(), 1u) << "the effect's systems went with it";
     EXPECT_EQ(c->Owner(), second.get());
+}
+
+TEST_F(ParticleScene, SystemsDyingOnTheLevelThreadGiveTheirTexturesBackSafely) {
+    // A level's effects go on the level-loading thread while the main thread draws with the same
+    // picture: both change the entry's count and image. Under ThreadSanitizer an unguarded entry
+    // is reported here; without it a lost count shows as a picture that stays or goes too soon.
+    ParticleSystemDesc desc = Desc(10, 1);
+    desc.textureId = "spark";
+    constexpr int kSystems = 200;
+    std::vector<std::unique_ptr<QCEffect>> owners;
+    for (int i = 0; i < kSystems; ++i) {
+        owners.push_back(std::make_unique<QCEffect>());
+        ParticleSystem* system = registry().Create(&desc, owners.back().get());
+        system->emitting = true;
+        system->Update(1.0f);
+        auto canvas = Canvas(8, 8);
+        Dovra::Graphics g(canvas.get());
+        system->Render(g); // takes one count of "spark" for the system
+    }
+    ImageEntry* entry = engine->imageRegistry->Find("spark").Entry();
+    ASSERT_EQ(entry->ReferenceCount(), kSystems);
+
+    std::thread level([&owners] {
+        for (auto& owner : owners) owner.reset(); // the systems go with their effects
+    });
+    ImageRef mine = engine->imageRegistry->Find("spark");
+    for (int i = 0; i < 2000; ++i) {
+        mine.Acquire();
+        EXPECT_NE(mine.GetImage(), nullptr);
+        mine.Release();
+    }
+    level.join();
+    EXPECT_EQ(registry().Count(), 0u);
+    EXPECT_EQ(entry->ReferenceCount(), 0);
+    EXPECT_EQ(entry->GetImage(), nullptr);
 }
 
 TEST_F(ParticleScene, MemoryStaysFlatOverFiftyLevelLoads) {

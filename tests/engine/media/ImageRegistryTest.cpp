@@ -11,6 +11,7 @@
 #include "engine/media/ImageRegistry.h"
 #include "engine/media/QCTexture.h"
 #include "framework/render/Graphics.h"
+#include "platform/win32/DebugOutput.h"
 #include "tests/engine/media/EngineTestSupport.h"
 
 using enginetest::OpenDocument;
@@ -233,6 +234,29 @@ TEST_F(ImageRegistryTest, TextureAttributesGiveFramesRectangleAndMode) {
     EXPECT_TRUE(twelve.IsEmpty());
     EXPECT_TRUE(QCTexture().IsEmpty());
     EXPECT_EQ(decodes.size(), 0u);
+}
+
+TEST_F(ImageRegistryTest, ADamagedFrameCountFailsTheTextureWithALogLine) {
+    ASSERT_TRUE(registry().Register("walk00", ExistingFile("walk00.png")));
+    // One reference per frame: a count beyond what any animated image may hold would take the
+    // memory of the loading thread. The first case stops the test if the bound is missing.
+    for (const char* count : {"100000", "2000000000", "-3"}) {
+        SCOPED_TRACE(count);
+        win32::ClearDebugOutputLog();
+        auto doc = OpenDocument("ui/damaged-count.xml",
+                                u"<texture texture=\"walk\" fps=\"5\" count=\"" + Wide(count) +
+                                        u"\"/>");
+        QCTexture texture;
+        texture.Load(doc.root.selectSingleNode(u"texture"), 50, 20);
+        ASSERT_TRUE(texture.frames.empty());
+        EXPECT_TRUE(texture.IsEmpty());
+        EXPECT_EQ(texture.fps, 0);
+        texture.Update(1.0f); // no animation runs over the missing frames
+        EXPECT_EQ(texture.currentFrame, 0);
+        EXPECT_NE(win32::DebugOutputLog().find("frame count " + std::string(count)),
+                  std::string::npos)
+                << win32::DebugOutputLog();
+    }
 }
 
 TEST(QCTextureAnimation, OneStepPerUpdateAtMostAndTheRestIsKept) {

@@ -57,8 +57,14 @@ TEST_F(Labels, ReferencesTable) {
         std::u16string text, shown;
     };
     const Case cases[] = {
-            {u"50%", u"50"},       {u"%a%%b%", u"AB"},           {u"x%%y", u"xy"},
-            {u"%missing%!", u"!"}, {u"100%% sure", u"100 sure"}, {u"%a", u""},
+            {u"50%", u"50"},
+            {u"%a%%b%", u"AB"},
+            {u"x%%y", u"xy"},
+            {u"%missing%!", u"!"},
+            {u"100%% sure", u"100 sure"},
+            {u"%a", u""},
+            {u"%b%", u"B"},
+            {u"", u""}, // an empty text shows nothing, not the last one
     };
     QCText* label = MakeLabel(u"width=\"100\" height=\"20\"");
     for (const Case& c : cases) {
@@ -154,6 +160,20 @@ TEST_F(Labels, DisabledLabelsUseTheDisabledColour) {
     Dovra::MemoryImage screen;
     DrawTree(board, screen);
     EXPECT_PIXEL(screen, 2, 4, 0xFF808080u);
+}
+
+TEST_F(Labels, AnEmptyTextDrawsNothingWhereTheLastTextWas) {
+    // Message boxes and score tables pass texts that may be empty.
+    QCText* label = MakeLabel(u"x=\"10\" y=\"10\" width=\"100\" height=\"20\"", kNormalLayer);
+    label->SetText(u"W");
+    Tick();
+    Dovra::MemoryImage screen;
+    DrawTree(board, screen);
+    EXPECT_PIXEL(screen, 12, 14, 0xFF00FF00u);
+    label->SetText(u"");
+    Tick();
+    DrawTree(board, screen);
+    EXPECT_PIXEL(screen, 12, 14, 0xFF000000u);
 }
 
 TEST_F(Labels, AbsurdSizesDrawNoTextInsteadOfAskingForHugePictures) {

@@ -139,9 +139,15 @@ TEST_F(Dialogs, ScreenRectanglesAreCutToTheParent) {
     Dovra::IntRect r = turned.GetScreenRect();
     EXPECT_NEAR(r.width, 20, 1);
     EXPECT_NEAR(r.height, 40, 1);
-    // A move marks the cache stale.
+    // A move marks the cache stale, for a second child of a name in use as for the first.
+    auto* twin = new QCCandyWidget(&parent);
+    parent.AddNamedChild("partly", twin);
+    twin->SetBounds(10, 20, 30, 40);
+    EXPECT_EQ(twin->GetScreenRect(), Dovra::IntRect(110, 120, 30, 40));
     parent.MoveTo(0, 0);
     EXPECT_EQ(partly->GetScreenRect(), Dovra::IntRect(150, 50, 50, 50));
+    EXPECT_EQ(twin->GetScreenRect(), Dovra::IntRect(10, 20, 30, 40));
+    EXPECT_FLOAT_EQ(twin->GetTransform().TransformPoint({0.0f, 0.0f}).x, 10.0f);
 }
 
 TEST_F(Dialogs, ScreenRectanglesBeyondTheIntRangeAreHeldAtItsEnds) {
@@ -276,6 +282,26 @@ TEST_F(Dialogs, AModalDialogPushesItsLayerWhileShown) {
     EXPECT_EQ(stack.size(), base);
 }
 
+TEST_F(Dialogs, AModalDialogLoadedVisibleInsideAVisibleBoardTakesItsLayerAtOnce) {
+    XmlNode root =
+            LoadUi(u"<root><element type=\"qcdialog\" name=\"board\" width=\"800\" height=\"600\" "
+                   u"visible=\"true\"><element type=\"qcdialog\" name=\"box\" x=\"100\" y=\"100\" "
+                   u"width=\"200\" height=\"100\" visible=\"true\" modal=\"true\"/>"
+                   u"</element></root>");
+    auto& stack = engine->widgetManager->modalStack;
+    const size_t base = stack.size();
+    auto* board = new QCDialog(nullptr, engine.get());
+    board->SetVisible(true);
+    Join(board);
+    ASSERT_TRUE(board->LoadNamed(root, "board"));
+    QCCandyWidget* box = board->FindChild("box");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(stack.size(), base + 1);
+    EXPECT_EQ(stack.back().modalWidget, box);
+    box->SetVisible(false);
+    EXPECT_EQ(stack.size(), base);
+}
+
 TEST_F(Dialogs, AClickOnANestedButtonReachesTheBoard) {
     XmlNode root = LoadUi(kTree);
     auto* board = new Board(engine.get());
@@ -381,8 +407,9 @@ TEST_F(Dialogs, AWholeBoardMatchesItsGoldenPicture) {
         ASSERT_TRUE(picture.Allocate(w, h));
         std::copy(pixels.begin(), pixels.end(), picture.pixels.get());
         ASSERT_TRUE(Dovra::ImageLib::SavePng(path, picture)) << Dovra::ImageLib::ErrorText();
-        return;
     }
+    // Compared also right after a rewrite: a picture that was not written, or reads back
+    // otherwise, fails the run.
     auto golden = Dovra::ImageLib::LoadPng(path);
     ASSERT_TRUE(golden) << Dovra::ImageLib::ErrorText();
     ASSERT_EQ(golden->width, w);

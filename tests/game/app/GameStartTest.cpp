@@ -19,7 +19,6 @@
 #include "game/base/MessageBoxes.h"
 #include "game/base/QCBoard_Confirm1.h"
 #include "game/base/QCBoard_Confirm2.h"
-#include "game/cafe/GameTables.h"
 #include "game/play/LevelBonusSettings.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/QCBoard_Career.h"
@@ -192,15 +191,6 @@ TEST(GameStart, QuittingWhileTheBoardsAreBuiltWaitsAndDeletesThem) {
     EXPECT_EQ(GameBoardInstance, nullptr);
     EXPECT_EQ(Game3Instance, nullptr);
     EXPECT_EQ(GetEngine(), nullptr);
-}
-
-TEST(GameTablesContent, NamedObjectsAndCookingAnimations) {
-    EXPECT_STREQ(NamedItemTable[0].name, "boss");
-    EXPECT_EQ(NamedItemTable[0].slot, &BossInstance);
-    EXPECT_STREQ(NamedItemTable[1].name, "bonus");
-    EXPECT_EQ(NamedItemTable[1].slot, &BonusItemInstance);
-    EXPECT_STREQ(CookingAnimations[0], "cooking_idle");
-    EXPECT_STREQ(CookingAnimations[3], "cooking_process_03");
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 // highlight rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/board/LevelEvent.h"
+#include "engine/effects/QCTimer.h"
+#include "engine/scene/AnmPlayer.h"
 #include "engine/scene/ItemRegistry.h"
 #include "engine/scene/QCItemPart.h"
 #include "game/cafe/QCStatus_Bubble.h"
@@ -259,6 +263,42 @@ TEST_F(StatusDisplays, WorkerBubbleFollowsTheWorkersStatus) {
     Worker()->status = false;
     Frames(1);
     EXPECT_FALSE(bubble->visible);
+}
+
+TEST_F(StatusDisplays, WorkerBubbleProductionShowsTheShareOfTheWorkDone) {
+    auto* bubble = Item<QCStatus_Bubble>("status_bubble_worker01");
+    Worker()->status = true;
+    Worker()->content = "working";
+    Frames(1);
+    ASSERT_TRUE(bubble->visible);
+    AnmPlayer* player = bubble->productionPart->Player();
+    ASSERT_NE(player, nullptr);
+    struct Case {
+        float progress; // the share of the work still to do; -1 when not working
+        bool locked;
+        float phase; // the share of the animation shown
+    };
+    const Case cases[] = {
+            {1.0f, true, 0.0f},          {0.75f, true, 0.25f}, {0.0f, true, 1.0f},
+            {std::nanf(""), true, 1.0f}, // no number: the work counts as done, the timer stays sane
+            {0.5f, true, 0.5f},          {1.5f, true, 0.0f},   {-1.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        Worker()->progress = c.progress;
+        Frames(2);
+        EXPECT_EQ(player->PhaseLocked(), c.locked);
+        if (c.locked) {
+            EXPECT_FLOAT_EQ(player->LockedPhase(), c.phase);
+            ASSERT_NE(player->Timer(), nullptr);
+            const double length = player->Timer()->Length();
+            const double time = player->Timer()->Time();
+            ASSERT_TRUE(std::isfinite(time));
+            // The timer stands on that share of its length (the end and the start are one).
+            const double apart = std::fabs(std::fmod(time - c.phase * length, length));
+            EXPECT_LT(std::min(apart, length - apart), 1e-3) << time << " of " << length;
+        }
+    }
 }
 
 TEST_F(StatusDisplays, BarsTakeTheFreezeColourWhileTheFreezeBonusRuns) {

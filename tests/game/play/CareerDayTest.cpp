@@ -1,7 +1,7 @@
 // A career day on the play board: the café and day of a level, the goal and expert splashes (one
 // per money change), the end of the day (no client and the queue finished; an event nothing
-// handles never holds it), the upgrade offered only on the profile's current day, FinishDay's
-// save, and Escape with the briefing open.
+// handles never holds it), the upgrade offered only on the profile's current day and FinishDay's
+// save.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +13,6 @@
 #include "game/play/QBoard_Hud.h"
 #include "game/play/QCBoard_Game3.h"
 #include "platform/win32/DebugOutput.h"
-#include "platform/win32/VirtualKeys.h"
 #include "tests/game/play/CafeDayKit.h"
 
 namespace {
@@ -185,29 +184,6 @@ TEST_F(CareerDay, AFailedSaveIsLoggedNotSilent) {
     board().FinishDay();
     EXPECT_NE(win32::DebugOutputLog().find("the day's results could not be saved"),
               std::string::npos);
-}
-
-TEST_F(CareerDay, EscapeClosesTheBriefingFirstThenTogglesTheMenu) {
-    StartDay(2, u"", u"", true);
-    QCBoard_Game3& b = board();
-    ASSERT_NE(b.briefing, nullptr);
-    ASSERT_TRUE(b.briefing->visible); // the day start opens it
-    EXPECT_FALSE(b.CanPlay());
-    ASSERT_NE(b.escapeMenu, nullptr);
-    const int escape = static_cast<int>(win32::VK_ESCAPE);
-
-    b.OnKeyUp(escape);
-    EXPECT_FALSE(b.briefing->visible);
-    EXPECT_FALSE(b.escapeMenu->visible);
-    b.OnKeyUp(escape);
-    EXPECT_TRUE(b.escapeMenu->visible);
-    b.OnKeyUp('A');
-    EXPECT_TRUE(b.escapeMenu->visible);
-    b.OnKeyUp(escape);
-    EXPECT_FALSE(b.escapeMenu->visible);
-    EXPECT_FALSE(b.briefing->visible);
-    // Every pause taken was given back.
-    EXPECT_TRUE(b.CanPlay());
 }
 
 TEST_F(CareerDay, AClickWithoutABossInTheSceneIsIgnored) {

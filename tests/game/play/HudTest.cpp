@@ -181,6 +181,16 @@ TEST_F(Hud, HintPagesWithoutAWidgetAreIgnored) {
     EXPECT_FALSE(hud().IsHintPageShown(1));
 }
 
+TEST_F(Hud, ANewHintPageTakesThePlaceOfTheOneShown) {
+    hud().ShowHintPage(1, true);
+    hud().ShowHintPage(3, true);
+    EXPECT_FALSE(hud().IsHintPageShown(1)) << "two hint panels stacked";
+    EXPECT_TRUE(hud().IsHintPageShown(3));
+    // Hiding a page that is already gone changes nothing.
+    hud().ShowHintPage(1, false);
+    EXPECT_TRUE(hud().IsHintPageShown(3));
+}
+
 TEST(HudDays, TheNoBreakdownIconFollowsTheDaysParameter) {
     for (const char16_t* achparams : {u"<achparams no_broke=\"0\"/>", u"<achparams/>", u""}) {
         CafeDayKit day;

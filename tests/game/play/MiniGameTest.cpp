@@ -117,8 +117,8 @@ TEST_F(MiniGameTest, OnlyRestingItemsChainAndTheFirstChainFromTheLeftIsTakenFirs
         game->AddItem(t, true, false);
         Settle();
     }
-    // The third coin arrives while a speed item is still on its way: both chains pay, coins
-    // first.
+    // A third speed item arrives: while it is on its way nothing chains; once it rests, the
+    // three speed items pay and the two coins, two of a kind only, stay.
     game->AddItem(Type::Speed, true, false);
     Frames(3);
     EXPECT_TRUE(paid.empty()) << "a moving item is no part of a chain";
@@ -290,6 +290,22 @@ TEST_F(MiniGameTest, ClearEmptiesTheRowAndThePendingTypes) {
     EXPECT_EQ(game->FreeItemWidgets(), 16u);
     Frames(1);
     EXPECT_TRUE(game->Row().empty());
+}
+
+TEST_F(MiniGameTest, ClearHidesItemsStillLeavingThroughTheirEffect) {
+    // Without effects a clicked or chained item stays where its leaving effect would hide it, as
+    // one does whose effect was cut short by the end of the day.
+    game->AddItem(Type::Coin, true, false);
+    QCCandyWidget* clicked = WidgetAt(0);
+    game->ClickItem(clicked);
+    for (int i = 0; i < 3; ++i) game->AddItem(Type::Ice, true, false);
+    Settle();
+    ASSERT_EQ(paid, (Paid{{Type::Ice, 1}}));
+    ASSERT_TRUE(clicked->visible);
+    game->Clear();
+    for (const auto& [name, child] : game->NamedChildren()) {
+        EXPECT_FALSE(child->visible) << name;
+    }
 }
 
 TEST_F(MiniGameTest, WithTooFewWidgetsAddingDoesNothing) {

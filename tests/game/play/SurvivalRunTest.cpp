@@ -64,6 +64,18 @@ TEST_F(SurvivalRun, TheFourthUnsatisfiedClientEndsTheRunAndTheHudKeepsLifeZero) 
     EXPECT_FALSE(board().playing);
 }
 
+TEST_F(SurvivalRun, TheStageTextsNameTheNextStageAndNoExpertFigure) {
+    // A fresh profile: no career day set the expert figure before.
+    Start(1, u"");
+    TextVarStore& vars = *kit.engine->textVariables;
+    EXPECT_EQ(vars.Get("normal"), u"100");
+    EXPECT_EQ(vars.Get("nextstage"), u"2");
+    EXPECT_EQ(vars.Get("expert"), u"");
+    NextStage();
+    EXPECT_EQ(vars.Get("normal"), u"200");
+    EXPECT_EQ(vars.Get("nextstage"), u"3");
+}
+
 TEST_F(SurvivalRun, ACareerDayLosesNoLife) {
     kit.WriteLevel(2, false, LevelDocument(u""));
     kit.StartDay(2);

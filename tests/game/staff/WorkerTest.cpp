@@ -73,6 +73,31 @@ TEST_F(Workers, TheSpeedUpgradeShortensTheWorkTime) {
     }
 }
 
+TEST_F(Workers, AWorkTimeOfZeroIsAWorkAlreadyDone) {
+    // A missing "work_time", or a bought speed upgrade without "upgrade_work_speed".
+    struct Case {
+        const char* what;
+        float workTime, speedFactor;
+        bool upgrade;
+    };
+    cook->params->tidinessDown = 0.0f;
+    for (const Case& c :
+         {Case{"no work time", 0.0f, 0.5f, false}, Case{"no speed factor", 10.0f, 0.0f, true},
+          Case{"a negative time", -4.0f, 0.5f, false}}) {
+        SCOPED_TRACE(c.what);
+        cook->params->workTime = c.workTime;
+        cook->params->upgradeWorkSpeed = c.speedFactor;
+        cook->speedUpgradeLevel = c.upgrade ? 1 : 0;
+        cook->held.clear();
+        cook->state = WorkerState::Idle;
+        cook->SetState(WorkerState::Working);
+        EXPECT_EQ(cook->GetWorkProgress(), 0.0f); // not a number before: the bubble froze
+        Play(0.01f);
+        EXPECT_EQ(cook->state, WorkerState::Ready);
+        EXPECT_EQ(cook->held, "1000");
+    }
+}
+
 TEST_F(Workers, ABusyWorkerRefusesTheBossWithoutWash) {
     cook->SetState(WorkerState::Working);
     EXPECT_FALSE(Reach("table1"));
