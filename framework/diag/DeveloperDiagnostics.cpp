@@ -30,7 +30,7 @@ DeveloperDiagnostics::~DeveloperDiagnostics() { DeleteDeveloperOverlays(); }
 
 namespace {
 
-// The overlays' process-wide state (Part 5.104): the shared frame-rate / mouse image, the
+// The overlays' process-wide state: the shared frame-rate / mouse image, the
 // demo-time image and one font per overlay, each made on first use.
 struct OverlayState {
     std::unique_ptr<DDImage> overlayImage;  // deleted with the application object
