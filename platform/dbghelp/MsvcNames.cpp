@@ -1,5 +1,5 @@
-// Microsoft C++ decorated names, as a linker map file of the original program holds them, turned
-// into readable declarations the way UnDecorateSymbolName does.
+// Decorated C++ symbol names from a map file's lines turned into readable declarations, the way
+// UnDecorateSymbolName does, so the crash report's stack lines name functions as their source does.
 //
 // Rules kept here:
 // - The simple forms only: a function name with its scopes ("?Serve@QCBoss@@"), constructors and

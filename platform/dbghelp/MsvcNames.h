@@ -1,6 +1,7 @@
 #pragma once
-// Microsoft C++ decorated names (the names a linker map file of the original program holds) in
-// readable form, as UnDecorateSymbolName gives them (MsvcNames.cpp lists the forms it reads).
+// Decorated C++ symbol names, as the map file's "Publics by Value" lines hold them, turned into
+// readable declarations for the crash report's stack lines, as UnDecorateSymbolName gives them
+// (MsvcNames.cpp lists the forms it reads).
 
 #include <string>
 
