@@ -1,5 +1,5 @@
 #pragma once
-// Decorated C++ symbol names, as the map file's "Publics by Value" lines hold them, turned into
+// Decorated C++ symbol names, as the symbol lines of a map file (MapFileSymbols) hold them, turned into
 // readable declarations for the crash report's stack lines, as UnDecorateSymbolName gives them
 // (MsvcNames.cpp lists the forms it reads).
 
