@@ -1,7 +1,7 @@
 #pragma once
-// Decorated C++ symbol names, as the symbol lines of a map file (MapFileSymbols) hold them, turned into
-// readable declarations for the crash report's stack lines, as UnDecorateSymbolName gives them
-// (MsvcNames.cpp lists the forms it reads).
+// Decorated C++ symbol names, as the symbol lines of a map file (MapFileSymbols) hold them,
+// turned into readable declarations for the crash report's stack lines, as UnDecorateSymbolName
+// gives them (MsvcNames.cpp lists the forms it reads).
 
 #include <string>
 
