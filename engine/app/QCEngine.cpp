@@ -96,6 +96,9 @@ bool QCEngine::EndStartOnFailure() {
     return true;
 }
 
+// The services themselves are dropped by the engine application's destructor, in its order.
+EngineServices::~EngineServices() = default;
+
 QCEngine::~QCEngine() {
     // The widget manager deletes every top-level widget (boards, dialogs, the input blocker)
     // while the services they use still exist.

@@ -40,28 +40,11 @@ public:
     bool DoLoopIteration(bool* updated) override;
     void DrawAfterWidgets(Dovra::Graphics* g) override;
 
-    CursorManager* Cursors() override { return cursorManager.get(); }
-    ParticleRegistry* Particles() override { return particleSystems.get(); }
-    SoundBank* Sounds() override { return soundBank.get(); }
-    MusicManager* Music() override { return musicManager.get(); }
-    ImageRegistry* Images() override { return imageRegistry.get(); }
-    QCFont* Fonts() override { return fonts.get(); }
-    LocTable* Texts() override { return locTable.get(); }
-    TextVarStore* TextVariables() override { return textVariables.get(); }
-
     // Empty here.
     void OnLevelLoadingStarted() override;
     void OnLevelLoadingFinished() override;
 
-    std::unique_ptr<CursorManager> cursorManager;
     std::unique_ptr<Dovra::PakInterface> pakInterface;
-    std::unique_ptr<ParticleRegistry> particleSystems;
-    std::unique_ptr<SoundBank> soundBank;
-    std::unique_ptr<MusicManager> musicManager;
-    std::unique_ptr<ImageRegistry> imageRegistry;
-    std::unique_ptr<QCFont> fonts;
-    std::unique_ptr<LocTable> locTable;
-    std::unique_ptr<TextVarStore> textVariables;
 
 protected:
     // When a start-up file could not be read: the "FATAL ERROR" box naming it, and exit code 1.

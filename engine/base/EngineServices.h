@@ -10,6 +10,7 @@
 //   engine object is; every function declared here is defined by the engine application.
 // - The input blocker and the fonts by name belong to the main thread.
 
+#include <memory>
 #include <string>
 
 #include "framework/core/DovraAppBase.h"
@@ -30,21 +31,37 @@ class QCDialog;
 
 class EngineServices : public Dovra::DovraAppBase {
 public:
+    // Defined by the engine application, where the services' types are complete.
+    ~EngineServices() override;
+
+    // Plain reads, not virtual: a level-loading thread that looks a service up while the
+    // application is being torn down (it waits for that thread) reads no table of virtual
+    // functions that the destructor rewrites.
     // Mouse cursors by mode ("cfg\ui.xml").
-    virtual CursorManager* Cursors() = 0;
+    CursorManager* Cursors() const { return cursorManager.get(); }
     // Particle systems by owning effect.
-    virtual ParticleRegistry* Particles() = 0;
+    ParticleRegistry* Particles() const { return particleSystems.get(); }
     // Sound effects by name and their channels.
-    virtual SoundBank* Sounds() = 0;
-    virtual MusicManager* Music() = 0;
+    SoundBank* Sounds() const { return soundBank.get(); }
+    MusicManager* Music() const { return musicManager.get(); }
     // Loadable images by id.
-    virtual ImageRegistry* Images() = 0;
+    ImageRegistry* Images() const { return imageRegistry.get(); }
     // Fonts by name.
-    virtual QCFont* Fonts() = 0;
+    QCFont* Fonts() const { return fonts.get(); }
     // The texts of "cfg\loc.xml" by key.
-    virtual LocTable* Texts() = 0;
+    LocTable* Texts() const { return locTable.get(); }
     // The variables that texts show ("%money%").
-    virtual TextVarStore* TextVariables() = 0;
+    TextVarStore* TextVariables() const { return textVariables.get(); }
+
+    // Made by the engine application's constructor, dropped by its destructor in its own order.
+    std::unique_ptr<CursorManager> cursorManager;
+    std::unique_ptr<ParticleRegistry> particleSystems;
+    std::unique_ptr<SoundBank> soundBank;
+    std::unique_ptr<MusicManager> musicManager;
+    std::unique_ptr<ImageRegistry> imageRegistry;
+    std::unique_ptr<QCFont> fonts;
+    std::unique_ptr<LocTable> locTable;
+    std::unique_ptr<TextVarStore> textVariables;
 
     // Called by the play board on the main thread just before a level-loading thread starts, and
     // when the loaded level has been handed over.

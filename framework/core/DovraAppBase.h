@@ -329,7 +329,8 @@ public:
     bool screenSaverMode = false;
     bool allowMonitorPowerOff = true;
     std::list<DeferredMessage> deferredMessages;
-    bool inPopup = false;
+    // A system message box is up (set and cleared by whichever thread shows it).
+    std::atomic<bool> inPopup{false};
     bool flipInFullScreen = true;
     bool isTabletPC = false;
     DDInterface* display = nullptr;
@@ -402,6 +403,8 @@ public:
     bool loadingHandled = false;
     std::atomic<bool> loadingInProgress{false};
     std::atomic<bool> quitRequested{false};
+    // A message box closed on another thread; the main thread settles its clock and input.
+    std::atomic<bool> popupSettlePending{false};
     std::atomic<bool> cursorThreadRunning{false};
     // Held while the window and the display are rebuilt or switched (screen mode, 3D, video-only
     // drawing), and by the cursor thread for each of its moves, so that the cursor never works on a

@@ -14,6 +14,7 @@
 #include "framework/render/DDInterface.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Threads.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 
@@ -130,8 +131,13 @@ void DovraAppBase::PreparePopup() {
 }
 
 void DovraAppBase::FinishPopup() {
-    if (!windowedNow) {
-        inPopup = false;
+    // A box shown by another thread (a start-up file that the loading thread cannot read): the
+    // clock, the held keys and the mouse belong to the main thread, which settles them at its next
+    // timing step.
+    inPopup = false;
+    if (mainThreadId != 0 && win32::GetCurrentThreadId() != mainThreadId) {
+        popupSettlePending = true;
+        return;
     }
     ResetFrameTimer(false);
     ClearHeldKeys();

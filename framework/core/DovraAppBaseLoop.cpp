@@ -142,6 +142,9 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
     if (quitRequested) {
         Quit();
     }
+    if (popupSettlePending.exchange(false)) {
+        FinishPopup();
+    }
 
     // Updates follow the refresh only where the refresh can be trusted and frames wait for it.
     bool vsyncTiming = !playingDemo && refreshPacedUpdates && !lastDrawSkipped && !vsyncUnusable &&
