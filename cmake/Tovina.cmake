@@ -18,8 +18,10 @@ function(tovina_library name)
 endfunction()
 
 # One GoogleTest executable per test folder, labelled with the folder's name.
+# COST starts a folder's tests first in a parallel run without timing data of its own (a fresh
+# build folder, as in CI): long whole-program tests that start last make the run's long tail.
 function(tovina_test_folder label)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "LINKS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.cpp)
   if(NOT srcs)
     return()
@@ -31,6 +33,9 @@ function(tovina_test_folder label)
   set(properties LABELS ${label})
   if(ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
   endif()
   gtest_discover_tests(${label}_tests PROPERTIES ${properties} DISCOVERY_TIMEOUT 120)
 endfunction()
