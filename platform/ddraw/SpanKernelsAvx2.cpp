@@ -20,9 +20,9 @@ namespace {
 
 #define TOVINA_AVX2 __attribute__((target("avx2")))
 
+// (t + (t >> 8)) >> 8 is (t · 257) >> 16 for t = x + 128 below 2^16: one high multiply.
 TOVINA_AVX2 inline __m256i Div255(__m256i x) {
-    const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 TOVINA_AVX2 inline __m256i AlphaLanes(__m256i p16) {
@@ -183,9 +183,11 @@ TOVINA_AVX2 void ModulateVarying(uint32_t* px, const uint32_t* colors, int n) {
     }
 }
 
-TOVINA_AVX2 inline __m256i Mix16(__m256i a, __m256i b, __m256i f, __m256i nf) {
-    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, nf), _mm256_mullo_epi16(b, f));
-    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+// a + ((b - a)·f + 128) >> 8 in 16-bit lanes, f7 = f << 7 for a fraction f of 0 ... 255: the same
+// value as (a·(256 − f) + b·f + 128) >> 8, since mulhrs rounds (x·f7 + 2^14) >> 15 and
+// x·f·128 + 2^14 = 128·(x·f + 128).
+TOVINA_AVX2 inline __m256i Mix16(__m256i a, __m256i b, __m256i f7) {
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f7));
 }
 
 // What the bilinear samples of one span share: the texture, its bounds and the steps.
@@ -193,6 +195,7 @@ struct LinearWalk {
     const int* base;
     __m256i pitch, maxX, maxY; // the last texel's column and row
     __m256i lastX, lastY;      // the last column and row a pair of neighbours can start at
+    __m256i maxS, maxT;        // the last texel's column and row in 16.16
     bool pairs;                // the texture is at least 2 x 2: neighbours are read in pairs
     __m256i sv, tv, ds8, dt8;  // the eight lanes' 16.16 coordinates and their step
 };
@@ -210,7 +213,11 @@ TOVINA_AVX2 inline LinearWalk StartWalk(const TexView& tex, int32_t s, int32_t t
     w.maxY = _mm256_set1_epi32(tex.height - 1);
     w.lastX = _mm256_set1_epi32(tex.width - 2);
     w.lastY = _mm256_set1_epi32(tex.height - 2);
-    w.pairs = tex.width >= 2 && tex.height >= 2;
+    // (Textures wider or higher than 32767 texels, whose 16.16 bounds would not fit, are read
+    // a texel at a time.)
+    w.pairs = tex.width >= 2 && tex.height >= 2 && tex.width < 32768 && tex.height < 32768;
+    w.maxS = _mm256_set1_epi32(w.pairs ? (tex.width - 1) << 16 : 0);
+    w.maxT = _mm256_set1_epi32(w.pairs ? (tex.height - 1) << 16 : 0);
     w.sv = _mm256_add_epi32(_mm256_set1_epi32(s), _mm256_mullo_epi32(steps, _mm256_set1_epi32(ds)));
     w.tv = _mm256_add_epi32(_mm256_set1_epi32(t), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dt)));
     w.ds8 = _mm256_set1_epi32(times(ds, 8));
@@ -218,26 +225,29 @@ TOVINA_AVX2 inline LinearWalk StartWalk(const TexView& tex, int32_t s, int32_t t
     return w;
 }
 
-// The mix of the four neighbours a (x0, y0), b (x1, y0), c (x0, y1), d (x1, y1) by 8-bit
-// fractions fx, fy (in the low half of each lane; 256 takes the second texel whole), left in
-// 16-bit lanes: blue and red in rb, green and alpha in ag.
+// The mix of the four neighbours a (x0, y0), b (x1, y0), c (x0, y1), d (x1, y1) by the fractions
+// fx7, fy7 (each fraction times 128 in both 16-bit halves of its lane), left in 16-bit lanes:
+// blue and red in rb, green and alpha in ag.
 [[gnu::always_inline]] TOVINA_AVX2 inline void MixSquare(__m256i a, __m256i b, __m256i c, __m256i d,
-                                                         __m256i fx, __m256i fy, __m256i& rb,
+                                                         __m256i fx7, __m256i fy7, __m256i& rb,
                                                          __m256i& ag) {
     const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i w256 = _mm256_set1_epi16(256);
-    const __m256i fx16 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-    const __m256i fy16 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-    const __m256i nfx = _mm256_sub_epi16(w256, fx16);
-    const __m256i nfy = _mm256_sub_epi16(w256, fy16);
-    const __m256i topRb =
-            Mix16(_mm256_and_si256(a, rbMask), _mm256_and_si256(b, rbMask), fx16, nfx);
-    const __m256i topAg = Mix16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), fx16, nfx);
-    const __m256i botRb =
-            Mix16(_mm256_and_si256(c, rbMask), _mm256_and_si256(d, rbMask), fx16, nfx);
-    const __m256i botAg = Mix16(_mm256_srli_epi16(c, 8), _mm256_srli_epi16(d, 8), fx16, nfx);
-    rb = Mix16(topRb, botRb, fy16, nfy);
-    ag = Mix16(topAg, botAg, fy16, nfy);
+    const __m256i topRb = Mix16(_mm256_and_si256(a, rbMask), _mm256_and_si256(b, rbMask), fx7);
+    const __m256i topAg = Mix16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8), fx7);
+    const __m256i botRb = Mix16(_mm256_and_si256(c, rbMask), _mm256_and_si256(d, rbMask), fx7);
+    const __m256i botAg = Mix16(_mm256_srli_epi16(c, 8), _mm256_srli_epi16(d, 8), fx7);
+    rb = Mix16(topRb, botRb, fy7);
+    ag = Mix16(topAg, botAg, fy7);
+}
+
+// The 8-bit fraction of each lane's 16.16 coordinate (bits 8 ... 15) times 128, in both 16-bit
+// halves of the lane: the fraction's byte moved into the high byte of each half, shifted down one.
+TOVINA_AVX2 inline __m256i Fraction7(__m256i v) {
+    const char z = static_cast<char>(0x80); // a zero byte
+    const __m256i f8 = _mm256_shuffle_epi8(v, _mm256_setr_epi8(z, 1, z, 1, z, 5, z, 5, z, 9, z, 9,
+                                                               z, 13, z, 13, z, 1, z, 1, z, 5, z, 5,
+                                                               z, 9, z, 9, z, 13, z, 13));
+    return _mm256_srli_epi16(f8, 1);
 }
 
 // Eight texel pairs (the texel at each lane's index and its right neighbour), read with plain
@@ -266,35 +276,44 @@ TOVINA_AVX2 inline LinearWalk StartWalk(const TexView& tex, int32_t s, int32_t t
 [[gnu::always_inline]] TOVINA_AVX2 inline void Sample8(const LinearWalk& w, __m256i& rb,
                                                        __m256i& ag) {
     const __m256i half = _mm256_set1_epi32(0x8000);
-    const __m256i lowByte = _mm256_set1_epi32(0xFF);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i sh = _mm256_sub_epi32(w.sv, half);
     const __m256i th = _mm256_sub_epi32(w.tv, half);
-    const __m256i x = _mm256_srai_epi32(sh, 16);
-    const __m256i y = _mm256_srai_epi32(th, 16);
-    __m256i fx = _mm256_and_si256(_mm256_srli_epi32(sh, 8), lowByte);
-    __m256i fy = _mm256_and_si256(_mm256_srli_epi32(th, 8), lowByte);
     if (w.pairs) {
-        // A pair starts inside [0, last]; a sample left of (above) the texture takes the pair's
-        // first texel whole (fraction 0), one at or past the last texel its second (fraction
-        // 256): the clamped neighbours the rule names, from one pair.
-        const __m256i w256 = _mm256_set1_epi32(256);
+        // The coordinates kept within [0, last texel]: a sample left of (above) the texture is
+        // on the first texel (row) with fraction 0, and one past the last on the last with
+        // fraction 0. A pair starts at most at the one before the last; a sample on the last
+        // takes the pair's second texel (row), moved into the first place. These are the
+        // clamped neighbours the rule names.
+        const __m256i sc = _mm256_min_epi32(_mm256_max_epi32(sh, zero), w.maxS);
+        const __m256i tc = _mm256_min_epi32(_mm256_max_epi32(th, zero), w.maxT);
+        const __m256i x = _mm256_srli_epi32(sc, 16);
+        const __m256i y = _mm256_srli_epi32(tc, 16);
         const __m256i pastX = _mm256_cmpgt_epi32(x, w.lastX);
         const __m256i pastY = _mm256_cmpgt_epi32(y, w.lastY);
-        fx = _mm256_blendv_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi32(zero, x), fx), w256, pastX);
-        fy = _mm256_blendv_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi32(zero, y), fy), w256, pastY);
-        const __m256i px = _mm256_min_epi32(_mm256_max_epi32(x, zero), w.lastX);
-        const __m256i py = _mm256_min_epi32(_mm256_max_epi32(y, zero), w.lastY);
-        alignas(32) int32_t top[8], bottom[8];
+        const __m256i fx7 = Fraction7(sc);
+        const __m256i fy7 = Fraction7(tc);
+        const __m256i px = _mm256_min_epi32(x, w.lastX);
+        const __m256i py = _mm256_min_epi32(y, w.lastY);
         const __m256i first = _mm256_add_epi32(_mm256_mullo_epi32(py, w.pitch), px);
+        __m256i a, b, c, d;
+        alignas(32) int32_t top[8], bottom[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(top), first);
         _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), _mm256_add_epi32(first, w.pitch));
-        __m256i a, b, c, d;
+        // The loads of the pairs read their indices back from memory: the load ports are idle,
+        // while taking them out of the vector would cost the vector units as much again.
+        asm("" : "+m"(top), "+m"(bottom));
         LoadPairs(w.base, top, a, b);
         LoadPairs(w.base, bottom, c, d);
-        MixSquare(a, b, c, d, fx, fy, rb, ag);
+        a = _mm256_blendv_epi8(a, c, pastY);
+        b = _mm256_blendv_epi8(b, d, pastY);
+        a = _mm256_blendv_epi8(a, b, pastX);
+        c = _mm256_blendv_epi8(c, d, pastX);
+        MixSquare(a, b, c, d, fx7, fy7, rb, ag);
         return;
     }
+    const __m256i x = _mm256_srai_epi32(sh, 16);
+    const __m256i y = _mm256_srai_epi32(th, 16);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i x0 = _mm256_min_epi32(_mm256_max_epi32(x, zero), w.maxX);
     const __m256i x1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x, one), zero), w.maxX);
@@ -306,7 +325,7 @@ TOVINA_AVX2 inline LinearWalk StartWalk(const TexView& tex, int32_t s, int32_t t
     const __m256i b = _mm256_i32gather_epi32(w.base, _mm256_add_epi32(r0, x1), 4);
     const __m256i c = _mm256_i32gather_epi32(w.base, _mm256_add_epi32(r1, x0), 4);
     const __m256i d = _mm256_i32gather_epi32(w.base, _mm256_add_epi32(r1, x1), 4);
-    MixSquare(a, b, c, d, fx, fy, rb, ag);
+    MixSquare(a, b, c, d, Fraction7(sh), Fraction7(th), rb, ag);
 }
 
 // The same packed into 0xAARRGGBB pixels.
