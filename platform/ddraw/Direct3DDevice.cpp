@@ -171,7 +171,10 @@ HRESULT Direct3DDevice::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR
         for (DWORD i = 0; i < count; ++i) add(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
     }
     Hold(target_);
-    if (queue_.Size() >= kMaxQueued) FinishQueue();
+    if (queue_.Size() >= kMaxQueued)
+        FinishQueue();
+    else
+        PrimeWorkers();
     return D3D_OK;
 }
 
@@ -436,8 +439,28 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat,
         break;
     }
     Hold(target_);
-    if (queue_.Size() >= kMaxQueued) FinishQueue();
+    if (queue_.Size() >= kMaxQueued)
+        FinishQueue();
+    else
+        PrimeWorkers();
     return D3D_OK;
+}
+
+int Direct3DDevice::Threads() const {
+    const AdapterSettings& adapter = Adapter();
+    if (adapter.bands > 0) return adapter.bands;
+    if (queue_.PixelEstimate() < kThreadedPixels) return 1;
+    return std::min(raster::BandWorkers::Shared().MaxThreads(), 4);
+}
+
+void Direct3DDevice::PrimeWorkers() {
+    if (primed_) return;
+    const int threads = Threads();
+    if (threads <= 1) return;
+    // The queue will be drawn on threads: wake them now, so that they are running when it is
+    // carried out rather than starting then.
+    raster::BandWorkers::Shared().Prime(threads);
+    primed_ = true;
 }
 
 void Direct3DDevice::FinishQueue() {
@@ -452,8 +475,7 @@ void Direct3DDevice::FinishQueue() {
         const raster::Kernels& kernels =
                 adapter.kernels ? *adapter.kernels : raster::ActiveKernels();
         raster::BandWorkers& workers = raster::BandWorkers::Shared();
-        int threads = adapter.bands > 0 ? adapter.bands : std::min(workers.MaxThreads(), 4);
-        if (adapter.bands <= 0 && queue_.PixelEstimate() < kThreadedPixels) threads = 1;
+        const int threads = Threads();
         if (threads <= 1) {
             queue_.Draw(target, 0, target.height, kernels);
         } else {
@@ -466,6 +488,7 @@ void Direct3DDevice::FinishQueue() {
         target_->version_.fetch_add(1);
     }
     queue_.Clear();
+    primed_ = false;
     stateIndex_ = -1;
     std::vector<DirectDrawSurface*> held;
     held.swap(held_);

@@ -60,6 +60,10 @@ private:
     void Hold(DirectDrawSurface* surface);
     HRESULT CheckSurfaces();
     void ResetViewport();
+    // The threads the queue would be drawn on now, the caller's included.
+    int Threads() const;
+    // Wakes the band workers once the queue holds enough work for them.
+    void PrimeWorkers();
 
     std::recursive_mutex mutex_;
     DirectDrawSurface* target_;
@@ -79,6 +83,7 @@ private:
 
     raster::DrawQueue queue_;
     int stateIndex_ = -1;
+    bool primed_ = false; // the workers were woken for the queued draws
     std::vector<DirectDrawSurface*> held_;
 };
 

@@ -577,3 +577,75 @@ TEST_F(D3DDeviceTest, TheAdapterSettingsShapeCapsFormatsAndDevices) {
     EXPECT_EQ(device, nullptr);
     d3d->Release();
 }
+
+// Frames of many small triangles (on and across the rows where bands meet) among large ones and a
+// turned bilinear quad over everything, drawn three times in a row, the last frame with more
+// triangles than a queue holds (carried out in pieces while the frame is drawn): every split into
+// bands, and the threads the device chooses with its workers woken ahead, give the frames of one
+// band drawn by the scalar rules.
+TEST_F(D3DDeviceTest, BandsGiveOneBandsFramesForManySmallAndLargeTriangles) {
+    const int w = 300, h = 223; // rows that no band count divides evenly
+    auto render = [&](int bands, const raster::Kernels* kernels) {
+        ResetAdapter();
+        Adapter().bands = bands;
+        Adapter().kernels = kernels;
+        MakeDevice(w, h);
+        SurfacePtr texture = Texture(64, 64, [](int x, int y) {
+            return uint32_t((x * 7 + y * 3) & 255) << 24 | uint32_t(x * 4) << 16 |
+                   uint32_t(y * 4) << 8 | uint32_t((x ^ y) & 255);
+        });
+        std::vector<std::vector<uint32_t>> frames;
+        std::mt19937 rng(2024);
+        for (int frame = 0; frame < 3; ++frame) {
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+            device_->SetTexture(0, texture.get());
+            Linear(true);
+            Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+            D3DTLVERTEX quad[4];
+            const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+            const float c = 1.1f * std::cos(0.05f * float(frame + 1)),
+                        s = 1.1f * std::sin(0.05f * float(frame + 1));
+            for (int k = 0; k < 4; ++k) {
+                const float x = (corners[k][0] - 0.5f) * w, y = (corners[k][1] - 0.5f) * h;
+                quad[k] = Vertex(w / 2.0f + x * c - y * s, h / 2.0f + x * s + y * c, 0xFFFFFFFF,
+                                 corners[k][0] * 3, corners[k][1] * 3);
+            }
+            device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+            const int small = frame == 2 ? 17000 : 2500;
+            for (int i = 0; i < small; ++i) {
+                if (i % 500 == 0) {
+                    // A large Gouraud triangle now and then, over many bands.
+                    device_->SetTexture(0, i % 1000 ? nullptr : texture.get());
+                    const D3DTLVERTEX big[3] = {
+                            Vertex(float(rng() % w), -5, 0x80FF0000 ^ (rng() & 0xFFFFFF), 0, 0),
+                            Vertex(-10, float(h + 10), 0xC000FF00, 1, 2),
+                            Vertex(float(w + 10), float(rng() % h), 0x400000FF, 2, 1)};
+                    device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, big, 3, 0);
+                    device_->SetTexture(0, texture.get());
+                    Blend(i % 1000 ? D3DBLEND_ONE : D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+                    Linear(i % 1000 != 0);
+                }
+                // Rows near multiples of 7, 14, 19 and 28 (where the device's bands of this
+                // target meet) and anywhere else.
+                const float y = rng() % 2 ? float(int(rng() % 16) * 14) - 0.5f +
+                                                    float(int(rng() % 9) - 4) * 0.25f
+                                          : float(rng() % (h * 4)) / 4.0f;
+                const float x = float(rng() % (w * 4)) / 4.0f - 2.0f;
+                const float size = 0.3f + float(rng() % 12) / 4.0f;
+                const uint32_t color = uint32_t(rng()) | 0x30000000u;
+                const D3DTLVERTEX tri[3] = {
+                        Vertex(x, y, color, 0.1f, 0.1f),
+                        Vertex(x + size, y + size * float(rng() % 3) / 2.0f, color, 0.3f, 0.2f),
+                        Vertex(x + size * float(rng() % 3) / 2.0f, y + size, ~color, 0.2f, 0.4f)};
+                device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tri, 3, 0);
+            }
+            frames.push_back(Pixels());
+        }
+        device_->SetTexture(0, nullptr);
+        return frames;
+    };
+    const auto reference = render(1, &raster::ScalarKernels());
+    for (int bands : {2, 3, 4, 7})
+        EXPECT_EQ(render(bands, nullptr), reference) << bands << " bands";
+    EXPECT_EQ(render(0, nullptr), reference) << "threads chosen by the device";
+}
