@@ -7,10 +7,12 @@
 // Prints the figures and ratios at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -271,6 +273,9 @@ double ProcessSeconds() {
 // Besides the wall time, the processor time of all the threads a fill took ("all cpu"): with one
 // band the calling thread's, with four the bands' work plus the hand-off; it does not count
 // the time a thread waited for a core, which on a busy machine is most of what four bands lose.
+// The fill's processor time of all threads per frame, by number of bands (for the summary).
+std::map<int, double> allCpuSeconds;
+
 void BM_BilinearFill(benchmark::State& state) {
     ResetAdapter();
     Adapter().bands = int(state.range(0));
@@ -278,8 +283,10 @@ void BM_BilinearFill(benchmark::State& state) {
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     const double start = ProcessSeconds();
     for (auto _ : state) fill.Draw(true);
-    state.counters["all cpu us"] =
-            benchmark::Counter((ProcessSeconds() - start) * 1e6 / double(state.iterations()));
+    const double allCpu = (ProcessSeconds() - start) / double(state.iterations());
+    state.counters["all cpu us"] = benchmark::Counter(allCpu * 1e6);
+    double& kept = allCpuSeconds[int(state.range(0))];
+    kept = kept > 0 ? std::min(kept, allCpu) : allCpu;
     SetRate(state, kPixels);
     ResetAdapter();
 }
@@ -307,24 +314,35 @@ int main(int argc, char** argv) {
     const double quad = time("BM_AlphaQuadFill/real_time");
     const double bilinear = time("BM_BilinearFill/1/real_time");
     const double bilinear4 = time("BM_BilinearFill/4/real_time");
-    if (memcpyTime <= 0 || frame3D <= 0 || frame2D <= 0) return 0;
-    std::printf("\nGame-like 800x600 frame\n");
-    std::printf("  3D path, one band        %8.0f us  %6.1f frames/s\n", frame3D * 1e6,
-                1 / frame3D);
-    std::printf("  3D path, four bands      %8.0f us  %6.1f frames/s\n", frame3D4 * 1e6,
-                1 / frame3D4);
-    std::printf("  2D path                  %8.0f us  %6.1f frames/s\n", frame2D * 1e6,
-                1 / frame2D);
-    std::printf("  memcpy of the frame      %8.0f us\n", memcpyTime * 1e6);
-    std::printf("  3D frame rate / 2D frame rate: one band %.2f, four bands %.2f\n",
-                frame2D / frame3D, frame2D / frame3D4);
-    std::printf("  3D frame time / memcpy: one band %.1f, four bands %.1f\n", frame3D / memcpyTime,
-                frame3D4 / memcpyTime);
-    std::printf("Device fills of 800x600\n");
-    std::printf("  alpha quad (span path)   %8.0f Mpixels/s  time/memcpy %.2f\n",
-                double(kPixels) / quad / 1e6, quad / memcpyTime);
-    std::printf("  bilinear blended, 1 core %8.0f Mpixels/s\n", double(kPixels) / bilinear / 1e6);
-    std::printf("  bilinear blended, 4 bands%8.0f Mpixels/s  speed-up %.2f\n",
+    if (memcpyTime > 0 && frame3D > 0 && frame2D > 0 && frame3D4 > 0 && quad > 0) {
+        std::printf("\nGame-like 800x600 frame\n");
+        std::printf("  3D path, one band        %8.0f us  %6.1f frames/s\n", frame3D * 1e6,
+                    1 / frame3D);
+        std::printf("  3D path, four bands      %8.0f us  %6.1f frames/s\n", frame3D4 * 1e6,
+                    1 / frame3D4);
+        std::printf("  2D path                  %8.0f us  %6.1f frames/s\n", frame2D * 1e6,
+                    1 / frame2D);
+        std::printf("  memcpy of the frame      %8.0f us\n", memcpyTime * 1e6);
+        std::printf("  3D frame rate / 2D frame rate: one band %.2f, four bands %.2f\n",
+                    frame2D / frame3D, frame2D / frame3D4);
+        std::printf("  3D frame time / memcpy: one band %.1f, four bands %.1f\n",
+                    frame3D / memcpyTime, frame3D4 / memcpyTime);
+        std::printf("  alpha quad fill (span path) %5.0f Mpixels/s  time/memcpy %.2f\n",
+                    double(kPixels) / quad / 1e6, quad / memcpyTime);
+    }
+    if (bilinear <= 0 || bilinear4 <= 0) return 0;
+    std::printf("Bilinear blended fill of 800x600\n");
+    std::printf("  one band                 %8.0f Mpixels/s\n", double(kPixels) / bilinear / 1e6);
+    std::printf("  four bands               %8.0f Mpixels/s  speed-up %.2f\n",
                 double(kPixels) / bilinear4 / 1e6, bilinear / bilinear4);
+    // On a busy machine the wall time of four bands is mostly the time their threads wait for a
+    // core; the processor time of all four against one band's says what they would reach with a
+    // core each (the hand-off's spinning counted as work).
+    const double cpu1 = reporter.cpuSeconds["BM_BilinearFill/1/real_time"];
+    if (cpu1 > 0 && allCpuSeconds[4] > 0)
+        std::printf("  one band %.0f us of processor time, four bands %.0f us in all threads: "
+                    "%.2f of one band's, a speed-up of %.2f with a core each\n",
+                    cpu1 * 1e6, allCpuSeconds[4] * 1e6, allCpuSeconds[4] / cpu1,
+                    4 * cpu1 / allCpuSeconds[4]);
     return 0;
 }

@@ -30,8 +30,8 @@ namespace ddraw::raster {
 class BandWorkers {
 public:
     // How long workers stay awake for a run: after Prime, and after a run for the next one.
-    static constexpr std::chrono::microseconds kPrimedSpell{2000};
-    static constexpr std::chrono::microseconds kAfterRunSpell{300};
+    static constexpr std::chrono::microseconds kPrimedSpell{1000};
+    static constexpr std::chrono::microseconds kAfterRunSpell{100};
 
     static BandWorkers& Shared();
 

@@ -17,6 +17,9 @@ constexpr uint64_t kThreadedPixels = 48 * 1024;
 constexpr int kBandsPerThread = 4;
 // A queue this long is carried out at once (its memory stays bounded).
 constexpr size_t kMaxQueued = 16384;
+// How long before a queue is expected to be carried out the band workers are woken: longer than a
+// worker takes to wake (a few hundred microseconds at worst, on a virtual machine).
+constexpr std::chrono::microseconds kPrimeLead{400};
 
 bool BlendFactor(DWORD value, raster::Factor& out) {
     switch (value) {
@@ -455,10 +458,17 @@ int Direct3DDevice::Threads() const {
 
 void Direct3DDevice::PrimeWorkers() {
     if (primed_) return;
+    const Clock::time_point now = Clock::now();
+    if (!queueTimed_) {
+        queueTimed_ = true;
+        queueStart_ = now;
+    }
     const int threads = Threads();
     if (threads <= 1) return;
-    // The queue will be drawn on threads: wake them now, so that they are running when it is
-    // carried out rather than starting then.
+    // The queue will be drawn on threads: wake them a little before it is carried out, judged by
+    // how long the last queue took to fill, so that they are running when it is rather than
+    // starting then, and spin for no longer than they must.
+    if (now - queueStart_ + kPrimeLead < lastQueueSpan_) return;
     raster::BandWorkers::Shared().Prime(threads);
     primed_ = true;
 }
@@ -487,6 +497,8 @@ void Direct3DDevice::FinishQueue() {
         }
         target_->version_.fetch_add(1);
     }
+    if (queueTimed_) lastQueueSpan_ = Clock::now() - queueStart_;
+    queueTimed_ = false;
     queue_.Clear();
     primed_ = false;
     stateIndex_ = -1;

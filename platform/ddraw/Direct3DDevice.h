@@ -9,6 +9,7 @@
 // and every Lock, Blt, Flip, GetDC, SetPalette or Restore of the target or of a texture in use).
 // The device belongs to one thread at a time (the renderer's), as Direct3D devices do.
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -84,6 +85,12 @@ private:
     raster::DrawQueue queue_;
     int stateIndex_ = -1;
     bool primed_ = false; // the workers were woken for the queued draws
+    // When the queue got its first draw, and how long the last queue filled before it was
+    // carried out: the workers are woken shortly before the queue is expected to be.
+    using Clock = std::chrono::steady_clock;
+    bool queueTimed_ = false;
+    Clock::time_point queueStart_;
+    Clock::duration lastQueueSpan_{0};
     std::vector<DirectDrawSurface*> held_;
 };
 
