@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -119,4 +120,21 @@ TEST(BandWorkers, APoolShutsDownAsleepPrimedOrJustAfterARun) {
             std::this_thread::sleep_for(BandWorkers::kAfterRunSpell + std::chrono::milliseconds(2));
         }
     }
+}
+
+// A primed pool that gets no run, and one after its run, go back to sleep: an idle program's
+// workers cost no processor time. (A worker spinning on would use most of a core in the window.)
+TEST(BandWorkers, IdleWorkersSleepAfterTheirSpell) {
+    auto processSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    BandWorkers pool(3);
+    ExpectEveryBandOnce(pool, 4, 16, "before idling");
+    pool.Prime(4);
+    std::this_thread::sleep_for(BandWorkers::kPrimedSpell + std::chrono::milliseconds(20));
+    const double start = processSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_LT(processSeconds() - start, 0.015);
 }
