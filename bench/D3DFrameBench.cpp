@@ -3,11 +3,13 @@
 //    rotated and scaled, 20 additive, 300 small text quads) through the 3D path (one band, and
 //    four bands on four threads), the same frame through the 2D path, and memcpy of the frame;
 //  - the device's fills: the plain axis-aligned alpha quad (the span path) beside memcpy, and the
-//    textured, bilinear, blended fill of a rotated quad, on one thread and on four.
+//    textured, bilinear, blended fill of a rotated quad, on one thread and on four, back to back
+//    and after building a frame.
 // Prints the figures and ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +233,24 @@ struct Fill {
     }
     // A quad over the target: unscaled and axis-aligned, or turned and scaled a little.
     void Draw(bool turned) {
+        Queue(turned);
+        device->FinishQueue();
+    }
+    // An 8 x 8 quad somewhere on the target.
+    void Sprite(int n) {
+        const float x = float(n * 37 % (kW - 8)), y = float(n * 53 % (kH - 8));
+        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        D3DTLVERTEX v[4];
+        for (int k = 0; k < 4; ++k) {
+            v[k].sx = x + corners[k][0] * 8 - 0.5f;
+            v[k].sy = y + corners[k][1] * 8 - 0.5f;
+            v[k].color = 0xFFFFFFFF;
+            v[k].tu = corners[k][0] * 8 / 1024.0f;
+            v[k].tv = corners[k][1] * 8 / 1024.0f;
+        }
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, 0);
+    }
+    void Queue(bool turned) {
         D3DTLVERTEX v[4];
         const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
         for (int k = 0; k < 4; ++k) {
@@ -249,7 +269,6 @@ struct Fill {
             v[k].tv = corners[k][1] * kH / 1024.0f;
         }
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, 0);
-        device->FinishQueue();
     }
 };
 
@@ -291,11 +310,42 @@ void BM_BilinearFill(benchmark::State& state) {
     ResetAdapter();
 }
 
+// The fill as a game frame meets it: the quad is queued, the rest of the frame is built for a
+// while (1.5 ms, long enough for idle workers to go back to sleep, a small sprite queued every
+// 100 us), then the queue is carried out. The time is that of carrying it out alone, which is
+// where the workers being awake or not shows.
+void BM_BilinearFillAfterBuilding(benchmark::State& state) {
+    ResetAdapter();
+    Adapter().bands = int(state.range(0));
+    Fill fill;
+    fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        fill.Queue(true);
+        const Clock::time_point begun = Clock::now();
+        for (int sprite = 1; sprite <= 15; ++sprite) {
+            while (Clock::now() < begun + std::chrono::microseconds(100 * sprite)) {
+            }
+            fill.Sprite(sprite);
+        }
+        const Clock::time_point start = Clock::now();
+        fill.device->FinishQueue();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    SetRate(state, kPixels);
+    ResetAdapter();
+}
+
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame3D)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Frame2D)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_AlphaQuadFill)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BilinearFill)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BilinearFillAfterBuilding)
+        ->Arg(1)
+        ->Arg(4)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime();
 
 } // namespace
 
@@ -331,7 +381,13 @@ int main(int argc, char** argv) {
                     double(kPixels) / quad / 1e6, quad / memcpyTime);
     }
     if (bilinear <= 0 || bilinear4 <= 0) return 0;
+    const double built = time("BM_BilinearFillAfterBuilding/1/manual_time"),
+                 built4 = time("BM_BilinearFillAfterBuilding/4/manual_time");
     std::printf("Bilinear blended fill of 800x600\n");
+    if (built > 0 && built4 > 0)
+        std::printf("  after building a frame: one band %.0f us, four bands %.0f us, speed-up "
+                    "%.2f\n",
+                    built * 1e6, built4 * 1e6, built / built4);
     std::printf("  one band                 %8.0f Mpixels/s\n", double(kPixels) / bilinear / 1e6);
     std::printf("  four bands               %8.0f Mpixels/s  speed-up %.2f\n",
                 double(kPixels) / bilinear4 / 1e6, bilinear / bilinear4);

@@ -6,8 +6,9 @@
 //
 // Waking a sleeping thread takes the kernel a few hundred microseconds on a virtual machine, which
 // is as long as a band of a frame. So the workers are awake before a run needs them: the device
-// calls Prime once its queue holds enough work for threads, and the primed workers spin (pausing)
-// until the run comes or a short spell passes; after a run they spin a shorter spell for the next.
+// calls Prime shortly before it expects to carry out a queue that holds enough work for threads,
+// and the primed workers spin (pausing) until the run comes or a short spell passes; after a run
+// they spin a shorter spell for the next.
 // Both spells are bounded, so an idle program's workers sleep. The hand-off itself costs little:
 // only the workers a run uses are woken or primed (each sleeps on a word of its own), a band is
 // claimed with one compare-and-swap on a ticket that names the run, and the caller waits for the

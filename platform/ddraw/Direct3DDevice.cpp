@@ -458,23 +458,25 @@ int Direct3DDevice::Threads() const {
 
 void Direct3DDevice::PrimeWorkers() {
     if (primed_) return;
-    const Clock::time_point now = Clock::now();
     if (!queueTimed_) {
         queueTimed_ = true;
-        queueStart_ = now;
+        queueStart_ = Clock::now();
     }
     const int threads = Threads();
     if (threads <= 1) return;
     // The queue will be drawn on threads: wake them a little before it is carried out, judged by
     // how long the last queue took to fill, so that they are running when it is rather than
     // starting then, and spin for no longer than they must.
-    if (now - queueStart_ + kPrimeLead < lastQueueSpan_) return;
+    if (Clock::now() - queueStart_ + kPrimeLead < lastQueueSpan_) return;
     raster::BandWorkers::Shared().Prime(threads);
     primed_ = true;
 }
 
 void Direct3DDevice::FinishQueue() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // How long the queue filled, up to now: when it is carried out, not when that is done.
+    if (queueTimed_) lastQueueSpan_ = Clock::now() - queueStart_;
+    queueTimed_ = false;
     if (!queue_.Empty() && target_->IsLost() == DD_OK) {
         std::lock_guard<std::recursive_mutex> pixels(target_->mutex_);
         target_->RowsChanging();
@@ -497,8 +499,6 @@ void Direct3DDevice::FinishQueue() {
         }
         target_->version_.fetch_add(1);
     }
-    if (queueTimed_) lastQueueSpan_ = Clock::now() - queueStart_;
-    queueTimed_ = false;
     queue_.Clear();
     primed_ = false;
     stateIndex_ = -1;
