@@ -166,7 +166,8 @@ std::u16string FormatWideTextV(const char16_t* format, va_list args) {
             spec += std::to_string(width);
         }
         if (precision >= 0) {
-            spec += "." + std::to_string(precision);
+            spec += '.';
+            spec += std::to_string(precision);
         }
         char buffer[512];
         switch (conv) {

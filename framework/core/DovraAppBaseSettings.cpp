@@ -20,7 +20,8 @@ void SplitValueName(const std::string& registryKey, const std::string& valueName
     if (slash == std::string::npos) {
         name = valueName;
     } else {
-        key += "\\" + valueName.substr(0, slash);
+        key += '\\';
+        key.append(valueName, 0, slash);
         name = valueName.substr(slash + 1);
     }
 }

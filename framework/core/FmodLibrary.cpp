@@ -67,7 +67,10 @@ FMOD_INSTANCE* Load() {
     for (int i = 0; i < 30; ++i) {
         procs[i] = win32::GetProcAddress(module, kFmodEntryPoints[i]);
         if (procs[i] == nullptr) {
-            Fatal("\"" + std::string(kFmodEntryPoints[i]) + "\" function not found in fmod.dll");
+            std::string text = "\"";
+            text += kFmodEntryPoints[i];
+            text += "\" function not found in fmod.dll";
+            Fatal(text);
         }
     }
     int i = 0;

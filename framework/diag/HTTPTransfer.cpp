@@ -217,7 +217,7 @@ void HTTPTransfer::PrepareRequest(const std::string& url_) {
         path = url.substr(slash);
     } else {
         host = url.substr(start);
-        path = "/";
+        path.assign(1, '/');
     }
     const size_t colon = host.find(':');
     if (colon != std::string::npos) {

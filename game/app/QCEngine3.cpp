@@ -6,6 +6,7 @@
 #include "game/app/ClientClasses.h"
 #include "game/app/StaffClasses.h"
 #include "game/base/MessageBoxes.h"
+#include "game/base/QCBoard_Confirm1.h"
 #include "game/effects/EffectFuncs.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/QCBoard_Career.h"
@@ -32,6 +33,10 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     RegisterCafeEffectFunctions();
     RegisterClientClasses();
     RegisterStaffClasses();
+    // Kept until the player can be told: the first failure may come before any board exists.
+    prefs.SetKeepFailureHook([this](const std::string& folder, const std::string& reason) {
+        keepFailure_ = KeepFailure{true, folder, reason};
+    });
 }
 
 QCEngine3::~QCEngine3() {
@@ -118,6 +123,27 @@ void QCEngine3::OnLoadingFinished() {
         splashBoard->Show();
     }
     win32::OutputDebugStringA("The start is complete: the splash shows.\r\n");
+}
+
+bool QCEngine3::DoLoopIteration(bool* updated) {
+    TellKeepFailure();
+    return QCEngine::DoLoopIteration(updated);
+}
+
+void QCEngine3::TellKeepFailure() {
+    if (!keepFailure_.pending || quitting || quitRequested) {
+        return;
+    }
+    const bool boxesJoined =
+            ConfirmBox1Instance != nullptr && ConfirmBox1Instance->manager != nullptr;
+    const bool boxRunning = InputBlockerDialog != nullptr && InputBlockerDialog->visible;
+    const bool splashShows = splashBoard != nullptr && splashBoard->visible;
+    const bool levelLoads = gameBoard != nullptr && gameBoard->IsLoading();
+    if (!boxesJoined || boxRunning || splashShows || levelLoads || loadingInProgress) {
+        return;
+    }
+    keepFailure_.pending = false;
+    TellPlayerDataNotKept(keepFailure_.folder, keepFailure_.reason);
 }
 
 void QCEngine3::OnLevelLoadingStarted() {

@@ -9,11 +9,15 @@
 //   tree yet, so the main thread never sees them half built.
 // - OnLoadingFinished (main thread, once): the message boxes, then the boards join the widget
 //   manager from the menu background (bottom) to the splash (top), and the splash is shown.
+// - The player data's first failure to be kept (a read-only folder) is told to the player once, in
+//   the game's message box "nosave", at the first loop step after the splash when no other box
+//   runs and no level loads.
 // - Destruction: waits for the loading thread, shuts the play board down while the engine's
 //   services exist, and deletes whatever the loading thread built that never joined the tree (a
 //   quit during loading); the widget manager deletes the rest with the engine.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/app/QCEngine.h"
@@ -32,8 +36,19 @@ public:
     void OnLoadingFinished() override;
     void OnLevelLoadingStarted() override;
     void OnLevelLoadingFinished() override;
+    bool DoLoopIteration(bool* updated) override;
 
 private:
+    // Shows the pending keep failure when the game can show a box now.
+    void TellKeepFailure();
+
+    struct KeepFailure {
+        bool pending = false;
+        std::string folder;
+        std::string reason;
+    };
+    KeepFailure keepFailure_;
+
     // What the loading thread built, in the order it joins the widget manager; owned here until
     // it joins.
     std::vector<std::unique_ptr<QCDialog>> waitingToJoin_;

@@ -2,6 +2,7 @@
 
 #include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
+#include "engine/base/TextVarStore.h"
 #include "engine/media/ImageRegistry.h"
 #include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCText.h"
@@ -9,6 +10,7 @@
 #include "framework/render/Image.h"
 #include "game/base/QCBoard_Confirm1.h"
 #include "game/base/QCBoard_Confirm2.h"
+#include "platform/host/TextCodec.h"
 
 QCBoard_Confirm2* ConfirmBox2Instance = nullptr;
 QCBoard_Confirm1* ConfirmBox1Instance = nullptr;
@@ -151,4 +153,13 @@ int RunMessageBox(const std::string& key) {
     return RunBox(BoxParts{box, box->icon, box->firstLine, box->secondLine, box->yesButton, nullptr,
                            &box->answer},
                   key);
+}
+
+int TellPlayerDataNotKept(const std::string& folder, const std::string& reason) {
+    EngineServices* engine = GetServices();
+    if (engine != nullptr && engine->TextVariables() != nullptr) {
+        engine->TextVariables()->SetText("savefolder", host::TextCodec::FromUtf8(folder));
+        engine->TextVariables()->SetText("savereason", host::TextCodec::FromUtf8(reason));
+    }
+    return RunMessageBox("nosave");
 }

@@ -36,3 +36,7 @@ std::vector<QCDialog*> CreateMessageBoxes(EngineServices* engine, const XmlNode&
 int RunConfirmBox(const std::string& key);
 // 1 when the button was pressed, else AnswerPending.
 int RunMessageBox(const std::string& key);
+
+// Tells the player that progress cannot be saved this run: the one-button box "nosave", whose
+// texts name the folder ("%savefolder%") and the system's reason ("%savereason%").
+int TellPlayerDataNotKept(const std::string& folder, const std::string& reason);

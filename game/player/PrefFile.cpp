@@ -8,6 +8,7 @@
 PrefFile::OpenResult PrefFile::Open(const std::string& path) {
     path_ = path;
     error_.clear();
+    reason_.clear();
     const win32::DWORD result = win32::ReadWholeFile(path, bytes_, SIZE_LIMIT);
     if (result == win32::ERROR_SUCCESS) {
         return OpenResult::Opened;
@@ -16,7 +17,8 @@ PrefFile::OpenResult PrefFile::Open(const std::string& path) {
     if (result == win32::ERROR_FILE_NOT_FOUND) {
         return OpenResult::Missing;
     }
-    error_ = "cannot read " + path + ": " + win32::DiskErrorText(result);
+    reason_ = win32::DiskErrorText(result);
+    error_ = "cannot read " + path + ": " + reason_;
     return OpenResult::Failed;
 }
 
@@ -45,9 +47,11 @@ void PrefFile::Truncate(size_t size) {
 bool PrefFile::Commit() {
     const win32::DWORD result = win32::ReplaceFileContents(path_, bytes_.data(), bytes_.size());
     if (result != win32::ERROR_SUCCESS) {
-        error_ = "cannot write " + path_ + ": " + win32::DiskErrorText(result);
+        reason_ = win32::DiskErrorText(result);
+        error_ = "cannot write " + path_ + ": " + reason_;
         return false;
     }
     error_.clear();
+    reason_.clear();
     return true;
 }

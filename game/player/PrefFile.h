@@ -38,9 +38,12 @@ public:
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     const std::string& Path() const { return path_; }
     const std::string& ErrorText() const { return error_; }
+    // The system's reason alone ("access denied", "disk full"); empty after a success.
+    const std::string& Reason() const { return reason_; }
 
 private:
     std::string path_;
     std::vector<uint8_t> bytes_;
     std::string error_;
+    std::string reason_;
 };

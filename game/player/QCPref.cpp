@@ -1,6 +1,8 @@
 // The file side of the player data: loading, saving, and the profile records.
 #include "game/player/QCPref.h"
 
+#include <algorithm>
+
 #include "engine/base/EngineServices.h"
 #include "game/player/PrefFile.h"
 #include "game/player/PrefPath.h"
@@ -20,6 +22,9 @@ void Report(const std::string& line) {
 
 QCPref::QCPref() {
     if (!BuildPrefFilePath(path_, "Qeldar Games", "Tovina", "pref.dat")) {
+        std::string appData;
+        GetUserAppDataPath(appData);
+        missingFolder_ = win32::MapDiskPath(appData + "\\Qeldar Games\\Tovina");
         Report("the folder for the player data cannot be made; the game runs without saving");
     }
 }
@@ -30,13 +35,29 @@ std::string QCPref::FilePath() const { return path_.empty() ? path_ : win32::Map
 
 void QCPref::SetFilePath(const std::string& path) {
     path_ = path;
+    missingFolder_.clear();
     unavailable_.clear();
+    unavailableReason_.clear();
     error_.clear();
 }
 
-bool QCPref::Fail(const std::string& reason) {
-    error_ = reason;
-    Report(reason);
+std::string QCPref::Folder() const {
+    if (path_.empty()) {
+        return missingFolder_;
+    }
+    const std::string file = FilePath();
+    const size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string(".")
+                                      : file.substr(0, std::max<size_t>(slash, 1));
+}
+
+bool QCPref::Fail(const std::string& text, const std::string& reason) {
+    error_ = text;
+    Report(text);
+    if (!keepFailureTold_ && keepFailure_) {
+        keepFailureTold_ = true;
+        keepFailure_(Folder(), reason);
+    }
     return false;
 }
 
@@ -59,7 +80,9 @@ bool QCPref::Load() {
     }
     if (opened == PrefFile::OpenResult::Failed) {
         unavailable_ = path_.empty() ? "there is no folder for the player data" : file.ErrorText();
-        Fail(unavailable_ + "; the game runs with the defaults, without saving");
+        unavailableReason_ = path_.empty() ? "the folder cannot be made" : file.Reason();
+        Fail(unavailable_ + "; the game runs with the defaults, without saving",
+             unavailableReason_);
     }
     if (opened != PrefFile::OpenResult::Opened) {
         SetDefaults();
@@ -92,9 +115,10 @@ bool QCPref::KeepDamagedCopy(const PrefFile& file) {
     const win32::DWORD result =
             win32::ReplaceFileContents(copy, file.Bytes().data(), file.Bytes().size());
     if (result != win32::ERROR_SUCCESS) {
+        unavailableReason_ = win32::DiskErrorText(result);
         unavailable_ = "cannot keep the damaged file as " + win32::MapDiskPath(copy) + ": " +
-                       win32::DiskErrorText(result);
-        return Fail(unavailable_ + "; it is not written over this run");
+                       unavailableReason_;
+        return Fail(unavailable_ + "; it is not written over this run", unavailableReason_);
     }
     Report("the damaged file is kept as " + win32::MapDiskPath(copy));
     return true;
@@ -114,14 +138,14 @@ void QCPref::ReadTables(const PrefFile& file) {
 
 bool QCPref::Save() {
     if (!unavailable_.empty()) {
-        return Fail("not saved: " + unavailable_);
+        return Fail("not saved: " + unavailable_, unavailableReason_);
     }
     if (GetServices() != nullptr) {
         header.windowed = GetServices()->windowedMode ? 1 : 0;
     }
     PrefFile file;
     if (file.Open(path_) == PrefFile::OpenResult::Failed) {
-        return Fail(file.ErrorText());
+        return Fail(file.ErrorText(), file.Reason());
     }
     uint8_t bytes[pref::SCORE_TABLE_SIZE];
     survivalScores.ToBytes(bytes);
@@ -135,7 +159,7 @@ bool QCPref::Save() {
     file.Write(0, bytes, pref::HEADER_SIZE);
     if (!file.Commit()) {
         header.currentProfile = indexBefore;
-        return Fail(file.ErrorText());
+        return Fail(file.ErrorText(), file.Reason());
     }
     error_.clear();
     return true;
@@ -148,10 +172,10 @@ bool QCPref::WriteProfile(PrefFile* file) {
     PrefFile own;
     if (file == nullptr) {
         if (!unavailable_.empty()) {
-            return Fail("profile not saved: " + unavailable_);
+            return Fail("profile not saved: " + unavailable_, unavailableReason_);
         }
         if (own.Open(path_) == PrefFile::OpenResult::Failed) {
-            return Fail(own.ErrorText());
+            return Fail(own.ErrorText(), own.Reason());
         }
         file = &own;
     }
@@ -165,7 +189,7 @@ bool QCPref::WriteProfile(PrefFile* file) {
                 sizeof bytes);
     if (file == &own && !own.Commit()) {
         header.currentProfile = indexBefore;
-        return Fail(own.ErrorText());
+        return Fail(own.ErrorText(), own.Reason());
     }
     return true;
 }
@@ -189,7 +213,7 @@ bool QCPref::SelectProfile(PrefFile* file, int index) {
     PrefFile own;
     if (own.Open(path_) != PrefFile::OpenResult::Opened) {
         if (!own.ErrorText().empty()) {
-            Fail(own.ErrorText());
+            Fail(own.ErrorText(), own.Reason());
         }
         return false;
     }
@@ -206,7 +230,7 @@ bool QCPref::ListProfiles(std::vector<ProfileRecord>& list) {
     const PrefFile::OpenResult opened =
             path_.empty() ? PrefFile::OpenResult::Missing : file.Open(path_);
     if (opened == PrefFile::OpenResult::Failed) {
-        return Fail(file.ErrorText());
+        return Fail(file.ErrorText(), file.Reason());
     }
     uint8_t bytes[pref::PROFILE_SIZE];
     for (size_t i = 0; i < pref::WholeProfiles(file.Size()); ++i) {
@@ -233,13 +257,14 @@ bool QCPref::DeleteProfile(int index) {
         return false;
     }
     if (!unavailable_.empty()) {
-        return Fail("profile not deleted: " + unavailable_);
+        return Fail("profile not deleted: " + unavailable_, unavailableReason_);
     }
     PrefFile file;
     const PrefFile::OpenResult opened =
             path_.empty() ? PrefFile::OpenResult::Missing : file.Open(path_);
     if (opened != PrefFile::OpenResult::Opened) {
-        return opened == PrefFile::OpenResult::Failed ? Fail(file.ErrorText()) : false;
+        return opened == PrefFile::OpenResult::Failed ? Fail(file.ErrorText(), file.Reason())
+                                                      : false;
     }
     const size_t count = pref::WholeProfiles(file.Size());
     if (static_cast<size_t>(index) >= count) {
@@ -274,7 +299,7 @@ bool QCPref::DeleteProfile(int index) {
         header = headerBefore;
         profile = profileBefore;
         profileLoaded = loadedBefore;
-        return Fail(file.ErrorText());
+        return Fail(file.ErrorText(), file.Reason());
     }
     return true;
 }

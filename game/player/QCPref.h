@@ -19,6 +19,10 @@
 // - Handed the open file of loading or of deleting, SelectProfile only reads; called on its own it
 //   saves before (so the old profile keeps its progress) and after a successful read.
 //
+// - The first failure of a run to keep the player data (a write that failed, a file that cannot
+//   be read or kept, no folder) is handed to the keep-failure hook, once: the game tells the
+//   player. Later failures go to the debugger log only.
+//
 // The file lives in the user's application-data folder (PrefPath.h); SetFilePath puts it elsewhere
 // (tests, or a run that keeps its data apart).
 
@@ -89,6 +93,14 @@ public:
     std::string FilePath() const;
     void SetFilePath(const std::string& path);
     const std::string& ErrorText() const { return error_; }
+    // The folder the player data lives in, as the disk names it (empty without a path).
+    std::string Folder() const;
+
+    // Called at the first failure of the run to keep the player data, with the folder and the
+    // system's reason ("access denied").
+    using KeepFailureHook =
+            std::function<void(const std::string& folder, const std::string& reason)>;
+    void SetKeepFailureHook(KeepFailureHook hook) { keepFailure_ = std::move(hook); }
 
     PrefHeader header;
     ProfileRecord profile;
@@ -106,11 +118,17 @@ private:
     void ReadTables(const PrefFile& file);
     // Keeps the bytes of a file with a damaged header beside it; false when that failed.
     bool KeepDamagedCopy(const PrefFile& file);
-    bool Fail(const std::string& reason);
+    // Keeps and logs the failure's text; the hook hears of the first one with its reason.
+    bool Fail(const std::string& text, const std::string& reason);
 
     std::string path_;
+    // The folder that could not be made, when there is no path.
+    std::string missingFolder_;
     // Why the file is not written this run (it exists but could not be read, or a damaged one
-    // could not be kept); empty while it may be written.
+    // could not be kept); empty while it may be written. Its system reason beside it.
     std::string unavailable_;
+    std::string unavailableReason_;
     std::string error_;
+    KeepFailureHook keepFailure_;
+    bool keepFailureTold_ = false;
 };

@@ -29,6 +29,8 @@ public:
     virtual bool PollEvent(Event& event) = 0;
     // True when no user input can come any more (the headless host's script has run out).
     virtual bool Idle() const { return false; }
+    // True when the surface is a real window a user sees and answers; false for a kept picture.
+    virtual bool OnScreen() const { return false; }
     // Waits a little for input (the modal loop's rest between polls).
     virtual void Wait(int ms) = 0;
 };

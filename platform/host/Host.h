@@ -99,11 +99,14 @@ struct Frame {
 };
 
 // Buttons of a message box, in the order they are shown; the answer is the index of the one chosen.
+// Enter chooses the default button, Escape (or closing the box) the escape button (-1: the last).
 struct MessageBoxRequest {
     std::u16string caption;
     std::u16string text;
     std::vector<std::u16string> buttons;
     bool error = false;
+    int defaultButton = 0;
+    int escapeButton = -1;
 };
 
 class Host {
@@ -164,6 +167,9 @@ public:
 
     // A modal message box; returns the index of the chosen button.
     virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+    // True on a thread that may open windows of its own (dialog surfaces): SDL2 wants the thread
+    // that made the host; the headless host takes any.
+    virtual bool OnWindowThread() const { return true; }
 
     // Failure injection: true when the operation of that name should fail this time. Only the
     // headless host ever answers true (tests arm it); layers above ask before risky operations.

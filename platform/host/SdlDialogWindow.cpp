@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/SdlHost.h"
 #include "platform/host/SdlKeyMap.h"
 #include "platform/host/TextCodec.h"
 
@@ -61,15 +62,33 @@ std::unique_ptr<SdlDialogWindow> SdlDialogWindow::Create(const std::u16string& c
 
 SdlDialogWindow::~SdlDialogWindow() {
     Open().erase(id_);
+    GiveFocusBack();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
 void SdlDialogWindow::Show(bool visible) {
     if (visible) {
+        // Shown is mapped (SDL waits for it), so the focus can be set at once. A window manager
+        // would give a new window the focus; without one, keys would go on to the window that
+        // had it.
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
+        SDL_SetWindowInputFocus(window_);
+        focused_ = true;
     } else {
         SDL_HideWindow(window_);
+        GiveFocusBack();
+    }
+}
+
+void SdlDialogWindow::GiveFocusBack() {
+    if (!focused_) return;
+    focused_ = false;
+    auto* sdl = dynamic_cast<SdlHost*>(&TheHost());
+    SDL_Window* program = sdl != nullptr ? sdl->Window() : nullptr;
+    if (program != nullptr && (SDL_GetWindowFlags(program) & SDL_WINDOW_SHOWN) != 0 &&
+        (SDL_GetWindowFlags(program) & SDL_WINDOW_MINIMIZED) == 0) {
+        SDL_SetWindowInputFocus(program);
     }
 }
 

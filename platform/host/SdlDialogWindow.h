@@ -8,6 +8,8 @@
 //   queue for the program's window, in its order.
 // - Keys arrive as Windows virtual-key codes (SdlKeyMap), text as Char events, and the control
 //   characters Windows makes from Enter, Backspace, Tab and Escape after their key-down.
+// - A shown dialog window takes the keyboard focus itself (a bare X server has no window manager
+//   to give it), and hands it back to the program's window when it hides.
 // - Main thread only, like the host's window.
 #include <SDL.h>
 
@@ -30,6 +32,7 @@ public:
     void Present(const uint32_t* pixels, int width, int height) override;
     bool PollEvent(Event& event) override;
     void Wait(int ms) override;
+    bool OnScreen() const override { return true; }
 
     // True when the event belongs to a dialog window (it is then kept for that window).
     static bool Claim(const SDL_Event& event);
@@ -37,9 +40,12 @@ public:
 private:
     SdlDialogWindow() = default;
     bool Translate(const SDL_Event& in);
+    // The program's window takes the keyboard again when this one had taken it.
+    void GiveFocusBack();
 
     SDL_Window* window_ = nullptr;
     uint32_t id_ = 0;
+    bool focused_ = false;
     std::deque<Event> events_;
 };
 

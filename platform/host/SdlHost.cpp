@@ -903,8 +903,14 @@ int SdlHost::ShowMessageBox(const MessageBoxRequest& request) {
         buttons[i].buttonid = static_cast<int>(i);
         buttons[i].text = labels[i].c_str();
     }
-    buttons.front().flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    buttons.back().flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    const int count = static_cast<int>(buttons.size());
+    const int enter =
+            request.defaultButton >= 0 && request.defaultButton < count ? request.defaultButton : 0;
+    const int escape = request.escapeButton >= 0 && request.escapeButton < count
+                               ? request.escapeButton
+                               : count - 1;
+    buttons[static_cast<size_t>(enter)].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    buttons[static_cast<size_t>(escape)].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     const std::string caption = TextCodec::ToUtf8(request.caption);
     const std::string text = TextCodec::ToUtf8(request.text);
     SDL_MessageBoxData data{};
@@ -928,8 +934,8 @@ int SdlHost::ShowMessageBox(const MessageBoxRequest& request) {
         Log(std::string("the message box could not be shown: ") + SDL_GetError());
         return 0;
     }
-    if (chosen < 0 || chosen >= static_cast<int>(buttons.size())) {
-        chosen = static_cast<int>(buttons.size()) - 1; // closed: as the escape button
+    if (chosen < 0 || chosen >= count) {
+        chosen = escape; // closed: as the escape button
     }
     return request.buttons.empty() ? 0 : chosen;
 }

@@ -64,6 +64,7 @@ public:
     void SetClipboardText(const std::u16string& text) override;
     std::u16string GetClipboardText() override;
     int ShowMessageBox(const MessageBoxRequest& request) override;
+    bool OnWindowThread() const override { return std::this_thread::get_id() == owner_; }
     bool ReadScreen(Frame& frame) override;
     void SetPointerShape(PointerShape shape) override;
     void SetPointerImage(const PointerImage& image) override;
@@ -94,6 +95,7 @@ private:
     void SilentLoop(int sampleRate);
 
     mutable std::recursive_mutex lock_;
+    const std::thread::id owner_ = std::this_thread::get_id();
     uint64_t startNs_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

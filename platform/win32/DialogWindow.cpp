@@ -447,6 +447,8 @@ void DialogWindow::PumpInput() {
 
 bool DialogWindow::Idle() const { return !surface_ || surface_->Idle(); }
 
+bool DialogWindow::OnScreen() const { return surface_ && surface_->OnScreen(); }
+
 void DialogWindow::Wait(int ms) {
     if (surface_) surface_->Wait(ms);
 }

@@ -112,6 +112,8 @@ public:
     void HandleEvent(const host::Event& event);
     // No more input can come (the headless host's script ran out).
     bool Idle() const;
+    // The window is a real one a user sees (not a kept picture).
+    bool OnScreen() const;
     // Waits a little for input.
     void Wait(int ms);
 

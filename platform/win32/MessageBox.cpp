@@ -3,32 +3,12 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/host/TextCodec.h"
+#include "platform/win32/MessageBoxWindow.h"
 
 namespace win32 {
 
 namespace {
-
-struct Button {
-    const char16_t* label;
-    int id;
-};
-
-std::vector<Button> ButtonsOf(UINT type) {
-    switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        return {{u"OK", IDOK}, {u"Cancel", IDCANCEL}};
-    case MB_ABORTRETRYIGNORE:
-        return {{u"Abort", IDABORT}, {u"Retry", IDRETRY}, {u"Ignore", IDIGNORE}};
-    case MB_YESNOCANCEL:
-        return {{u"Yes", IDYES}, {u"No", IDNO}, {u"Cancel", IDCANCEL}};
-    case MB_YESNO:
-        return {{u"Yes", IDYES}, {u"No", IDNO}};
-    case MB_RETRYCANCEL:
-        return {{u"Retry", IDRETRY}, {u"Cancel", IDCANCEL}};
-    default:
-        return {{u"OK", IDOK}};
-    }
-}
 
 std::u16string FromBytes(LPCSTR text) {
     std::u16string out;
@@ -38,29 +18,46 @@ std::u16string FromBytes(LPCSTR text) {
     return out;
 }
 
-} // namespace
-
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    std::vector<Button> buttons = ButtonsOf(type);
+// The host's own box: the headless host's scripted answers, or where no window of ours can be
+// made (another thread than the window's, no window system).
+int AskHost(const std::u16string& caption, const std::u16string& text, UINT type) {
+    const std::vector<MessageBoxButton> buttons = MessageBoxButtons(type);
     host::MessageBoxRequest request;
-    request.caption =
-            caption != nullptr ? caption : u"Error"; // Windows' caption when none is given
-    request.text = text != nullptr ? text : u"";
-    for (const Button& button : buttons) {
+    request.caption = caption;
+    request.text = text;
+    for (const MessageBoxButton& button : buttons) {
         request.buttons.push_back(button.label);
     }
     request.error = (type & MB_ICONMASK) == MB_ICONERROR;
+    request.defaultButton = MessageBoxDefaultIndex(type);
+    const int escape = MessageBoxEscapeId(type);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons[i].id == escape) request.escapeButton = static_cast<int>(i);
+    }
     int answer = host::TheHost().ShowMessageBox(request);
     if (answer < 0 || answer >= static_cast<int>(buttons.size())) {
         // A box closed without a choice: Cancel where there is one, else the first button.
-        for (const Button& button : buttons) {
-            if (button.id == IDCANCEL) {
-                return IDCANCEL;
-            }
-        }
-        return buttons.front().id;
+        return escape != 0 ? escape : buttons.front().id;
     }
     return buttons[static_cast<size_t>(answer)].id;
+}
+
+} // namespace
+
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+    const std::u16string theCaption =
+            caption != nullptr ? caption : u"Error"; // Windows' caption when none is given
+    const std::u16string theText = text != nullptr ? text : u"";
+    host::Host& host = host::TheHost();
+    if (!host.IsHeadless() && host.OnWindowThread()) {
+        MessageBoxWindow box(theCaption, theText, type);
+        if (box.OnScreen()) {
+            host::Log("message box \"" + host::TextCodec::ToUtf8(theCaption) +
+                      "\": " + host::TextCodec::ToUtf8(theText));
+            return box.Run();
+        }
+    }
+    return AskHost(theCaption, theText, type);
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {

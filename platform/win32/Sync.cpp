@@ -82,7 +82,8 @@ std::string NamedMutexPath(const std::u16string& name) {
     std::string file = SafeFileName(name);
     const std::string session = SessionName();
     if (!session.empty()) {
-        file += "@" + SafeFileName(host::TextCodec::FromUtf8(session));
+        file += '@';
+        file += SafeFileName(host::TextCodec::FromUtf8(session));
     }
     return RuntimeFolder() + "/" + file + ".lock";
 }

@@ -166,8 +166,9 @@ TEST_F(WorkFolderTest, PackerRefusesFoldersTheReaderCouldNotServe) {
 TEST_F(WorkFolderTest, ThreadsReadMembersAtOnce) {
     std::vector<std::pair<std::string, std::string>> members;
     for (int i = 0; i < 16; ++i) {
-        members.emplace_back("m" + std::to_string(i),
-                             std::string(4096 + i, static_cast<char>('a' + i)));
+        std::string name = "m";
+        name += std::to_string(i);
+        members.emplace_back(name, std::string(4096 + i, static_cast<char>('a' + i)));
     }
     WriteFile("a.pak", BuildArchive(members));
     PakInterface reader;

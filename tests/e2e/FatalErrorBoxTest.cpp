@@ -1,5 +1,6 @@
-// The fatal-error box on a real X server (Xvfb), as a new user without game data meets it: the
-// box shows the error and waits, and a click on OK ends the program with exit status 1.
+// The fatal-error box on a real X server (Xvfb) without a window manager, as a new user without
+// game data meets it: the box shows the error and waits, takes the keyboard itself, and a click on
+// OK, Enter or Escape ends the program with exit status 1.
 // Skips itself, saying why, where Xvfb or the X libraries are missing.
 
 #include <gtest/gtest.h>
@@ -81,7 +82,39 @@ std::string ReadText(const std::string& path) {
 
 } // namespace
 
-TEST(FatalErrorBox, ShowsOnARealDesktopAndOkEndsTheProgramWithOne) {
+// How the user answers the box.
+enum class Answer { ClickOk, Enter, Escape };
+
+struct AnswerCase {
+    const char* name;
+    Answer answer;
+};
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class FatalErrorBox : public testing::TestWithParam<AnswerCase> {};
+
+// The default button's place in the box: its frame is the only long run of black pixels (text
+// strokes are short). The middle of the button, or false when there is none.
+bool FindDefaultButton(const std::vector<uint32_t>& screen, int screenWidth,
+                       const XScreenProbe::Place& box, int& x, int& y) {
+    int bestRun = 0;
+    for (int row = box.y; row < box.y + box.height; ++row) {
+        int run = 0;
+        for (int col = box.x; col < box.x + box.width && col < screenWidth; ++col) {
+            run = screen[static_cast<size_t>(row) * screenWidth + col] == 0 ? run + 1 : 0;
+            if (run >= bestRun && run >= 60) {
+                // The frame's top and bottom rows are alike: the lower one wins, and the button's
+                // middle lies above it.
+                bestRun = run;
+                x = col - run / 2;
+                y = row - 11;
+            }
+        }
+    }
+    return bestRun > 0;
+}
+
+TEST_P(FatalErrorBox, ShowsOnARealDesktopAndItsAnswerEndsTheProgramWithOne) {
     tovina::test::XvfbServer xvfb;
     if (!xvfb.Start(1024, 768)) {
         GTEST_SKIP() << "real-window test skipped: " << xvfb.Why();
@@ -146,20 +179,25 @@ TEST(FatalErrorBox, ShowsOnARealDesktopAndOkEndsTheProgramWithOne) {
     ASSERT_EQ(now.size(), empty.size());
     EXPECT_GT(changed, static_cast<size_t>(box.width * box.height / 2)) << "the box was not drawn";
 
-    // Click OK: the button is the area of the button colour (105, 102, 99) in the box.
-    int left = whole.width, top = whole.height, right = -1, bottom = -1;
-    for (int y = box.y; y < box.y + box.height && y < whole.height; ++y) {
-        for (int x = box.x; x < box.x + box.width && x < whole.width; ++x) {
-            if (now[static_cast<size_t>(y) * whole.width + x] == 0x696663) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        }
+    int okX = 0, okY = 0;
+    ASSERT_TRUE(FindDefaultButton(now, whole.width, box, okX, okY)) << "no OK button in the box";
+    switch (GetParam().answer) {
+    case Answer::ClickOk:
+        input.MovePointer(okX, okY);
+        input.Button(1, true);
+        input.Button(1, false);
+        break;
+    case Answer::Enter:
+    case Answer::Escape: {
+        // The pointer stays off the box: the keys reach it because it took the focus.
+        input.MovePointer(2, 2);
+        const unsigned long key = GetParam().answer == Answer::Enter ? 0xFF0D : 0xFF1B;
+        input.Key(key, true);
+        input.Key(key, false);
+        break;
     }
-    ASSERT_GE(right, left) << "no OK button found in the box";
-    input.MovePointer((left + right) / 2, (top + bottom) / 2);
-    input.Button(1, true);
-    input.Button(1, false);
+    }
+    input.Flush();
     // The program ends after its clean-up and the sanitizers' checks: slow on a busy machine.
     const int status = WaitForExit(pid, 90);
     if (status < 0) {
@@ -170,3 +208,11 @@ TEST(FatalErrorBox, ShowsOnARealDesktopAndOkEndsTheProgramWithOne) {
     EXPECT_NE(ReadText(outPath).find("Resource file not found: properties\\resources.xml"),
               std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, FatalErrorBox,
+                         testing::Values(AnswerCase{"ClickOk", Answer::ClickOk},
+                                         AnswerCase{"Enter", Answer::Enter},
+                                         AnswerCase{"Escape", Answer::Escape}),
+                         [](const testing::TestParamInfo<AnswerCase>& info) {
+                             return std::string(info.param.name);
+                         });

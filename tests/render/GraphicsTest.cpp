@@ -22,8 +22,16 @@ public:
         height = h;
     }
     static std::string R(const IntRect& r) {
-        return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
-               std::to_string(r.width) + "," + std::to_string(r.height) + ")";
+        std::string text = "(";
+        text += std::to_string(r.x);
+        text += ',';
+        text += std::to_string(r.y);
+        text += ',';
+        text += std::to_string(r.width);
+        text += ',';
+        text += std::to_string(r.height);
+        text += ')';
+        return text;
     }
     void FillRectangle(const IntRect& r, const RgbaColor&, DrawMode) override {
         calls.push_back("fill" + R(r));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -209,11 +210,12 @@ TEST(MemoryImageRotated, RotatedCelSamplesOnlyThatCel) {
         Fill(dst, 20, 20, 0xFF000000);
         dst.DrawImageRotated(&src, 7, 7, IntRect(6, 0, 6, 6), kBig, RgbaColor::White,
                              DrawMode::Normal, angle, 3, 3);
-        int drawn = 0;
-        for (uint32_t p : All(dst)) {
-            EXPECT_EQ(p & 0x00FF0000u, 0u) << angle;
-            drawn += p != 0xFF000000u;
-        }
+        const std::vector<uint32_t> pixels = All(dst);
+        const auto red = std::count_if(pixels.begin(), pixels.end(),
+                                       [](uint32_t p) { return (p & 0x00FF0000u) != 0; });
+        const auto drawn = std::count_if(pixels.begin(), pixels.end(),
+                                         [](uint32_t p) { return p != 0xFF000000u; });
+        EXPECT_EQ(red, 0) << angle;
         EXPECT_GT(drawn, 4) << angle;
     }
 }

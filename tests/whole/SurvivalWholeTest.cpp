@@ -136,7 +136,8 @@ TEST(SurvivalWhole, TheSampleCafeReachesItsStageGoalLosesItsLivesAndEndsOnTheSco
         EXPECT_FALSE(board.visible);
         const int row = SurvivalRowOf(k, u"Tess");
         ASSERT_GE(row, 0);
-        const std::string suffix = "1" + std::to_string(row);
+        std::string suffix = "1";
+        suffix += std::to_string(row);
         EXPECT_FALSE(k.Find("hiscores/line" + suffix)->disabled);
         auto* score = dynamic_cast<QCText*>(k.Find("hiscores/score" + suffix));
         ASSERT_NE(score, nullptr);

@@ -31,7 +31,33 @@ bool GameWindow::Open(const std::string& display, std::string title) {
     return true;
 }
 
-bool GameWindow::Locate() { return probe_.FindWindow(title_, place_); }
+bool GameWindow::Locate() {
+    const bool found = probe_.FindWindow(title_, place_);
+    if (found) {
+        box_.Fit(place_.width, place_.height, kPictureWidth, kPictureHeight);
+    }
+    return found;
+}
+
+XScreenProbe::Place GameWindow::PicturePlace() const {
+    return {box_.X(), box_.Y(), box_.Width(), box_.Height()};
+}
+
+host::Frame GameWindow::Crop(const host::Frame& whole, const XScreenProbe::Place& area) {
+    host::Frame frame;
+    if (whole.pixels.empty() || area.width <= 0 || area.height <= 0 ||
+        area.x + area.width > whole.width || area.y + area.height > whole.height) {
+        return frame;
+    }
+    frame.width = area.width;
+    frame.height = area.height;
+    frame.pixels.reserve(static_cast<size_t>(area.width) * area.height);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const auto row = whole.pixels.begin() + static_cast<std::ptrdiff_t>(y) * whole.width;
+        frame.pixels.insert(frame.pixels.end(), row + area.x, row + area.x + area.width);
+    }
+    return frame;
+}
 
 bool GameWindow::WaitForWindow(std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
@@ -45,6 +71,12 @@ bool GameWindow::WaitForWindow(std::chrono::milliseconds limit) {
 }
 
 host::Frame GameWindow::Capture() {
+    // The window first: finding it fits the picture's place to its size now.
+    const host::Frame whole = CaptureWindow();
+    return Crop(whole, PicturePlace());
+}
+
+host::Frame GameWindow::CaptureWindow() {
     host::Frame frame;
     if (!Locate()) {
         return frame;
@@ -102,10 +134,10 @@ host::Frame GameWindow::WaitForChange(const host::Frame& before, std::chrono::mi
 
 void GameWindow::MoveTo(int pictureX, int pictureY) {
     Locate();
-    // Full screen scales the whole picture onto the window; the sample's 4:3 fills it.
-    const int x = place_.x + pictureX * place_.width / kPictureWidth;
-    const int y = place_.y + pictureY * place_.height / kPictureHeight;
-    input_.MovePointer(x, y);
+    // The picture's pixel as the program shows it on the window (letterboxed in full screen).
+    int x = 0, y = 0;
+    box_.ToWindow(pictureX, pictureY, x, y);
+    input_.MovePointer(place_.x + x, place_.y + y);
 }
 
 void GameWindow::Click(int pictureX, int pictureY) {

@@ -1,13 +1,15 @@
 #pragma once
 // The game's window on a test X server, seen and used as a player would: its picture read from
 // the X server, clicks and keys sent as real input events (XTEST). Places are given in the
-// program's 800 × 600 picture and mapped onto the window wherever and however large it is
-// (full screen scales the picture to the desktop).
+// program's 800 × 600 picture and mapped onto the window wherever and however large it is: full
+// screen shows the picture letterboxed at its 4:3 aspect (platform/host/Letterbox.h), and the
+// pictures read back are that rectangle alone.
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "platform/host/Host.h"
+#include "platform/host/Letterbox.h"
 #include "tests/platform/XScreenProbe.h"
 #include "tests/platform/XTestInput.h"
 
@@ -22,8 +24,15 @@ public:
     // Waits until the window is mapped; false when it did not appear in time.
     bool WaitForWindow(std::chrono::milliseconds limit);
 
-    // The window's picture as the X server shows it; empty when the window is gone.
+    // The program's picture as the X server shows it, without the bars; empty when the window is
+    // gone.
     host::Frame Capture();
+    // The whole window, bars and all.
+    host::Frame CaptureWindow();
+    // Where the picture lies on the window (after the last Capture, Click or MoveTo), and the
+    // window's place on the screen.
+    XScreenProbe::Place PicturePlace() const;
+    const XScreenProbe::Place& WindowPlace() const { return place_; }
     // Waits until the picture differs from `before` in more than `fraction` of its pixels and
     // then holds still for a moment; the picture at the end, or an empty one on time-out.
     host::Frame WaitForChange(const host::Frame& before, std::chrono::milliseconds limit,
@@ -42,12 +51,14 @@ public:
 
 private:
     bool Locate();
+    static host::Frame Crop(const host::Frame& whole, const XScreenProbe::Place& area);
 
     XScreenProbe probe_;
     XTestInput input_;
     std::string title_;
     std::string why_;
     XScreenProbe::Place place_;
+    host::Letterbox box_;
 };
 
 } // namespace tovina::test

@@ -1,8 +1,11 @@
-// A player's first session in the real window, on a private X server (Xvfb): the built game is
-// started from bin/ as scripts/run starts it, and driven by real input events only: through the
-// splash to the name dialog, a name typed, the main menu, the career book, the day's comic and
-// briefing, day 1 with its first tutorial steps clicked where the tutorial asks, the escape menu,
-// back to the main menu and Quit. Every screen is kept as a PNG in build/xvfb-session/.
+// A player's first session in the real window, on a private X server (Xvfb) with a wide desktop
+// (1280 × 720, no window manager): the built game is started from bin/ as scripts/run starts it,
+// full screen as a first start is, and driven by real input events only: through the splash to the
+// name dialog, a name typed, the main menu, the career book, the day's comic and briefing, day 1
+// with its first tutorial steps clicked where the tutorial asks, the HUD's Menu button and the
+// escape menu's Resume, Escape for the escape menu, back to the main menu and Quit. The picture is
+// letterboxed at 4:3 between black bars, and clicks land where the picture shows the buttons.
+// Every screen is kept as a PNG in build/xvfb-session/.
 // Click places come from the sample café's sources (data/sample), and a screen counts as shown
 // when its buttons are seen on the X server's picture: the large buttons of the sample are teal,
 // the small ones red. The session fails when the game crashes, stops answering (every wait is
@@ -40,6 +43,9 @@ using tovina::test::UiRect;
 
 constexpr int kPictureWidth = 800;
 constexpr int kPictureHeight = 600;
+// A wide desktop: full screen shows the picture at 960 × 720 from x 160.
+constexpr int kDesktopWidth = 1280;
+constexpr int kDesktopHeight = 720;
 // Sanitizer builds of the game start and draw several times slower than a plain one.
 constexpr milliseconds kScreenLimit = seconds(60);
 constexpr milliseconds kTutorialLimit = seconds(45);
@@ -112,6 +118,25 @@ bool ShowsHint(const host::Frame& frame, const UiRect& hint) {
     return text * 50 > all;
 }
 
+// Whether the window outside the picture's place is black: the letterbox's bars.
+bool BarsAreBlack(const host::Frame& window, const tovina::test::XScreenProbe::Place& picture) {
+    if (window.pixels.empty()) {
+        return false;
+    }
+    size_t black = 0, all = 0;
+    for (int y = 0; y < window.height; y += 4) {
+        for (int x = 0; x < window.width; x += 4) {
+            const bool inside = x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
+                                y < picture.y + picture.height;
+            if (!inside) {
+                black += (window.At(x, y) & 0xFFFFFF) == 0;
+                ++all;
+            }
+        }
+    }
+    return all > 0 && black == all;
+}
+
 double DarkShare(const host::Frame& frame) {
     size_t dark = 0;
     for (uint32_t p : frame.pixels) {
@@ -123,7 +148,7 @@ double DarkShare(const host::Frame& frame) {
 class XvfbSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!xvfb.Start(1024, 768)) {
+        if (!xvfb.Start(kDesktopWidth, kDesktopHeight)) {
             GTEST_SKIP() << "real-window session skipped: " << xvfb.Why();
         }
         if (!window.Open(xvfb.Display(), "Tovina Cafe")) {
@@ -277,12 +302,27 @@ TEST_F(XvfbSession, MenuProfileTutorialEscapeMenuAndQuitByRealInput) {
     const UiRect startButton = Widget("briefing_dialog/start");
     const UiRect hint = Widget("hud/tutorial1");
     const UiRect resumeButton = Widget("escape_menu/escape_dlg/right_page/resume");
+    const UiRect hudMenuButton = Widget("hud/menu_btn");
     const UiRect menuButton = Widget("escape_menu/escape_dlg/right_page/quit");
     const UiRect confirmYes = Widget("dialogbox_2button/btn_yes");
     ASSERT_FALSE(HasFailure());
 
     StartGame();
     ASSERT_TRUE(window.WaitForWindow(kScreenLimit)) << "no window appeared\n" << Output();
+    // Full screen covers the desktop; the picture keeps its aspect between black bars.
+    const auto coversDesktop = [&] {
+        window.Capture();
+        return window.WindowPlace().width == kDesktopWidth &&
+               window.WindowPlace().height == kDesktopHeight;
+    };
+    for (auto until = Clock::now() + kScreenLimit; !coversDesktop() && Clock::now() < until;) {
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    ASSERT_TRUE(coversDesktop()) << window.WindowPlace().width << " x "
+                                 << window.WindowPlace().height;
+    EXPECT_EQ(window.PicturePlace().x, 160);
+    EXPECT_EQ(window.PicturePlace().width, 960);
+    EXPECT_EQ(window.PicturePlace().height, 720);
 
     // The splash: the first picture that is not the dark start.
     ASSERT_FALSE(WaitFor(
@@ -302,6 +342,8 @@ TEST_F(XvfbSession, MenuProfileTutorialEscapeMenuAndQuitByRealInput) {
                     [&](const host::Frame& f) { return Shows(f, createButton, Look::RedButton); })
                     .pixels.empty())
             << Output();
+    EXPECT_TRUE(BarsAreBlack(window.CaptureWindow(), window.PicturePlace()))
+            << "the sides of the desktop are not black bars";
     window.Type("Mia");
     Keep(window.WaitForStill(seconds(10)), "03-name-typed");
     ASSERT_FALSE(ClickUntil(createButton, "04-main-menu",
@@ -378,20 +420,38 @@ TEST_F(XvfbSession, MenuProfileTutorialEscapeMenuAndQuitByRealInput) {
         before = hinted;
     }
 
-    // Escape pauses the day with the escape menu; its last button leaves for the main menu
+    // The HUD's Menu button, in the picture's top right corner, pauses the day with the escape
+    // menu; Resume goes back to the day.
+    ASSERT_FALSE(ClickUntil(hudMenuButton, "12-escape-menu-from-the-hud",
+                            [&](const host::Frame& f) {
+                                return Shows(f, resumeButton, Look::TealButton);
+                            })
+                         .pixels.empty())
+            << Output();
+    ASSERT_FALSE(ClickUntil(
+                         resumeButton, "13-day-resumed",
+                         [&](const host::Frame& f) {
+                             return !Shows(f, resumeButton, Look::TealButton) &&
+                                    Shows(f, hudMenuButton, Look::RedButton);
+                         },
+                         kScreenLimit, true)
+                         .pixels.empty())
+            << Output();
+
+    // Escape pauses the day with the escape menu too; its last button leaves for the main menu
     // after a confirmation.
     window.PressKey(0xFF1B); // XK_Escape
     ASSERT_FALSE(
-            WaitFor("12-escape-menu",
+            WaitFor("14-escape-menu",
                     [&](const host::Frame& f) { return Shows(f, resumeButton, Look::TealButton); })
                     .pixels.empty())
             << Output();
     ASSERT_FALSE(
-            ClickUntil(menuButton, "13-leave-the-day",
+            ClickUntil(menuButton, "15-leave-the-day",
                        [&](const host::Frame& f) { return Shows(f, confirmYes, Look::RedButton); })
                     .pixels.empty())
             << Output();
-    ASSERT_FALSE(ClickUntil(confirmYes, "14-main-menu-again",
+    ASSERT_FALSE(ClickUntil(confirmYes, "16-main-menu-again",
                             [&](const host::Frame& f) {
                                 return Shows(f, quitButton, Look::TealButton) &&
                                        !Shows(f, confirmYes, Look::RedButton);

@@ -144,10 +144,17 @@ bool BuildFont(const pugi::xml_node& node, SampleFiles& out, std::string& error)
     std::string chars, rects, widths, offsets;
     for (const Glyph& g : glyphs) {
         chars += Quoted(g.utf8) + " ";
-        rects += "(" + std::to_string(g.x) + " " + std::to_string(g.y) + " " + std::to_string(g.w) +
-                 " " + std::to_string(g.h) + ") ";
+        rects += '(';
+        for (int value : {g.x, g.y, g.w}) {
+            rects += std::to_string(value);
+            rects += ' ';
+        }
+        rects += std::to_string(g.h);
+        rects += ") ";
         widths += std::to_string(g.advance) + " ";
-        offsets += "(" + std::to_string(g.offsetX) + " 0) ";
+        offsets += '(';
+        offsets += std::to_string(g.offsetX);
+        offsets += " 0) ";
     }
     std::string text = "# Made by cafegen from the installed " + family + " at " +
                        std::to_string(size) + " pixels.\n";

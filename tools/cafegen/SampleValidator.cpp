@@ -212,7 +212,7 @@ void Checker::CheckLoc() {
             }
         }
     }
-    for (const char* key : {"delprof", "delcareer", "restlvl", "exitmenu", "upgrade"}) {
+    for (const char* key : {"delprof", "delcareer", "restlvl", "exitmenu", "upgrade", "nosave"}) {
         for (const char* field : {"text1", "text2", "btnyes"}) {
             needed.push_back(std::string("db01_") + field + "_" + key);
         }
@@ -590,9 +590,14 @@ void Checker::CheckHudStartsHidden(const std::string& file, const pugi::xml_node
             continue;
         }
         // The widget's path from the HUD down, as the other problems name widgets.
-        std::string path;
+        std::vector<const char*> names;
         for (pugi::xml_node up = widget; up && up != hud; up = up.parent()) {
-            path = "/" + std::string(up.attribute("name").value()) + path;
+            names.push_back(up.attribute("name").value());
+        }
+        std::string path;
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            path += '/';
+            path += *name;
         }
         Problem(file, "element " + Quoted("hud" + path), std::string("must start hidden: ") + why);
     }

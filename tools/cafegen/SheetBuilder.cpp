@@ -109,7 +109,12 @@ void SheetBuilder::EndAnimation() {
     std::vector<AnmSourceFrame> frames;
     if (sheets_.empty() || !TryPlace(sheets_.back(), pending_, frames)) {
         Sheet sheet;
-        sheet.file = stem_ + (sheets_.empty() ? "" : "_" + std::to_string(sheets_.size())) + ".png";
+        sheet.file = stem_;
+        if (!sheets_.empty()) {
+            sheet.file += '_';
+            sheet.file += std::to_string(sheets_.size());
+        }
+        sheet.file += ".png";
         sheets_.push_back(sheet);
         TryPlace(sheets_.back(), pending_, frames);
     }

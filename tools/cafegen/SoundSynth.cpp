@@ -107,6 +107,11 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    for (const char* c = tag; *c != '\0'; ++c) {
+        out.push_back(static_cast<uint8_t>(*c));
+    }
+}
 
 float Clip(float v) { return std::max(-1.0f, std::min(1.0f, v)); }
 
@@ -115,9 +120,10 @@ float Clip(float v) { return std::max(-1.0f, std::min(1.0f, v)); }
 std::vector<uint8_t> SoundSynth::Wav() const {
     std::vector<uint8_t> out;
     uint32_t dataSize = static_cast<uint32_t>(samples_.size() * 2);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    out.reserve(44 + dataSize);
+    PutTag(out, "RIFF");
     Put32(out, 36 + dataSize);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(out, "WAVEfmt ");
     Put32(out, 16);
     Put16(out, 1);
     Put16(out, 1);
@@ -125,7 +131,7 @@ std::vector<uint8_t> SoundSynth::Wav() const {
     Put32(out, SOUND_RATE * 2);
     Put16(out, 2);
     Put16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutTag(out, "data");
     Put32(out, dataSize);
     for (float s : samples_) {
         Put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(Clip(s) * 32000))));

@@ -276,7 +276,10 @@ void CafeScene(Canvas& c, const UiParams& p) {
 void Icon(Canvas& c, const UiParams& p) {
     double w = c.Width(), h = c.Height();
     std::string kind = Param(p, "kind", "info");
-    Rgb base = kind == "delete" ? Hex(0xC2455A) : kind == "up" ? Hex(0x6BAA4B) : Hex(0x3FA7A0);
+    // A warning is red like a deletion, with the exclamation mark.
+    Rgb base = kind == "delete" || kind == "warning" ? Hex(0xC2455A)
+               : kind == "up"                        ? Hex(0x6BAA4B)
+                                                     : Hex(0x3FA7A0);
     c.Ellipse(w / 2, h / 2, w / 2 - 2, h / 2 - 2);
     c.FillRound(base, w / 2, h / 2, w / 2 - 2, 2);
     cairo_t* cr = c.cr();

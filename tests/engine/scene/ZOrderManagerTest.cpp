@@ -42,7 +42,8 @@ protected:
     static std::string Labels(const std::vector<ZOrderedPart*>& list) {
         std::string text;
         for (ZOrderedPart* part : list) {
-            text += (text.empty() ? "" : " ") + part->OrderLabel();
+            if (!text.empty()) text += ' ';
+            text += part->OrderLabel();
         }
         return text;
     }

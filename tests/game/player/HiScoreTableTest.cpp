@@ -29,8 +29,10 @@ std::string TextOf(const HiScoreTable& table) {
     std::string text;
     for (const HiScoreEntry& entry : table.entries) {
         if (!entry.Name().empty() || entry.score != 0) {
-            text += (text.empty() ? "" : " ") + Dovra::Narrow(entry.Name()) + ":" +
-                    std::to_string(entry.score);
+            if (!text.empty()) text += ' ';
+            text += Dovra::Narrow(entry.Name());
+            text += ':';
+            text += std::to_string(entry.score);
         }
     }
     return text;
