@@ -168,6 +168,8 @@ void D3DInterface::Shutdown() {
             images.swap(texturedImages);
         }
         for (MemoryImage* image : images) {
+            // A picture held only by its textures is read back before they go.
+            if (image->pixelsInTextures) image->GetPixels();
             delete image->textureRecord;
             image->textureRecord = nullptr;
         }
@@ -194,7 +196,10 @@ bool D3DInterface::PrepareTexture(MemoryImage* image) {
     ImageTextureTiles* tiles = image->textureRecord;
     if (tiles->owner != this) return false;
     tiles->EnsureUpToDate(image, device, directDraw7);
-    if (made && image->dropPixelsWanted) image->DropPixels();
+    if (made && image->dropPixelsWanted)
+        image->DropPixels();
+    else if (made)
+        image->LeavePixelsToTextures();
     return tiles->format != 0;
 }
 
@@ -202,6 +207,8 @@ bool D3DInterface::ReadTexturePixels(MemoryImage* image, uint32_t* into) {
     ImageTextureTiles* tiles = image ? image->textureRecord : nullptr;
     if (!tiles || tiles->owner != this || tiles->format == 0) return false;
     if (image->changeCount != tiles->version) return false;
+    // Textures of another size would be written past the end of the image's pixels.
+    if (image->width != tiles->width || image->height != tiles->height) return false;
     if (!into) into = image->pixels.get();
     if (!into) return false;
     return tiles->ReadBack(into);

@@ -72,6 +72,7 @@ bool DDImage::DrawsThrough3D() const {
 bool DDImage::BuildSurfaceFromPixels() {
     if (surface) return true;
     if (!display) return false;
+    if (pixelsInTextures) GetPixels();
     UpdateTransparencyFlags();
     if (hasAlpha) return false;
     wantsSurface = true;
@@ -309,6 +310,7 @@ uint32_t* DDImage::GetPixels() {
 
 void DDImage::CreateEmpty(int w, int h) {
     pixels.reset();
+    pixelsInTextures = false;
     indices.reset();
     palette.reset();
     width = std::max(w, 0);
@@ -350,6 +352,12 @@ bool DDImage::ConvertToPalette() {
     if (!MemoryImage::ConvertToPalette()) return false;
     ReleaseSurface();
     return true;
+}
+
+void DDImage::LeavePixelsToTextures() {
+    // A surface-backed image reads back from its surface, not from its textures.
+    if (surface || surfaceAdopted || noCpuAccess) return;
+    MemoryImage::LeavePixelsToTextures();
 }
 
 void DDImage::DropPixels() {

@@ -64,6 +64,7 @@ public:
 
     // --- Forms of the picture --------------------------------------------------------------------
     void DropPixels() override;
+    void LeavePixelsToTextures() override;
     void FreeExtraData() override;
     void ReapplyOptions() override;
     void OnPixelsChanged() override;

@@ -121,6 +121,12 @@ bool DDInterface::SetSoftwareCursorImage(Image* image) {
     if (image == cursorImage) {
         return false;
     }
+    // The cursor thread reads the image's pixels: they are brought back here, on the thread that
+    // draws, and kept from now on.
+    if (auto* memory = dynamic_cast<MemoryImage*>(image)) {
+        memory->keepsPixels = true;
+        memory->GetPixels();
+    }
     cursorImage = image;
     return true;
 }

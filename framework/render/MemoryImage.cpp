@@ -34,6 +34,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
     // A source held only as native-alpha data or textures is expanded for the copy and put
     // back into its own form afterwards.
     bool temporary = false;
+    const bool inTextures = src.pixelsInTextures;
     if (!src.pixels && !src.palette) {
         src.GetPixels();
         temporary = true;
@@ -43,7 +44,10 @@ MemoryImage::MemoryImage(const MemoryImage& other)
         std::memcpy(pixels.get(), src.pixels.get(), n * sizeof(uint32_t));
         pixels[n] = kGuardWord;
     }
-    if (temporary) src.pixels.reset();
+    if (temporary) {
+        src.pixels.reset();
+        src.pixelsInTextures = inTextures;
+    }
     if (src.palette) {
         palette.reset(new uint32_t[256]);
         std::memcpy(palette.get(), src.palette.get(), 256 * sizeof(uint32_t));
@@ -87,6 +91,9 @@ uint64_t MemoryImage::NextSerial() {
 }
 
 void MemoryImage::OnPixelsChanged() {
+    // Read back while the textures still hold the picture: after the count moves on they no
+    // longer count as its copy.
+    if (pixelsInTextures && !pixels) GetPixels();
     ++changeCount;
     flagsStale = true;
     nativeAlpha.reset();
@@ -128,6 +135,7 @@ void MemoryImage::SetPixels(const uint32_t* source, int w, int h, bool rescanFla
     if (pixels && source == pixels.get()) return;
     w = std::max(w, 0);
     h = std::max(h, 0);
+    pixelsInTextures = false;
     indices.reset();
     palette.reset();
     if (w != width || h != height || !pixels) {
@@ -144,6 +152,7 @@ void MemoryImage::SetPixels(const uint32_t* source, int w, int h, bool rescanFla
 
 void MemoryImage::CreateEmpty(int w, int h) {
     pixels.reset();
+    pixelsInTextures = false;
     // The palettised form of the old picture must not outlive the resize: its indices would be
     // expanded at the new size.
     indices.reset();
@@ -165,6 +174,7 @@ uint32_t* MemoryImage::GetPixels() {
     if (pixels) return pixels.get();
     const size_t n = PixelCount();
     AllocatePixels();
+    pixelsInTextures = false;
     if (palette && indices) {
         for (size_t i = 0; i < n; ++i) pixels[i] = palette[indices[i]];
         indices.reset();

@@ -41,6 +41,11 @@ public:
     std::unique_ptr<uint8_t[]> rlAlpha;      // width × height
     std::unique_ptr<uint8_t[]> rlAdditive;   // width × height
     bool flagsStale = false;
+    // The pixel array was given up because the textures hold every pixel exactly; GetPixels reads
+    // it back from them (and a change of the picture first brings it back).
+    bool pixelsInTextures = false;
+    // Read outside the main thread (the software cursor): the pixel array is never given up.
+    bool keepsPixels = false;
     LiveImageRegistry* registry = nullptr;
 
     // Joins the current registry (none in a bare test process).
@@ -60,6 +65,9 @@ public:
     virtual uint8_t* BuildRLAlpha();
     virtual uint8_t* BuildRLAdditive(const NativeDisplay* display);
     virtual void DropPixels();
+    // Frees the pixel array once the renderer's textures hold the same picture in a format that
+    // reads back exactly (32-bit ARGB), so the picture is kept once; nothing otherwise.
+    virtual void LeavePixelsToTextures();
     virtual void FreeDerivedData();
     virtual void FreeTexture();
     virtual void FreeExtraData();

@@ -3,6 +3,7 @@
 // Without a registry (a bare tool or test process) an image stands alone: it registers nowhere
 // and packs for a 32-bit display.
 #include "framework/render/D3DInterface.h"
+#include "framework/render/D3DTextureFormat.h"
 #include "framework/render/ImageTextureTiles.h"
 #include "framework/render/LiveImageRegistry.h"
 #include "framework/render/MemoryImage.h"
@@ -45,8 +46,9 @@ void MemoryImage::RegisterLive() {
 
 void MemoryImage::UnregisterLive() {
     if (registry) registry->RemoveLiveImage(this);
-    // The renderer that made the textures drops them with the record.
-    FreeTexture();
+    // The renderer that made the textures drops them with the record; the picture goes with the
+    // image, so nothing is read back.
+    if (textureRecord) textureRecord->owner->RemoveImageTexture(this);
 }
 
 bool MemoryImage::AppUses3D() const { return registry && registry->Uses3DRendering(); }
@@ -56,7 +58,22 @@ bool MemoryImage::ReadTexturesBack(uint32_t* into) {
 }
 
 void MemoryImage::FreeTexture() {
-    if (textureRecord) textureRecord->owner->RemoveImageTexture(this);
+    if (!textureRecord) return;
+    // The textures may be the only copy of the picture.
+    if (pixelsInTextures) GetPixels();
+    textureRecord->owner->RemoveImageTexture(this);
+}
+
+void MemoryImage::LeavePixelsToTextures() {
+    // Palettised and volatile images keep their own form; an image read off the main thread
+    // keeps its array, which a read-back there would race with the renderer for.
+    if (!pixels || indices || palette || isVolatile || keepsPixels || !textureRecord) return;
+    const ImageTextureTiles& tiles = *textureRecord;
+    if (tiles.format != kTextureA8R8G8B8 || tiles.version != changeCount || tiles.width != width ||
+        tiles.height != height)
+        return;
+    pixels.reset();
+    pixelsInTextures = true;
 }
 
 } // namespace Dovra

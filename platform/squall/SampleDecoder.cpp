@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <tremor/ivorbisfile.h>
+#include "platform/squall/OggMemoryReader.h"
 
 namespace squall {
 
@@ -18,45 +18,6 @@ uint32_t U32(const uint8_t* p) {
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-
-// The Vorbis decoder reads the file's bytes through these.
-struct MemoryReader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
-size_t ReadMemory(void* to, size_t size, size_t count, void* source) {
-    auto* r = static_cast<MemoryReader*>(source);
-    if (size == 0) {
-        return 0;
-    }
-    const size_t n = std::min(count, (r->size - r->at) / size);
-    std::memcpy(to, r->data + r->at, n * size);
-    r->at += n * size;
-    return n;
-}
-
-int SeekMemory(void* source, ogg_int64_t offset, int origin) {
-    auto* r = static_cast<MemoryReader*>(source);
-    ogg_int64_t base = 0;
-    if (origin == SEEK_CUR) {
-        base = static_cast<ogg_int64_t>(r->at);
-    } else if (origin == SEEK_END) {
-        base = static_cast<ogg_int64_t>(r->size);
-    } else if (origin != SEEK_SET) {
-        return -1;
-    }
-    if (offset < -base || offset > static_cast<ogg_int64_t>(r->size) - base) {
-        return -1;
-    }
-    r->at = static_cast<size_t>(base + offset);
-    return 0;
-}
-
-int CloseMemory(void*) { return 0; }
-
-long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->at); }
 
 } // namespace
 
@@ -158,10 +119,9 @@ bool SampleDecoder::DecodeWave(const uint8_t* data, size_t size) {
 }
 
 bool SampleDecoder::DecodeOgg(const uint8_t* data, size_t size) {
-    MemoryReader reader{data, size, 0};
-    ov_callbacks callbacks{&ReadMemory, &SeekMemory, &CloseMemory, &TellMemory};
+    OggMemoryReader reader{data, size, 0};
     OggVorbis_File vf;
-    if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) != 0) {
+    if (ov_open_callbacks(&reader, &vf, nullptr, 0, OggMemoryCallbacks()) != 0) {
         return Fail("the file is not an Ogg Vorbis stream");
     }
     // From here ov_clear releases the decoder on every path.

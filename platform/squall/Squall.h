@@ -12,7 +12,9 @@
 //   groups and -1 for music). A channel belongs to the group it was started in.
 // - A sample is decoded whole at load (RIFF WAVE with 8- or 16-bit PCM, or Ogg Vorbis; one or two
 //   channels) from a file read through the file callbacks. Loading reads and decodes without
-//   holding the library, so playing goes on meanwhile.
+//   holding the library, so playing goes on meanwhile. An Ogg Vorbis sound longer than ten
+//   seconds (music) is kept as its file instead and decoded a buffer ahead as each channel plays
+//   it; damage found while it plays ends that channel.
 // - A channel plays one sample once or looping at its volume (gain volume / 100); pan 0 is left,
 //   50 the centre (both sides full), 100 right. SQUALL_ChannelGroup_SetVolume sets the volume of
 //   every channel of the group there is at the call; a later start gives its own volume. Frequency 44100 is

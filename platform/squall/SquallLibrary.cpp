@@ -15,6 +15,12 @@ namespace {
 constexpr int kDefaultChannels = 32;
 // A sound file larger than this is refused before its memory is asked for.
 constexpr long kMaxFileBytes = 256L << 20;
+// An Ogg Vorbis sound longer than this (ten seconds at the device rate) is streamed: its file is
+// kept and decoded as it plays. Shorter ones, the sound effects, are decoded whole once.
+constexpr uint64_t kStreamAboveFrames = 10u * 44100u;
+// A streaming channel's ring (about 1.5 s at the device rate), and the most decoded at once.
+constexpr uint32_t kStreamRingFrames = 1u << 16;
+constexpr uint32_t kStreamPieceFrames = 4096;
 
 dsound::Mixer& TheMixer() { return dsound::Mixer::Instance(); }
 
@@ -152,11 +158,45 @@ void Library::End(std::map<int, Channel>::iterator it) {
     channels_.erase(it);
 }
 
+bool Library::PlayedOut(const Channel& c) const {
+    if (c.stream) {
+        // The frame after the last is the repeated last frame, which is never played itself.
+        return c.stream->ended && c.stream->ring->QueuedFrames() <= 1;
+    }
+    return !TheMixer().IsPlaying(c.voice);
+}
+
+void Library::Feed(Stream& s) {
+    const int channels = s.ring->Channels();
+    int16_t piece[kStreamPieceFrames * 2];
+    bool restarted = false;
+    while (!s.ended && s.ring->FreeFrames() > 1) {
+        const uint32_t want = std::min(s.ring->FreeFrames() - 1, kStreamPieceFrames);
+        const long got = s.decoder.Read(piece, want);
+        if (got > 0) {
+            s.ring->Write(piece, static_cast<uint32_t>(got));
+            s.last.assign(piece + (got - 1) * channels, piece + got * channels);
+            restarted = false;
+            continue;
+        }
+        // The end of the file: a looping stream starts again, unless a fresh start gave nothing
+        // either; the end, or damage: the last frame once more, so the mixer plays the last one.
+        if (got == 0 && s.looping && !restarted && s.decoder.Restart()) {
+            restarted = true;
+            continue;
+        }
+        s.ended = true;
+        if (!s.last.empty()) {
+            s.ring->Write(s.last.data(), 1);
+        }
+    }
+}
+
 void Library::CollectEnded() {
     for (auto it = channels_.begin(); it != channels_.end();) {
         auto next = std::next(it);
         // A voice the library lets play that the mixer no longer plays has reached its end.
-        if (Audible(it->second) && !TheMixer().IsPlaying(it->second.voice)) {
+        if (Audible(it->second) && PlayedOut(it->second)) {
             End(it);
         }
         it = next;
@@ -232,7 +272,14 @@ int Library::LoadFile(const char* path, int memoryFlag, const SampleDefaults* de
     size_t size = 0;
     int result = ReadWholeFile(files, path, data, size);
     SampleDecoder decoder;
-    if (result == SQUALL_OK && !decoder.Decode(static_cast<const uint8_t*>(data), size)) {
+    OggStream::Bytes streamed;
+    OggStream::Head head;
+    std::string error;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (result == SQUALL_OK && size >= 4 && std::equal(bytes, bytes + 4, "OggS") &&
+        OggStream::Probe(bytes, size, head, error) && head.frames > kStreamAboveFrames) {
+        streamed = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+    } else if (result == SQUALL_OK && !decoder.Decode(bytes, size)) {
         result = SQUALL_ERROR_FILE_FORMAT;
     }
     if (data != nullptr) {
@@ -244,9 +291,14 @@ int Library::LoadFile(const char* path, int memoryFlag, const SampleDefaults* de
     }
     if (result == SQUALL_OK) {
         Sample sample;
-        sample.source = std::make_unique<dsound::VoiceSource>();
-        sample.source->Replace(decoder.TakeBlock());
-        sample.rate = decoder.Rate();
+        if (streamed) {
+            sample.streamed = std::move(streamed);
+            sample.rate = head.rate;
+        } else {
+            sample.source = std::make_unique<dsound::VoiceSource>();
+            sample.source->Replace(decoder.TakeBlock());
+            sample.rate = decoder.Rate();
+        }
         if (defaults != nullptr) {
             sample.defaults = *defaults;
         }
@@ -301,10 +353,24 @@ int Library::PlayEx(int sample, bool loop, int group, bool start, int priority, 
     c.started = start;
     c.volume = Clamp100(volume);
     c.pan = Clamp100(pan);
+    if (s->second.streamed) {
+        // The first buffer is decoded now; the mixing thread tops it up as it plays.
+        c.stream = std::make_shared<Stream>(s->second.streamed);
+        if (!c.stream->decoder.Restart()) {
+            TheMixer().ReleaseVoice(c.voice);
+            return SQUALL_ERROR_FILE_FORMAT;
+        }
+        c.stream->ring = std::make_unique<dsound::StreamRing>(c.stream->decoder.Channels(),
+                                                              kStreamRingFrames);
+        c.stream->looping = loop;
+        Feed(*c.stream);
+        TheMixer().SetStream(c.voice, c.stream->ring.get());
+    } else {
+        TheMixer().SetSource(c.voice, s->second.source.get());
+    }
     const double speed =
             frequency > 0 ? frequency / static_cast<double>(dsound::Mixer::kDeviceRate) : 1.0;
     const double rate = std::clamp(s->second.rate * speed, 1.0, 1.0e6);
-    TheMixer().SetSource(c.voice, s->second.source.get());
     TheMixer().SetRate(c.voice, static_cast<uint32_t>(rate));
     ApplyGains(c);
     int id = NextId(lastChannel_);
@@ -471,6 +537,11 @@ void Library::OnMixed(uint32_t frames) {
     }
     clock_ += unclaimedFrames_.exchange(0, std::memory_order_relaxed);
     if (ready_) {
+        for (auto& [id, c] : channels_) {
+            if (c.stream) {
+                Feed(*c.stream);
+            }
+        }
         CollectEnded();
         RunWorkers();
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/dsound/Mixer.h"
+#include "platform/squall/OggStream.h"
 #include "platform/squall/Squall.h"
 
 namespace squall {
@@ -60,9 +61,19 @@ public:
 
 private:
     struct Sample {
-        std::unique_ptr<dsound::VoiceSource> source;
+        std::unique_ptr<dsound::VoiceSource> source; // the frames of a sample decoded whole
+        OggStream::Bytes streamed;                   // the file of a sample streamed as it plays
         int rate = 0;
         SampleDefaults defaults;
+    };
+    // A channel's stream: its decoder and the ring its voice plays from, filled a buffer ahead.
+    struct Stream {
+        explicit Stream(OggStream::Bytes bytes) : decoder(std::move(bytes)) {}
+        OggStream decoder;
+        std::unique_ptr<dsound::StreamRing> ring;
+        bool looping = false;
+        bool ended = false;        // no more frames will come (the end, or damage)
+        std::vector<int16_t> last; // the last frame written, repeated once after the end
     };
     struct Channel {
         int sample = 0;
@@ -77,6 +88,7 @@ private:
         void* userData = nullptr;
         uint64_t periodFrames = 0;
         uint64_t due = 0;
+        std::shared_ptr<Stream> stream; // null for a sample decoded whole
     };
     struct Files {
         OpenFileCallback open = nullptr;
@@ -101,6 +113,10 @@ private:
     // Sets the channel's started or paused flag and lets the mixer play or hold its voice.
     int SetRunFlag(int channel, bool Channel::*flag, bool value);
     void RunWorkers();
+    // Tops the stream's ring up; at the end of the file a looping stream starts again.
+    static void Feed(Stream& stream);
+    // Whether the channel's sound has played out (the voice stopped, or its stream ran dry).
+    bool PlayedOut(const Channel& c) const;
     static int NextId(int& last);
 
     std::recursive_mutex lock_;

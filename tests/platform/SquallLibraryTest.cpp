@@ -12,6 +12,7 @@
 
 #include "platform/dsound/Mixer.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/squall/SampleDecoder.h"
 #include "platform/squall/Squall.h"
 #include "platform/win32/Types.h"
 #include "tests/core/SoundTestSupport.h"
@@ -341,6 +342,106 @@ TEST_F(SquallLibraryTest, OggVorbisPlaysLikeTheWaveItWasMadeFrom) {
         error += std::pow(static_cast<double>(out[2 * i]) - tone[i], 2);
     }
     EXPECT_LT(error, energy * 0.01);
+}
+
+// Twelve seconds of a mono tone whose pitch and level wander, as Ogg Vorbis; and its frames as the
+// whole-file decoder gives them, which is what a channel played before streaming.
+struct LongTrack {
+    Bytes ogg;
+    std::vector<int16_t> frames;
+};
+
+LongTrack MakeLongTrack() {
+    LongTrack t;
+    std::vector<int16_t> tone(static_cast<size_t>(kRate) * 12);
+    for (size_t i = 0; i < tone.size(); ++i) {
+        const double s = static_cast<double>(i) / kRate;
+        tone[i] = static_cast<int16_t>((6000 + 3000 * std::sin(s)) *
+                                       std::sin(2 * M_PI * (220 + 40 * s) * s));
+    }
+    WriteBytes("long.wav",
+               Riff({Chunk("fmt ", FmtBody(1, kRate, 16)), Chunk("data", Pcm16(tone))}));
+    if (std::system("oggenc -Q -q 2 -o long.ogg long.wav 2>/dev/null") != 0) return t;
+    t.ogg = ReadBytesOf("long.ogg");
+    SampleDecoder whole;
+    if (whole.Decode(t.ogg.data(), t.ogg.size())) {
+        const std::unique_ptr<dsound::PcmBlock> block = whole.TakeBlock();
+        t.frames.assign(block->Samples(), block->Samples() + block->Frames());
+    }
+    return t;
+}
+
+TEST_F(SquallLibraryTest, ALongOggStreamsAndPlaysLoopsAndStopsAsItsWholeDecodeDid) {
+    Open();
+    const LongTrack track = MakeLongTrack();
+    ASSERT_FALSE(track.frames.empty()) << "oggenc (vorbis-tools) is needed";
+    const size_t n = track.frames.size();
+    const int sample = Load("long.ogg", track.ogg);
+    ASSERT_GT(sample, 0);
+    struct Case {
+        const char* what;
+        int loop;
+        int playMs;  // pulled before the stop (0: no stop)
+        int afterMs; // pulled after it, or in all without a stop
+    };
+    const int lengthMs = static_cast<int>(n * 1000 / kRate);
+    const Case cases[] = {
+            {"played through", 0, 0, lengthMs + 500},
+            {"looping past its end twice", 1, 0, 2 * lengthMs + 700},
+            {"stopped after three seconds", 1, 3000, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int channel = SQUALL_Sample_PlayEx(sample, c.loop, 1, 1, 0, 100, kRate, 50);
+        ASSERT_GT(channel, 0);
+        std::vector<int16_t> out = Pull(c.playMs > 0 ? c.playMs : c.afterMs);
+        const size_t heard = out.size() / 2;
+        if (c.playMs > 0) {
+            EXPECT_EQ(SQUALL_Channel_Stop(channel), SQUALL_OK);
+            const std::vector<int16_t> rest = Pull(c.afterMs);
+            for (size_t i = 0; i < rest.size(); ++i) ASSERT_EQ(rest[i], 0) << "after the stop";
+        }
+        size_t wrong = 0;
+        for (size_t i = 0; i < heard; ++i) {
+            const int16_t want = (c.loop != 0 || i < n) ? track.frames[i % n] : 0;
+            wrong += (out[2 * i] != want || out[2 * i + 1] != want) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0u) << "of " << heard << " frames";
+        const int status = SQUALL_Channel_Status(channel);
+        EXPECT_EQ(status,
+                  c.loop != 0 && c.playMs == 0 ? SQUALL_CHANNEL_PLAYING : SQUALL_CHANNEL_NONE);
+        SQUALL_Channel_Stop(channel);
+    }
+}
+
+TEST_F(SquallLibraryTest, ADamagedLongOggFailsCleanly) {
+    Open();
+    const LongTrack track = MakeLongTrack();
+    ASSERT_FALSE(track.frames.empty()) << "oggenc (vorbis-tools) is needed";
+    // A damaged head: the file is refused at load.
+    Bytes head = track.ogg;
+    for (size_t i = 28; i < 60; ++i) head[i] ^= 0x5A;
+    EXPECT_EQ(Load("head.ogg", head), SQUALL_ERROR_FILE_FORMAT);
+    // Damage in the middle: what lies before it plays as it was, then the channel ends and the
+    // output is silent; looping does not go round the damage.
+    Bytes middle = track.ogg;
+    const size_t at = middle.size() / 2;
+    for (size_t i = at; i < at + 4096; ++i) middle[i] = 0;
+    const int sample = Load("middle.ogg", middle);
+    ASSERT_GT(sample, 0);
+    const int channel = SQUALL_Sample_PlayEx(sample, 1, 1, 1, 0, 100, kRate, 50);
+    ASSERT_GT(channel, 0);
+    const std::vector<int16_t> out = Pull(static_cast<int>(track.frames.size() * 1000 / kRate));
+    for (size_t i = 0; i < static_cast<size_t>(kRate) * 2; ++i)
+        ASSERT_EQ(out[2 * i], track.frames[i]) << "frame " << i;
+    EXPECT_EQ(SQUALL_Channel_Status(channel), SQUALL_CHANNEL_NONE);
+    const std::vector<int16_t> rest = Pull(200);
+    for (int16_t v : rest) ASSERT_EQ(v, 0);
+    // The library goes on: the sample plays again from its start.
+    const int again = SQUALL_Sample_PlayEx(sample, 0, 1, 1, 0, 100, kRate, 50);
+    ASSERT_GT(again, 0);
+    const std::vector<int16_t> replay = Pull(100);
+    EXPECT_EQ(replay[2 * 1000], track.frames[1000]);
 }
 
 TEST_F(SquallLibraryTest, UnloadEndsTheChannelsAndTheIdNamesNothing) {

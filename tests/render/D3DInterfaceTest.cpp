@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "framework/render/D3DTextureFormat.h"
 #include "framework/render/Graphics.h"
@@ -311,6 +312,120 @@ TEST_F(D3DInterfaceTest, UploadRepeatsTheLastColumnAndRowAndReadBackUndoesTheFor
     EXPECT_EQ(dropped.pixels, nullptr);
     ASSERT_NE(dropped.GetPixels(), nullptr);
     EXPECT_EQ(dropped.GetPixels()[3 * 20 + 7], Translucent(7, 3));
+}
+
+TEST_F(D3DInterfaceTest, APictureHeldExactlyByItsTexturesIsKeptOnlyThere) {
+    Start(64, 48);
+    std::vector<uint32_t> original;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 100; ++x) original.push_back(Translucent(x, y));
+    struct Case {
+        const char* what;
+        void (*prepare)(MemoryImage&);
+        bool givenUp;
+    };
+    const Case cases[] = {
+            {"32-bit textures", [](MemoryImage&) {}, true},
+            {"R5G6B5 textures (lossy)",
+             [](MemoryImage& im) {
+                 Fill(im, 100, 70, Opaque);
+                 im.textureFlags = 0;
+             },
+             false},
+            {"A4R4G4B4 textures (lossy)", [](MemoryImage& im) { im.textureFlags = 8 | 4; }, false},
+            {"volatile", [](MemoryImage& im) { im.SetVolatile(true); }, false},
+            {"read off the main thread", [](MemoryImage& im) { im.keepsPixels = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryImage image;
+        Fill(image, 100, 70, Translucent);
+        c.prepare(image);
+        const std::vector<uint32_t> before(image.GetPixels(), image.GetPixels() + 7000);
+        ASSERT_TRUE(d3d().PrepareTexture(&image));
+        EXPECT_EQ(image.pixels == nullptr, c.givenUp);
+        EXPECT_EQ(image.pixelsInTextures, c.givenUp);
+        // Whatever the form, the pixels asked for are the picture as it was.
+        ASSERT_NE(image.GetPixels(), nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(image.GetPixels(), image.GetPixels() + 7000), before);
+    }
+    MemoryImage palettised;
+    Fill(palettised, 16, 16, [](int x, int) { return 0xFF000000u | uint32_t(x); });
+    ASSERT_TRUE(palettised.ConvertToPalette());
+    ASSERT_TRUE(d3d().PrepareTexture(&palettised));
+    EXPECT_NE(palettised.indices, nullptr);
+    EXPECT_FALSE(palettised.pixelsInTextures);
+
+    // Every way the picture is reached or the textures go brings the same pixels back.
+    struct Reach {
+        const char* what;
+        void (*reach)(DDInterface&, MemoryImage&);
+        bool arrayBack;
+    };
+    const Reach reaches[] = {
+            {"a copy", [](DDInterface&, MemoryImage& im) { MemoryImage copy(im); }, false},
+            {"a change without a write",
+             [](DDInterface&, MemoryImage& im) { im.OnPixelsChanged(); }, true},
+            {"the textures freed", [](DDInterface&, MemoryImage& im) { im.FreeTexture(); }, true},
+            {"the renderer shut down", [](DDInterface& d, MemoryImage&) { d.d3d->Shutdown(); },
+             true},
+            {"the software cursor",
+             [](DDInterface& d, MemoryImage& im) {
+                 EXPECT_TRUE(d.SetSoftwareCursorImage(&im));
+                 EXPECT_TRUE(im.keepsPixels);
+             },
+             true},
+    };
+    for (const Reach& r : reaches) {
+        SCOPED_TRACE(r.what);
+        Start(64, 48);
+        MemoryImage image;
+        Fill(image, 100, 70, Translucent);
+        ASSERT_TRUE(d3d().PrepareTexture(&image));
+        ASSERT_TRUE(image.pixelsInTextures);
+        r.reach(*display, image);
+        // A copy leaves the picture where it was.
+        EXPECT_EQ(image.pixels != nullptr, r.arrayBack);
+        EXPECT_EQ(image.pixelsInTextures, !r.arrayBack);
+        ASSERT_NE(image.GetPixels(), nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(image.GetPixels(), image.GetPixels() + 7000), original);
+        display->SetSoftwareCursorImage(nullptr);
+    }
+}
+
+TEST_F(D3DInterfaceTest, AnImageWithoutItsPixelArrayDrawsAndChangesAsOneThatKeepsIt) {
+    Start(160, 120);
+    MemoryImage given, kept;
+    for (MemoryImage* im : {&given, &kept}) Fill(*im, 100, 70, Translucent);
+    kept.keepsPixels = true;
+    Graphics screen(display->ScreenImage());
+    auto frameOf = [&](MemoryImage& im) {
+        screen.SetColor(RgbaColor(0, 0, 0, 255));
+        screen.FillRectangle(0, 0, 160, 120);
+        screen.SetColor(RgbaColor(255, 255, 255, 255));
+        screen.DrawImageAt(&im, 10, 20);
+        screen.DrawImageStretched(&im, 30, 5, 120, 100);
+        return Frame();
+    };
+    const std::vector<uint32_t> keptFirst = frameOf(kept);
+    EXPECT_EQ(frameOf(given), keptFirst);
+    ASSERT_EQ(given.pixels, nullptr);
+    EXPECT_EQ(frameOf(given), keptFirst); // drawn again from the textures alone
+
+    // A software draw into each: the array comes back, the change reaches the next frame.
+    for (MemoryImage* im : {&given, &kept}) {
+        Graphics g(im);
+        g.SetColor(RgbaColor(40, 200, 90, 160));
+        g.FillRectangle(5, 5, 60, 30);
+    }
+    ASSERT_NE(given.pixels, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(given.GetPixels(), given.GetPixels() + 7000),
+              std::vector<uint32_t>(kept.GetPixels(), kept.GetPixels() + 7000));
+    const std::vector<uint32_t> keptChanged = frameOf(kept);
+    EXPECT_NE(keptChanged, keptFirst);
+    EXPECT_EQ(frameOf(given), keptChanged);
+    // Once it has been written after its textures were made, the image keeps its array.
+    EXPECT_NE(given.pixels, nullptr);
 }
 
 TEST_F(D3DInterfaceTest, TexturedTrianglesGoOutInBatchesOfAHundred) {
