@@ -69,6 +69,9 @@ game_pid=$!
 ticks=$(getconf CLK_TCK)
 alive() { kill -0 "$game_pid" 2>/dev/null; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
+# The main thread's own share (the loop, the widgets and its part of the drawing); the rest is the
+# 3D device's band threads, the audio and the cursor thread.
+main_ticks() { awk '{print $14 + $15}' "/proc/$game_pid/task/$game_pid/stat"; }
 status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$game_pid/status"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
 # With TOVINA_BENCH_SHOTS=FOLDER the screens passed are kept there as PNGs (ImageMagick's import).
@@ -76,16 +79,16 @@ shot() { [[ -z "${TOVINA_BENCH_SHOTS:-}" ]] || import -window root "$TOVINA_BENC
 
 # Holds the game where it is for `hold` seconds and prints its processor share and memory.
 measure() {
-    local what=$1 t0 c0 t1 c1
+    local what=$1 t0 c0 m0 t1 c1 m1
     alive || { echo "the game ended before $what:" >&2; cat "$work/game.log" >&2; exit 1; }
-    t0=$(date +%s.%N); c0=$(cpu_ticks)
+    t0=$(date +%s.%N); c0=$(cpu_ticks); m0=$(main_ticks)
     sleep "$hold"
     alive || { echo "the game ended during $what:" >&2; cat "$work/game.log" >&2; exit 1; }
-    t1=$(date +%s.%N); c1=$(cpu_ticks)
-    awk -v name="$what" -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" \
-        -v rss="$(status_kb VmRSS)" -v hwm="$(status_kb VmHWM)" \
-        'BEGIN { printf "%-10s cpu %5.1f%% of one core   resident %4.0f MB   peak resident %4.0f MB\n",
-                 name, 100 * c / hz / (t1 - t0), rss / 1024, hwm / 1024 }'
+    t1=$(date +%s.%N); c1=$(cpu_ticks); m1=$(main_ticks)
+    awk -v name="$what" -v c="$((c1 - c0))" -v m="$((m1 - m0))" -v hz="$ticks" -v t0="$t0" \
+        -v t1="$t1" -v rss="$(status_kb VmRSS)" -v hwm="$(status_kb VmHWM)" \
+        'BEGIN { printf "%-10s cpu %5.1f%% of one core (main thread %4.1f%%)   resident %4.0f MB   peak resident %4.0f MB\n",
+                 name, 100 * c / hz / (t1 - t0), 100 * m / hz / (t1 - t0), rss / 1024, hwm / 1024 }'
 }
 
 # The splash ends on its own; then the main menu.

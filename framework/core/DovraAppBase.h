@@ -226,6 +226,9 @@ public:
     void StartCursorThread();
     void UpdateTimeAccumulator();
     uint32_t ResetFrameTimer(bool relax);
+    // The loop's rest when nothing is due: up to `ms`, over as soon as a window message or an
+    // input event waits. Returns the milliseconds it lasted.
+    uint32_t RestUntilInput(uint32_t ms);
     void ProcessDeferredDeletes();
     void CheckIdleForScreenSaver(uint32_t now);
 
@@ -362,6 +365,8 @@ public:
     uint32_t lastAccumulateTick = 0;
     uint32_t lastInputTime = 0;
     int sleepCount = 0;
+    // Rests of the loop that input ended before their time.
+    int restsCutShort = 0;
     // Frames presented; the cursor thread reads the count while DrawFrame raises it.
     std::atomic<int> drawCount{0};
     int updatesRun = 0;

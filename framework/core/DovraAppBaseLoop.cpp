@@ -173,7 +173,7 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
                 return false;
             }
             ++sleepCount;
-            win32::Sleep(static_cast<uint32_t>(updateIntervalMs));
+            RestUntilInput(static_cast<uint32_t>(updateIntervalMs));
         }
         ProcessDeferredDeletes();
         return true;
@@ -303,7 +303,9 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
     }
 
     if (drawStep) {
-        // Draw, or sleep the rest of the interval.
+        // Draw, or rest until the next update is due. Input ends the rest early: the round is over
+        // and the next iteration takes the messages; the update is still due only when its time
+        // is owed, so the timing of play does not change.
         loopState = LOOP_DRAW;
         updateBatchCount = 0;
         if (updatedSinceDraw) {
@@ -322,8 +324,7 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
                     return false;
                 }
                 ++sleepCount;
-                win32::Sleep(static_cast<uint32_t>(ms));
-                slept = static_cast<uint32_t>(ms);
+                slept = RestUntilInput(static_cast<uint32_t>(ms));
             }
         }
     }
@@ -344,6 +345,15 @@ bool DovraAppBase::AdvanceClock(bool allowSleep) {
 
     ProcessDeferredDeletes();
     return true;
+}
+
+uint32_t DovraAppBase::RestUntilInput(uint32_t ms) {
+    const uint32_t before = win32::timeGetTime();
+    if (win32::MsgWaitForMultipleObjects(0, nullptr, win32::FALSE, ms, win32::QS_ALLINPUT) ==
+        win32::WAIT_OBJECT_0) {
+        ++restsCutShort;
+    }
+    return win32::timeGetTime() - before;
 }
 
 void DovraAppBase::UpdateTimeAccumulator() {

@@ -342,6 +342,19 @@ bool HeadlessHost::PollEvent(Event& event) {
     return true;
 }
 
+bool HeadlessHost::WaitForEvent(uint32_t ms) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!state_.events.empty()) {
+            return true;
+        }
+    }
+    // Nothing queued: the main thread's wait moves the clock at once; a worker rests a moment.
+    SleepMs(ms);
+    std::lock_guard<std::mutex> g(lock_);
+    return !state_.events.empty();
+}
+
 void HeadlessHost::PushEvent(const Event& event) {
     std::lock_guard<std::mutex> g(lock_);
     switch (event.type) {

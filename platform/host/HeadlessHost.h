@@ -51,6 +51,7 @@ public:
                         int intoPitchBytes, int width, int height) override;
     void RowsChanging(const void* begin, size_t bytes) override;
     bool PollEvent(Event& event) override;
+    bool WaitForEvent(uint32_t ms) override;
     void ShowSystemCursor(bool show) override;
     void GetCursorPosition(int& x, int& y) override;
     void SetCursorPosition(int x, int y) override;

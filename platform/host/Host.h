@@ -119,6 +119,14 @@ public:
     virtual uint64_t NowMs() = 0;
     virtual uint64_t NowMicros() = 0;
     virtual void SleepMs(uint32_t ms) = 0;
+    // Waits up to `ms` for an input event (one PollEvent would hand out) and answers whether one
+    // is waiting; the event stays queued. A host that cannot wait for events rests the whole time,
+    // as SleepMs does. On the headless host the main thread's wait moves the virtual clock only
+    // when nothing is queued.
+    virtual bool WaitForEvent(uint32_t ms) {
+        SleepMs(ms);
+        return false;
+    }
 
     // The desktop.
     virtual DesktopMode Desktop() = 0;

@@ -444,6 +444,13 @@ void SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBy
     if (window_ == nullptr) {
         return;
     }
+    // A frame the window's surface already shows is not copied and sent to the window system
+    // again: a screen nothing moves on costs one comparison a frame. (A renderer's present may
+    // pace the frames to the display, so its frames always go.)
+    if (SurfaceShows(pixels, width, height, pitchBytes)) {
+        ++framesUnchanged_;
+        return;
+    }
     // Kept for the window's own needs (uncovered, resized, read back) between the program's
     // presents.
     last_.resize(static_cast<size_t>(width) * height);
@@ -456,6 +463,29 @@ void SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBy
     lastH_ = height;
     ShowFrame(pixels, width, height, pitchBytes);
     presented_ = true;
+    ++framesShown_;
+}
+
+bool SdlHost::SurfaceShows(const uint32_t* pixels, int width, int height, int pitchBytes) {
+    if (renderer_ != nullptr || !presented_ || barsCleared_ == nullptr || width != lastW_ ||
+        height != lastH_) {
+        return false;
+    }
+    // The surface the last frame went to, at the fit it was drawn for: a window resized or
+    // remade since has another surface or size (and was shown the last frame again then).
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface != barsCleared_ || surface->w != barsKey_.w || surface->h != barsKey_.h) {
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        if (std::memcmp(last_.data() + static_cast<size_t>(y) * width,
+                        reinterpret_cast<const char*>(pixels) + static_cast<size_t>(y) * pitchBytes,
+                        rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SdlHost::ReadScreen(Frame& frame) {
@@ -544,6 +574,22 @@ void SdlHost::LogicalToWindow(int x, int y, int& wx, int& wy) {
         wx = static_cast<int>(static_cast<int64_t>(wx) * winW / outW);
         wy = static_cast<int>(static_cast<int64_t>(wy) * winH / outH);
     }
+}
+
+bool SdlHost::WaitForEvent(uint32_t ms) {
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        if (!pending_.empty()) {
+            return true;
+        }
+        if (window_ == nullptr) {
+            SleepMs(ms);
+            return false;
+        }
+    }
+    // Without the lock: the cursor thread and the audio go on while the main thread waits. SDL
+    // waits on the window system's connection and keeps the event queued for PollEvent.
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
 bool SdlHost::PollEvent(Event& event) {

@@ -54,6 +54,7 @@ public:
     bool IsFullScreen() const override;
     void Present(const uint32_t* pixels, int width, int height, int pitchBytes) override;
     bool PollEvent(Event& event) override;
+    bool WaitForEvent(uint32_t ms) override;
     void ShowSystemCursor(bool show) override;
     void GetCursorPosition(int& x, int& y) override;
     void SetCursorPosition(int x, int y) override;
@@ -74,6 +75,9 @@ public:
     // True while audio runs without a device (the mixer pulled and discarded).
     bool AudioSilent() const { return silentRunning_.load(); }
     SDL_Window* Window() const { return window_; }
+    // Frames put on the window, and frames presented again unchanged (not put on it again).
+    uint64_t FramesShown() const { return framesShown_.load(); }
+    uint64_t FramesUnchanged() const { return framesUnchanged_.load(); }
 
 private:
     SdlHost();
@@ -91,6 +95,8 @@ private:
     void ShowFrame(const uint32_t* pixels, int width, int height, int pitchBytes);
     void ShowOnSurface(const uint32_t* pixels, int width, int height, int pitchBytes);
     void ShowLastAgain();
+    // True when the window's surface still shows the last frame and `pixels` are that frame.
+    bool SurfaceShows(const uint32_t* pixels, int width, int height, int pitchBytes);
     static void AudioThunk(void* self, Uint8* stream, int len);
     void SilentLoop(int sampleRate);
 
@@ -117,6 +123,8 @@ private:
     const SDL_Surface* barsCleared_ = nullptr;
     BarsKey barsKey_;
     std::deque<Event> pending_;
+    std::atomic<uint64_t> framesShown_{0};
+    std::atomic<uint64_t> framesUnchanged_{0};
     SDL_Cursor* systemCursors_[13] = {};
     SDL_Cursor* imageCursor_ = nullptr; // extra events one SDL event turned into
 

@@ -2,6 +2,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/win32/Notify.h"
+#include "platform/win32/Threads.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/WindowSystem.h"
@@ -77,6 +78,18 @@ static LRESULT Dispatch(const MSG* msg) {
         return 0;
     }
     return Sys().CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
+                                DWORD wakeMask) {
+    (void)handles;
+    (void)waitAll;
+    (void)wakeMask;
+    if (count != 0 || ms == INFINITE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return Sys().WaitForInput(GetCurrentThreadId(), ms) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 LRESULT DispatchMessageA(const MSG* msg) { return Dispatch(msg); }

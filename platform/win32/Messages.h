@@ -133,6 +133,12 @@ constexpr LPARAM KF_ALTDOWN_BIT = 1 << 29;
 constexpr LPARAM KF_REPEAT_BIT = 1 << 30;
 constexpr LPARAM KF_UP_BIT = static_cast<LPARAM>(1u << 31);
 
+// MsgWaitForMultipleObjects results and wake masks.
+constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
+constexpr DWORD WAIT_TIMEOUT = 0x00000102;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+
 // PeekMessage options.
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
@@ -172,6 +178,13 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+// Waits up to `ms` until the calling thread has input: a posted or sent message, a quit, or an
+// event of the host's window when the caller made it. Nothing is taken off the queue. Returns
+// WAIT_OBJECT_0 + count (input) or WAIT_TIMEOUT; this platform waits on no objects beside the
+// queue, so a count other than 0 fails with WAIT_FAILED and ERROR_INVALID_PARAMETER, and
+// INFINITE is not accepted either (the same failure): a loop that waits says how long.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
+                                DWORD wakeMask);
 DWORD GetMessageTime();
 
 // Message ids for names, 0xC000..0xFFFF: the same name (case ignored) gives the same id.

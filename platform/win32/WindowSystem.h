@@ -126,6 +126,10 @@ public:
     void PostQuit(int code);
     // PeekMessage; `remove` as PM_REMOVE.
     bool Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove);
+    // Waits up to `ms` for something the thread's PeekMessage would find: a message posted or sent
+    // to it, a quit, or (for the thread that made the host's window) an input event of the host.
+    // Takes nothing off the queue. True when something is waiting.
+    bool WaitForInput(DWORD thread, uint32_t ms);
     DWORD LastMessageTime();
     UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
     bool KillTimer(HWND hwnd, UINT_PTR id);

@@ -134,6 +134,33 @@ void WindowSystem::PostQuit(int code) {
     q.quitCode = code;
 }
 
+bool WindowSystem::WaitForInput(DWORD thread, uint32_t ms) {
+    auto waiting = [this, thread]() {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        ThreadQueue& q = QueueFor(thread);
+        return !q.posted.empty() || !q.sent.empty() || q.quit;
+    };
+    if (waiting()) {
+        return true;
+    }
+    bool hostThread = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        WindowInfo* w = Find(state_.hostWindow);
+        hostThread = w != nullptr && w->owner == thread;
+    }
+    // Only the thread that made the host's window waits on the host's events (the host's window
+    // system wants its events taken there); any other thread rests the whole time.
+    if (hostThread) {
+        if (host::TheHost().WaitForEvent(ms)) {
+            return true;
+        }
+    } else {
+        host::TheHost().SleepMs(ms);
+    }
+    return waiting();
+}
+
 bool WindowSystem::Peek(MSG& out, HWND filter, UINT min, UINT max, bool remove) {
     const DWORD thread = GetCurrentThreadId();
     RunSentMessages(thread);

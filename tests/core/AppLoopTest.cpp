@@ -12,6 +12,7 @@
 
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/Widget.h"
+#include "framework/core/WidgetManager.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Threads.h"
@@ -355,6 +356,126 @@ TEST_F(AppLoop, QueuedWidgetsAreDeletedAtTheirOwnLoopDepth) {
     EXPECT_EQ(outer.depth, 1);
     EXPECT_FALSE(outer.duringNestedLoop);
     EXPECT_TRUE(app.widgetsToDelete.empty());
+}
+
+// ---- idle rounds: no frame for a still screen, and input ends a rest ----
+
+// A framework widget: redrawn only when something asks for it (here the mouse coming over it).
+class HoverWidget : public Dovra::Widget {
+public:
+    int draws = 0;
+    void Draw(Dovra::Graphics*) override { ++draws; }
+    void OnMouseEnter() override {
+        Dovra::Widget::OnMouseEnter();
+        Invalidate();
+    }
+};
+
+TEST_F(AppLoop, AStillScreenIsPresentedOnceASecondAndInputBringsTheFrameBackInItsRound) {
+    LoopApp app;
+    app.Initialize();
+    HoverWidget widget;
+    widget.SetBounds(100, 100, 50, 50);
+    int start = -1;
+    int drawsStill = -1;
+    int framesStill = -1;
+    int framesBeforeInput = -1;
+    int widgetDrawsBeforeInput = -1;
+    int framesAfterInput = -1;
+    int widgetDrawsAfterInput = -1;
+    app.onUpdate = [&](LoopApp& a) {
+        if (!a.loadingHandled) {
+            return;
+        }
+        if (start < 0) {
+            start = a.updatesRun;
+            a.widgetManager->AddChild(&widget);
+            return;
+        }
+        const int n = a.updatesRun - start;
+        if (n == 10) { // the widget's first frame is behind
+            drawsStill = widget.draws;
+            framesStill = a.drawCount;
+        } else if (n == 310) { // three seconds of a screen nothing changes on
+            framesBeforeInput = a.drawCount;
+            widgetDrawsBeforeInput = widget.draws;
+            EXPECT_EQ(widget.draws, drawsStill);
+            // The mouse comes over the widget, through the host as a real move does.
+            host::Headless()->PushMouseMove(120, 120);
+        } else if (n == 312) {
+            framesAfterInput = a.drawCount;
+            widgetDrawsAfterInput = widget.draws;
+            a.Quit();
+        }
+    };
+    app.Run();
+    app.widgetManager->RemoveChild(&widget);
+    ASSERT_GE(framesAfterInput, 0);
+    // Three seconds without a change: only the frame presented once a second.
+    EXPECT_GE(framesBeforeInput - framesStill, 2);
+    EXPECT_LE(framesBeforeInput - framesStill, 4);
+    // The move is taken in the next round's messages and that round's frame draws the widget.
+    EXPECT_EQ(framesAfterInput, framesBeforeInput + 1);
+    EXPECT_EQ(widgetDrawsAfterInput, widgetDrawsBeforeInput + 1);
+}
+
+// Notes, for the first round that rests, whether input waiting ended the rest and how far the
+// clock moved during that round.
+class RestProbeApp : public LoopApp {
+public:
+    bool probing = false;
+    bool pushInput = true;
+    bool rested = false;
+    bool cutShort = false;
+    uint32_t roundMs = 0;
+    bool AdvanceClock(bool allowSleep) override {
+        if (!probing) {
+            return LoopApp::AdvanceClock(allowSleep);
+        }
+        if (pushInput) {
+            host::Headless()->PushMouseMove(7, 7);
+        }
+        const int sleeps = sleepCount;
+        const int cuts = restsCutShort;
+        const uint32_t before = win32::timeGetTime();
+        const bool result = LoopApp::AdvanceClock(allowSleep);
+        if (sleepCount > sleeps) {
+            probing = false;
+            rested = true;
+            cutShort = restsCutShort > cuts;
+            roundMs = win32::timeGetTime() - before;
+            Quit();
+        }
+        return result;
+    }
+};
+
+TEST_F(AppLoop, InputWaitingEndsTheRestOfARoundAtOnce) {
+    struct Case {
+        const char* what;
+        bool input;
+        bool cutShort;
+    };
+    for (const Case& c : {Case{"input waits", true, true}, Case{"nothing waits", false, false}}) {
+        SCOPED_TRACE(c.what);
+        RestProbeApp app;
+        app.Initialize();
+        app.pushInput = c.input;
+        app.onUpdate = [](LoopApp& a) {
+            if (a.loadingHandled && a.updatesRun > 20) {
+                static_cast<RestProbeApp&>(a).probing = true;
+            }
+        };
+        app.Run();
+        ASSERT_TRUE(app.rested);
+        EXPECT_EQ(app.cutShort, c.cutShort);
+        // Cut short, the rest took no time; otherwise it lasted until the next update was due.
+        if (c.cutShort) {
+            EXPECT_EQ(app.roundMs, 0u);
+        } else {
+            EXPECT_GE(app.roundMs, 1u);
+        }
+    }
 }
 
 TEST_F(AppLoop, LoadingFinishesOnceOnTheMainThread) {

@@ -211,6 +211,45 @@ TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen) {
     EXPECT_FALSE(sdl->ReadScreen(shown));
 }
 
+TEST_F(SdlHostSmoke, AFrameTheWindowShowsIsNotSentAgainAndAChangedOneIs) {
+    OpenShownWindow();
+    std::vector<uint32_t> pattern = TestPattern(800, 600);
+    sdl->Present(pattern.data(), 800, 600, 800 * 4);
+    const uint64_t shownFirst = sdl->FramesShown();
+    sdl->Present(pattern.data(), 800, 600, 800 * 4);
+    EXPECT_EQ(sdl->FramesShown(), shownFirst);
+    EXPECT_EQ(sdl->FramesUnchanged(), 1u);
+    // One pixel of the last row differs: the frame goes to the window.
+    pattern.back() = 0x123456;
+    sdl->Present(pattern.data(), 800, 600, 800 * 4);
+    EXPECT_EQ(sdl->FramesShown(), shownFirst + 1);
+    host::Frame shown;
+    ASSERT_TRUE(sdl->ReadScreen(shown));
+    EXPECT_EQ(shown.At(799, 599), 0x123456u);
+    ExpectQuadrants(shown);
+}
+
+TEST_F(SdlHostSmoke, AWaitForInputEndsWhenAnEventArrives) {
+    OpenShownWindow();
+    // Whatever the window's showing brought is taken first, so only the pushed event ends it.
+    host::Event drained;
+    while (sdl->PollEvent(drained)) {
+    }
+    std::thread pusher([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    });
+    const auto start = Clock::now();
+    const bool woke = sdl->WaitForEvent(20000);
+    const auto waited = Clock::now() - start;
+    pusher.join();
+    EXPECT_TRUE(woke);
+    EXPECT_GE(waited, std::chrono::milliseconds(90));
+    EXPECT_LT(waited, std::chrono::seconds(15));
+}
+
 TEST_F(SdlHostSmoke, AWindowOpenedFullScreenCoversTheScreenWithoutAWindowManager) {
     ASSERT_TRUE(sdl->OpenWindow(u"Tovina Cafe full screen", 800, 600, true));
     sdl->ShowWindow(true);

@@ -1,6 +1,7 @@
 // Windows, the message queue and the host's events becoming messages, on the headless host.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -339,6 +340,52 @@ TEST_F(WindowLayer, GetMessageWaitsForTheTimerOnTheVirtualClock) {
     DispatchMessageW(&m); // a timer with a procedure calls it, not the window
     EXPECT_EQ(procCalls, 1);
     EXPECT_TRUE(Take({WM_TIMER}).empty());
+}
+
+// The loop's rest: over at once when input waits, a full rest of the virtual clock otherwise;
+// nothing is taken off the queue by the wait.
+TEST_F(WindowLayer, MsgWaitEndsAtOnceOnInputAndOtherwiseRestsTheWholeTime) {
+    HWND w = MakeMain();
+    Pump();
+    Take({});
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        DWORD expected;
+        uint64_t clockMoves;
+    };
+    const std::vector<Case> cases = {
+            {"nothing waiting", [] {}, WAIT_TIMEOUT, 40},
+            {"a host event", [this] { h->PushMouseMove(3, 4); }, WAIT_OBJECT_0, 0},
+            {"a posted message", [w] { PostMessageW(w, WM_USER + 7, 0, 0); }, WAIT_OBJECT_0, 0},
+            {"a quit", [] { PostQuitMessage(3); }, WAIT_OBJECT_0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const uint64_t start = h->NowMs();
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 40, QS_ALLINPUT), c.expected);
+        EXPECT_EQ(h->NowMs() - start, c.clockMoves);
+        // What woke the wait is still there for the loop's PeekMessage.
+        MSG m;
+        EXPECT_EQ(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) != FALSE,
+                  c.expected == WAIT_OBJECT_0);
+        Pump();
+    }
+    EXPECT_EQ(Take({WM_MOUSEMOVE}).size(), 1u);
+}
+
+TEST_F(WindowLayer, MsgWaitRefusesObjectsAndAnEndlessWait) {
+    MakeMain();
+    HANDLE some = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x40));
+    const uint64_t start = h->NowMs();
+    SetLastError(0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &some, FALSE, 10, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    SetLastError(0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(h->NowMs(), start);
 }
 
 TEST_F(WindowLayer, PaintComesAfterShowingAndInvalidatingOnly) {
