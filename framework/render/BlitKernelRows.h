@@ -52,19 +52,28 @@ TOVINA_RULE U Div255(U x) {
 // pixels are copied into a vector's room (the lanes past them zero), drawn there, and copied
 // back. Each pixel's rule reads its own pixels only, so the drawing is the same as pixel by
 // pixel, without the branches of a scalar loop.
+// The first n (< kLanes) values from `from` to `to`, inline: a copy of a size known only when
+// running would be a call of the library's memcpy, which costs more than these few values.
+template <class T>
+TOVINA_RULE void CopyFew(T* to, const T* from, int n) {
+#pragma GCC unroll 16
+    for (int k = 0; k < kLanes - 1; ++k)
+        if (k < n) to[k] = from[k];
+}
+
 template <class T, class Lanes>
 TOVINA_RULE void DestinationTail(T* d, int rest, Lanes lanes) {
     T dt[kLanes] = {};
-    std::memcpy(dt, d, size_t(rest) * sizeof(T));
+    CopyFew(dt, d, rest);
     lanes(dt);
-    std::memcpy(d, dt, size_t(rest) * sizeof(T));
+    CopyFew(d, dt, rest);
 }
 
 // The same for a rule lanes(d, s) that also reads `rest` source values at s.
 template <class T, class S, class Lanes>
 TOVINA_RULE void VectorTail(T* d, const S* s, int rest, Lanes lanes) {
     S st[kLanes] = {};
-    std::memcpy(st, s, size_t(rest) * sizeof(S));
+    CopyFew(st, s, rest);
     DestinationTail(d, rest, [&](T* dd) TOVINA_LAMBDA { lanes(dd, st); });
 }
 
@@ -1097,20 +1106,16 @@ struct RowSum {
     }
 };
 
-template <class T, int R>
-TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
-                                  const NativeChannels& c, const SurfaceParams& p,
-                                  const SurfaceTint& tint, bool additive) {
+// A row of count pixels drawn by alpha class (as classBlend, or classAdd when additive) from
+// native(j), the native values of the kLanes pixels from j on; native is read at whole vectors
+// from 0, the last one past count where count is not a whole number of vectors (its lanes past
+// count must have alpha 0).
+template <class T, class Native>
+TOVINA_RULE void NativeClassRow(T* d, int count, const SurfaceParams& p, const SurfaceTint& tint,
+                                bool additive, Native native) {
     const SurfaceTint t = tint;
     const bool opaqueAllowed = t.white || t.a == 255;
     const VU clear = {};
-    const RowSum<R> sum(rows);
-    const int stride = rows.stride;
-    auto native = [&](int j) TOVINA_LAMBDA {
-        return NativeOf(FilterPixel<VU, VI, VI>(clear, sum.At(j), sum.At(stride + j),
-                                                sum.At(2 * stride + j), sum.At(3 * stride + j)),
-                        c);
-    };
     auto run = [&](auto rule) TOVINA_LAMBDA {
         int j = 0;
         for (; j + kLanes <= count; j += kLanes) Store(d + j, rule(native(j), Load(d + j)));
@@ -1119,8 +1124,7 @@ TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
                             [&](T* dd) TOVINA_LAMBDA { Store(dd, rule(native(j), Load(dd))); });
     };
     if constexpr (sizeof(T) == 2) {
-        // A 5-6-5 surface blends in 16-bit lanes; the planes are a whole number of vectors
-        // wide, and their columns past the part's width have alpha 0.
+        // A 5-6-5 surface blends in 16-bit lanes.
         if (!additive && SameLayout(p, kLayout565)) {
             With565Blend(t, [&](auto rule) TOVINA_LAMBDA {
                 Draw565Row(d, count, rule, native,
@@ -1139,6 +1143,73 @@ TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
                     TOVINA_LAMBDA { return ClassBlendLanes<T>(n, dv, p, t, opaqueAllowed); });
 }
 
+template <class T, int R>
+TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
+                                  const NativeChannels& c, const SurfaceParams& p,
+                                  const SurfaceTint& tint, bool additive) {
+    const VU clear = {};
+    const RowSum<R> sum(rows);
+    const int stride = rows.stride;
+    // The planes are a whole number of vectors wide, and their columns past the part's width
+    // have alpha 0.
+    NativeClassRow(d, count, p, tint, additive, [&](int j) TOVINA_LAMBDA {
+        return NativeOf(FilterPixel<VU, VI, VI>(clear, sum.At(j), sum.At(stride + j),
+                                                sum.At(2 * stride + j), sum.At(3 * stride + j)),
+                        c);
+    });
+}
+
+// What the filtered stretch adds up for a destination pixel at scale 1 on whole pixels: the one
+// source pixel s it reads, with weight 257 across and 256 down (the other taps weigh 0).
+template <class U, class I>
+TOVINA_RULE void UnitSums(U s, I& b, I& g, I& r, I& a) {
+    constexpr int32_t kWeight = 257 * 256;
+    b = I(s & 255u) * kWeight;
+    g = I((s >> 8) & 255u) * kWeight;
+    r = I((s >> 16) & 255u) * kWeight;
+    a = I(s >> 24) * kWeight;
+}
+
+// The source row of a stretch at scale 1 read a vector at j (a whole number of vectors from the
+// row's start): the last part vector from a copy with clear pixels past the row's end, so that
+// nothing past it is read.
+struct UnitSource {
+    const uint32_t* s;
+    int whole;
+    uint32_t last[kLanes] = {};
+    UnitSource(const uint32_t* row, int count) : s(row), whole(count & ~(kLanes - 1)) {
+        CopyFew(last, row + whole, count - whole);
+    }
+    TOVINA_RULE VU At(int j) const { return Load(j < whole ? s + j : last); }
+};
+
+// FilterPixel's pixel onto transparent black from UnitSums(s): the alpha a and each channel
+// times a >> 8 (FilterPixel's outA is Div255(255 · a) = a). Red and blue share one product,
+// each below 65536 in its half.
+template <class U>
+TOVINA_RULE U UnitPixel(U s) {
+    const U a = s >> 24;
+    return (a << 24) | ((((s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu) |
+           ((((s & 0xFF00u) * a) >> 8) & 0xFF00u);
+}
+
+// Rows of count pixels `pitch` bytes apart, from source rows `sourceStride` pixels apart.
+template <class T>
+void UnitClassRows(T* d, ptrdiff_t pitch, const uint32_t* s, ptrdiff_t sourceStride, int count,
+                   int rows, const NativeChannels& c, const SurfaceParams& params,
+                   const SurfaceTint& tint, bool additive) {
+    WithLayout<T>(params, c,
+                  [&](const SurfaceParams& p, const NativeChannels& channels) TOVINA_LAMBDA {
+                      for (int i = 0; i < rows; ++i) {
+                          T* row = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(d) + i * pitch);
+                          const UnitSource source(s + i * sourceStride, count);
+                          NativeClassRow(row, count, p, tint, additive, [&](int j) TOVINA_LAMBDA {
+                              return NativeOf(UnitPixel(source.At(j)), channels);
+                          });
+                      }
+                  });
+}
+
 // The memory path's write of a filtered row (FilterEmit) from the rows' sums added up on the
 // spot (FilterColumn's sums, in its order), in one pass.
 template <int R>
@@ -1154,6 +1225,22 @@ TOVINA_RULE void FilterBlendRowIn(uint32_t* d, const FilterRowSet& rows, int cou
     if (j < count)
         DestinationTail(d + j, count - j,
                         [&](uint32_t* dd) TOVINA_LAMBDA { Store(dd, pixels(j, Load(dd))); });
+}
+
+// FilterBlendRow's pixels at scale 1 on whole pixels from the source rows: rows of count pixels,
+// `stride` pixels apart, from source rows `sourceStride` pixels apart.
+void UnitBlendRows(uint32_t* d, ptrdiff_t stride, const uint32_t* s, ptrdiff_t sourceStride,
+                   int count, int rows) {
+    auto pixels = [&](uint32_t* dd, const uint32_t* ss) TOVINA_LAMBDA {
+        VI b, g, r, a;
+        UnitSums(Load(ss), b, g, r, a);
+        Store(dd, FilterPixel<VU, VI, VI>(Load(dd), b, g, r, a));
+    };
+    for (int i = 0; i < rows; ++i, d += stride, s += sourceStride) {
+        int j = 0;
+        for (; j + kLanes <= count; j += kLanes) pixels(d + j, s + j);
+        if (j < count) VectorTail(d + j, s + j, count - j, pixels);
+    }
 }
 
 void FilterBlendRow(uint32_t* d, const FilterRowSet& rows, int count) {
@@ -1204,6 +1291,7 @@ const BlitKernels kRows = {
         .filterColumn = FilterColumn,
         .filterEmit = FilterEmit,
         .filterBlend = FilterBlendRow,
+        .unitBlend = UnitBlendRows,
         .nativeCopy16 = NativeCopy<uint16_t>,
         .nativeCopy32 = NativeCopy<uint32_t>,
         .rotated16 = SurfaceRotatedRow<uint16_t>,
@@ -1214,6 +1302,8 @@ const BlitKernels kRows = {
         .classAdd32 = ClassAddRow<uint32_t>,
         .filterClass16 = FilterClassRow<uint16_t>,
         .filterClass32 = FilterClassRow<uint32_t>,
+        .unitClass16 = UnitClassRows<uint16_t>,
+        .unitClass32 = UnitClassRows<uint32_t>,
         .nearest16 = NearestRow<uint16_t>,
         .nearest32 = NearestRow<uint32_t>,
 };
