@@ -1159,16 +1159,9 @@ TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
     });
 }
 
-// What the filtered stretch adds up for a destination pixel at scale 1 on whole pixels: the one
-// source pixel s it reads, with weight 257 across and 256 down (the other taps weigh 0).
-template <class U, class I>
-TOVINA_RULE void UnitSums(U s, I& b, I& g, I& r, I& a) {
-    constexpr int32_t kWeight = 257 * 256;
-    b = I(s & 255u) * kWeight;
-    g = I((s >> 8) & 255u) * kWeight;
-    r = I((s >> 16) & 255u) * kWeight;
-    a = I(s >> 24) * kWeight;
-}
+// At scale 1 on whole pixels the filtered stretch adds up, for each destination pixel, one source
+// pixel s with weight 257 across and 256 down (its other taps weigh 0): each sum is a channel of
+// s times 257 · 256, whose value >> 16 is the channel itself.
 
 // The source row of a stretch at scale 1 read a vector at j (a whole number of vectors from the
 // row's start): the last part vector from a copy with clear pixels past the row's end, so that
@@ -1183,7 +1176,7 @@ struct UnitSource {
     TOVINA_RULE VU At(int j) const { return Load(j < whole ? s + j : last); }
 };
 
-// FilterPixel's pixel onto transparent black from UnitSums(s): the alpha a and each channel
+// FilterPixel's pixel onto transparent black from the sums of s at scale 1: the alpha a and each channel
 // times a >> 8 (FilterPixel's outA is Div255(255 · a) = a). Red and blue share one product,
 // each below 65536 in its half.
 template <class U>
@@ -1191,6 +1184,19 @@ TOVINA_RULE U UnitPixel(U s) {
     const U a = s >> 24;
     return (a << 24) | ((((s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu) |
            ((((s & 0xFF00u) * a) >> 8) & 0xFF00u);
+}
+
+// FilterPixel's pixel onto dp from the sums of s at scale 1: outA = dA + Div255((255 - dA) · a) and each
+// channel (c · a >> 8) + (d · (256 - a) >> 8), which stays below 256, so red and blue share
+// their products.
+template <class U, class M>
+TOVINA_RULE U UnitOnto(U dp, U s) {
+    const U a = s >> 24, ia = 256u - a, dA = dp >> 24;
+    const U outA = dA + Div255((255u - dA) * a);
+    const U rb = ((((s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu) +
+                 ((((dp & 0xFF00FFu) * ia) >> 8) & 0xFF00FFu);
+    const U g = ((((s & 0xFF00u) * a) >> 8) & 0xFF00u) + ((((dp & 0xFF00u) * ia) >> 8) & 0xFF00u);
+    return Sel(M(a == 0u), dp, (outA << 24) | rb | g);
 }
 
 // Rows of count pixels `pitch` bytes apart, from source rows `sourceStride` pixels apart.
@@ -1231,11 +1237,8 @@ TOVINA_RULE void FilterBlendRowIn(uint32_t* d, const FilterRowSet& rows, int cou
 // `stride` pixels apart, from source rows `sourceStride` pixels apart.
 void UnitBlendRows(uint32_t* d, ptrdiff_t stride, const uint32_t* s, ptrdiff_t sourceStride,
                    int count, int rows) {
-    auto pixels = [&](uint32_t* dd, const uint32_t* ss) TOVINA_LAMBDA {
-        VI b, g, r, a;
-        UnitSums(Load(ss), b, g, r, a);
-        Store(dd, FilterPixel<VU, VI, VI>(Load(dd), b, g, r, a));
-    };
+    auto pixels = [&](uint32_t* dd, const uint32_t* ss)
+                          TOVINA_LAMBDA { Store(dd, UnitOnto<VU, VI>(Load(dd), Load(ss))); };
     for (int i = 0; i < rows; ++i, d += stride, s += sourceStride) {
         int j = 0;
         for (; j + kLanes <= count; j += kLanes) pixels(d + j, s + j);
