@@ -52,8 +52,25 @@ TOVINA_RULE U Div255(U x) {
 // pixels are copied into a vector's room (the lanes past them zero), drawn there, and copied
 // back. Each pixel's rule reads its own pixels only, so the drawing is the same as pixel by
 // pixel, without the branches of a scalar loop.
+template <class T, class Lanes>
+TOVINA_RULE void DestinationTail(T* d, int rest, Lanes lanes) {
+    T dt[kLanes] = {};
+    std::memcpy(dt, d, size_t(rest) * sizeof(T));
+    lanes(dt);
+    std::memcpy(d, dt, size_t(rest) * sizeof(T));
+}
+
+// The same for a rule lanes(d, s) that also reads `rest` source values at s.
+template <class T, class S, class Lanes>
+TOVINA_RULE void VectorTail(T* d, const S* s, int rest, Lanes lanes) {
+    S st[kLanes] = {};
+    std::memcpy(st, s, size_t(rest) * sizeof(S));
+    DestinationTail(d, rest, [&](T* dd) TOVINA_LAMBDA { lanes(dd, st); });
+}
+
 // The first n (< kLanes) values from `from` to `to`, inline: a copy of a size known only when
-// running would be a call of the library's memcpy, which costs more than these few values.
+// running is a call of the library's memcpy, which costs more than these few values where rows
+// are short (a scene's sprites, a row each call of a draw).
 template <class T>
 TOVINA_RULE void CopyFew(T* to, const T* from, int n) {
 #pragma GCC unroll 16
@@ -61,20 +78,14 @@ TOVINA_RULE void CopyFew(T* to, const T* from, int n) {
         if (k < n) to[k] = from[k];
 }
 
+// DestinationTail with its copies inline, for the rows of short draws. (The long rows keep the
+// library's copy: their loops measured slower with these copies beside them.)
 template <class T, class Lanes>
-TOVINA_RULE void DestinationTail(T* d, int rest, Lanes lanes) {
+TOVINA_RULE void ShortRowTail(T* d, int rest, Lanes lanes) {
     T dt[kLanes] = {};
     CopyFew(dt, d, rest);
     lanes(dt);
     CopyFew(d, dt, rest);
-}
-
-// The same for a rule lanes(d, s) that also reads `rest` source values at s.
-template <class T, class S, class Lanes>
-TOVINA_RULE void VectorTail(T* d, const S* s, int rest, Lanes lanes) {
-    S st[kLanes] = {};
-    CopyFew(st, s, rest);
-    DestinationTail(d, rest, [&](T* dd) TOVINA_LAMBDA { lanes(dd, st); });
 }
 
 // ---- memory rules (32-bit ARGB, destination opaque) --------------------------------------------
@@ -1120,8 +1131,8 @@ TOVINA_RULE void NativeClassRow(T* d, int count, const SurfaceParams& p, const S
         int j = 0;
         for (; j + kLanes <= count; j += kLanes) Store(d + j, rule(native(j), Load(d + j)));
         if (j < count)
-            DestinationTail(d + j, count - j,
-                            [&](T* dd) TOVINA_LAMBDA { Store(dd, rule(native(j), Load(dd))); });
+            ShortRowTail(d + j, count - j,
+                         [&](T* dd) TOVINA_LAMBDA { Store(dd, rule(native(j), Load(dd))); });
     };
     if constexpr (sizeof(T) == 2) {
         // A 5-6-5 surface blends in 16-bit lanes.
@@ -1242,7 +1253,11 @@ void UnitBlendRows(uint32_t* d, ptrdiff_t stride, const uint32_t* s, ptrdiff_t s
     for (int i = 0; i < rows; ++i, d += stride, s += sourceStride) {
         int j = 0;
         for (; j + kLanes <= count; j += kLanes) pixels(d + j, s + j);
-        if (j < count) VectorTail(d + j, s + j, count - j, pixels);
+        if (j < count) {
+            uint32_t st[kLanes] = {};
+            CopyFew(st, s + j, count - j);
+            ShortRowTail(d + j, count - j, [&](uint32_t* dd) TOVINA_LAMBDA { pixels(dd, st); });
+        }
     }
 }
 
