@@ -186,7 +186,9 @@ void TintRow(uint32_t* d, const uint32_t* s, int n, const TintParams& tint) {
 // even bytes' halves, green in the odd ones, each below 256) and added to the destination's bytes
 // with saturation at 255, as the plain rule's clamp table does; the alpha byte gains nothing, so
 // the destination keeps its own.
-void AddRow(uint32_t* d, const uint32_t* s, int n, const AddParams& add) {
+// Starts on a cache line: its loop measured up to a tenth slower where code added elsewhere in
+// the file had moved it.
+[[gnu::aligned(64)]] void AddRow(uint32_t* d, const uint32_t* s, int n, const AddParams& add) {
     const AddParams a = add;
     const VW tE = VW(VU{} + (a.tB | (a.tR << 16))), tO = VW(VU{} + a.tG);
     const VW lowHalves = VW(VU{} + 0xFFFFu);

@@ -566,9 +566,9 @@ TEST(FilteredStretchAtScaleOne, OnlyWholePixelsAtScaleOneInsideTheSourceAreFound
 // Filtered draws at scale 1 on whole pixels (the scene's sprites) against the plain loops' filter,
 // bit for bit, at every level, on memory images (opaque and translucent) and on every layout:
 // widths around whole vectors, source parts at offsets, clips on every side, destinations partly
-// outside, every source alpha, white, tinted, translucent and clear colours, the additive mode,
-// and the near misses (one pixel more or less, a part past the source's edge, a half-pixel
-// offset of the clip's cut at scale 2) that go through the filter.
+// outside, source alphas across the range and at their edges, white, grey, tinted, translucent
+// and clear colours, the additive mode, and the near misses (one pixel more or less, a part past
+// the source's edge, a half-pixel offset of the clip's cut at scale 2) that go through the filter.
 TEST_F(BlitAgreement, FilteredDrawsAtScaleOneAgreeWithTheFilter) {
     constexpr int kSrcW = 70, kSrcH = 24, kDstW = 90, kDstH = 40;
     std::mt19937 rng(4242);
