@@ -1,8 +1,9 @@
 // Software blits of an 800 x 600 frame, against memcpy of the same bytes as the ceiling and
 // beside pixman (the compositor library of the X server and of cairo) doing the same work on the
 // same pictures: a copy (SRC), the alpha blend (OVER), the saturating add (ADD), the nearest and
-// bilinear 2x enlargements and the rotated bilinear draw. Prints Mpixels/s for each, its time as
-// a multiple of memcpy's, and ours over pixman's for each pair.
+// bilinear 2x enlargements, the bilinear draw at scale 1 (a scene's sprites) and the rotated
+// bilinear draw. Prints Mpixels/s for each, its time as a multiple of memcpy's, and ours over
+// pixman's for each pair.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -126,6 +127,11 @@ void PixmanStretch(benchmark::State& s, pixman_filter_t filter) {
 }
 void BM_PixmanStretchNearest(benchmark::State& s) { PixmanStretch(s, PIXMAN_FILTER_NEAREST); }
 void BM_PixmanStretchFiltered(benchmark::State& s) { PixmanStretch(s, PIXMAN_FILTER_BILINEAR); }
+// The identity with the bilinear filter: every sample lies on a pixel's centre.
+void BM_PixmanFilteredAtScaleOne(benchmark::State& s) {
+    const pixman_transform_t identity = Matrix(1, 0, 0, 0, 1, 0);
+    PixmanComposite(s, PIXMAN_OP_OVER, P().alpha, &identity, PIXMAN_FILTER_BILINEAR);
+}
 // Turned by 0.3 radians about the frame's centre, as BM_Rotated: the frame's pixel p reads the
 // source at the centre plus p's offset turned back.
 void BM_PixmanRotated(benchmark::State& s) {
@@ -181,6 +187,18 @@ void Stretch(benchmark::State& state, bool nearest) {
 void BM_StretchNearest(benchmark::State& s) { Stretch(s, true); }
 void BM_StretchFiltered(benchmark::State& s) { Stretch(s, false); }
 
+// The filtered draw at scale 1 on whole pixels, as a scene draws its sprites.
+void BM_FilteredAtScaleOne(benchmark::State& state) {
+    MemoryImage& dst = F().screen;
+    const IntRect clip(0, 0, kW, kH);
+    for (auto _ : state) {
+        dst.DrawImageScaled(&F().alpha, clip, clip, clip, RgbaColor::White, DrawMode::Normal,
+                            false);
+        benchmark::ClobberMemory();
+    }
+    SetRate(state);
+}
+
 void BM_Rotated(benchmark::State& state) {
     MemoryImage& dst = F().screen;
     const IntRect clip(0, 0, kW, kH);
@@ -199,12 +217,14 @@ BENCHMARK(BM_BlitAdditive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlitTinted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchNearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchFiltered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilteredAtScaleOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rotated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOpaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanAlpha)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanAdditive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanStretchNearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanStretchFiltered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanFilteredAtScaleOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanRotated)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -216,26 +236,27 @@ int main(int argc, char** argv) {
     const auto ceiling = reporter.seconds.find("BM_Memcpy");
     if (ceiling == reporter.seconds.end()) return 0;
     const double cpuCeiling = reporter.cpuSeconds["BM_Memcpy"];
-    std::printf("\n%-22s %12s %14s %14s\n", "800x600 frame", "Mpixels/s", "time/memcpy",
+    std::printf("\n%-28s %12s %14s %14s\n", "800x600 frame", "Mpixels/s", "time/memcpy",
                 "cpu/memcpy");
     for (const std::string& name : reporter.order) {
         const double t = reporter.seconds[name];
-        std::printf("%-22s %12.1f %13.2fx %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6,
+        std::printf("%-28s %12.1f %13.2fx %13.2fx\n", name.c_str(), double(kPixels) / t / 1e6,
                     t / ceiling->second, reporter.cpuSeconds[name] / cpuCeiling);
     }
     std::printf("aims: opaque 1.5x, alpha-blended 3x, additive and tinted 5x, nearest stretch 6x, "
                 "filtered stretch and rotated 20x\n");
-    std::printf("\n%-22s %14s %14s\n", "ours / pixman", "time", "cpu");
+    std::printf("\n%-28s %14s %14s\n", "ours / pixman", "time", "cpu");
     const std::pair<const char*, const char*> pairs[] = {
             {"BM_BlitOpaque", "BM_PixmanOpaque"},
             {"BM_BlitAlpha", "BM_PixmanAlpha"},
             {"BM_BlitAdditive", "BM_PixmanAdditive"},
             {"BM_StretchNearest", "BM_PixmanStretchNearest"},
             {"BM_StretchFiltered", "BM_PixmanStretchFiltered"},
+            {"BM_FilteredAtScaleOne", "BM_PixmanFilteredAtScaleOne"},
             {"BM_Rotated", "BM_PixmanRotated"}};
     for (const auto& [ours, theirs] : pairs) {
         if (!reporter.seconds.count(ours) || !reporter.seconds.count(theirs)) continue;
-        std::printf("%-22s %13.2fx %13.2fx\n", ours + 3,
+        std::printf("%-28s %13.2fx %13.2fx\n", ours + 3,
                     reporter.seconds[ours] / reporter.seconds[theirs],
                     reporter.cpuSeconds[ours] / reporter.cpuSeconds[theirs]);
     }

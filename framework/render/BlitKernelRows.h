@@ -68,6 +68,26 @@ TOVINA_RULE void VectorTail(T* d, const S* s, int rest, Lanes lanes) {
     DestinationTail(d, rest, [&](T* dd) TOVINA_LAMBDA { lanes(dd, st); });
 }
 
+// The first n (< kLanes) values from `from` to `to`, inline: a copy of a size known only when
+// running is a call of the library's memcpy, which costs more than these few values where rows
+// are short (a scene's sprites, a row each call of a draw).
+template <class T>
+TOVINA_RULE void CopyFew(T* to, const T* from, int n) {
+#pragma GCC unroll 16
+    for (int k = 0; k < kLanes - 1; ++k)
+        if (k < n) to[k] = from[k];
+}
+
+// DestinationTail with its copies inline, for the rows of short draws. (The long rows keep the
+// library's copy: their loops measured slower with these copies beside them.)
+template <class T, class Lanes>
+TOVINA_RULE void ShortRowTail(T* d, int rest, Lanes lanes) {
+    T dt[kLanes] = {};
+    CopyFew(dt, d, rest);
+    lanes(dt);
+    CopyFew(d, dt, rest);
+}
+
 // ---- memory rules (32-bit ARGB, destination opaque) --------------------------------------------
 
 // The tinted blit rule onto an opaque destination (weights with outA = 255, g = m, k = 256 - m).
@@ -166,7 +186,9 @@ void TintRow(uint32_t* d, const uint32_t* s, int n, const TintParams& tint) {
 // even bytes' halves, green in the odd ones, each below 256) and added to the destination's bytes
 // with saturation at 255, as the plain rule's clamp table does; the alpha byte gains nothing, so
 // the destination keeps its own.
-void AddRow(uint32_t* d, const uint32_t* s, int n, const AddParams& add) {
+// Starts on a cache line: its loop measured up to a tenth slower where code added elsewhere in
+// the file had moved it.
+[[gnu::aligned(64)]] void AddRow(uint32_t* d, const uint32_t* s, int n, const AddParams& add) {
     const AddParams a = add;
     const VW tE = VW(VU{} + (a.tB | (a.tR << 16))), tO = VW(VU{} + a.tG);
     const VW lowHalves = VW(VU{} + 0xFFFFu);
@@ -1097,30 +1119,25 @@ struct RowSum {
     }
 };
 
-template <class T, int R>
-TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
-                                  const NativeChannels& c, const SurfaceParams& p,
-                                  const SurfaceTint& tint, bool additive) {
+// A row of count pixels drawn by alpha class (as classBlend, or classAdd when additive) from
+// native(j), the native values of the kLanes pixels from j on; native is read at whole vectors
+// from 0, the last one past count where count is not a whole number of vectors (its lanes past
+// count must have alpha 0).
+template <class T, class Native>
+TOVINA_RULE void NativeClassRow(T* d, int count, const SurfaceParams& p, const SurfaceTint& tint,
+                                bool additive, Native native) {
     const SurfaceTint t = tint;
     const bool opaqueAllowed = t.white || t.a == 255;
     const VU clear = {};
-    const RowSum<R> sum(rows);
-    const int stride = rows.stride;
-    auto native = [&](int j) TOVINA_LAMBDA {
-        return NativeOf(FilterPixel<VU, VI, VI>(clear, sum.At(j), sum.At(stride + j),
-                                                sum.At(2 * stride + j), sum.At(3 * stride + j)),
-                        c);
-    };
     auto run = [&](auto rule) TOVINA_LAMBDA {
         int j = 0;
         for (; j + kLanes <= count; j += kLanes) Store(d + j, rule(native(j), Load(d + j)));
         if (j < count)
-            DestinationTail(d + j, count - j,
-                            [&](T* dd) TOVINA_LAMBDA { Store(dd, rule(native(j), Load(dd))); });
+            ShortRowTail(d + j, count - j,
+                         [&](T* dd) TOVINA_LAMBDA { Store(dd, rule(native(j), Load(dd))); });
     };
     if constexpr (sizeof(T) == 2) {
-        // A 5-6-5 surface blends in 16-bit lanes; the planes are a whole number of vectors
-        // wide, and their columns past the part's width have alpha 0.
+        // A 5-6-5 surface blends in 16-bit lanes.
         if (!additive && SameLayout(p, kLayout565)) {
             With565Blend(t, [&](auto rule) TOVINA_LAMBDA {
                 Draw565Row(d, count, rule, native,
@@ -1139,6 +1156,79 @@ TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
                     TOVINA_LAMBDA { return ClassBlendLanes<T>(n, dv, p, t, opaqueAllowed); });
 }
 
+template <class T, int R>
+TOVINA_RULE void FilterClassRowIn(T* d, const FilterRowSet& rows, int count,
+                                  const NativeChannels& c, const SurfaceParams& p,
+                                  const SurfaceTint& tint, bool additive) {
+    const VU clear = {};
+    const RowSum<R> sum(rows);
+    const int stride = rows.stride;
+    // The planes are a whole number of vectors wide, and their columns past the part's width
+    // have alpha 0.
+    NativeClassRow(d, count, p, tint, additive, [&](int j) TOVINA_LAMBDA {
+        return NativeOf(FilterPixel<VU, VI, VI>(clear, sum.At(j), sum.At(stride + j),
+                                                sum.At(2 * stride + j), sum.At(3 * stride + j)),
+                        c);
+    });
+}
+
+// At scale 1 on whole pixels the filtered stretch adds up, for each destination pixel, one source
+// pixel s with weight 257 across and 256 down (its other taps weigh 0): each sum is a channel of
+// s times 257 · 256, whose value >> 16 is the channel itself.
+
+// The source row of a stretch at scale 1 read a vector at j (a whole number of vectors from the
+// row's start): the last part vector from a copy with clear pixels past the row's end, so that
+// nothing past it is read.
+struct UnitSource {
+    const uint32_t* s;
+    int whole;
+    uint32_t last[kLanes] = {};
+    UnitSource(const uint32_t* row, int count) : s(row), whole(count & ~(kLanes - 1)) {
+        CopyFew(last, row + whole, count - whole);
+    }
+    TOVINA_RULE VU At(int j) const { return Load(j < whole ? s + j : last); }
+};
+
+// FilterPixel's pixel onto transparent black from the sums of s at scale 1: the alpha a and each channel
+// times a >> 8 (FilterPixel's outA is Div255(255 · a) = a). Red and blue share one product,
+// each below 65536 in its half.
+template <class U>
+TOVINA_RULE U UnitPixel(U s) {
+    const U a = s >> 24;
+    return (a << 24) | ((((s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu) |
+           ((((s & 0xFF00u) * a) >> 8) & 0xFF00u);
+}
+
+// FilterPixel's pixel onto dp from the sums of s at scale 1: outA = dA + Div255((255 - dA) · a) and each
+// channel (c · a >> 8) + (d · (256 - a) >> 8), which stays below 256, so red and blue share
+// their products.
+template <class U, class M>
+TOVINA_RULE U UnitOnto(U dp, U s) {
+    const U a = s >> 24, ia = 256u - a, dA = dp >> 24;
+    const U outA = dA + Div255((255u - dA) * a);
+    const U rb = ((((s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu) +
+                 ((((dp & 0xFF00FFu) * ia) >> 8) & 0xFF00FFu);
+    const U g = ((((s & 0xFF00u) * a) >> 8) & 0xFF00u) + ((((dp & 0xFF00u) * ia) >> 8) & 0xFF00u);
+    return Sel(M(a == 0u), dp, (outA << 24) | rb | g);
+}
+
+// Rows of count pixels `pitch` bytes apart, from source rows `sourceStride` pixels apart.
+template <class T>
+void UnitClassRows(T* d, ptrdiff_t pitch, const uint32_t* s, ptrdiff_t sourceStride, int count,
+                   int rows, const NativeChannels& c, const SurfaceParams& params,
+                   const SurfaceTint& tint, bool additive) {
+    WithLayout<T>(params, c,
+                  [&](const SurfaceParams& p, const NativeChannels& channels) TOVINA_LAMBDA {
+                      for (int i = 0; i < rows; ++i) {
+                          T* row = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(d) + i * pitch);
+                          const UnitSource source(s + i * sourceStride, count);
+                          NativeClassRow(row, count, p, tint, additive, [&](int j) TOVINA_LAMBDA {
+                              return NativeOf(UnitPixel(source.At(j)), channels);
+                          });
+                      }
+                  });
+}
+
 // The memory path's write of a filtered row (FilterEmit) from the rows' sums added up on the
 // spot (FilterColumn's sums, in its order), in one pass.
 template <int R>
@@ -1154,6 +1244,23 @@ TOVINA_RULE void FilterBlendRowIn(uint32_t* d, const FilterRowSet& rows, int cou
     if (j < count)
         DestinationTail(d + j, count - j,
                         [&](uint32_t* dd) TOVINA_LAMBDA { Store(dd, pixels(j, Load(dd))); });
+}
+
+// FilterBlendRow's pixels at scale 1 on whole pixels from the source rows: rows of count pixels,
+// `stride` pixels apart, from source rows `sourceStride` pixels apart.
+void UnitBlendRows(uint32_t* d, ptrdiff_t stride, const uint32_t* s, ptrdiff_t sourceStride,
+                   int count, int rows) {
+    auto pixels = [&](uint32_t* dd, const uint32_t* ss)
+                          TOVINA_LAMBDA { Store(dd, UnitOnto<VU, VI>(Load(dd), Load(ss))); };
+    for (int i = 0; i < rows; ++i, d += stride, s += sourceStride) {
+        int j = 0;
+        for (; j + kLanes <= count; j += kLanes) pixels(d + j, s + j);
+        if (j < count) {
+            uint32_t st[kLanes] = {};
+            CopyFew(st, s + j, count - j);
+            ShortRowTail(d + j, count - j, [&](uint32_t* dd) TOVINA_LAMBDA { pixels(dd, st); });
+        }
+    }
 }
 
 void FilterBlendRow(uint32_t* d, const FilterRowSet& rows, int count) {
@@ -1204,6 +1311,7 @@ const BlitKernels kRows = {
         .filterColumn = FilterColumn,
         .filterEmit = FilterEmit,
         .filterBlend = FilterBlendRow,
+        .unitBlend = UnitBlendRows,
         .nativeCopy16 = NativeCopy<uint16_t>,
         .nativeCopy32 = NativeCopy<uint32_t>,
         .rotated16 = SurfaceRotatedRow<uint16_t>,
@@ -1214,6 +1322,8 @@ const BlitKernels kRows = {
         .classAdd32 = ClassAddRow<uint32_t>,
         .filterClass16 = FilterClassRow<uint16_t>,
         .filterClass32 = FilterClassRow<uint32_t>,
+        .unitClass16 = UnitClassRows<uint16_t>,
+        .unitClass32 = UnitClassRows<uint32_t>,
         .nearest16 = NearestRow<uint16_t>,
         .nearest32 = NearestRow<uint32_t>,
 };

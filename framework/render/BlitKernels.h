@@ -157,6 +157,11 @@ struct BlitKernels {
     // filterColumn and then filterEmit of the row's first count columns in one pass, without the
     // sums' store: the rows' sums go from registers onto d.
     void (*filterBlend)(uint32_t* d, const FilterRowSet& rows, int count);
+    // filterBlend's pixels for a filtered stretch at scale 1 on whole pixels, from the source
+    // rows themselves (each sum is then a source channel times 257 · 256): rows of count pixels,
+    // `stride` pixels apart, from source rows `sourceStride` pixels apart.
+    void (*unitBlend)(uint32_t* d, ptrdiff_t stride, const uint32_t* s, ptrdiff_t sourceStride,
+                      int count, int rows);
 
     // --- surface rows ----------------------------------------------------------------------------
     // The source's native values onto a row; with skipClear values of alpha 0 are left out.
@@ -185,6 +190,15 @@ struct BlitKernels {
                           const SurfaceParams& p, const SurfaceTint& t, bool additive);
     void (*filterClass32)(uint32_t* d, const FilterRowSet& rows, int count, const NativeChannels& c,
                           const SurfaceParams& p, const SurfaceTint& t, bool additive);
+    // filterClass16/32's drawing for a filtered stretch at scale 1 on whole pixels, from the
+    // source rows themselves instead of the rows' sums: rows of count pixels `pitch` bytes
+    // apart, from source rows `sourceStride` pixels apart.
+    void (*unitClass16)(uint16_t* d, ptrdiff_t pitch, const uint32_t* s, ptrdiff_t sourceStride,
+                        int count, int rows, const NativeChannels& c, const SurfaceParams& p,
+                        const SurfaceTint& t, bool additive);
+    void (*unitClass32)(uint32_t* d, ptrdiff_t pitch, const uint32_t* s, ptrdiff_t sourceStride,
+                        int count, int rows, const NativeChannels& c, const SurfaceParams& p,
+                        const SurfaceTint& t, bool additive);
     // The nearest stretch's rule over the native values row[column[j]], sampled and drawn in
     // one pass; plan is planColumns' of the same columns.
     void (*nearest16)(uint16_t* d, const uint32_t* row, const int32_t* column, const int32_t* plan,

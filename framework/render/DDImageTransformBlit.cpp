@@ -357,6 +357,20 @@ bool FilteredIntoSurface(DDImage& dst, Image* source, const IntRect& D, const Do
         dst.EndSurfaceAccess();
         return false;
     }
+    if (view.pixels && AtUnitScale(D, Q, src->width, src->height)) {
+        const uint32_t* s = view.pixels + size_t(pixel::Trunc(Q.y)) * size_t(src->width) +
+                            size_t(pixel::Trunc(Q.x));
+        const SurfaceTint tint = ddsurf::RunTint(Rgba(color));
+        const bool additive = mode == DrawMode::Additive;
+        if (v.Is16())
+            fast->unitClass16(v.Row16(D.y) + D.x, v.pitch, s, src->width, D.width, D.height,
+                              channels, params, tint, additive);
+        else
+            fast->unitClass32(v.Row32(D.y) + D.x, v.pitch, s, src->width, D.width, D.height,
+                              channels, params, tint, additive);
+        dst.EndSurfaceAccess();
+        return true;
+    }
     // Each finished row turned into native values and drawn by class.
     struct Sink final : FilteredRowSink {
         const BlitKernels* fast;

@@ -22,6 +22,15 @@ struct FilterArea {
     bool Of(const DoubleRect& q, int sourceWidth, int sourceHeight);
 };
 
+// Whether destination part p takes source part q at scale 1 on whole source pixels, all inside
+// the source: then every tap but one weighs 0, and each destination pixel's sums are one source
+// pixel's channels times 257 across and 256 down (unitBlend, unitClass16 and unitClass32).
+inline bool AtUnitScale(const IntRect& p, const DoubleRect& q, int sourceWidth, int sourceHeight) {
+    return q.width == p.width && q.height == p.height && q.x == std::floor(q.x) &&
+           q.y == std::floor(q.y) && q.x >= 0 && q.y >= 0 && q.x + q.width <= sourceWidth &&
+           q.y + q.height <= sourceHeight;
+}
+
 // The horizontal weights of a filtered stretch: add(pos, column, weight) for each source column
 // (an index into a source row) that adds to accumulator position pos, where position 1 is the
 // first destination column; positions outside 1..p.width are a border that is never drawn.

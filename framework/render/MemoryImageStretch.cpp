@@ -150,6 +150,15 @@ void MemoryImage::StretchFiltered(Image* source, const IntRect& destPart, const 
         sink.j0 = std::max(0, -p.x);
         sink.j1 = std::min(p.width, width - p.x);
         if (sink.j0 >= sink.j1) return;
+        if (view.pixels && AtUnitScale(p, q, src->width, src->height)) {
+            const int first = std::max(0, -p.y), end = std::min(p.height, height - p.y);
+            if (first >= end) return;
+            const uint32_t* s = view.pixels + size_t(Trunc(q.y) + first) * size_t(src->width) +
+                                size_t(Trunc(q.x) + sink.j0);
+            fast->unitBlend(px + size_t(p.y + first) * size_t(width) + size_t(p.x + sink.j0), width,
+                            s, src->width, sink.j1 - sink.j0, end - first);
+            return;
+        }
         FilterStretchRows(*fast, view, p, q, area, std::max(0, -p.y),
                           std::min(p.height, height - p.y), sink);
         return;

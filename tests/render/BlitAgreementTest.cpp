@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/render/BlitKernels.h"
+#include "framework/render/FilteredStretch.h"
 #include "framework/render/MemoryImage.h"
 #include "tests/render/DDImageTestUtil.h"
 
@@ -528,5 +529,165 @@ TEST_F(BlitAgreement, AStretchDrawnAgainFromAKeptPictureIsTheStretchDrawnAfresh)
             ASSERT_EQ(values(*kept), values(*fresh)) << layout.name << " step " << i;
         }
         images.clear();
+    }
+}
+
+// Which filtered stretches take each destination pixel from exactly one source pixel: scale 1
+// both ways, whole source pixels, all inside the source. Anything else is filtered.
+TEST(FilteredStretchAtScaleOne, OnlyWholePixelsAtScaleOneInsideTheSourceAreFound) {
+    struct Case {
+        IntRect dest;
+        DoubleRect part;
+        bool unit;
+    };
+    const Case cases[] = {
+            {IntRect(0, 0, 20, 10), DoubleRect(0, 0, 20, 10), true},
+            {IntRect(-5, 7, 20, 10), DoubleRect(3, 4, 20, 10), true},
+            {IntRect(0, 0, 1, 1), DoubleRect(39, 29, 1, 1), true},
+            {IntRect(0, 0, 40, 30), DoubleRect(0, 0, 40, 30), true},
+            {IntRect(0, 0, 20, 10), DoubleRect(0.5, 0, 20, 10), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(0, 0.25, 20, 10), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(0, 0, 19.5, 10), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(0, 0, 20, 10.5), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(0, 0, 21, 10), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(0, 0, 20, 5), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(-1, 0, 20, 10), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(0, -1, 20, 10), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(21, 0, 20, 10), false},
+            {IntRect(0, 0, 20, 10), DoubleRect(0, 21, 20, 10), false},
+            {IntRect(0, 0, 41, 10), DoubleRect(0, 0, 41, 10), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AtUnitScale(c.dest, c.part, 40, 30), c.unit)
+                << "part " << c.part.x << "," << c.part.y << " " << c.part.width << "x"
+                << c.part.height << " onto " << c.dest.width << "x" << c.dest.height;
+}
+
+// Filtered draws at scale 1 on whole pixels (the scene's sprites) against the plain loops' filter,
+// bit for bit, at every level, on memory images (opaque and translucent) and on every layout:
+// widths around whole vectors, source parts at offsets, clips on every side, destinations partly
+// outside, source alphas across the range and at their edges, white, grey, tinted, translucent
+// and clear colours, the additive mode, and the near misses (one pixel more or less, a part past
+// the source's edge, a half-pixel offset of the clip's cut at scale 2) that go through the filter.
+TEST_F(BlitAgreement, FilteredDrawsAtScaleOneAgreeWithTheFilter) {
+    constexpr int kSrcW = 70, kSrcH = 24, kDstW = 90, kDstH = 40;
+    std::mt19937 rng(4242);
+    // Every alpha on the first row, the edge alphas on random colours below it, runs after that.
+    std::vector<uint32_t> spx = RandomPicture(rng, kSrcW, kSrcH, false);
+    const uint32_t edges[] = {0, 1, 2, 127, 128, 129, 254, 255};
+    std::uniform_int_distribution<uint32_t> any;
+    for (int x = 0; x < kSrcW; ++x) {
+        spx[size_t(x)] = (uint32_t(x * 255 / (kSrcW - 1)) << 24) | (any(rng) & 0xFFFFFFu);
+        spx[size_t(kSrcW + x)] = (edges[size_t(x) % std::size(edges)] << 24) | 0xFFFFFFu;
+        spx[size_t(2 * kSrcW + x)] =
+                (edges[size_t(x) % std::size(edges)] << 24) | (any(rng) & 0xFFFFFFu);
+    }
+    struct Case {
+        IntRect dest, part, clip;
+    };
+    const IntRect all(0, 0, kDstW, kDstH);
+    std::vector<Case> cases;
+    for (int w : {1, 3, 7, 8, 9, 17, 33, 70})
+        cases.push_back({IntRect(2, 1, w, 3), IntRect(0, 0, w, 3), all});
+    const Case more[] = {
+            {IntRect(5, 3, 40, 20), IntRect(11, 2, 40, 20), all},
+            {IntRect(-7, -3, 40, 20), IntRect(0, 0, 40, 20), all},
+            {IntRect(70, 30, 40, 20), IntRect(0, 0, 40, 20), all},
+            {IntRect(5, 3, 40, 20), IntRect(0, 0, 40, 20), IntRect(9, 0, kDstW, kDstH)},
+            {IntRect(5, 3, 40, 20), IntRect(0, 0, 40, 20), IntRect(0, 6, kDstW, kDstH)},
+            {IntRect(5, 3, 40, 20), IntRect(0, 0, 40, 20), IntRect(0, 0, 37, 17)},
+            {IntRect(5, 3, 40, 20), IntRect(0, 0, 40, 20), IntRect(13, 7, 9, 5)},
+            {IntRect(0, 0, kSrcW, kSrcH), IntRect(0, 0, kSrcW, kSrcH), all},
+            // Not at scale 1: through the filter.
+            {IntRect(5, 3, 41, 20), IntRect(0, 0, 40, 20), all},
+            {IntRect(5, 3, 39, 20), IntRect(0, 0, 40, 20), all},
+            {IntRect(5, 3, 40, 21), IntRect(0, 0, 40, 20), all},
+            {IntRect(5, 3, 40, 20), IntRect(50, 2, 40, 20), all},
+            {IntRect(5, 3, 40, 20), IntRect(10, 10, 40, 20), all},
+            {IntRect(5, 3, 80, 40), IntRect(0, 0, 40, 20), IntRect(6, 4, kDstW, kDstH)},
+    };
+    cases.insert(cases.end(), std::begin(more), std::end(more));
+    const std::tuple<RgbaColor, DrawMode> looks[] = {
+            {RgbaColor::White, DrawMode::Normal},
+            {RgbaColor(255, 255, 255, 128), DrawMode::Normal},
+            {RgbaColor(90, 90, 90, 255), DrawMode::Normal},
+            {RgbaColor(200, 120, 60, 180), DrawMode::Normal},
+            {RgbaColor(200, 120, 60, 0), DrawMode::Normal},
+            {RgbaColor::White, DrawMode::Additive},
+            {RgbaColor(200, 120, 60, 180), DrawMode::Additive},
+    };
+    auto name = [&](size_t c, size_t l) {
+        const Case& k = cases[c];
+        const RgbaColor& colour = std::get<0>(looks[l]);
+        return "case " + std::to_string(c) + " (" + std::to_string(k.dest.width) + "x" +
+               std::to_string(k.dest.height) + " at " + std::to_string(k.dest.x) + "," +
+               std::to_string(k.dest.y) + "), colour " + std::to_string(colour.red) + "," +
+               std::to_string(colour.green) + "," + std::to_string(colour.blue) + "," +
+               std::to_string(colour.alpha) +
+               (std::get<1>(looks[l]) == DrawMode::Additive ? " additive" : "");
+    };
+    for (bool opaque : {true, false}) {
+        std::vector<uint32_t> dpx = RandomPicture(rng, kDstW, kDstH, false);
+        if (opaque)
+            for (uint32_t& p : dpx) p |= 0xFF000000u;
+        for (size_t c = 0; c < cases.size(); ++c)
+            for (size_t l = 0; l < std::size(looks); ++l) {
+                std::vector<uint32_t> expected;
+                for (int level = 0; level < 3; ++level) {
+                    ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
+                    MemoryImage source;
+                    source.SetPixels(spx.data(), kSrcW, kSrcH, true);
+                    MemoryImage target;
+                    target.SetPixels(dpx.data(), kDstW, kDstH, true);
+                    target.DrawImageScaled(&source, cases[c].dest, cases[c].part, cases[c].clip,
+                                           std::get<0>(looks[l]), std::get<1>(looks[l]), false);
+                    const uint32_t* got = target.GetPixels();
+                    std::vector<uint32_t> pixels(got, got + size_t(kDstW) * size_t(kDstH));
+                    if (level == 0)
+                        expected = pixels;
+                    else
+                        ASSERT_EQ(pixels, expected) << "memory" << (opaque ? "" : " translucent")
+                                                    << ", " << name(c, l) << ", level " << level;
+                }
+            }
+    }
+    // Surfaces start with values of every channel (hashes of the position).
+    auto paint = [](DDImage& im) {
+        DDSURFACEDESC d;
+        ASSERT_EQ(im.surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < im.height; ++y) {
+            auto* row = static_cast<uint8_t*>(d.lpSurface) + int64_t(y) * d.lPitch;
+            for (int x = 0; x < im.width; ++x) {
+                const uint32_t v = uint32_t(y * im.width + x + 1) * 2654435761u;
+                if (d.ddpfPixelFormat.dwRGBBitCount == 16)
+                    reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v >> 16);
+                else
+                    reinterpret_cast<uint32_t*>(row)[x] = v & 0xFFFFFFu;
+            }
+        }
+        im.surface->Unlock(nullptr);
+    };
+    for (const Layout& layout : Layouts()) {
+        StartWith(layout);
+        for (size_t c = 0; c < cases.size(); ++c)
+            for (size_t l = 0; l < std::size(looks); ++l) {
+                std::vector<uint32_t> expected;
+                for (int level = 0; level < 3; ++level) {
+                    ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
+                    MemoryImage source(&app);
+                    source.SetPixels(spx.data(), kSrcW, kSrcH, true);
+                    DDImage* target = SurfaceImage(kDstW, kDstH, 0);
+                    paint(*target);
+                    target->DrawImageScaled(&source, cases[c].dest, cases[c].part, cases[c].clip,
+                                            std::get<0>(looks[l]), std::get<1>(looks[l]), false);
+                    const std::vector<uint32_t> values = AllOf(*target);
+                    images.clear();
+                    if (level == 0)
+                        expected = values;
+                    else
+                        ASSERT_EQ(values, expected)
+                                << layout.name << ", " << name(c, l) << ", level " << level;
+                }
+            }
     }
 }
