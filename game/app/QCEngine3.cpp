@@ -42,6 +42,10 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
 QCEngine3::~QCEngine3() {
     // The loading thread may still be building the boards.
     BlockUntilLoaded();
+    // The message boxes go with this game's widgets; a game made after it must not find them.
+    ConfirmBox1Instance = nullptr;
+    ConfirmBox2Instance = nullptr;
+    InputBlockerDialog = nullptr;
     if (gameBoard != nullptr) {
         gameBoard->Shutdown();
     }
@@ -131,7 +135,8 @@ bool QCEngine3::DoLoopIteration(bool* updated) {
 }
 
 void QCEngine3::TellKeepFailure() {
-    if (!keepFailure_.pending || quitting || quitRequested) {
+    // The boxes are made by the loading thread; they are looked at only once it has handed over.
+    if (!keepFailure_.pending || quitting || quitRequested || !loadingHandled) {
         return;
     }
     const bool boxesJoined =
