@@ -126,6 +126,7 @@ void BandWorkers::Run(int threads, int bands, const std::function<void(int)>& jo
     }
     std::lock_guard<std::mutex> lock(runMutex_);
     const unsigned run = ++runCount_;
+    threadedRuns_.fetch_add(1, std::memory_order_relaxed);
     job_ = &job;
     done_.store(0);
     // Storing the ticket publishes job_ to the threads that claim a band of the run.

@@ -50,6 +50,8 @@ public:
     void Run(int threads, int bands, const std::function<void(int)>& job);
     // Threads a run can use, the caller's included.
     int MaxThreads() const { return int(workers_.size()) + 1; }
+    // Runs that used workers so far: what shows whether a caller chose to wake them.
+    unsigned ThreadedRuns() const { return threadedRuns_.load(std::memory_order_relaxed); }
 
 private:
     struct alignas(64) Slot {
@@ -78,6 +80,7 @@ private:
     const std::function<void(int)>* job_ = nullptr;
     unsigned runCount_ = 0; // under runMutex_
     std::atomic<bool> stopping_{false};
+    std::atomic<unsigned> threadedRuns_{0};
     alignas(64) std::atomic<uint64_t> ticket_{0};
     alignas(64) std::atomic<int> done_{0}; // bands of the current run finished
 };

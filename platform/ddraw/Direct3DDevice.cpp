@@ -13,6 +13,11 @@ namespace {
 
 // Below this many pixels a queue is drawn on the calling thread alone.
 constexpr uint64_t kThreadedPixels = 48 * 1024;
+// Below this much drawing in one thread's time a queue is drawn on the calling thread alone as
+// well: the workers' spins, woken ahead and waiting after, cost their cores about as much again,
+// and a frame this light fits the caller's frame easily without them. Heavier frames are where
+// the shorter wait for the drawing pays for the spins.
+constexpr double kThreadedSeconds = 3e-3;
 // Bands handed out per thread, so that uneven work still spreads.
 constexpr int kBandsPerThread = 4;
 // A queue this long is carried out at once (its memory stays bounded).
@@ -452,7 +457,9 @@ HRESULT Direct3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat,
 int Direct3DDevice::Threads() const {
     const AdapterSettings& adapter = Adapter();
     if (adapter.bands > 0) return adapter.bands;
-    if (queue_.PixelEstimate() < kThreadedPixels) return 1;
+    const uint64_t pixels = queue_.PixelEstimate();
+    if (pixels < kThreadedPixels) return 1;
+    if (double(pixels) * secondsPerPixel_ < kThreadedSeconds) return 1;
     return std::min(raster::BandWorkers::Shared().MaxThreads(), 4);
 }
 
@@ -488,6 +495,8 @@ void Direct3DDevice::FinishQueue() {
                 adapter.kernels ? *adapter.kernels : raster::ActiveKernels();
         raster::BandWorkers& workers = raster::BandWorkers::Shared();
         const int threads = Threads();
+        const uint64_t drawn = queue_.PixelEstimate();
+        const Clock::time_point drawStart = Clock::now();
         if (threads <= 1) {
             queue_.Draw(target, 0, target.height, kernels);
         } else {
@@ -497,6 +506,10 @@ void Direct3DDevice::FinishQueue() {
                 queue_.Draw(target, band * rows, (band + 1) * rows, kernels);
             });
         }
+        // Threaded, the wall time times the threads overstates the work when a worker came
+        // late: that errs towards keeping the workers, as heavy frames want.
+        const std::chrono::duration<double> spent = Clock::now() - drawStart;
+        if (drawn > 0) secondsPerPixel_ = spent.count() * threads / double(drawn);
         target_->version_.fetch_add(1);
     }
     queue_.Clear();

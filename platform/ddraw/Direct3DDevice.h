@@ -91,6 +91,10 @@ private:
     bool queueTimed_ = false;
     Clock::time_point queueStart_;
     Clock::duration lastQueueSpan_{0};
+    // What a pixel of the last queue carried out cost in one thread's time (its drawing time
+    // times the threads it used): the estimate that decides whether the next queue is worth
+    // waking workers for. None yet, so the first queue is drawn, and measured, on one thread.
+    double secondsPerPixel_ = 0;
     std::vector<DirectDrawSurface*> held_;
 };
 

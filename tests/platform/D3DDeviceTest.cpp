@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "platform/ddraw/BandWorkers.h"
 #include "tests/platform/D3DDeviceTestUtil.h"
 
 using namespace d3dtest;
@@ -648,4 +649,52 @@ TEST_F(D3DDeviceTest, BandsGiveOneBandsFramesForManySmallAndLargeTriangles) {
     for (int bands : {2, 3, 4, 7})
         EXPECT_EQ(render(bands, nullptr), reference) << bands << " bands";
     EXPECT_EQ(render(0, nullptr), reference) << "threads chosen by the device";
+}
+
+// The device wakes its band workers only for queues whose last measured cost per pixel says they
+// are heavy: the first queue, light queues and light queues after heavy ones are drawn on the
+// calling thread, and a heavy queue after the first is drawn with workers.
+TEST_F(D3DDeviceTest, OnlyHeavyQueuesAreDrawnWithTheBandWorkers) {
+    raster::BandWorkers& workers = raster::BandWorkers::Shared();
+    if (workers.MaxThreads() < 2) GTEST_SKIP() << "one core: the device never uses workers";
+    const int w = 256, h = 256;
+    MakeDevice(w, h);
+    SurfacePtr texture = Texture(32, 32, [](int x, int y) {
+        return 0x80000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8;
+    });
+    auto light = [&] { device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0); };
+    // Two hundred blended, filtered quads over the whole target: tens of milliseconds in one
+    // thread on any machine this runs on.
+    auto heavy = [&] {
+        device_->SetTexture(0, texture.get());
+        Linear(true);
+        Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        for (int i = 0; i < 200; ++i) {
+            const D3DTLVERTEX quad[4] = {Vertex(-0.5f, -0.5f, 0xFFFFFFFF, 0, 0),
+                                         Vertex(-0.5f, h - 0.5f, 0xFFFFFFFF, 0, 1),
+                                         Vertex(w - 0.5f, -0.5f, 0xFFFFFFFF, 1, 0),
+                                         Vertex(w - 0.5f, h - 0.5f, 0xFFFFFFFF, 1, 1)};
+            device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
+        }
+        device_->SetTexture(0, nullptr);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> frame;
+        int threaded; // -1: either (judged by a light queue's cost per pixel)
+    } cases[] = {
+            {"the first queue, heavy but not yet measured", heavy, 0},
+            {"a heavy queue after a heavy one", heavy, 1},
+            {"a light queue after a heavy one", light, 0},
+            {"a light queue after a light one", light, 0},
+            {"a heavy queue after a light one", heavy, -1},
+            {"a heavy queue measured again", heavy, 1},
+    };
+    for (const auto& c : cases) {
+        const unsigned before = workers.ThreadedRuns();
+        c.frame();
+        device_->FinishQueue();
+        if (c.threaded < 0) continue;
+        EXPECT_EQ(workers.ThreadedRuns() != before, c.threaded == 1) << c.what;
+    }
 }
