@@ -662,7 +662,14 @@ TEST_F(D3DDeviceTest, OnlyHeavyQueuesAreDrawnWithTheBandWorkers) {
     SurfacePtr texture = Texture(32, 32, [](int x, int y) {
         return 0x80000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8;
     });
-    auto light = [&] { device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0); };
+    // A corner of 16 x 16 pixels: light even at the heavy queue's cost per pixel in a sanitizer
+    // build, many times slower than a plain one.
+    auto light = [&] {
+        D3DRECT corner;
+        corner.x2 = 16;
+        corner.y2 = 16;
+        device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+    };
     // Two hundred blended, filtered quads over the whole target: tens of milliseconds in one
     // thread on any machine this runs on.
     auto heavy = [&] {
