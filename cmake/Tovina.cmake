@@ -28,6 +28,13 @@ function(tovina_test_folder label)
   endif()
   add_executable(${label}_tests ${srcs})
   target_link_libraries(${label}_tests PRIVATE tovina_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
+  # In the checked builds the tests' own code (assertion macros, fixtures) is compiled at -O1: the
+  # sanitizers' instrumentation of it at -O2 took most of those builds' time, and the code under
+  # test keeps the build's level. GCC's flow analysis at -O1 takes the standard library's regex
+  # states for uninitialised; that warning is left to the other builds.
+  if(TOVINA_SANITIZE OR TOVINA_TSAN)
+    target_compile_options(${label}_tests PRIVATE -O1 -Wno-maybe-uninitialized)
+  endif()
   # A folder whose tests run whole programs (the sample generator) may ask for more than ctest's
   # default limit, which a sanitizer build on a busy machine can pass.
   set(properties LABELS ${label})

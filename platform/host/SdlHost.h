@@ -75,6 +75,8 @@ public:
     // True while audio runs without a device (the mixer pulled and discarded).
     bool AudioSilent() const { return silentRunning_.load(); }
     SDL_Window* Window() const { return window_; }
+    // The window's size in drawing pixels, through whichever way the frames are presented.
+    void DrawingSize(int& w, int& h);
     // Frames put on the window, and frames presented again unchanged (not put on it again).
     uint64_t FramesShown() const { return framesShown_.load(); }
     uint64_t FramesUnchanged() const { return framesUnchanged_.load(); }
@@ -87,8 +89,6 @@ private:
     // Makes the renderer where it draws on a graphics device; otherwise the window's surface
     // takes the frames. False when neither works.
     bool ChoosePresenter();
-    // The window's size in drawing pixels.
-    void DrawingSize(int& w, int& h);
     void FitToWindow();
     bool EnsureTexture(int width, int height);
     void RenderLast();

@@ -54,18 +54,18 @@ void ExpectQuadrants(const host::Frame& f) {
 // Pumps the host's events until SDL draws the window's picture at this size: the X server answers
 // a window's mapping or a mode change in its own time, slowly on a busy machine.
 void Settle(int width, int height) {
-    SDL_Window* window = static_cast<host::SdlHost&>(host::TheHost()).Window();
-    tovina::test::WaitUntil(
+    auto& sdl = static_cast<host::SdlHost&>(host::TheHost());
+    const bool settled = tovina::test::WaitUntil(
             [&] {
                 host::Event e;
-                while (host::TheHost().PollEvent(e)) {
+                while (sdl.PollEvent(e)) {
                 }
-                SDL_Renderer* renderer = SDL_GetRenderer(window);
                 int w = 0, h = 0;
-                return renderer != nullptr && SDL_GetRendererOutputSize(renderer, &w, &h) == 0 &&
-                       w == width && h == height;
+                sdl.DrawingSize(w, h);
+                return w == width && h == height;
             },
             30);
+    ASSERT_TRUE(settled) << "the window never reached " << width << "x" << height;
 }
 
 win32::HWND FakeWindow() {
@@ -85,7 +85,7 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
     ASSERT_FALSE(h.IsHeadless());
     ASSERT_TRUE(h.OpenWindow(u"Tovina Cafe display test", 800, 600, false));
     h.ShowWindow(true);
-    Settle(800, 600);
+    ASSERT_NO_FATAL_FAILURE(Settle(800, 600));
 
     DovraAppBase app;
     DDInterface display(&app);
@@ -101,7 +101,7 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
 
     // Full screen: the flip chain's frames fill the screen (scaled by the host).
     ASSERT_TRUE(h.SetFullScreen(true));
-    Settle(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(Settle(1024, 768));
     ASSERT_EQ(display.Init(FakeWindow(), false, app.CurrentDisplaySettings()), RESULT_OK)
             << display.lastError;
     PaintQuadrants(display);
@@ -113,7 +113,7 @@ TEST(DisplayWindowSmoke, ChildPresentsOnTheRealWindow) {
 
     // And back.
     ASSERT_TRUE(h.SetFullScreen(false));
-    Settle(800, 600);
+    ASSERT_NO_FATAL_FAILURE(Settle(800, 600));
     ASSERT_EQ(display.Init(FakeWindow(), true, app.CurrentDisplaySettings()), RESULT_OK)
             << display.lastError;
     PaintQuadrants(display);

@@ -109,7 +109,7 @@ void WriteAnimationSets() {
                                                         "working", "broken", "tea"}));
     std::vector<std::string> points;
     for (int i = 0; i <= 12; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "point%02didle", i);
         points.push_back(name);
     }

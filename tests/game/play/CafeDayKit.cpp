@@ -46,7 +46,7 @@ std::u16string HudDialog() {
     for (int a = 1; a <= 4; ++a) achievements += dialog("ach_" + std::to_string(a));
     for (int a = 1; a <= 3; ++a) {
         for (int s = 1; s <= 5; ++s) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "ach_%d_%02d", a, s);
             achievements += dialog(name);
         }

@@ -330,7 +330,7 @@ TEST_F(UpgradeScreensTest, TheSampleScreensCanBeClosedAndStartWithAnEmptyRow) {
     Join(miniGame);
     ASSERT_GE(miniGame->FreeItemWidgets(), 16u);
     for (int n = 1; n <= 16; ++n) {
-        char name[8];
+        char name[32];
         std::snprintf(name, sizeof name, "tray%02d", n);
         QCCandyWidget* tray = miniGame->FindChild(name);
         ASSERT_NE(tray, nullptr) << name;
