@@ -168,6 +168,7 @@ void BM_Memcpy(benchmark::State& state) {
 void BM_Frame3D(benchmark::State& state) {
     ResetAdapter();
     Adapter().bands = int(state.range(0));
+    Adapter().redrawRepeats = true; // the same frame is drawn each time: every one rasterized
     Frame frame(true);
     for (auto _ : state) frame.Draw();
     ResetAdapter();
@@ -275,6 +276,7 @@ struct Fill {
 void BM_AlphaQuadFill(benchmark::State& state) {
     ResetAdapter();
     Adapter().bands = 1;
+    Adapter().redrawRepeats = true; // the same frame is drawn each time: every one rasterized
     Fill fill;
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
     for (auto _ : state) fill.Draw(false);
@@ -298,6 +300,7 @@ std::map<int, double> allCpuSeconds;
 void BM_BilinearFill(benchmark::State& state) {
     ResetAdapter();
     Adapter().bands = int(state.range(0));
+    Adapter().redrawRepeats = true; // the same frame is drawn each time: every one rasterized
     Fill fill;
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     const double start = ProcessSeconds();
@@ -317,6 +320,7 @@ void BM_BilinearFill(benchmark::State& state) {
 void BM_BilinearFillAfterBuilding(benchmark::State& state) {
     ResetAdapter();
     Adapter().bands = int(state.range(0));
+    Adapter().redrawRepeats = true; // the same frame is drawn each time: every one rasterized
     Fill fill;
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     using Clock = std::chrono::steady_clock;

@@ -36,6 +36,9 @@ struct AdapterSettings {
     bool generalPathOnly = false;
     // The span kernels; null: the fastest set the processor runs.
     const raster::Kernels* kernels = nullptr;
+    // Draw a queue even when it would draw the pixels its target already holds (the benchmarks of
+    // the rasterizer draw one frame over and over).
+    bool redrawRepeats = false;
 
     // The desktop's depth as this adapter shows it (0: the host's). No host reports 24 bits;
     // a test sets it to see the callers refuse such a desktop.

@@ -361,9 +361,11 @@ int Direct3DDevice::CurrentState() {
     if (stateIndex_ >= 0) return stateIndex_;
     const AdapterSettings& adapter = Adapter();
     raster::DrawState st;
+    raster::RepeatedQueue::Sampled sampled;
     if (texture_) {
         if (!texture_->SamplingView(st.texture, st.opaque)) return -1;
         Hold(texture_);
+        sampled = {texture_->ContentVersion(), texture_->PaletteStamp()};
     }
     st.linear = magFilter_ == D3DTFG_LINEAR;
     st.alphaFromTexture = alphaOp_ == D3DTOP_SELECTARG1 && alphaArg1_ == D3DTA_TEXTURE;
@@ -381,6 +383,7 @@ int Direct3DDevice::CurrentState() {
     st.clipRight = std::min(int(viewport_.dwX + viewport_.dwWidth), target_->Width());
     st.clipBottom = std::min(int(viewport_.dwY + viewport_.dwHeight), target_->Height());
     stateIndex_ = queue_.AddState(st);
+    sampled_.push_back(sampled);
     return stateIndex_;
 }
 
@@ -464,7 +467,7 @@ int Direct3DDevice::Threads() const {
 }
 
 void Direct3DDevice::PrimeWorkers() {
-    if (primed_) return;
+    if (primed_ || lastRepeated_) return;
     if (!queueTimed_) {
         queueTimed_ = true;
         queueStart_ = Clock::now();
@@ -484,7 +487,19 @@ void Direct3DDevice::FinishQueue() {
     // How long the queue filled, up to now: when it is carried out, not when that is done.
     if (queueTimed_) lastQueueSpan_ = Clock::now() - queueStart_;
     queueTimed_ = false;
+    lastRepeated_ = false;
     if (!queue_.Empty() && target_->IsLost() == DD_OK) {
+        std::lock_guard<std::recursive_mutex> pixels(target_->mutex_);
+        const AdapterSettings& adapter = Adapter();
+        const raster::Kernels& kernels =
+                adapter.kernels ? *adapter.kernels : raster::ActiveKernels();
+        lastRepeated_ =
+                !adapter.redrawRepeats &&
+                repeated_.Repeats(queue_, sampled_, target_, target_->version_.load(), &kernels);
+    }
+    if (lastRepeated_) {
+        ++queuesRepeated_;
+    } else if (!queue_.Empty() && target_->IsLost() == DD_OK) {
         std::lock_guard<std::recursive_mutex> pixels(target_->mutex_);
         target_->RowsChanging();
         const raster::Target target =
@@ -510,9 +525,12 @@ void Direct3DDevice::FinishQueue() {
         // late: that errs towards keeping the workers, as heavy frames want.
         const std::chrono::duration<double> spent = Clock::now() - drawStart;
         if (drawn > 0) secondsPerPixel_ = spent.count() * threads / double(drawn);
-        target_->version_.fetch_add(1);
+        target_->version_.store(NextContentStamp());
+        repeated_.Keep(queue_, sampled_, target_, target_->version_.load(), &kernels, target.width,
+                       target.height);
     }
     queue_.Clear();
+    sampled_.clear();
     primed_ = false;
     stateIndex_ = -1;
     std::vector<DirectDrawSurface*> held;

@@ -16,6 +16,7 @@
 #include "platform/ddraw/ComObject.h"
 #include "platform/ddraw/D3DTypes.h"
 #include "platform/ddraw/DDResults.h"
+#include "platform/ddraw/RepeatedQueue.h"
 #include "platform/ddraw/SoftRaster.h"
 
 namespace ddraw {
@@ -50,6 +51,8 @@ public:
 
     // Ours: carries out the queued draws now (surfaces call it; tests and benchmarks may).
     void FinishQueue();
+    // Ours: the queues not drawn because they would have drawn the pixels the target held.
+    uint64_t QueuesRepeated() const { return queuesRepeated_; }
 
 protected:
     ~Direct3DDevice() override;
@@ -83,6 +86,11 @@ private:
     std::vector<std::pair<DWORD, DWORD>> otherStageStates_;
 
     raster::DrawQueue queue_;
+    // What each queued state samples, for telling a repeated queue.
+    std::vector<raster::RepeatedQueue::Sampled> sampled_;
+    raster::RepeatedQueue repeated_;
+    uint64_t queuesRepeated_ = 0;
+    bool lastRepeated_ = false; // the last queue was a repeat: the next one likely is too
     int stateIndex_ = -1;
     bool primed_ = false; // the workers were woken for the queued draws
     // When the queue got its first draw, and how long the last queue filled before it was

@@ -35,7 +35,7 @@ HRESULT DirectDrawPalette::SetEntries(DWORD, DWORD base, DWORD count, const PALE
     for (DWORD i = 0; i < count; ++i) {
         entries_[base + i] = entries[i];
     }
-    version_.fetch_add(1);
+    version_.store(NextContentStamp());
     return DD_OK;
 }
 

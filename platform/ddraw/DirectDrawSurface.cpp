@@ -201,7 +201,7 @@ HRESULT DirectDrawSurface::Unlock(RECT*) {
         return DDERR_NOTLOCKED;
     }
     if (lockedForWriting_) {
-        version_.fetch_add(1);
+        version_.store(NextContentStamp());
     }
     if (primary_ == PrimaryKind::Windowed && lockedForWriting_) {
         PresentToHost();
@@ -243,7 +243,7 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
         if (WellFormed(visible)) {
             RowsChanging();
             FillLocked(visible, fx->dwFillColor);
-            version_.fetch_add(1);
+            version_.store(NextContentStamp());
             if (primary_ == PrimaryKind::Windowed) {
                 PresentToHost();
             }
@@ -270,12 +270,12 @@ HRESULT DirectDrawSurface::Blt(RECT* dstRect, DirectDrawSurface* source, RECT* s
         return DDERR_SURFACEBUSY;
     }
     if (CopyAndPresentToHost(dst, source, src, flags)) {
-        version_.fetch_add(1);
+        version_.store(NextContentStamp());
         return DD_OK;
     }
     RowsChanging();
     HRESULT hr = BltLocked(dst, source, src, flags);
-    version_.fetch_add(1);
+    version_.store(NextContentStamp());
     if (SUCCEEDED(hr) && primary_ == PrimaryKind::Windowed) {
         PresentToHost();
     }
@@ -375,8 +375,8 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD) {
     RowsChanging();
     backBuffer_->RowsChanging();
     pixels_.swap(backBuffer_->pixels_);
-    version_.fetch_add(1);
-    backBuffer_->version_.fetch_add(1);
+    version_.store(NextContentStamp());
+    backBuffer_->version_.store(NextContentStamp());
     PresentToHost();
     return DD_OK;
 }
@@ -517,7 +517,7 @@ HRESULT DirectDrawSurface::SetPalette(DirectDrawPalette* palette) {
         palette_->Release();
     }
     palette_ = palette;
-    version_.fetch_add(1);
+    version_.store(NextContentStamp());
     return DD_OK;
 }
 
@@ -586,7 +586,7 @@ HRESULT DirectDrawSurface::IsLost() { return lost_.load() ? DDERR_SURFACELOST : 
 HRESULT DirectDrawSurface::Restore() {
     FinishPendingDraws();
     lost_.store(false);
-    version_.fetch_add(1);
+    version_.store(NextContentStamp());
     return DD_OK;
 }
 
@@ -594,6 +594,11 @@ void DirectDrawSurface::FinishPendingDraws() {
     if (Direct3DDevice* device = pendingDevice_.load()) {
         device->FinishQueue();
     }
+}
+
+uint64_t DirectDrawSurface::PaletteStamp() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return palette_ ? palette_->Version() : 0;
 }
 
 bool DirectDrawSurface::SamplingView(raster::TexView& view, bool& opaque) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ddraw/ComObject.h"
+#include "platform/ddraw/ContentStamp.h"
 #include "platform/ddraw/DDResults.h"
 #include "platform/ddraw/SpanKernels.h"
 
@@ -69,8 +70,11 @@ public:
     void MarkLost() { lost_.store(true); }
     // Attaches a back buffer to a flipping primary (DirectDraw::CreateSurface does this).
     void AttachBackBuffer(DirectDrawSurface* back);
-    // Counts every change of the pixels or the palette (a texture's sampling copy follows it).
+    // The stamp of the pixels and the palette choice, new at every change (a texture's sampling
+    // copy follows it).
     uint64_t ContentVersion() const { return version_.load(); }
+    // The stamp of the attached palette's entries; 0 without a palette.
+    uint64_t PaletteStamp() const;
 
 protected:
     ~DirectDrawSurface() override;
@@ -122,7 +126,7 @@ private:
     bool presentPending_ = false; // 16-bit primaries shown through a 32-bit frame
 
     std::atomic<Direct3DDevice*> pendingDevice_{nullptr};
-    std::atomic<uint64_t> version_{1};
+    std::atomic<uint64_t> version_{NextContentStamp()};
     std::vector<uint32_t> samples_;
     uint64_t samplesVersion_ = 0;
     uint64_t samplesPaletteVersion_ = 0;

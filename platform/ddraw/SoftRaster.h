@@ -54,6 +54,8 @@ struct DrawState {
     int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0; // viewport ∩ target
 
     bool Textured() const { return texture.texels != nullptr; }
+
+    bool operator==(const DrawState&) const = default;
 };
 
 struct Plane {
@@ -61,11 +63,15 @@ struct Plane {
     double gx = 0;
     double gy = 0;
     int32_t step = 0; // gx in 16.16
+
+    bool operator==(const Plane&) const = default;
 };
 
 struct Edge {
     int64_t a = 0, b = 0, c = 0; // E(i, j) = a·i + b·j + c at pixel centre (i, j); inside > 0
     bool inclusive = false;      // a top or left edge: E == 0 counts as inside
+
+    bool operator==(const Edge&) const = default;
 };
 
 struct TriangleSetup {
@@ -77,6 +83,8 @@ struct TriangleSetup {
     bool gouraud = false;
     uint32_t flatColor = 0;
     int state = 0;
+
+    bool operator==(const TriangleSetup&) const = default;
 };
 
 // An axis-aligned quad whose texels map one to one onto pixels (or an untextured one).
@@ -85,23 +93,38 @@ struct RectSetup {
     int texX = 0, texY = 0;                       // texel of pixel (i, j) is (i + texX, j + texY)
     uint32_t color = 0;
     int state = 0;
+
+    bool operator==(const RectSetup&) const = default;
 };
 
 struct LinePixel {
     int x = 0, y = 0;
     uint32_t color = 0;
+
+    bool operator==(const LinePixel&) const = default;
 };
 
 struct LineSetup {
     size_t first = 0, count = 0; // in the queue's line pixels, row-sorted is not required
     int top = 0, bottom = 0;
     int state = 0;
+
+    bool operator==(const LineSetup&) const = default;
 };
 
 struct ClearSetup {
     int left = 0, top = 0, right = 0, bottom = 0;
     uint32_t value = 0; // in the target's layout
+
+    bool operator==(const ClearSetup&) const = default;
 };
+
+// The blend a rectangle is drawn with: the state's, where an opaque source replaces and a
+// clear untextured one keeps the destination exactly.
+BlendKind RectBlend(const RectSetup& rect, const DrawState& state);
+// True when a rectangle's pixels do not depend on the destination's: it is drawn without blending,
+// or blended from texels that are all opaque where it reads them, under an opaque colour.
+bool RectReplaces(const RectSetup& rect, const DrawState& state);
 
 // The queued work of one target, in call order.
 class DrawQueue {
@@ -125,6 +148,12 @@ public:
     size_t Size() const { return order_.size(); }
     void Clear();
 
+    // The same primitives with the same states, in the same order.
+    bool SameDraws(const DrawQueue& other) const;
+    // True when the queue's first primitives replace every pixel of a width × height target
+    // before any primitive reads one: its pixels then do not depend on what the target held.
+    bool ReplacesTarget(int width, int height) const;
+
     const std::vector<DrawState>& States() const { return states_; }
 
 private:
@@ -133,6 +162,8 @@ private:
         Kind kind;
         uint32_t index;
         int top, bottom;
+
+        bool operator==(const Entry&) const = default;
     };
 
     std::vector<DrawState> states_;

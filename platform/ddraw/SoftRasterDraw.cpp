@@ -259,20 +259,19 @@ void DrawTriangle(const TriangleSetup& tri, const DrawState& st, const Target& t
     }
 }
 
+// The colour a rectangle's texels are modulated by (its alpha unused when the texture gives it).
+uint32_t RectColor(const RectSetup& rect, const DrawState& st) {
+    return st.Textured() && st.alphaFromTexture ? (rect.color | 0xFF000000u) : rect.color;
+}
+
 void DrawRect(const RectSetup& rect, const DrawState& st, const Target& tg, const Kernels& k,
               int rowBegin, int rowEnd) {
     const int top = std::max(rect.top, rowBegin);
     const int bottom = std::min(rect.bottom, rowEnd);
     const int n = rect.right - rect.left;
     const bool textured = st.Textured();
-    uint32_t color = textured && st.alphaFromTexture ? (rect.color | 0xFF000000u) : rect.color;
-    BlendKind kind = st.blend;
-    // Exact shortcuts: an opaque source replaces, a clear one keeps.
-    const bool sourceOpaque = (color >> 24) == 255 && (!textured || st.opaque);
-    if (kind == BlendKind::Alpha && sourceOpaque) kind = BlendKind::Copy;
-    if ((kind == BlendKind::Alpha || kind == BlendKind::AlphaAdd) && !textured &&
-        (color >> 24) == 0)
-        kind = BlendKind::Keep;
+    const uint32_t color = RectColor(rect, st);
+    const BlendKind kind = RectBlend(rect, st);
     if (!textured) {
         for (int j = top; j < bottom; ++j)
             BlendSpan(tg, st, kind, k, j, rect.left, n, nullptr, color);
@@ -366,6 +365,37 @@ uint32_t Target::Unpack(uint32_t pixel) const {
     const uint32_t a = masks[3] ? Widen(pixel, masks[3]) : 0xFF;
     return a << 24 | Widen(pixel, masks[0]) << 16 | Widen(pixel, masks[1]) << 8 |
            Widen(pixel, masks[2]);
+}
+
+BlendKind RectBlend(const RectSetup& rect, const DrawState& st) {
+    const uint32_t color = RectColor(rect, st);
+    const bool textured = st.Textured();
+    // Exact shortcuts: an opaque source replaces, a clear one keeps.
+    const bool sourceOpaque = (color >> 24) == 255 && (!textured || st.opaque);
+    if (st.blend == BlendKind::Alpha && sourceOpaque) return BlendKind::Copy;
+    if ((st.blend == BlendKind::Alpha || st.blend == BlendKind::AlphaAdd) && !textured &&
+        (color >> 24) == 0)
+        return BlendKind::Keep;
+    return st.blend;
+}
+
+bool RectReplaces(const RectSetup& rect, const DrawState& st) {
+    const BlendKind kind = RectBlend(rect, st);
+    if (kind == BlendKind::Copy) return true;
+    // A texture padded with clear texels beyond the picture is not opaque as a whole, while the
+    // part a rectangle reads may be.
+    if (kind != BlendKind::Alpha || !st.Textured() || (RectColor(rect, st) >> 24) != 255)
+        return false;
+    const TexView& tex = st.texture;
+    const int n = rect.right - rect.left;
+    for (int j = rect.top; j < rect.bottom; ++j) {
+        const uint32_t* texels = tex.texels + static_cast<intptr_t>(j + rect.texY) * tex.pitch +
+                                 (rect.left + rect.texX);
+        uint32_t all = 0xFF000000u;
+        for (int i = 0; i < n; ++i) all &= texels[i];
+        if ((all >> 24) != 255) return false;
+    }
+    return true;
 }
 
 void DrawQueue::Draw(const Target& target, int rowBegin, int rowEnd, const Kernels& k) const {

@@ -1,7 +1,10 @@
 // Setting primitives up as they are queued: snapping, the checks that keep bad input from drawing,
-// edge functions and attribute planes, the axis-aligned quad of the fast path, and line pixels.
+// edge functions and attribute planes, the axis-aligned quad of the fast path, and line pixels;
+// and what a queue tells of itself (the same draws as another, pixels that replace the target's).
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/ddraw/SoftRaster.h"
 
@@ -290,6 +293,57 @@ void DrawQueue::AddClear(const ClearSetup& clear) {
     pixels_ += uint64_t(clear.right - clear.left) * uint64_t(clear.bottom - clear.top);
     order_.push_back({Kind::Clear, uint32_t(clears_.size()), clear.top, clear.bottom});
     clears_.push_back(clear);
+}
+
+bool DrawQueue::SameDraws(const DrawQueue& other) const {
+    return order_ == other.order_ && states_ == other.states_ && rects_ == other.rects_ &&
+           triangles_ == other.triangles_ && clears_ == other.clears_ && lines_ == other.lines_ &&
+           linePixels_ == other.linePixels_;
+}
+
+bool DrawQueue::ReplacesTarget(int width, int height) const {
+    // The rectangles written without reading the target, up to the first primitive that reads
+    // it (a blend) or whose pixels are not known at once (a triangle, a line).
+    constexpr size_t kMostRects = 256;
+    std::vector<ClearSetup> cover;
+    for (const Entry& e : order_) {
+        if (e.kind == Kind::Clear) {
+            cover.push_back(clears_[e.index]);
+        } else if (e.kind == Kind::Rect) {
+            const RectSetup& r = rects_[e.index];
+            const DrawState& st = states_[size_t(r.state)];
+            if (RectBlend(r, st) == BlendKind::Keep) continue;
+            if (!RectReplaces(r, st)) break;
+            cover.push_back({r.left, r.top, r.right, r.bottom, 0});
+        } else {
+            break;
+        }
+        if (cover.size() > kMostRects) return false;
+    }
+    // Every band of rows between two rectangle edges must be covered from the left edge to the
+    // right one by the rectangles spanning it.
+    std::vector<int> rows{0, height};
+    for (const ClearSetup& c : cover) {
+        if (c.top > 0 && c.top < height) rows.push_back(c.top);
+        if (c.bottom > 0 && c.bottom < height) rows.push_back(c.bottom);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int, int>> spans;
+    for (size_t b = 0; b + 1 < rows.size(); ++b) {
+        spans.clear();
+        for (const ClearSetup& c : cover)
+            if (c.top <= rows[b] && c.bottom >= rows[b + 1] && c.left < c.right)
+                spans.emplace_back(c.left, c.right);
+        std::sort(spans.begin(), spans.end());
+        int reached = 0;
+        for (const auto& [left, right] : spans) {
+            if (left > reached) break;
+            reached = std::max(reached, right);
+        }
+        if (reached < width) return false;
+    }
+    return true;
 }
 
 void DrawQueue::Clear() {

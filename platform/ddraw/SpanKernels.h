@@ -36,6 +36,8 @@ struct TexView {
     int pitch = 0; // in texels
     int width = 0;
     int height = 0;
+
+    bool operator==(const TexView&) const = default;
 };
 
 struct Kernels {
