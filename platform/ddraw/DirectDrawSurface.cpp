@@ -375,8 +375,11 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD) {
     RowsChanging();
     backBuffer_->RowsChanging();
     pixels_.swap(backBuffer_->pixels_);
-    version_.store(NextContentStamp());
-    backBuffer_->version_.store(NextContentStamp());
+    // The pixels change places with their stamps: the back buffer holds the frame before the
+    // last again, as it was (the 3D device can tell it need not draw an unchanged frame twice).
+    const uint64_t shown = backBuffer_->version_.load();
+    backBuffer_->version_.store(version_.load());
+    version_.store(shown);
     PresentToHost();
     return DD_OK;
 }
@@ -575,6 +578,7 @@ HRESULT DirectDrawSurface::ReleaseDC(HDC dc) {
     gdi::DeleteDC(dc_);
     dc_ = nullptr;
     locked_.store(false);
+    version_.store(NextContentStamp());
     if (primary_ == PrimaryKind::Windowed) {
         PresentToHost();
     }

@@ -7,19 +7,26 @@ namespace ddraw::raster {
 bool RepeatedQueue::Repeats(const DrawQueue& queue, const std::vector<Sampled>& sampled,
                             const void* target, uint64_t targetStamp,
                             const Kernels* kernels) const {
-    return kept_ && target == target_ && targetStamp == targetStamp_ && kernels == kernels_ &&
-           sampled == sampled_ && queue.SameDraws(queue_);
+    for (const Kept& k : kept_) {
+        if (k.valid && k.target == target && k.targetStamp == targetStamp && k.kernels == kernels &&
+            k.sampled == sampled && queue.SameDraws(k.queue))
+            return true;
+    }
+    return false;
 }
 
 void RepeatedQueue::Keep(DrawQueue& queue, std::vector<Sampled>& sampled, const void* target,
                          uint64_t targetStamp, const Kernels* kernels, int width, int height) {
-    kept_ = queue.ReplacesTarget(width, height);
-    if (!kept_) return;
-    std::swap(queue_, queue);
-    std::swap(sampled_, sampled);
-    target_ = target;
-    targetStamp_ = targetStamp;
-    kernels_ = kernels;
+    if (!queue.ReplacesTarget(width, height)) return;
+    // The older one kept makes room; its storage goes back to the caller to be cleared.
+    std::swap(kept_[0], kept_[1]);
+    Kept& k = kept_[0];
+    std::swap(k.queue, queue);
+    std::swap(k.sampled, sampled);
+    k.valid = true;
+    k.target = target;
+    k.targetStamp = targetStamp;
+    k.kernels = kernels;
 }
 
 } // namespace ddraw::raster

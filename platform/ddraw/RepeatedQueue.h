@@ -1,9 +1,11 @@
 #pragma once
-// The last queue a device carried out whose pixels did not depend on what its target held, with
-// what it drew from (the stamps of the target and of every texture and palette it sampled). A
-// queue the same in every respect, on the target nobody touched since, would draw exactly the
-// pixels the target still holds: it is not drawn again. A screen whose widgets are all redrawn
-// after every update, moving or not, costs the rasterizer nothing while it stands still.
+// The last two queues a device carried out whose pixels did not depend on what their target held,
+// with what they drew from (the stamps of the target and of every texture and palette sampled).
+// A queue the same in every respect as one of them, on a target whose pixels still carry the
+// stamp that queue gave them, would draw exactly the pixels the target holds: it is not drawn
+// again. Two are kept because a flip chain's back buffer holds, after a flip, the frame before
+// the last. A screen whose widgets are all redrawn after every update, moving or not, costs the
+// rasterizer nothing while it stands still.
 
 #include <cstdint>
 #include <vector>
@@ -28,19 +30,21 @@ public:
     bool Repeats(const DrawQueue& queue, const std::vector<Sampled>& sampled, const void* target,
                  uint64_t targetStamp, const Kernels* kernels) const;
     // After `queue` was drawn (the target's pixels now carry `targetStamp`): keeps it when its
-    // pixels do not depend on the target's, taking its storage and leaving the old one's in
-    // `queue` and `sampled`; otherwise forgets what was kept.
+    // pixels do not depend on the target's, in place of the older one kept, taking its storage
+    // and leaving the dropped one's in `queue` and `sampled`.
     void Keep(DrawQueue& queue, std::vector<Sampled>& sampled, const void* target,
               uint64_t targetStamp, const Kernels* kernels, int width, int height);
-    void Forget() { kept_ = false; }
 
 private:
-    bool kept_ = false;
-    DrawQueue queue_;
-    std::vector<Sampled> sampled_;
-    const void* target_ = nullptr;
-    uint64_t targetStamp_ = 0;
-    const Kernels* kernels_ = nullptr;
+    struct Kept {
+        bool valid = false;
+        DrawQueue queue;
+        std::vector<Sampled> sampled;
+        const void* target = nullptr;
+        uint64_t targetStamp = 0;
+        const Kernels* kernels = nullptr;
+    };
+    Kept kept_[2]; // the newer first
 };
 
 } // namespace ddraw::raster

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/gdi/Gdi.h"
 #include "tests/platform/D3DDeviceTestUtil.h"
 
 using namespace d3dtest;
@@ -95,6 +96,16 @@ TEST_F(D3DRepeatedQueue, AnyChangeOfWhatTheFrameIsDrawnFromDrawsItAgain) {
                  DDBLTFX fx;
                  fx.dwFillColor = 0x00ABCDEF;
                  ASSERT_EQ(target_->Blt(&one, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+             }},
+            {"the target was drawn on through a device context",
+             [this](Scene&) {
+                 HDC dc = nullptr;
+                 ASSERT_EQ(target_->GetDC(&dc), DD_OK);
+                 RECT one{3, 12, 4, 13};
+                 gdi::FillRect(
+                         dc, &one,
+                         reinterpret_cast<gdi::HBRUSH>(gdi::GetStockObject(gdi::WHITE_BRUSH)));
+                 ASSERT_EQ(target_->ReleaseDC(dc), DD_OK);
              }},
     };
     for (const auto& c : cases) {
@@ -201,6 +212,61 @@ TEST_F(D3DRepeatedQueue, AQueueThatReadsTheTargetBeforeReplacingAllOfItIsAlwaysD
         if (c.repeats) {
             EXPECT_EQ(Pixels(), once);
         }
+    }
+}
+
+// Full screen, the device draws into a flip chain's back buffer, which after each flip holds the
+// frame before the last: a still screen repeats from the third frame on, and every frame shown
+// is the one drawn.
+TEST_F(D3DRepeatedQueue, AFlipChainsBackBufferRepeatsTheFrameBeforeTheLast) {
+    static int window;
+    auto* hwnd = reinterpret_cast<HWND>(&window);
+    ASSERT_EQ(dd_->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(kW, kH, 32), DD_OK);
+    DDSURFACEDESC2 pd;
+    pd.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    pd.dwBackBufferCount = 1;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+    DirectDrawSurface* primaryRaw = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&pd, &primaryRaw, nullptr), DD_OK);
+    SurfacePtr primary(primaryRaw);
+    DDSCAPS2 caps;
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    DirectDrawSurface* backRaw = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, &backRaw), DD_OK);
+    target_.reset(backRaw);
+    Direct3D* d3d = nullptr;
+    ASSERT_EQ(dd_->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)), DD_OK);
+    Direct3DDevice* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target_.get(), &device), DD_OK);
+    d3d->Release();
+    device_.reset(device);
+
+    SurfacePtr background = Texture(kW, kH, Opaque);
+    SurfacePtr sprite = Texture(4, 4, [](int x, int) { return x % 2 ? 0xFF00FF00u : 0x80000080u; });
+    // The frame drawn alone, for the pixels every flip must show.
+    auto frame = [&](float spriteX) {
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+        device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        Frame(background.get(), sprite.get(), spriteX);
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+    };
+    const struct {
+        float spriteX;
+        uint64_t repeated; // after the frame
+    } frames[] = {{9, 0}, {9, 0}, {9, 1}, {9, 2}, {10, 2}, {10, 2}, {10, 3}, {9, 3}, {9, 3}};
+    std::vector<uint32_t> shown[2];
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        frame(frames[i].spriteX);
+        EXPECT_EQ(Repeated(), frames[i].repeated);
+        const std::vector<uint32_t> drawn = Pixels();
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        std::vector<uint32_t>& expected = shown[frames[i].spriteX == 9 ? 0 : 1];
+        if (expected.empty()) expected = drawn;
+        EXPECT_EQ(drawn, expected);
     }
 }
 
