@@ -5,6 +5,7 @@
 #include "framework/diag/CrashCatcher.h"
 #include "platform/host/Host.h"
 #include "platform/win32/DialogWindow.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Time.h"
 
@@ -184,16 +185,6 @@ void CrashReportWindows::OnSecondTimer() {
 
 namespace {
 
-int AskHost(const std::string& caption, const std::string& text,
-            const std::vector<std::string>& labels) {
-    host::MessageBoxRequest request;
-    request.caption = Widen(caption);
-    request.text = Widen(text);
-    for (const std::string& label : labels) request.buttons.push_back(Widen(label));
-    request.error = true;
-    return host::TheHost().ShowMessageBox(request);
-}
-
 using win32::DialogWindow;
 
 // Control ids of the windows: the top text, the report or user text, the buttons from 100 on.
@@ -272,8 +263,11 @@ std::unique_ptr<DialogWindow> MakeWindow(const CrashReportWindows& model) {
 void ShowErrorWindow(const std::string& title, const std::string& report, bool haveApp) {
     CrashReportWindows model(title, report, haveApp);
     const auto askRetry = [] {
-        return AskHost("Connection Failed", CrashReportWindows::connectFailedText,
-                       {"Retry", "Cancel"}) == 0;
+        // A box of our own where there is a window system (it takes Enter and Escape without a
+        // window manager), the host's otherwise.
+        const std::u16string text = Widen(CrashReportWindows::connectFailedText);
+        return win32::MessageBoxW(nullptr, text.c_str(), u"Connection Failed",
+                                  win32::MB_RETRYCANCEL | win32::MB_ICONERROR) == win32::IDRETRY;
     };
     // The windows of the three states; a window replaced by the next is hidden, not destroyed.
     std::vector<std::unique_ptr<DialogWindow>> shown;

@@ -79,6 +79,14 @@ TEST(ChildProcess, DialogsOnTheRealWindow) {
                     true);
     out += "usertext " + CrashCatcher::userText + "\n";
     tovina::test::WriteFile(outPath, out);
+
+    // A second report whose upload fails: the "Connection Failed" box, left by Escape (Cancel).
+    auto starts = std::make_shared<int>(0);
+    CrashUpload().start = [starts] { ++*starts; };
+    CrashUpload().result = [] { return 3; };
+    ShowErrorWindow("Exception at 0010:00001000", "Exception: Access Violation\r\n", true);
+    out += "failed upload started " + std::to_string(*starts) + "\n";
+    tovina::test::WriteFile(outPath, out);
     app->playingDemo = false;
     app.reset();
     std::_Exit(0);
@@ -214,6 +222,19 @@ TEST_F(DialogXvfb, ATypedTimeAPickedMarkerAndTheCrashWindows) {
     Click(details.x + 100, details.y + 280);
     Find("Submitting Report", "xvfb-crash-progress");
     EXPECT_TRUE(OutHas("usertext slow\n"))
+            << tovina::test::ReadFile(outPath) << tovina::test::ReadFile(dir + "/child.log");
+
+    // A failed upload asks in a box of its own that answers the keyboard without a window
+    // manager: Escape is Cancel, and the upload is not started again.
+    error = Find("Fatal Error!", "xvfb-crash-error-again");
+    Click(error.x + 100, error.y + 280);
+    details = Find("Error Details", "xvfb-crash-details-again");
+    Click(details.x + 100, details.y + 280);
+    Place failed = Find("Connection Failed", "xvfb-connection-failed");
+    input.MovePointer(failed.x + failed.width / 2, failed.y + 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Press(XK_Escape);
+    EXPECT_TRUE(OutHas("failed upload started 1\n"))
             << tovina::test::ReadFile(outPath) << tovina::test::ReadFile(dir + "/child.log");
     EXPECT_EQ(tovina::test::WaitForChild(pid, 60), 0) << tovina::test::ReadFile(dir + "/child.log");
     for (const host::Frame& frame : pictures) EXPECT_TRUE(Drawn(frame));
