@@ -150,6 +150,14 @@ struct Frame {
     }
 };
 
+// The device with this many bands, drawing every queue: a benchmark draws the same frame over
+// and over, which the device would otherwise leave undrawn after the first.
+void DrawEveryFrameWith(int bands) {
+    ResetAdapter();
+    Adapter().bands = bands;
+    Adapter().redrawRepeats = true;
+}
+
 void SetRate(benchmark::State& state, int64_t pixels) {
     state.counters["Mpix/s"] = benchmark::Counter(double(pixels) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
@@ -166,9 +174,7 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 void BM_Frame3D(benchmark::State& state) {
-    ResetAdapter();
-    Adapter().bands = int(state.range(0));
-    Adapter().redrawRepeats = true; // the same frame is drawn each time: every one rasterized
+    DrawEveryFrameWith(int(state.range(0)));
     Frame frame(true);
     for (auto _ : state) frame.Draw();
     ResetAdapter();
@@ -274,9 +280,7 @@ struct Fill {
 };
 
 void BM_AlphaQuadFill(benchmark::State& state) {
-    ResetAdapter();
-    Adapter().bands = 1;
-    Adapter().redrawRepeats = true; // the same frame is drawn each time: every one rasterized
+    DrawEveryFrameWith(1);
     Fill fill;
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
     for (auto _ : state) fill.Draw(false);
@@ -298,9 +302,7 @@ double ProcessSeconds() {
 std::map<int, double> allCpuSeconds;
 
 void BM_BilinearFill(benchmark::State& state) {
-    ResetAdapter();
-    Adapter().bands = int(state.range(0));
-    Adapter().redrawRepeats = true; // the same frame is drawn each time: every one rasterized
+    DrawEveryFrameWith(int(state.range(0)));
     Fill fill;
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     const double start = ProcessSeconds();
@@ -318,9 +320,7 @@ void BM_BilinearFill(benchmark::State& state) {
 // 100 us), then the queue is carried out. The time is that of carrying it out alone, which is
 // where the workers being awake or not shows.
 void BM_BilinearFillAfterBuilding(benchmark::State& state) {
-    ResetAdapter();
-    Adapter().bands = int(state.range(0));
-    Adapter().redrawRepeats = true; // the same frame is drawn each time: every one rasterized
+    DrawEveryFrameWith(int(state.range(0)));
     Fill fill;
     fill.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     using Clock = std::chrono::steady_clock;

@@ -482,6 +482,33 @@ void Direct3DDevice::PrimeWorkers() {
     primed_ = true;
 }
 
+void Direct3DDevice::Draw(const raster::Kernels& kernels) {
+    target_->RowsChanging();
+    const raster::Target target =
+            raster::Target::Describe(target_->pixels_.data(), target_->pitch_, target_->Width(),
+                                     target_->Height(), target_->Format());
+    raster::BandWorkers& workers = raster::BandWorkers::Shared();
+    const int threads = Threads();
+    const uint64_t drawn = queue_.PixelEstimate();
+    const Clock::time_point drawStart = Clock::now();
+    if (threads <= 1) {
+        queue_.Draw(target, 0, target.height, kernels);
+    } else {
+        const int bands = threads * kBandsPerThread;
+        const int rows = (target.height + bands - 1) / bands;
+        workers.Run(threads, bands, [&](int band) {
+            queue_.Draw(target, band * rows, (band + 1) * rows, kernels);
+        });
+    }
+    // Threaded, the wall time times the threads overstates the work when a worker came
+    // late: that errs towards keeping the workers, as heavy frames want.
+    const std::chrono::duration<double> spent = Clock::now() - drawStart;
+    if (drawn > 0) secondsPerPixel_ = spent.count() * threads / double(drawn);
+    target_->version_.store(NextContentStamp());
+    repeated_.Keep(queue_, sampled_, target_, target_->version_.load(), &kernels, target.width,
+                   target.height);
+}
+
 void Direct3DDevice::FinishQueue() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     // How long the queue filled, up to now: when it is carried out, not when that is done.
@@ -496,38 +523,11 @@ void Direct3DDevice::FinishQueue() {
         lastRepeated_ =
                 !adapter.redrawRepeats &&
                 repeated_.Repeats(queue_, sampled_, target_, target_->version_.load(), &kernels);
-    }
-    if (lastRepeated_) {
-        ++queuesRepeated_;
-    } else if (!queue_.Empty() && target_->IsLost() == DD_OK) {
-        std::lock_guard<std::recursive_mutex> pixels(target_->mutex_);
-        target_->RowsChanging();
-        const raster::Target target =
-                raster::Target::Describe(target_->pixels_.data(), target_->pitch_, target_->Width(),
-                                         target_->Height(), target_->Format());
-        const AdapterSettings& adapter = Adapter();
-        const raster::Kernels& kernels =
-                adapter.kernels ? *adapter.kernels : raster::ActiveKernels();
-        raster::BandWorkers& workers = raster::BandWorkers::Shared();
-        const int threads = Threads();
-        const uint64_t drawn = queue_.PixelEstimate();
-        const Clock::time_point drawStart = Clock::now();
-        if (threads <= 1) {
-            queue_.Draw(target, 0, target.height, kernels);
+        if (lastRepeated_) {
+            ++queuesRepeated_;
         } else {
-            const int bands = threads * kBandsPerThread;
-            const int rows = (target.height + bands - 1) / bands;
-            workers.Run(threads, bands, [&](int band) {
-                queue_.Draw(target, band * rows, (band + 1) * rows, kernels);
-            });
+            Draw(kernels);
         }
-        // Threaded, the wall time times the threads overstates the work when a worker came
-        // late: that errs towards keeping the workers, as heavy frames want.
-        const std::chrono::duration<double> spent = Clock::now() - drawStart;
-        if (drawn > 0) secondsPerPixel_ = spent.count() * threads / double(drawn);
-        target_->version_.store(NextContentStamp());
-        repeated_.Keep(queue_, sampled_, target_, target_->version_.load(), &kernels, target.width,
-                       target.height);
     }
     queue_.Clear();
     sampled_.clear();

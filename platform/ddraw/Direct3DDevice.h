@@ -68,6 +68,8 @@ private:
     int Threads() const;
     // Wakes the band workers once the queue holds enough work for them.
     void PrimeWorkers();
+    // Draws the queue on the target (its pixels' lock held) and keeps it when it may repeat.
+    void Draw(const raster::Kernels& kernels);
 
     std::recursive_mutex mutex_;
     DirectDrawSurface* target_;

@@ -72,6 +72,12 @@ protected:
     void MakeDevice(int w, int h, const DDPIXELFORMAT& format = PixelFormatXRGB8888()) {
         device_.reset();
         target_ = Surface(w, h, format, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+        DeviceOnTarget();
+    }
+
+    // The same on the render target the test put in target_.
+    void DeviceOnTarget() {
+        device_.reset();
         Direct3D* d3d = nullptr;
         ASSERT_EQ(dd_->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)), DD_OK);
         Direct3DDevice* device = nullptr;

@@ -235,23 +235,15 @@ TEST_F(D3DRepeatedQueue, AFlipChainsBackBufferRepeatsTheFrameBeforeTheLast) {
     DirectDrawSurface* backRaw = nullptr;
     ASSERT_EQ(primary->GetAttachedSurface(&caps, &backRaw), DD_OK);
     target_.reset(backRaw);
-    Direct3D* d3d = nullptr;
-    ASSERT_EQ(dd_->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)), DD_OK);
-    Direct3DDevice* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, target_.get(), &device), DD_OK);
-    d3d->Release();
-    device_.reset(device);
+    DeviceOnTarget();
 
     SurfacePtr background = Texture(kW, kH, Opaque);
     SurfacePtr sprite = Texture(4, 4, [](int x, int) { return x % 2 ? 0xFF00FF00u : 0x80000080u; });
-    // The frame drawn alone, for the pixels every flip must show.
+    // A frame: drawn, its scene ended (which carries the queue out) and the next one begun.
     auto frame = [&](float spriteX) {
-        ASSERT_EQ(device_->BeginScene(), D3D_OK);
-        device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-        device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
         Frame(background.get(), sprite.get(), spriteX);
         ASSERT_EQ(device_->EndScene(), D3D_OK);
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
     };
     const struct {
         float spriteX;

@@ -3,6 +3,7 @@
 // and on surfaces of every layout.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -127,11 +128,34 @@ struct Draw {
     }
 };
 
+// The pixels of a memory image, row by row.
+std::vector<uint32_t> PixelsOf(MemoryImage& image) {
+    const uint32_t* got = image.GetPixels();
+    return std::vector<uint32_t>(got, got + size_t(image.width) * size_t(image.height));
+}
+
 class BlitAgreement : public SurfaceWorld {
 protected:
     void TearDown() override {
         ForceBlitLevel(BestBlitLevel());
         SurfaceWorld::TearDown();
+    }
+
+    // Draws a case at the plain level, then at each fast level, and expects every fast level to
+    // leave the plain level's values: `draw` draws at the level in force and returns what it left.
+    // `what` names the case in a failure.
+    void ExpectEveryLevelAgrees(const std::function<std::vector<uint32_t>()>& draw,
+                                const std::string& what) {
+        std::vector<uint32_t> expected;
+        for (int level = 0; level < 3; ++level) {
+            ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
+            std::vector<uint32_t> values = draw();
+            if (HasFatalFailure()) return;
+            if (level == 0)
+                expected = std::move(values);
+            else
+                ASSERT_EQ(values, expected) << what << ", level " << level;
+        }
     }
 };
 
@@ -157,24 +181,19 @@ TEST_F(BlitAgreement, FastLevelsDrawMemoryImagesLikeThePlainLoops) {
             for (uint32_t& p : dpx) p |= 0xFF000000u;
         const Draw draw = Draw::Random(rng, sw, sh, dw, dh, false);
 
-        std::vector<uint32_t> expected;
-        for (int level = 0; level < 3; ++level) {
-            ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-            MemoryImage target;
-            target.SetPixels(dpx.data(), dw, dh, true);
-            draw.On(target, &source);
-            const uint32_t* got = target.GetPixels();
-            std::vector<uint32_t> pixels(got, got + size_t(dw) * size_t(dh));
-            if (level == 0) {
-                expected = pixels;
-                continue;
-            }
-            ASSERT_EQ(pixels, expected)
-                    << "trial " << trial << ", " << draw.Name() << ", level " << level
-                    << ", source " << sw << "x" << sh << (few ? " palettised" : "")
-                    << (opaqueSource ? " opaque" : "") << ", destination " << dw << "x" << dh
-                    << (opaque ? " opaque" : "");
-        }
+        const std::string what = "trial " + std::to_string(trial) + ", " + draw.Name() +
+                                 ", source " + std::to_string(sw) + "x" + std::to_string(sh) +
+                                 (few ? " palettised" : "") + (opaqueSource ? " opaque" : "") +
+                                 ", destination " + std::to_string(dw) + "x" + std::to_string(dh) +
+                                 (opaque ? " opaque" : "");
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+                [&] {
+                    MemoryImage target;
+                    target.SetPixels(dpx.data(), dw, dh, true);
+                    draw.On(target, &source);
+                    return PixelsOf(target);
+                },
+                what));
     }
 }
 
@@ -193,15 +212,10 @@ TEST_F(BlitAgreement, FastLevelsDrawSurfacesLikeThePlainLoops) {
                 v = uint32_t(any(rng)) * 2654435761u & (layout.bits == 16 ? 0xFFFFu : 0xFFFFFFu);
             const Draw draw = Draw::Random(rng, sw, sh, dw, dh, true);
 
-            std::vector<uint32_t> expected;
-            for (int level = 0; level < 3; ++level) {
-                ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-                MemoryImage source(&app);
-                source.SetPixels(spx.data(), sw, sh, true);
-                if (few) source.ConvertToPalette();
-                DDImage* target = SurfaceImage(dw, dh, 0);
+            // The destination's values are written as they are, in the layout's width.
+            auto paint = [&](DDImage& target) {
                 DDSURFACEDESC desc;
-                ASSERT_EQ(target->surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+                ASSERT_EQ(target.surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
                 for (int y = 0; y < dh; ++y) {
                     auto* row = static_cast<uint8_t*>(desc.lpSurface) + int64_t(y) * desc.lPitch;
                     for (int x = 0; x < dw; ++x) {
@@ -212,19 +226,26 @@ TEST_F(BlitAgreement, FastLevelsDrawSurfacesLikeThePlainLoops) {
                             reinterpret_cast<uint32_t*>(row)[x] = v;
                     }
                 }
-                target->surface->Unlock(nullptr);
-                draw.On(*target, &source);
-                const std::vector<uint32_t> values = AllOf(*target);
-                images.clear();
-                if (level == 0) {
-                    expected = values;
-                    continue;
-                }
-                ASSERT_EQ(values, expected)
-                        << layout.name << " trial " << trial << ", " << draw.Name() << ", level "
-                        << level << ", source " << sw << "x" << sh << (few ? " palettised" : "")
-                        << ", destination " << dw << "x" << dh;
-            }
+                target.surface->Unlock(nullptr);
+            };
+            const std::string what = std::string(layout.name) + " trial " + std::to_string(trial) +
+                                     ", " + draw.Name() + ", source " + std::to_string(sw) + "x" +
+                                     std::to_string(sh) + (few ? " palettised" : "") +
+                                     ", destination " + std::to_string(dw) + "x" +
+                                     std::to_string(dh);
+            ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+                    [&] {
+                        MemoryImage source(&app);
+                        source.SetPixels(spx.data(), sw, sh, true);
+                        if (few) source.ConvertToPalette();
+                        DDImage* target = SurfaceImage(dw, dh, 0);
+                        paint(*target);
+                        draw.On(*target, &source);
+                        const std::vector<uint32_t> values = AllOf(*target);
+                        images.clear();
+                        return values;
+                    },
+                    what));
         }
     }
 }
@@ -252,24 +273,21 @@ TEST_F(BlitAgreement, LongRowsAgreeAcrossWholeVectors) {
                                RgbaColor(90, 90, 90, 255)};
     for (const RgbaColor& tint : tints) {
         for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive}) {
-            std::vector<uint32_t> expected;
-            for (int level = 0; level < 3; ++level) {
-                ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-                MemoryImage source, target;
-                source.SetPixels(spx.data(), w, h, true);
-                target.SetPixels(dpx.data(), w, h, true);
-                target.DrawImage(&source, 0, 0, IntRect(0, 0, w, h), tint, mode);
-                target.DrawImageScaled(&source, IntRect(-3, 0, w + 40, h), IntRect(0, 0, w, h),
-                                       IntRect(0, 0, w, h), tint, mode, true);
-                target.DrawImageScaled(&source, IntRect(0, 0, w - 100, h), IntRect(0, 0, w, h),
-                                       IntRect(0, 0, w, h), tint, mode, false);
-                const uint32_t* got = target.GetPixels();
-                std::vector<uint32_t> pixels(got, got + size_t(w) * h);
-                if (level == 0)
-                    expected = pixels;
-                else
-                    ASSERT_EQ(pixels, expected) << "level " << level;
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+                    [&] {
+                        MemoryImage source, target;
+                        source.SetPixels(spx.data(), w, h, true);
+                        target.SetPixels(dpx.data(), w, h, true);
+                        target.DrawImage(&source, 0, 0, IntRect(0, 0, w, h), tint, mode);
+                        target.DrawImageScaled(&source, IntRect(-3, 0, w + 40, h),
+                                               IntRect(0, 0, w, h), IntRect(0, 0, w, h), tint, mode,
+                                               true);
+                        target.DrawImageScaled(&source, IntRect(0, 0, w - 100, h),
+                                               IntRect(0, 0, w, h), IntRect(0, 0, w, h), tint, mode,
+                                               false);
+                        return PixelsOf(target);
+                    },
+                    "long row"));
         }
     }
 }
@@ -320,40 +338,32 @@ TEST_F(BlitAgreement, LongStretchesAndRotationsAgreeAtEveryScale) {
         const std::vector<uint32_t> spx = RandomPicture(rng, c.sourceWidth, 4, false);
         for (const RgbaColor& tint : c.mirrored ? std::vector<RgbaColor>{} : tintList)
             for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive}) {
-                std::vector<uint32_t> expected;
-                for (int level = 0; level < 3; ++level) {
-                    ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-                    MemoryImage source, target;
-                    source.SetPixels(spx.data(), c.sourceWidth, 4, true);
-                    target.SetPixels(dpx.data(), 803, 5, true);
-                    DrawLongCase(target, &source, c, tint, mode);
-                    const uint32_t* got = target.GetPixels();
-                    std::vector<uint32_t> pixels(got, got + 803 * 5);
-                    if (level == 0)
-                        expected = pixels;
-                    else
-                        ASSERT_EQ(pixels, expected) << c.name << ", level " << level;
-                }
+                ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+                        [&] {
+                            MemoryImage source, target;
+                            source.SetPixels(spx.data(), c.sourceWidth, 4, true);
+                            target.SetPixels(dpx.data(), 803, 5, true);
+                            DrawLongCase(target, &source, c, tint, mode);
+                            return PixelsOf(target);
+                        },
+                        c.name));
             }
         for (const Layout& layout : Layouts()) {
             StartWith(layout);
-            std::vector<uint32_t> expected;
-            for (int level = 0; level < 3; ++level) {
-                ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-                MemoryImage source(&app);
-                source.SetPixels(spx.data(), c.sourceWidth, 4, true);
-                DDImage* target = SurfaceImage(803, 5, layout.bits == 16 ? 0x5A5Au : 0x123456u);
-                for (const RgbaColor& tint : tintList)
-                    for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive})
-                        DrawLongCase(*target, &source, c, tint, mode);
-                const std::vector<uint32_t> values = AllOf(*target);
-                images.clear();
-                if (level == 0)
-                    expected = values;
-                else
-                    ASSERT_EQ(values, expected)
-                            << layout.name << ", " << c.name << ", level " << level;
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+                    [&] {
+                        MemoryImage source(&app);
+                        source.SetPixels(spx.data(), c.sourceWidth, 4, true);
+                        DDImage* target =
+                                SurfaceImage(803, 5, layout.bits == 16 ? 0x5A5Au : 0x123456u);
+                        for (const RgbaColor& tint : tintList)
+                            for (DrawMode mode : {DrawMode::Normal, DrawMode::Additive})
+                                DrawLongCase(*target, &source, c, tint, mode);
+                        const std::vector<uint32_t> values = AllOf(*target);
+                        images.clear();
+                        return values;
+                    },
+                    std::string(layout.name) + ", " + c.name));
         }
     }
 }
@@ -420,35 +430,28 @@ TEST_F(BlitAgreement, RepeatedSmallFilteredDrawsAgree) {
     };
     std::vector<uint32_t> dpx = RandomPicture(rng, 80, 40, false);
     for (uint32_t& p : dpx) p |= 0xFF000000u;
-    std::vector<uint32_t> expected;
-    for (int level = 0; level < 3; ++level) {
-        ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-        auto images = makeSources(nullptr);
-        MemoryImage target;
-        target.SetPixels(dpx.data(), 80, 40, true);
-        drawAll(target, images);
-        const uint32_t* got = target.GetPixels();
-        std::vector<uint32_t> pixels(got, got + 80 * 40);
-        if (level == 0)
-            expected = pixels;
-        else
-            ASSERT_EQ(pixels, expected) << "memory, level " << level;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+            [&] {
+                auto images = makeSources(nullptr);
+                MemoryImage target;
+                target.SetPixels(dpx.data(), 80, 40, true);
+                drawAll(target, images);
+                return PixelsOf(target);
+            },
+            "memory"));
     for (const Layout& layout : Layouts()) {
         StartWith(layout);
-        for (int level = 0; level < 3; ++level) {
-            ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-            auto images = makeSources(&app);
-            DDImage* target = SurfaceImage(80, 40, layout.bits == 16 ? 0x5A5Au : 0x123456u);
-            drawAll(*target, images);
-            const std::vector<uint32_t> values = AllOf(*target);
-            images.clear();
-            this->images.clear();
-            if (level == 0)
-                expected = values;
-            else
-                ASSERT_EQ(values, expected) << layout.name << ", level " << level;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+                [&] {
+                    auto images = makeSources(&app);
+                    DDImage* target = SurfaceImage(80, 40, layout.bits == 16 ? 0x5A5Au : 0x123456u);
+                    drawAll(*target, images);
+                    const std::vector<uint32_t> values = AllOf(*target);
+                    images.clear();
+                    this->images.clear();
+                    return values;
+                },
+                layout.name));
     }
 }
 
@@ -632,23 +635,19 @@ TEST_F(BlitAgreement, FilteredDrawsAtScaleOneAgreeWithTheFilter) {
             for (uint32_t& p : dpx) p |= 0xFF000000u;
         for (size_t c = 0; c < cases.size(); ++c)
             for (size_t l = 0; l < std::size(looks); ++l) {
-                std::vector<uint32_t> expected;
-                for (int level = 0; level < 3; ++level) {
-                    ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-                    MemoryImage source;
-                    source.SetPixels(spx.data(), kSrcW, kSrcH, true);
-                    MemoryImage target;
-                    target.SetPixels(dpx.data(), kDstW, kDstH, true);
-                    target.DrawImageScaled(&source, cases[c].dest, cases[c].part, cases[c].clip,
-                                           std::get<0>(looks[l]), std::get<1>(looks[l]), false);
-                    const uint32_t* got = target.GetPixels();
-                    std::vector<uint32_t> pixels(got, got + size_t(kDstW) * size_t(kDstH));
-                    if (level == 0)
-                        expected = pixels;
-                    else
-                        ASSERT_EQ(pixels, expected) << "memory" << (opaque ? "" : " translucent")
-                                                    << ", " << name(c, l) << ", level " << level;
-                }
+                ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+                        [&] {
+                            MemoryImage source;
+                            source.SetPixels(spx.data(), kSrcW, kSrcH, true);
+                            MemoryImage target;
+                            target.SetPixels(dpx.data(), kDstW, kDstH, true);
+                            target.DrawImageScaled(&source, cases[c].dest, cases[c].part,
+                                                   cases[c].clip, std::get<0>(looks[l]),
+                                                   std::get<1>(looks[l]), false);
+                            return PixelsOf(target);
+                        },
+                        std::string("memory") + (opaque ? "" : " translucent") + ", " +
+                                name(c, l)));
             }
     }
     // Surfaces start with values of every channel (hashes of the position).
@@ -671,23 +670,20 @@ TEST_F(BlitAgreement, FilteredDrawsAtScaleOneAgreeWithTheFilter) {
         StartWith(layout);
         for (size_t c = 0; c < cases.size(); ++c)
             for (size_t l = 0; l < std::size(looks); ++l) {
-                std::vector<uint32_t> expected;
-                for (int level = 0; level < 3; ++level) {
-                    ForceBlitLevel(level == 0 ? BlitLevel::Plain : kFastLevels[level - 1]);
-                    MemoryImage source(&app);
-                    source.SetPixels(spx.data(), kSrcW, kSrcH, true);
-                    DDImage* target = SurfaceImage(kDstW, kDstH, 0);
-                    paint(*target);
-                    target->DrawImageScaled(&source, cases[c].dest, cases[c].part, cases[c].clip,
-                                            std::get<0>(looks[l]), std::get<1>(looks[l]), false);
-                    const std::vector<uint32_t> values = AllOf(*target);
-                    images.clear();
-                    if (level == 0)
-                        expected = values;
-                    else
-                        ASSERT_EQ(values, expected)
-                                << layout.name << ", " << name(c, l) << ", level " << level;
-                }
+                ASSERT_NO_FATAL_FAILURE(ExpectEveryLevelAgrees(
+                        [&] {
+                            MemoryImage source(&app);
+                            source.SetPixels(spx.data(), kSrcW, kSrcH, true);
+                            DDImage* target = SurfaceImage(kDstW, kDstH, 0);
+                            paint(*target);
+                            target->DrawImageScaled(&source, cases[c].dest, cases[c].part,
+                                                    cases[c].clip, std::get<0>(looks[l]),
+                                                    std::get<1>(looks[l]), false);
+                            const std::vector<uint32_t> values = AllOf(*target);
+                            images.clear();
+                            return values;
+                        },
+                        std::string(layout.name) + ", " + name(c, l)));
             }
     }
 }
