@@ -75,6 +75,15 @@ void QCBoard_Game::OnMouseMove(int x, int y) {
     UpdateHover(x, y);
 }
 
+void QCBoard_Game::OnMouseLeave() {
+    QCDialog::OnMouseLeave();
+    // Only the cursor: the hovered item belongs to the loading thread while a level loads, and
+    // the next move over the board chooses it again.
+    if (engine != nullptr && engine->Cursors()) {
+        engine->Cursors()->SetMode("normal");
+    }
+}
+
 void QCBoard_Game::OnMouseButtonDown(int x, int y, int button, int) {
     if (CanPlay() && button == 0) {
         OnMouseDownPlay(x, y);

@@ -76,6 +76,9 @@ public:
     void Draw(Dovra::Graphics* g) override;
     void OnKeyUp(int) override {}
     void OnMouseMove(int x, int y) override;
+    // The pointer left the board (moved off it, or the board was hidden or covered under it):
+    // the hand cursor its hovered item chose goes back to the normal one.
+    void OnMouseLeave() override;
     void OnMouseButtonDown(int x, int y, int button, int clicks) override;
     void OnMouseDrag(int, int) override {}
     void OnBeforeShow() override;

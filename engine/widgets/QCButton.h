@@ -14,8 +14,9 @@
 //   over (an additive over lights up the normal face instead), else normal; the disabled face
 //   only while disabled. An animated over face restarts each time the mouse comes back.
 // - The label is drawn in the colour, or the disabled colour while disabled; hover colours are
-//   kept but not drawn. Its picture is rendered again after a mouse event, a new label or a
-//   release of the images; new text attributes show from the next of those.
+//   kept but not drawn. Its picture is rendered again after a mouse event, a new label, a release
+//   of the images or a change between enabled and disabled (the colours follow the state); new
+//   text attributes show from the next of those.
 // - Texture slots: 0 normal, 1 over, 2 down, 3 disabled.
 
 #include <cstdint>

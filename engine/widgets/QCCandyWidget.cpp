@@ -399,6 +399,14 @@ bool QCCandyWidget::PrepareTextImage(std::unique_ptr<Dovra::MemoryImage>& image,
         image->CreateEmpty(w, h);
         valid = false;
     }
+    // Text is drawn in the colours of the enabled or the disabled state: a widget its board
+    // enables or disables shows the new colours without waiting for a mouse event.
+    if (textImageDisabled != disabled) {
+        valid = false;
+    }
+    if (!valid) {
+        textImageDisabled = disabled;
+    }
     return true;
 }
 

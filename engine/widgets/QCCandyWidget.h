@@ -116,7 +116,9 @@ public:
     // The largest side of a picture a text widget renders into (larger widgets draw no text).
     static constexpr int MAX_TEXT_IMAGE_SIDE = 4096;
     // Makes `image` a picture of the widget's size, new (and `valid` false) when it was missing
-    // or of another size. False, and no picture, when the size is not positive or too large.
+    // or of another size; `valid` is false too when the widget was enabled or disabled since the
+    // picture was last rendered (the caller renders it again when `valid` is false). False, and
+    // no picture, when the size is not positive or too large.
     bool PrepareTextImage(std::unique_ptr<Dovra::MemoryImage>& image, bool& valid);
     // Draws a picture of the widget's size through the screen matrix plus the shift, clipped to
     // the widget's screen rectangle on the screen.
@@ -158,4 +160,5 @@ private:
     Dovra::IntRect cachedRect;
     bool transformStale = true;
     bool rectStale = true;
+    bool textImageDisabled = false; // the state whose colours the text picture was rendered in
 };

@@ -322,6 +322,24 @@ bool WholeGameKit::Click(const std::string& path) {
 }
 
 bool WholeGameKit::ClickItem(const std::string& name) {
+    Dovra::IntPoint point;
+    if (!PointOnItem(name, point)) {
+        return false;
+    }
+    ClickAt(point.x, point.y);
+    return true;
+}
+
+bool WholeGameKit::MoveToItem(const std::string& name) {
+    Dovra::IntPoint point;
+    if (!PointOnItem(name, point)) {
+        return false;
+    }
+    MoveTo(point.x, point.y);
+    return true;
+}
+
+bool WholeGameKit::PointOnItem(const std::string& name, Dovra::IntPoint& out) {
     QCPickItem* target = FindPickItem(name);
     if (target == nullptr || target->regionPoints.empty()) {
         return false;
@@ -360,7 +378,7 @@ bool WholeGameKit::ClickItem(const std::string& name) {
         }
     }
     if (found) {
-        ClickAt(best.x, best.y);
+        out = best;
     }
     return found;
 }

@@ -28,7 +28,8 @@ class QCCandyWidget;
 class QCEngine3;
 namespace Dovra {
 class Widget;
-}
+struct IntPoint;
+} // namespace Dovra
 
 namespace wholetest {
 
@@ -81,6 +82,8 @@ public:
     // board's hover chooses (the first pickable one in name order); false when the item is
     // missing or no such point exists.
     bool ClickItem(const std::string& name);
+    // Moves the pointer to that point of the item without a click; false as for ClickItem.
+    bool MoveToItem(const std::string& name);
     // A key pressed and released, with the control character the host sends after its key-down
     // (Enter, Escape, Backspace, Tab).
     void Press(uint32_t virtualKey);
@@ -112,6 +115,8 @@ private:
     // not wait for a load before and after).
     bool Grant();
     bool GrantDuringLoad();
+    // The point ClickItem and MoveToItem use; false when the item is missing or has none.
+    bool PointOnItem(const std::string& name, Dovra::IntPoint& out);
 
     std::unique_ptr<WholeGame> game_;
     std::string dataFolder_;

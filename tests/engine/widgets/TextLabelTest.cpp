@@ -2,8 +2,12 @@
 // the visible length of typing effects, text layers and their colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/base/TextVarStore.h"
+#include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCDialog.h"
+#include "engine/widgets/QCList.h"
 #include "engine/widgets/QCText.h"
 #include "engine/widgets/TextLayers.h"
 #include "framework/base/StringHelpers.h"
@@ -160,6 +164,55 @@ TEST_F(Labels, DisabledLabelsUseTheDisabledColour) {
     Dovra::MemoryImage screen;
     DrawTree(board, screen);
     EXPECT_PIXEL(screen, 2, 4, 0xFF808080u);
+}
+
+TEST_F(Labels, TheColourFollowsTheStateTheBoardSetsWithoutAMouseEvent) {
+    // A board enables a widget when it becomes usable and disables it again, with the pointer
+    // (at the origin) never over it: each drawing after the change shows the new state's colour.
+    struct Case {
+        const char16_t* type;
+        const char16_t* extra;
+    };
+    const Case cases[] = {
+            {u"qctext", u""},
+            {u"qcbutton", u"label=\"cash\""},
+            {u"qclist", u"line_spacing=\"20\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Dovra::Narrow(c.type));
+        XmlNode root = LoadUi(u"<root><element type=\"qcdialog\" name=\"b\" width=\"800\" "
+                              u"height=\"600\" visible=\"true\"><element type=\"" +
+                              std::u16string(c.type) +
+                              u"\" name=\"w\" x=\"100\" y=\"100\" width=\"100\" height=\"20\" "
+                              u"visible=\"true\" " +
+                              c.extra + u">" + kNormalLayer + u"</element></element></root>");
+        board = new QCDialog(nullptr, engine.get());
+        Join(board);
+        board->LoadNamed(root, "b");
+        QCCandyWidget* widget = board->FindChild("w");
+        ASSERT_NE(widget, nullptr);
+        if (auto* text = dynamic_cast<QCText*>(widget)) text->SetText(u"W");
+        if (auto* list = dynamic_cast<QCList*>(widget)) list->AddItem(u"W");
+        const uint32_t colours[] = {0xFF808080u, 0xFF00FF00u, 0xFF808080u};
+        bool off = true;
+        for (uint32_t expected : colours) {
+            widget->SetDisabled(off);
+            Tick();
+            Dovra::MemoryImage screen;
+            DrawTree(board, screen);
+            uint32_t brightest = 0;
+            for (int y = 100; y < 120; ++y) {
+                for (int x = 100; x < 200; ++x) {
+                    brightest = std::max(brightest, Pixel(screen, x, y));
+                }
+            }
+            EXPECT_PRED2(enginetest::SamePixel, brightest, expected)
+                    << (off ? "disabled" : "enabled");
+            off = !off;
+        }
+        engine->widgetManager->RemoveChild(board);
+        delete board;
+    }
 }
 
 TEST_F(Labels, AnEmptyTextDrawsNothingWhereTheLastTextWas) {

@@ -1,0 +1,130 @@
+// What the pointer and the buttons show when a screen changes under a still pointer, with the
+// input a player gives through the host: the hand cursor a scene item chose goes when the café is
+// covered or hidden under the pointer and comes back over the item; a button that a board enables
+// draws its label in the enabled colour before the pointer ever passes over it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/media/CursorManager.h"
+#include "engine/widgets/QCButton.h"
+#include "framework/core/WidgetManager.h"
+#include "framework/render/MemoryImage.h"
+#include "game/app/QCEngine3.h"
+#include "game/play/QCBoard_Game3.h"
+#include "game/screens/QCBoard_MainMenu.h"
+#include "platform/win32/VirtualKeys.h"
+#include "tests/whole/WholeGameKit.h"
+
+namespace {
+
+using wholetest::WholeGameKit;
+
+bool HandCursor(QCEngine3& game) {
+    const CursorManager* cursors = game.Cursors();
+    return cursors != nullptr && cursors->Current() == cursors->Find("active");
+}
+
+// The widget under the pointer is a button (which shows the hand cursor of its own).
+bool OverButton(QCEngine3& game) {
+    return dynamic_cast<QCButton*>(game.widgetManager->overWidget) != nullptr;
+}
+
+TEST(WholePointer, TheHandCursorOfAnItemGoesWhenTheCafeIsCoveredOrHiddenUnderThePointer) {
+    WholeGameKit kit;
+    kit.Play([](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        QCBoard_Game3& board = *game.gameBoard;
+        ASSERT_TRUE(k.CreateFirstProfile(u"Nell"));
+        ASSERT_TRUE(k.Click("main_menu/survival"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return !game.mainMenuBoard->visible; }, 300));
+        ASSERT_TRUE(k.Updates(40));
+        ASSERT_TRUE(k.Click("survival_menu/play_button"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 2000));
+        ASSERT_TRUE(k.Updates(50));
+        k.Press(win32::VK_ESCAPE);
+        ASSERT_TRUE(k.UpdateUntil([&] { return !board.briefing->visible; }, 200));
+        ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
+
+        ASSERT_TRUE(k.MoveToItem("wash_stand"));
+        ASSERT_TRUE(k.Updates(3));
+        ASSERT_TRUE(HandCursor(game)) << "the item under the pointer chose the hand";
+
+        // The escape menu covers the café under the still pointer.
+        k.Press(win32::VK_ESCAPE);
+        ASSERT_TRUE(k.UpdateUntil([&] { return board.escapeMenu->visible; }, 100));
+        ASSERT_TRUE(k.Updates(50));
+        ASSERT_FALSE(OverButton(game));
+        EXPECT_FALSE(HandCursor(game)) << "the escape menu kept the café's hand cursor";
+
+        // Closed again: the café is under the pointer and the item chooses the hand again.
+        k.Press(win32::VK_ESCAPE);
+        ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
+        ASSERT_TRUE(k.Updates(3));
+        EXPECT_TRUE(HandCursor(game));
+
+        // The run ends with the pointer still on the item: the café is hidden under it.
+        for (int i = 0; i <= QCBoard_Game3::SURVIVAL_LIVES; ++i) {
+            board.LoseLife();
+        }
+        ASSERT_TRUE(k.UpdateUntil([&] { return !board.visible; }, 600));
+        ASSERT_TRUE(k.UpdateUntil(
+                [&] { return k.Shows("hiscores/close") || k.Shows("survival_menu/play_button"); },
+                600));
+        ASSERT_TRUE(k.Updates(50));
+        ASSERT_FALSE(OverButton(game));
+        EXPECT_FALSE(HandCursor(game)) << "the screen after the run kept the café's hand cursor";
+    });
+}
+
+// The brightest red of a button's rendered label (its opaque pixels): the sample's buttons draw
+// their labels white while enabled and grey (0xB0) while disabled, over darker glyph shading.
+int BrightestLabelRed(QCButton& button) {
+    Dovra::MemoryImage* image = button.TextImage();
+    if (image == nullptr) {
+        return -1;
+    }
+    int brightest = 0;
+    const uint32_t* pixels = image->GetPixels();
+    for (int i = 0; i < image->width * image->height; ++i) {
+        if ((pixels[i] >> 24) == 0xFF) {
+            brightest = std::max(brightest, int((pixels[i] >> 16) & 0xFF));
+        }
+    }
+    return brightest;
+}
+
+TEST(WholeLabels, DeleteIsDrawnUsableOnceASecondProfileExistsWithoutThePointerOverIt) {
+    WholeGameKit kit;
+    kit.Play([](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        QCBoard_MainMenu& menu = *game.mainMenuBoard;
+        ASSERT_TRUE(k.CreateFirstProfile(u"Ada"));
+        ASSERT_TRUE(k.Click("main_menu/profile_open"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return menu.IsTurning(); }, 50));
+        ASSERT_TRUE(k.UpdateUntil([&] { return !menu.IsTurning(); }, 300));
+        ASSERT_TRUE(k.Updates(30));
+        QCButton* remove = menu.deleteButton;
+        ASSERT_NE(remove, nullptr);
+        ASSERT_TRUE(remove->IsVisibleWithParents());
+        ASSERT_TRUE(remove->disabled) << "the only profile cannot be deleted";
+        const int grey = 0xB0;
+        EXPECT_GT(BrightestLabelRed(*remove), 0x60) << "no label drawn";
+        EXPECT_LE(BrightestLabelRed(*remove), grey);
+
+        ASSERT_TRUE(k.Click("main_menu/select_profile/create"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return menu.nameDialog->visible; }, 100));
+        ASSERT_TRUE(k.Updates(30));
+        k.Type(u"Bo");
+        k.Press(win32::VK_RETURN);
+        ASSERT_TRUE(k.UpdateUntil([&] { return !menu.nameDialog->visible; }, 200));
+        ASSERT_TRUE(k.Updates(30));
+        ASSERT_FALSE(remove->disabled) << "a second profile can be deleted";
+        ASSERT_NE(game.widgetManager->overWidget, remove) << "the pointer never passed over it";
+        EXPECT_GE(BrightestLabelRed(*remove), 0xE0)
+                << "the label kept the grey of the disabled button";
+    });
+}
+
+} // namespace
