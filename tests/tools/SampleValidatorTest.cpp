@@ -163,9 +163,9 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
              "name=\"freeze\" x=\"0\" y=\"0\" width=\"800\" height=\"600\"",
              "cfg\\ui.xml: element \"hud/freeze\": covers the scene and takes the mouse"},
             {"data", "cfg\\ui.xml",
-             "name=\"goal_splash\" x=\"250\" y=\"200\" width=\"300\" height=\"200\" "
+             "name=\"goal_splash\" x=\"200\" y=\"270\" width=\"400\" height=\"60\" "
              "visible=\"false\" mousevisible=\"false\"",
-             "name=\"goal_splash\" x=\"250\" y=\"200\" width=\"300\" height=\"200\" "
+             "name=\"goal_splash\" x=\"200\" y=\"270\" width=\"400\" height=\"60\" "
              "visible=\"false\"",
              "cfg\\ui.xml: element \"hud/goal_splash\": is shown over the café while it plays "
              "and takes the mouse"},
