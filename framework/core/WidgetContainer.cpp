@@ -144,6 +144,9 @@ void WidgetContainer::Reorder(Widget* child, int where, Widget* reference) {
     }
     InsertByPriority(start, child);
     child->OnOrderChanged();
+    // A widget raised over a still pointer (boards are shown, then raised) takes it, and one
+    // lowered below another gives it up, as when the pointer moves.
+    if (manager) manager->RefreshHover();
 }
 
 void WidgetContainer::RaiseChild(Widget* child) { Reorder(child, 0, nullptr); }

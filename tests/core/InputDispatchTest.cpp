@@ -285,6 +285,55 @@ TEST_F(InputDispatch, ScriptedHostInputGivesTheManagerCalls) {
     }
 }
 
+TEST_F(InputDispatch, AChangeOfTheTreeUnderAStillPointerMovesTheHover) {
+    // The pointer rests on `top`; `other` shares its place below it. Whatever puts another widget
+    // under the pointer ends the hover of the one it covers or hides, with no further move.
+    struct Case {
+        const char* what;
+        std::function<void(Probe& top, Probe& other, WidgetManager& wm)> change;
+        Log expected;
+    };
+    const Case cases[] = {
+            {"the hovered widget hidden",
+             [](Probe& top, Probe&, WidgetManager&) { top.SetVisible(false); },
+             {"top.Leave", "other.Enter"}},
+            {"the hovered widget moved away",
+             [](Probe& top, Probe&, WidgetManager&) { top.MoveTo(300, 300); },
+             {"top.Leave", "other.Enter"}},
+            {"the widget below raised over it",
+             [](Probe&, Probe& other, WidgetManager& wm) { wm.RaiseChild(&other); },
+             {"top.Leave", "other.Enter"}},
+            {"the hovered widget lowered below the other",
+             [](Probe& top, Probe&, WidgetManager& wm) { wm.LowerChild(&top); },
+             {"top.Leave", "other.Enter"}},
+            {"a hidden widget shown, then raised over it (as boards show)",
+             [](Probe&, Probe& other, WidgetManager& wm) {
+                 other.SetVisible(true);
+                 wm.RaiseChild(&other);
+             },
+             {"top.Leave", "other.Enter"}},
+    };
+    WidgetManager& wm = *app->widgetManager;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Probe other(&log, "other", 100, 100, 50, 50);
+        Probe top(&log, "top", 100, 100, 50, 50);
+        wm.AddChild(&other);
+        wm.AddChild(&top);
+        if (std::string(c.what).rfind("a hidden", 0) == 0) other.SetVisible(false);
+        Run([](auto& h) { h.PushMouseMove(120, 120); });
+        ASSERT_EQ(wm.overWidget, &top);
+        log.clear();
+        c.change(top, other, wm);
+        EXPECT_EQ(Filter(log, {"top.Enter", "top.Leave", "other.Enter", "other.Leave"}),
+                  c.expected);
+        EXPECT_EQ(wm.overWidget, &other);
+        wm.RemoveChild(&top);
+        wm.RemoveChild(&other);
+        Run([](auto& h) { h.PushMouseMove(700, 500); });
+    }
+}
+
 TEST_F(InputDispatch, AltEnterClearsHeldKeysAndDoesNothingAfterAForcedMode) {
     Run([](auto& h) {
         h.PushKeyDown(win32::VK_MENU, false, false, true);
