@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "engine/media/CursorManager.h"
 #include "engine/widgets/QCButton.h"
@@ -13,6 +14,8 @@
 #include "framework/render/MemoryImage.h"
 #include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
+#include "game/player/QCPref.h"
+#include "game/screens/QCBoard_Career.h"
 #include "game/screens/QCBoard_MainMenu.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/whole/WholeGameKit.h"
@@ -31,21 +34,32 @@ bool OverButton(QCEngine3& game) {
     return dynamic_cast<QCButton*>(game.widgetManager->overWidget) != nullptr;
 }
 
-TEST(WholePointer, TheHandCursorOfAnItemGoesWhenTheCafeIsCoveredOrHiddenUnderThePointer) {
+// Starts the day or run whose play button `play` names and closes its briefing; false on failure.
+bool PlayPastTheBriefing(WholeGameKit& k, const std::string& play) {
+    QCBoard_Game3& board = *k.Game().gameBoard;
+    if (!k.Click(play) || !k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 2000) ||
+        !k.Updates(50)) {
+        return false;
+    }
+    k.Press(win32::VK_ESCAPE);
+    return k.UpdateUntil([&] { return !board.briefing->visible; }, 200) &&
+           k.UpdateUntil([&] { return board.CanPlay(); }, 100);
+}
+
+TEST(WholePointer, TheEscapeMenuOverTheCafeTakesThePointerAndItsHandCursor) {
     WholeGameKit kit;
     kit.Play([](WholeGameKit& k) {
         QCEngine3& game = k.Game();
         QCBoard_Game3& board = *game.gameBoard;
         ASSERT_TRUE(k.CreateFirstProfile(u"Nell"));
-        ASSERT_TRUE(k.Click("main_menu/survival"));
-        ASSERT_TRUE(k.UpdateUntil([&] { return !game.mainMenuBoard->visible; }, 300));
+        game.prefs.GetProfile().careerDay = 2;
+        game.prefs.GetProfile().bestMoney[1] = 70;
+        ASSERT_TRUE(k.Click("main_menu/career"));
+        ASSERT_TRUE(k.UpdateUntil(
+                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
+                300));
         ASSERT_TRUE(k.Updates(40));
-        ASSERT_TRUE(k.Click("survival_menu/play_button"));
-        ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 2000));
-        ASSERT_TRUE(k.Updates(50));
-        k.Press(win32::VK_ESCAPE);
-        ASSERT_TRUE(k.UpdateUntil([&] { return !board.briefing->visible; }, 200));
-        ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
+        ASSERT_TRUE(PlayPastTheBriefing(k, "career_menu/play_button"));
 
         ASSERT_TRUE(k.MoveToItem("wash_stand"));
         ASSERT_TRUE(k.Updates(3));
@@ -56,6 +70,7 @@ TEST(WholePointer, TheHandCursorOfAnItemGoesWhenTheCafeIsCoveredOrHiddenUnderThe
         ASSERT_TRUE(k.UpdateUntil([&] { return board.escapeMenu->visible; }, 100));
         ASSERT_TRUE(k.Updates(50));
         ASSERT_FALSE(OverButton(game));
+        EXPECT_NE(game.widgetManager->overWidget, &board) << "the café kept the pointer";
         EXPECT_FALSE(HandCursor(game)) << "the escape menu kept the café's hand cursor";
 
         // Closed again: the café is under the pointer and the item chooses the hand again.
@@ -63,6 +78,22 @@ TEST(WholePointer, TheHandCursorOfAnItemGoesWhenTheCafeIsCoveredOrHiddenUnderThe
         ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
         ASSERT_TRUE(k.Updates(3));
         EXPECT_TRUE(HandCursor(game));
+    });
+}
+
+TEST(WholePointer, TheScreenAfterARunEndedUnderThePointerShowsNoHandCursor) {
+    WholeGameKit kit;
+    kit.Play([](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        QCBoard_Game3& board = *game.gameBoard;
+        ASSERT_TRUE(k.CreateFirstProfile(u"Nell"));
+        ASSERT_TRUE(k.Click("main_menu/survival"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return !game.mainMenuBoard->visible; }, 300));
+        ASSERT_TRUE(k.Updates(40));
+        ASSERT_TRUE(PlayPastTheBriefing(k, "survival_menu/play_button"));
+        ASSERT_TRUE(k.MoveToItem("wash_stand"));
+        ASSERT_TRUE(k.Updates(3));
+        ASSERT_TRUE(HandCursor(game));
 
         // The run ends with the pointer still on the item: the café is hidden under it.
         for (int i = 0; i <= QCBoard_Game3::SURVIVAL_LIVES; ++i) {
