@@ -34,6 +34,11 @@ bool OverButton(QCEngine3& game) {
     return dynamic_cast<QCButton*>(game.widgetManager->overWidget) != nullptr;
 }
 
+// The pointer moved onto a scene item and left resting there: true when the item chose the hand.
+bool RestOnItem(WholeGameKit& k, const std::string& item) {
+    return k.MoveToItem(item) && k.Updates(3) && HandCursor(k.Game());
+}
+
 // Starts the day or run whose play button `play` names and closes its briefing; false on failure.
 bool PlayPastTheBriefing(WholeGameKit& k, const std::string& play) {
     QCBoard_Game3& board = *k.Game().gameBoard;
@@ -61,9 +66,7 @@ TEST(WholePointer, TheEscapeMenuOverTheCafeTakesThePointerAndItsHandCursor) {
         ASSERT_TRUE(k.Updates(40));
         ASSERT_TRUE(PlayPastTheBriefing(k, "career_menu/play_button"));
 
-        ASSERT_TRUE(k.MoveToItem("wash_stand"));
-        ASSERT_TRUE(k.Updates(3));
-        ASSERT_TRUE(HandCursor(game)) << "the item under the pointer chose the hand";
+        ASSERT_TRUE(RestOnItem(k, "wash_stand")) << "the item under the pointer chose the hand";
 
         // The escape menu covers the café under the still pointer.
         k.Press(win32::VK_ESCAPE);
@@ -91,9 +94,7 @@ TEST(WholePointer, TheScreenAfterARunEndedUnderThePointerShowsNoHandCursor) {
         ASSERT_TRUE(k.UpdateUntil([&] { return !game.mainMenuBoard->visible; }, 300));
         ASSERT_TRUE(k.Updates(40));
         ASSERT_TRUE(PlayPastTheBriefing(k, "survival_menu/play_button"));
-        ASSERT_TRUE(k.MoveToItem("wash_stand"));
-        ASSERT_TRUE(k.Updates(3));
-        ASSERT_TRUE(HandCursor(game));
+        ASSERT_TRUE(RestOnItem(k, "wash_stand"));
 
         // The run ends with the pointer still on the item: the café is hidden under it.
         for (int i = 0; i <= QCBoard_Game3::SURVIVAL_LIVES; ++i) {
