@@ -46,6 +46,17 @@ void WidgetManager::MapWindowToApp(int& px, int& py) {
              appRect.y;
 }
 
+void WidgetManager::MapAppToWindow(int& px, int& py) {
+    if (appRect.width != 0)
+        px = static_cast<int>(static_cast<int64_t>(px - appRect.x) * windowRect.width /
+                              appRect.width) +
+             windowRect.x;
+    if (appRect.height != 0)
+        py = static_cast<int>(static_cast<int64_t>(py - appRect.y) * windowRect.height /
+                              appRect.height) +
+             windowRect.y;
+}
+
 void WidgetManager::InitLayerFlags(ModalLayerFlags& out) {
     out.aboveFlags = EffectiveRootFlags();
     out.belowFlags = belowModalOverride.Apply(out.aboveFlags);
