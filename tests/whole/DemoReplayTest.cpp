@@ -44,12 +44,14 @@ public:
         }
         const QCBoard_Game3* board = game.gameBoard;
         std::ostringstream line;
-        if (board != nullptr) {
+        if (board != nullptr && board->IsLoading()) {
+            // The level belongs to the level-loading thread until the main thread takes it over.
+            line << "loading";
+        } else if (board != nullptr) {
             line << "level " << board->loadedLevel << (board->survival ? " survival" : "")
-                 << (board->IsLoading() ? " loading" : "") << (board->playing ? " playing" : "")
-                 << " money " << board->money << " lives " << board->lives << " stage "
-                 << board->stageCounter << (board->CanPlay() ? " can play" : "")
-                 << (game.appActive ? " active" : "");
+                 << (board->playing ? " playing" : "") << " money " << board->money << " lives "
+                 << board->lives << " stage " << board->stageCounter
+                 << (board->CanPlay() ? " can play" : "") << (game.appActive ? " active" : "");
         }
         if (line.str() != last_ || game.updatesRun % 25 == 0) {
             last_ = line.str();
