@@ -284,6 +284,13 @@ public:
         }
         return *installed;
     }
+    // Playback of a recorder's stream.
+    DeveloperDiagnostics& Play(const Buffer& stream) {
+        playingDemo = true;
+        demoFileVersion = DemoVersion;
+        demoStream = stream;
+        return Diagnostics();
+    }
     bool levelLoading = false;
     bool levelShown = false;
     DeveloperDiagnostics* installed = nullptr;
@@ -309,10 +316,7 @@ TEST(DemoAppLoad, ALevelIsTakenOverAtItsRecordedPlaceBeforeTheInputThatFollowedI
     // Played on a machine (or at a speed) where the level's thread is slower: at update 20 the
     // replay waits for it, and neither the click nor an update runs before the level is there.
     LevelLoader player;
-    DeveloperDiagnostics& play = player.Diagnostics();
-    player.playingDemo = true;
-    player.demoFileVersion = DemoVersion;
-    player.demoStream = recorder.demoStream;
+    DeveloperDiagnostics& play = player.Play(recorder.demoStream);
     ReplayThrough(player, play, 3);
     EXPECT_TRUE(player.demoLoadingDone);
     player.levelLoading = true;
@@ -338,10 +342,7 @@ TEST(DemoAppLoad, ALevelIsTakenOverAtItsRecordedPlaceBeforeTheInputThatFollowedI
 
     // A level's end the run has no load for is out of step, and is passed over.
     LevelLoader stray;
-    DeveloperDiagnostics& strayPlay = stray.Diagnostics();
-    stray.playingDemo = true;
-    stray.demoFileVersion = DemoVersion;
-    stray.demoStream = recorder.demoStream;
+    DeveloperDiagnostics& strayPlay = stray.Play(recorder.demoStream);
     ReplayThrough(stray, strayPlay, 20);
     EXPECT_FALSE(stray.demoAppLoadDue);
     EXPECT_EQ(strayPlay.outOfStepCount, 1);

@@ -118,21 +118,6 @@ std::string FirstDifference(const std::string& played, const std::string& record
     }
 }
 
-// Runs the café until `done` holds, the scripted player serving every fifth update.
-bool PlayUntil(WholeGameKit& kit, SurvivalPlayer& player, const std::function<bool()>& done,
-               int limit) {
-    for (int i = 0; i < limit; i += 5) {
-        if (done()) {
-            return true;
-        }
-        player.Step();
-        if (!kit.Updates(5)) {
-            return false;
-        }
-    }
-    return done();
-}
-
 // The recorded session: a first profile, the survival café, some clients served, then none, so
 // the run ends and its score goes into pref.dat, and the window is closed after it.
 void PlaySession(WholeGameKit& k) {
@@ -157,13 +142,10 @@ void PlaySession(WholeGameKit& k) {
     ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
 
     SurvivalPlayer player(k);
-    ASSERT_TRUE(PlayUntil(
-            k, player, [&] { return board.money >= 40; }, 6000))
+    ASSERT_TRUE(player.PlayUntil([&] { return board.money >= 40; }, 6000))
             << "money " << board.money;
     player.serving = false;
-    ASSERT_TRUE(PlayUntil(
-            k, player, [&] { return !board.playing; }, 20000))
-            << board.lives;
+    ASSERT_TRUE(player.PlayUntil([&] { return !board.playing; }, 20000)) << board.lives;
     // The run's end goes on to the score tables or the café choice, where the window is closed.
     ASSERT_TRUE(k.UpdateUntil([&] { return !board.visible; }, 600));
     ASSERT_TRUE(k.Updates(50));
