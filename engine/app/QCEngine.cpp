@@ -1,6 +1,5 @@
 #include "engine/app/QCEngine.h"
 
-#include <ctime>
 #include <filesystem>
 
 #include "engine/app/InitResources.h"
@@ -23,7 +22,6 @@
 #include "framework/core/StartupFailure.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/diag/DeveloperDiagnostics.h"
-#include "platform/win32/CRandom.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Threads.h"
 
@@ -130,7 +128,6 @@ void QCEngine::Initialize() {
     if (quitting) {
         return;
     }
-    win32::srand(static_cast<unsigned>(std::time(nullptr)));
     ReadResourceList();
     if (!resourceManager->LoadGroup("Init")) {
         quitRequested = true;
@@ -189,14 +186,13 @@ void QCEngine::OnFocusLost() {
     }
 }
 
-bool QCEngine::DoLoopIteration(bool* updated) {
-    // A level built on the level-loading thread is handed over here, on the main thread, on the
-    // first step after that thread reported it done.
-    if (loadingDone && GameBoardInstance != nullptr && GameBoardInstance->IsLoading()) {
-        GameBoardInstance->OnLevelLoaded();
-    }
-    return DovraAppBase::DoLoopIteration(updated);
+// A level built on the level-loading thread is handed over on the main thread, at the start of a
+// loop step after that thread reported it done (DovraAppBase::TakeOverFinishedAppLoad).
+bool QCEngine::AppLoadAwaitingHandOver() {
+    return GameBoardInstance != nullptr && GameBoardInstance->IsLoading();
 }
+
+void QCEngine::HandOverAppLoad() { GameBoardInstance->OnLevelLoaded(); }
 
 void QCEngine::DrawAfterWidgets(Dovra::Graphics* g) {
     DovraAppBase::DrawAfterWidgets(g);

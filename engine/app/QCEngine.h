@@ -37,7 +37,9 @@ public:
     void Initialize() override;
     void OnFocusGained() override;
     void OnFocusLost() override;
-    bool DoLoopIteration(bool* updated) override;
+    // The level being built on the level-loading thread.
+    bool AppLoadAwaitingHandOver() override;
+    void HandOverAppLoad() override;
     void DrawAfterWidgets(Dovra::Graphics* g) override;
 
     // Empty here.

@@ -2,8 +2,9 @@
 // The engine's small shared helpers: random values, the developer trace sink, and the walker
 // names for which the play board builds walk navigators.
 //
-// Random values come from the C run time's 15-bit generator (win32::rand, 0 .. 32767, seeded with
-// the time by QCEngine::Initialize), never from the C library's own rand, whose range differs.
+// Random values come from the C run time's 15-bit generator (win32::rand, 0 .. 32767; on the main
+// thread seeded with the run's seed by DovraAppBase::Initialize, so a demo repeats them), never
+// from the C library's own rand, whose range differs.
 
 #include <string>
 

@@ -274,7 +274,10 @@ void DovraAppBase::Initialize() {
         }
     }
 
-    win32::srand(win32::GetTickCount());
+    // The C run time's generator of this (the main) thread follows the run's seed too, so a demo,
+    // which holds the seed, repeats every draw of both generators. Other threads start their own
+    // generator at 1.
+    win32::srand(randomSeed);
 
     // Window classes and the invisible window, in their wide forms.
     unicodeWindows = true;
@@ -688,6 +691,8 @@ void DovraAppBase::OnButtonHoverStart(int) {}
 void DovraAppBase::OnButtonHoverEnd(int) {}
 void DovraAppBase::OnButtonHoverMove(int, int, int) {}
 void DovraAppBase::OnLoadingFinished() {}
+bool DovraAppBase::AppLoadAwaitingHandOver() { return false; }
+void DovraAppBase::HandOverAppLoad() {}
 void DovraAppBase::OnInitDone() {}
 void DovraAppBase::OnQuitStart() {}
 void DovraAppBase::OnMainLoopEnd() {}

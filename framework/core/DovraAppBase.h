@@ -116,6 +116,11 @@ public:
     virtual void FreeImagesNativeData();
     virtual void FreeImagesExtraData();
     virtual void OnLoadingFinished();
+    // A load the application runs on a thread of its own besides the resource load (the game's
+    // levels), which reports its end through loadingDone: whether one was started and waits to
+    // be taken over on the main thread, and taking it over. The base has none.
+    virtual bool AppLoadAwaitingHandOver();
+    virtual void HandOverAppLoad();
     virtual MusicInterface* MakeMusicInterface(win32::HWND window);
     virtual void OnInitDone();
     virtual void OnQuitStart();
@@ -223,6 +228,11 @@ public:
     void ReportResourceFailure(bool exit);
     void BlockUntilLoaded();
     void StartLoadingThread();
+    // Takes over a finished application load at the start of a loop iteration, and while
+    // recording notes it in the demo (loading finished) at the update it happened. A playback of a
+    // demo that notes these leaves it to the replay of that command, so the level arrives at the
+    // same update relative to the recorded input whatever the speed of the machine or playback.
+    void TakeOverFinishedAppLoad();
     void StartCursorThread();
     void UpdateTimeAccumulator();
     uint32_t ResetFrameTimer(bool relax);
@@ -436,8 +446,17 @@ public:
     // The last mouse position written or replayed; the cursor thread reads it during playback.
     std::atomic<int> demoMouseX{0};
     std::atomic<int> demoMouseY{0};
+    // Where the software cursor shows the replayed position: window pixels (playback).
+    std::atomic<int> demoCursorX{0};
+    std::atomic<int> demoCursorY{0};
     int demoLastUpdate = 0;
     bool demoLoadingDone = false;
+    // The version of the demo being played: from 3 on its mouse positions are application
+    // coordinates and the ends of application loads are in the stream (DemoFile.h).
+    uint32_t demoFileVersion = 0;
+    // Playback: the stream's next application load hand-over is due, its thread not yet done; no
+    // input is replayed and no update runs until it is taken over.
+    bool demoAppLoadDue = false;
     std::vector<std::pair<std::string, uint32_t>> demoMarkers;
     bool developerKeysEnabled = false;
     bool allowMaximize = false;

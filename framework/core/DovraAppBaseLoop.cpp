@@ -79,6 +79,7 @@ bool DovraAppBase::DoLoopIteration(bool* updated) {
     if (updated) {
         *updated = false;
     }
+    TakeOverFinishedAppLoad();
     if (loopBreak) {
         return false;
     }
@@ -379,6 +380,19 @@ uint32_t DovraAppBase::ResetFrameTimer(bool relax) {
     return lastAccumulateTick;
 }
 
+void DovraAppBase::TakeOverFinishedAppLoad() {
+    if (playingDemo && demoFileVersion >= 3) {
+        return; // the replay of the recorded hand-over takes it over
+    }
+    if (!loadingDone || !AppLoadAwaitingHandOver()) {
+        return;
+    }
+    HandOverAppLoad();
+    if (recordingDemo) {
+        diagnostics->DemoWriteCommand(9);
+    }
+}
+
 void DovraAppBase::HandleLoadingFinished() {
     win32::SetThreadPriority(win32::GetCurrentThread(), win32::THREAD_PRIORITY_NORMAL);
     loadingHandled = true;
@@ -397,7 +411,7 @@ bool DovraAppBase::TryUpdate() {
         if (loadingDone && !loadingHandled && demoLoadingDone) {
             HandleLoadingFinished();
         }
-        if (loadingHandled != demoLoadingDone) {
+        if (loadingHandled != demoLoadingDone || demoAppLoadDue) {
             return false;
         }
         if (diagnostics->DemoNextCommandDue()) {
@@ -663,8 +677,8 @@ void DovraAppBase::CursorThreadBody() {
             int x = 0;
             int y = 0;
             if (playingDemo) {
-                x = demoMouseX;
-                y = demoMouseY;
+                x = demoCursorX;
+                y = demoCursorY;
             } else {
                 win32::POINT p{};
                 win32::GetCursorPos(&p);

@@ -158,7 +158,14 @@ void DovraAppBase::CreateMainWindow() {
     }
     // The display works: focus, mute and the screen image follow the new window.
     const bool wasActive = appActive;
-    appActive = win32::GetActiveWindow() == mainWindow;
+    // Whether the new window has the focus comes from outside the run: a recording notes it as an
+    // activation, and a playback takes it from there (its own window's focus is not the run's).
+    if (!playingDemo) {
+        appActive = win32::GetActiveWindow() == mainWindow;
+    }
+    if (recordingDemo && !quitting) {
+        diagnostics->DemoRecordMessage(mainWindow, win32::WM_ACTIVATEAPP, appActive ? 1 : 0, 0);
+    }
     windowIconic = false;
     if (appMinimized) {
         if (muteOnFocusLoss) {

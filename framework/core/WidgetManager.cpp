@@ -33,17 +33,26 @@ void WidgetManager::SetScreenMapping(const IntRect& app_, const IntRect& window)
     height = appRect.height + 2 * appRect.y;
 }
 
+namespace {
+
+// A position along one axis from one rectangle's span to another's; a span of 0 leaves it as it
+// is instead of dividing by zero.
+void MapAxis(int& v, int fromStart, int fromLength, int toStart, int toLength) {
+    if (fromLength != 0)
+        v = static_cast<int>(static_cast<int64_t>(v - fromStart) * toLength / fromLength) + toStart;
+}
+
+} // namespace
+
 void WidgetManager::MapWindowToApp(int& px, int& py) {
-    // Before a mapping is set (or with an empty window) positions pass unchanged instead of
-    // dividing by zero.
-    if (windowRect.width != 0)
-        px = static_cast<int>(static_cast<int64_t>(px - windowRect.x) * appRect.width /
-                              windowRect.width) +
-             appRect.x;
-    if (windowRect.height != 0)
-        py = static_cast<int>(static_cast<int64_t>(py - windowRect.y) * appRect.height /
-                              windowRect.height) +
-             appRect.y;
+    // Before a mapping is set (or with an empty window) positions pass unchanged.
+    MapAxis(px, windowRect.x, windowRect.width, appRect.x, appRect.width);
+    MapAxis(py, windowRect.y, windowRect.height, appRect.y, appRect.height);
+}
+
+void WidgetManager::MapAppToWindow(int& px, int& py) {
+    MapAxis(px, appRect.x, appRect.width, windowRect.x, windowRect.width);
+    MapAxis(py, appRect.y, appRect.height, windowRect.y, windowRect.height);
 }
 
 void WidgetManager::InitLayerFlags(ModalLayerFlags& out) {

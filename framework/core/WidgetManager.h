@@ -48,6 +48,8 @@ public:
     // Tree and painting.
     void SetScreenMapping(const IntRect& appRect, const IntRect& windowRect);
     void MapWindowToApp(int& x, int& y);
+    // The other way: an application position to the window's pixel (a replayed pointer's).
+    void MapAppToWindow(int& x, int& y);
     bool Tick();
     bool TickFraction(float fraction);
     bool PaintFrame(DovraAppBase* app);

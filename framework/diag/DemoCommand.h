@@ -7,8 +7,11 @@
 // - Fields are packed least significant bit first and never aligned; signed fields are two's
 //   complement in their width and sign-extended when read.
 // - Values that come from the platform keep their Windows values (virtual-key codes, UTF-16
-//   character units, click codes, signed 16-bit client coordinates), so a file means the same
-//   thing on every machine.
+//   character units, click codes), so a file means the same thing on every machine.
+// - Mouse positions are application coordinates (what the widgets saw), the position command's
+//   12 bits signed; files before version 3 hold a windowed recording's client pixels, unsigned.
+// - Loading finished is written once for the end of resource loading and, from version 3, again
+//   for every application load (a level) at the point the main thread took it over.
 
 #include <cstdint>
 
@@ -22,7 +25,7 @@ enum DemoMouseCode : int {
 
 // Codes with the mouse flag clear.
 enum DemoCode : int {
-    DEMO_MOUSE_POSITION = 0, // x 12 bits, y 12 bits
+    DEMO_MOUSE_POSITION = 0, // x 12 bits, y 12 bits (signed from version 3)
     DEMO_ACTIVATION = 1,     // 1 bit
     DEMO_MINIMISED = 2,      // 8 bits
     DEMO_KEY_DOWN = 3,       // 8 bits virtual-key code
@@ -53,5 +56,14 @@ constexpr int DemoMoveLimit = 32; // |dx| and |dy| below this travel as a relati
 constexpr int DemoClickBits = 3;
 constexpr int DemoPositionBits = 12;
 constexpr uint32_t DemoPositionMask = 0xFFF;
+// The first file version whose mouse positions are application coordinates (signed), whose seed
+// also seeds the C run time's generator and whose stream notes the end of application loads.
+constexpr uint32_t DemoVersionAppCoordinates = 3;
+
+// A position as the 12-bit field carries it: its low 12 bits, sign-extended when signed.
+inline int DemoWrapPosition(int value, bool isSigned) {
+    const int low = static_cast<int>(static_cast<uint32_t>(value) & DemoPositionMask);
+    return isSigned && low >= 0x800 ? low - 0x1000 : low;
+}
 
 } // namespace Dovra

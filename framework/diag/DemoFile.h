@@ -2,10 +2,17 @@
 // The demo file: what a recorded run leaves behind, and how it is read back for playback.
 //
 // Layout, every integer little-endian and nothing between the fields:
-//   u32 magic 0x42BEEF78 | u32 version (2) | u32 seed | u16 N, N bytes of the product version
+//   u32 magic 0x42BEEF78 | u32 version (3) | u32 seed | u16 N, N bytes of the product version
 //   | (version > 1) u32 M, M bytes of marker block | u32 last update count | the command stream
 // The marker block is its own bit buffer from bit 0: u32 count, then per marker u16 L, L bytes of
 // name and u32 update. The stream runs to the end of the file.
+//
+// Versions: 3 is written. Its seed seeds both of the run's generators (the framework's and the
+// main thread's C run time generator), its mouse positions are application coordinates and its
+// stream notes the end of every application load (DemoCommand.h). Versions 2 (and 1 or 0, without
+// the marker block) are still read: their seed seeds the framework's generator only, their mouse
+// positions are a windowed recording's client pixels, and their application loads are taken
+// over as in a live run.
 //
 // Rules kept here:
 // - The reader checks in a fixed order and fails with one of three texts: "Demo file not found: "
@@ -27,7 +34,7 @@
 namespace Dovra {
 
 constexpr uint32_t DemoMagic = 0x42BEEF78;
-constexpr uint32_t DemoVersion = 2;
+constexpr uint32_t DemoVersion = 3;
 
 struct DemoMarker {
     std::string name;

@@ -16,6 +16,7 @@ bool DeveloperDiagnostics::ReadDemoFile(std::string& errorText) {
     }
     app.randomSeed = file.seed;
     SeedRandom(file.seed);
+    app.demoFileVersion = file.version;
     app.demoMarkers.clear();
     for (const DemoMarker& marker : file.markers) {
         app.demoMarkers.emplace_back(marker.name, marker.update);
@@ -58,6 +59,9 @@ void DeveloperDiagnostics::DemoReplayInput() {
         return;
     }
     while (!app.quitting) {
+        if (!TakeOverDueAppLoad()) {
+            break; // later input waits for the level it was given to
+        }
         if (app.updatesRun != app.demoCommandUpdate) {
             break;
         }
@@ -79,9 +83,7 @@ void DeveloperDiagnostics::ReplayCommand() {
         if (app.demoHeadCode == DEMO_MOUSE_MOVE) {
             const int dx = static_cast<int32_t>(s.TakeBits(DemoMoveBits, true));
             const int dy = static_cast<int32_t>(s.TakeBits(DemoMoveBits, true));
-            app.demoMouseX += dx;
-            app.demoMouseY += dy;
-            if (wm) wm->HandleMouseMove(app.demoMouseX, app.demoMouseY);
+            ReplayMousePosition(app.demoMouseX + dx, app.demoMouseY + dy);
         } else {
             const bool down = s.TakeBits(1, false) != 0;
             const int click = static_cast<int32_t>(s.TakeBits(DemoClickBits, true));
@@ -92,11 +94,10 @@ void DeveloperDiagnostics::ReplayCommand() {
     }
     switch (app.demoHeadCode) {
     case DEMO_MOUSE_POSITION: {
-        const int x = static_cast<int>(s.TakeBits(DemoPositionBits, false));
-        const int y = static_cast<int>(s.TakeBits(DemoPositionBits, false));
-        app.demoMouseX = x;
-        app.demoMouseY = y;
-        if (wm) wm->HandleMouseMove(x, y);
+        const bool isSigned = app.demoFileVersion >= DemoVersionAppCoordinates;
+        const int x = static_cast<int32_t>(s.TakeBits(DemoPositionBits, isSigned));
+        const int y = static_cast<int32_t>(s.TakeBits(DemoPositionBits, isSigned));
+        ReplayMousePosition(x, y);
         break;
     }
     case DEMO_ACTIVATION:
@@ -148,7 +149,14 @@ void DeveloperDiagnostics::ReplayCommand() {
         app.ApplyCursor();
         break;
     case DEMO_LOADING_DONE:
-        app.demoLoadingDone = true;
+        // The first is the end of resource loading (TryUpdate takes it over); later ones, the end
+        // of an application load, taken over here before any later command.
+        if (!app.demoLoadingDone || app.demoFileVersion < DemoVersionAppCoordinates) {
+            app.demoLoadingDone = true;
+        } else {
+            app.demoAppLoadDue = true;
+            TakeOverDueAppLoad();
+        }
         break;
     case DEMO_WHEEL: {
         const int notches = static_cast<int32_t>(s.TakeBits(8, true));
@@ -171,6 +179,44 @@ void DeveloperDiagnostics::ReplayCommand() {
     default:
         break; // filler, crash marker and unused codes carry nothing
     }
+}
+
+void DeveloperDiagnostics::ReplayMousePosition(int x, int y) {
+    app.demoMouseX = x;
+    app.demoMouseY = y;
+    WidgetManager* wm = app.widgetManager;
+    if (!wm) {
+        return;
+    }
+    wm->HandleMouseMove(x, y);
+    // The recording's positions are the application's; the software cursor is drawn in the
+    // window, wherever this playback's display puts the application.
+    int windowX = x;
+    int windowY = y;
+    if (app.demoFileVersion >= DemoVersionAppCoordinates) {
+        wm->MapAppToWindow(windowX, windowY);
+    }
+    app.demoCursorX = windowX;
+    app.demoCursorY = windowY;
+}
+
+bool DeveloperDiagnostics::TakeOverDueAppLoad() {
+    if (!app.demoAppLoadDue) {
+        return true;
+    }
+    if (!app.AppLoadAwaitingHandOver()) {
+        // No load runs that the stream could mean: the run has left the recorded path.
+        app.demoAppLoadDue = false;
+        ++outOfStepCount;
+        win32::OutputDebugStringA("Demo playback: a load's end arrived with no load running\n");
+        return true;
+    }
+    if (!app.loadingDone) {
+        return false;
+    }
+    app.demoAppLoadDue = false;
+    app.HandOverAppLoad();
+    return true;
 }
 
 void DeveloperDiagnostics::DemoTakeDisplayCommand() {

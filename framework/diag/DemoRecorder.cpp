@@ -4,6 +4,7 @@
 
 #include "framework/base/StringHelpers.h"
 #include "framework/core/DovraAppBase.h"
+#include "framework/core/WidgetManager.h"
 #include "framework/diag/CrashCatcher.h"
 #include "framework/diag/DemoCommand.h"
 #include "framework/diag/DemoFile.h"
@@ -93,8 +94,12 @@ void DeveloperDiagnostics::DemoWriteCommand(int code) {
 
 void DeveloperDiagnostics::RecordMouse(uint32_t message, int32_t lparam) {
     Buffer& s = app.demoStream;
-    const int x = static_cast<int16_t>(lparam & 0xFFFF);
-    const int y = static_cast<int16_t>((static_cast<uint32_t>(lparam) >> 16) & 0xFFFF);
+    int x = static_cast<int16_t>(lparam & 0xFFFF);
+    int y = static_cast<int16_t>((static_cast<uint32_t>(lparam) >> 16) & 0xFFFF);
+    // What the widgets will see: the window's pixels mapped as the live handling maps them.
+    if (app.widgetManager) {
+        app.widgetManager->MapWindowToApp(x, y);
+    }
     const int dx = x - app.demoMouseX;
     const int dy = y - app.demoMouseY;
     int nextX = x;
@@ -108,8 +113,8 @@ void DeveloperDiagnostics::RecordMouse(uint32_t message, int32_t lparam) {
     } else {
         // The position travels in 12 bits; the next move is measured from what was written.
         WriteHead(false, DEMO_MOUSE_POSITION);
-        nextX = static_cast<int>(static_cast<uint32_t>(x) & DemoPositionMask);
-        nextY = static_cast<int>(static_cast<uint32_t>(y) & DemoPositionMask);
+        nextX = DemoWrapPosition(x, true);
+        nextY = DemoWrapPosition(y, true);
         s.PutBits(static_cast<uint32_t>(nextX), DemoPositionBits);
         s.PutBits(static_cast<uint32_t>(nextY), DemoPositionBits);
     }

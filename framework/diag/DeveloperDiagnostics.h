@@ -20,8 +20,16 @@
 // - The bits after the last command are zero fill: a head that does not fit in what is left of
 //   the stream is never read, so a played-back run holds at its last command instead of
 //   replaying a phantom mouse position.
-// - The mouse position command carries 12 bits; the recorder measures the next move from the
-//   position as it was written (x & 0xFFF), as the player does, so both sides stay in step.
+// - Mouse commands carry what the widgets saw: positions in application coordinates, mapped
+//   from the window by the widget manager as live input is, so a demo replays the same whatever
+//   the screen mode and desktop of the recording and of the playback. The mouse position command
+//   carries them in 12 bits, signed (a pointer over a letterbox bar lies left of or above the
+//   application); the recorder measures the next move from the position as it was written, as
+//   the player does, so both sides stay in step. Demos before version 3 hold the window's pixels
+//   of a windowed recording, unsigned, and replay them unchanged.
+// - The end of an application load (a level) travels as a loading-finished command at the point
+//   the main thread took it over; playback takes it over right there, waiting for its thread,
+//   before any later input is replayed.
 // - Once a close of the main or invisible window was seen in playback, sync points read nothing.
 
 #include <memory>
@@ -107,6 +115,11 @@ private:
     // closed to sync points.
     bool TakeSyncHead(int expectedCode);
     void ReplayCommand();
+    // A mouse position the player read, and where the software cursor shows it.
+    void ReplayMousePosition(int x, int y);
+    // Takes over the application load whose hand-over the stream reached; false while its thread
+    // has not finished (the replay stops there).
+    bool TakeOverDueAppLoad();
 
     DovraAppBase& app;
 };

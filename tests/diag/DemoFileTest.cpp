@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "framework/core/DovraAppBase.h"
+#include "framework/core/Widget.h"
+#include "framework/core/WidgetManager.h"
 #include "framework/diag/DemoCommand.h"
 #include "framework/diag/DemoFile.h"
 #include "framework/diag/DeveloperDiagnostics.h"
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 
 // Key down 'A' and a move by (+10, +12) at update 40, the left button pressed at update 41.
 const std::vector<uint8_t> WorkedStream = {0xEF, 0xBF, 0xAF, 0x46, 0x10, 0xA4, 0x30, 0xF1, 0x00};
-const std::vector<uint8_t> WorkedFile = {0x78, 0xEF, 0xBE, 0x42, 0x02, 0x00, 0x00, 0x00, 0x78, 0x56,
+const std::vector<uint8_t> WorkedFile = {0x78, 0xEF, 0xBE, 0x42, 0x03, 0x00, 0x00, 0x00, 0x78, 0x56,
                                          0x34, 0x12, 0x03, 0x00, 0x31, 0x2E, 0x30, 0x04, 0x00, 0x00,
                                          0x00, 0x00, 0x00, 0x00, 0x00, 0x29, 0x00, 0x00, 0x00, 0xEF,
                                          0xBF, 0xAF, 0x46, 0x10, 0xA4, 0x30, 0xF1, 0x00};
@@ -155,19 +157,195 @@ TEST_F(StreamFixture, NegativePositionIsMeasuredOnBothSidesFromItsTwelveBits) {
     app->recordingDemo = true;
     diag->DemoRecordMessage(nullptr, win32::WM_MOUSEMOVE, 0, Coordinates(100, 100));
     diag->DemoRecordMessage(nullptr, win32::WM_MOUSEMOVE, 0, Coordinates(-1, 5));
-    EXPECT_EQ(app->demoMouseX, 4095);
+    EXPECT_EQ(app->demoMouseX, -1);
     EXPECT_EQ(app->demoMouseY, 5);
-    // The next move is measured from 4095, as the player sees it.
+    // 4090 does not fit the signed 12 bits: the next move is measured from what was written
+    // (-6), as the player sees it.
     diag->DemoRecordMessage(nullptr, win32::WM_MOUSEMOVE, 0, Coordinates(4090, 6));
+    EXPECT_EQ(app->demoMouseX, -6);
 
     Buffer stream = app->demoStream;
     auto player = std::make_unique<DovraAppBase>();
     DeveloperDiagnostics playerDiag(*player);
     player->playingDemo = true;
+    player->demoFileVersion = DemoVersion;
     player->demoStream = stream;
     playerDiag.DemoReplayInput();
-    EXPECT_EQ(player->demoMouseX, 4090);
+    EXPECT_EQ(player->demoMouseX, -6);
     EXPECT_EQ(player->demoMouseY, 6);
+}
+
+// A widget that notes where the mouse reached it.
+struct MouseNote : Widget {
+    MouseNote() {
+        width = 800;
+        height = 600;
+    }
+    void OnMouseMove(int x, int y) override { seen.push_back({x, y}); }
+    void OnMouseDown(int x, int y, int) override { seen.push_back({x, y}); }
+    std::vector<std::pair<int, int>> seen;
+};
+
+TEST_F(StreamFixture, MousePositionsTravelAsTheApplicationsWhateverWindowRecordedOrPlays) {
+    // Recorded letterboxed (800 x 600 shown at 960 x 720 from x 160), played in windows of every
+    // kind: the widgets see the application's points the recording's widgets saw.
+    app->recordingDemo = true;
+    app->widgetManager->SetScreenMapping(IntRect{0, 0, 800, 600}, IntRect{160, 0, 960, 720});
+    const struct {
+        int windowX, windowY; // as the recording's window reported them
+        int appX, appY;       // what its widgets saw
+    } points[] = {{170, 6, 8, 5},    {1119, 719, 799, 599}, {640, 360, 400, 300},
+                  {20, 10, -116, 8}, {1279, 700, 932, 583}, {700, 400, 450, 333}};
+    for (const auto& p : points) {
+        diag->DemoRecordMessage(nullptr, win32::WM_MOUSEMOVE, 0, Coordinates(p.windowX, p.windowY));
+    }
+    diag->DemoRecordMessage(nullptr, win32::WM_LBUTTONDOWN, 1, Coordinates(700, 400));
+
+    const IntRect windows[] = {{0, 0, 800, 600}, {112, 0, 1056, 792}, {0, 30, 800, 600}};
+    for (const IntRect& window : windows) {
+        SCOPED_TRACE(std::to_string(window.x) + "," + std::to_string(window.y) + " " +
+                     std::to_string(window.width));
+        auto player = std::make_unique<DovraAppBase>();
+        DeveloperDiagnostics playerDiag(*player);
+        player->playingDemo = true;
+        player->demoFileVersion = DemoVersion;
+        player->demoStream = app->demoStream;
+        player->widgetManager->SetScreenMapping(IntRect{0, 0, 800, 600}, window);
+        MouseNote note;
+        player->widgetManager->AddChild(&note);
+        playerDiag.DemoReplayInput();
+        player->widgetManager->RemoveChild(&note);
+        std::vector<std::pair<int, int>> expected;
+        for (const auto& p : points) {
+            // The widget hears only what lies on it.
+            if (p.appX >= 0 && p.appX < 800 && p.appY >= 0 && p.appY < 600) {
+                expected.push_back({p.appX, p.appY});
+            }
+        }
+        expected.push_back({450, 333});
+        EXPECT_EQ(note.seen, expected);
+        // The software cursor shows the last point where this window shows it.
+        int x = 450;
+        int y = 333;
+        player->widgetManager->MapAppToWindow(x, y);
+        EXPECT_EQ(player->demoCursorX, x);
+        EXPECT_EQ(player->demoCursorY, y);
+    }
+}
+
+TEST_F(StreamFixture, AVersionTwoDemoReplaysItsWindowPixelsUnsigned) {
+    // Written as a windowed recording of that version wrote them: client pixels, 12 bits.
+    app->recordingDemo = true;
+    diag->DemoRecordMessage(nullptr, win32::WM_MOUSEMOVE, 0, Coordinates(3000, 100));
+    auto player = std::make_unique<DovraAppBase>();
+    DeveloperDiagnostics playerDiag(*player);
+    player->playingDemo = true;
+    player->demoStream = app->demoStream;
+    for (const auto& [version, x] : {std::pair<uint32_t, int>{2, 3000}, {3, 3000 - 4096}}) {
+        player->demoFileVersion = version;
+        player->demoStream.Rewind();
+        player->demoNeedHead = true;
+        player->demoCommandUpdate = 0;
+        playerDiag.DemoReplayInput();
+        EXPECT_EQ(player->demoMouseX, x) << version;
+        EXPECT_EQ(player->demoCursorX, x) << version;
+    }
+}
+
+// An application with a load of its own (as the game loads a level on its thread): the thread's
+// end is `loadingDone`, taking it over shows the level.
+// The player's side of the loop up to `update`: each update's due head read (as the update gate
+// reads it) and its input replayed.
+void ReplayThrough(DovraAppBase& app, DeveloperDiagnostics& diag, int update) {
+    for (; app.updatesRun <= update; ++app.updatesRun) {
+        diag.DemoNextCommandDue();
+        diag.DemoReplayInput();
+    }
+    app.updatesRun = update;
+}
+
+class LevelLoader : public DovraAppBase {
+public:
+    LevelLoader() {
+        productVersion = "1.0";
+        loadingHandled = true; // the resource load is long over
+    }
+    bool AppLoadAwaitingHandOver() override { return levelLoading; }
+    void HandOverAppLoad() override {
+        levelLoading = false;
+        levelShown = true;
+    }
+    // The application's own diagnostics, as the program installs them.
+    DeveloperDiagnostics& Diagnostics() {
+        if (!installed) {
+            auto owned = std::make_unique<DeveloperDiagnostics>(*this);
+            installed = owned.get();
+            InstallDiagnostics(std::move(owned));
+        }
+        return *installed;
+    }
+    // Playback of a recorder's stream.
+    DeveloperDiagnostics& Play(const Buffer& stream) {
+        playingDemo = true;
+        demoFileVersion = DemoVersion;
+        demoStream = stream;
+        return Diagnostics();
+    }
+    bool levelLoading = false;
+    bool levelShown = false;
+    DeveloperDiagnostics* installed = nullptr;
+};
+
+TEST(DemoAppLoad, ALevelIsTakenOverAtItsRecordedPlaceBeforeTheInputThatFollowedIt) {
+    // Recorded: the resource load ends at update 3; at update 20 the level's thread is done and
+    // the main thread takes the level over, then a click reaches the level's button.
+    LevelLoader recorder;
+    DeveloperDiagnostics& rec = recorder.Diagnostics();
+    recorder.recordingDemo = true;
+    recorder.updatesRun = 3;
+    rec.DemoWriteCommand(DEMO_LOADING_DONE);
+    recorder.updatesRun = 20;
+    recorder.levelLoading = true;
+    recorder.TakeOverFinishedAppLoad(); // the thread is not done yet: nothing happens
+    EXPECT_FALSE(recorder.levelShown);
+    recorder.loadingDone = true;
+    recorder.TakeOverFinishedAppLoad();
+    EXPECT_TRUE(recorder.levelShown);
+    rec.DemoRecordMessage(nullptr, win32::WM_LBUTTONDOWN, 1, Coordinates(300, 200));
+
+    // Played on a machine (or at a speed) where the level's thread is slower: at update 20 the
+    // replay waits for it, and neither the click nor an update runs before the level is there.
+    LevelLoader player;
+    DeveloperDiagnostics& play = player.Play(recorder.demoStream);
+    ReplayThrough(player, play, 3);
+    EXPECT_TRUE(player.demoLoadingDone);
+    player.levelLoading = true;
+    ReplayThrough(player, play, 20);
+    player.TakeOverFinishedAppLoad(); // a playback leaves it to the stream
+    EXPECT_FALSE(player.levelShown);
+    MouseNote note;
+    player.widgetManager->AddChild(&note);
+    for (int i = 0; i < 3; ++i) {
+        play.DemoReplayInput();
+        EXPECT_FALSE(player.levelShown);
+        EXPECT_TRUE(note.seen.empty());
+        EXPECT_FALSE(player.TryUpdate());
+    }
+    // The thread ends: the level is taken over, then the click follows, at update 20.
+    player.loadingDone = true;
+    play.DemoReplayInput();
+    EXPECT_TRUE(player.levelShown);
+    EXPECT_EQ(note.seen, (std::vector<std::pair<int, int>>{{300, 200}, {300, 200}}));
+    EXPECT_EQ(player.updatesRun, 20);
+    EXPECT_FALSE(player.demoAppLoadDue);
+    player.widgetManager->RemoveChild(&note);
+
+    // A level's end the run has no load for is out of step, and is passed over.
+    LevelLoader stray;
+    DeveloperDiagnostics& strayPlay = stray.Play(recorder.demoStream);
+    ReplayThrough(stray, strayPlay, 20);
+    EXPECT_FALSE(stray.demoAppLoadDue);
+    EXPECT_EQ(strayPlay.outOfStepCount, 1);
 }
 
 TEST_F(StreamFixture, LongTextIsCutTheSameWayWhenRecordingAndPlaying) {

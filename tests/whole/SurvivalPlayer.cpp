@@ -107,4 +107,17 @@ bool SurvivalPlayer::Step() {
     return true;
 }
 
+bool SurvivalPlayer::PlayUntil(const std::function<bool()>& done, int limit) {
+    for (int i = 0; i < limit; i += 5) {
+        if (done()) {
+            return true;
+        }
+        Step();
+        if (!kit_.Updates(5)) {
+            return false;
+        }
+    }
+    return done();
+}
+
 } // namespace wholetest

@@ -6,6 +6,7 @@
 // nobody wants any more. Between errands it waits until the boss stands still with nothing
 // queued.
 
+#include <functional>
 #include <string>
 
 namespace wholetest {
@@ -18,6 +19,9 @@ public:
 
     // Clicks the next errand's pick item when the boss is free; false when it waited.
     bool Step();
+    // Runs the café, a step every fifth update, until `done` holds (checked before each step), at
+    // most `limit` updates; false when the limit was reached or the game ended.
+    bool PlayUntil(const std::function<bool()>& done, int limit);
     // Serving off: the player stops taking orders and carrying, so clients run out of patience.
     bool serving = true;
     // Clicks sent so far.

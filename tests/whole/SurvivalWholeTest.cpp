@@ -29,21 +29,6 @@ namespace {
 using wholetest::SurvivalPlayer;
 using wholetest::WholeGameKit;
 
-// Lets the scripted player run the café for at most `limit` updates, until `done` holds.
-bool PlayUntil(WholeGameKit& kit, SurvivalPlayer& player, const std::function<bool()>& done,
-               int limit) {
-    for (int i = 0; i < limit; i += 5) {
-        if (done()) {
-            return true;
-        }
-        player.Step();
-        if (!kit.Updates(5)) {
-            return false;
-        }
-    }
-    return done();
-}
-
 // The row of the survival table on the score page that names `player`; -1 when none does.
 int SurvivalRowOf(WholeGameKit& kit, const std::u16string& player) {
     for (int row = 0; row < 10; ++row) {
@@ -87,8 +72,7 @@ TEST(SurvivalWhole, TheSampleCafeReachesItsStageGoalLosesItsLivesAndEndsOnTheSco
 
         // Served until the first stage's goal: the second stage starts with its upgrade offer.
         SurvivalPlayer player(k);
-        ASSERT_TRUE(PlayUntil(
-                k, player, [&] { return board.stageCounter == 2; }, 9000))
+        ASSERT_TRUE(player.PlayUntil([&] { return board.stageCounter == 2; }, 9000))
                 << "money " << board.money << " after " << player.clicks << " clicks";
         EXPECT_GE(board.money, 150);
         EXPECT_EQ(board.lives, 3);

@@ -49,8 +49,10 @@ public:
     // every run draws the same clients, orders and idle moves and its frames repeat.
     void Initialize() override {
         QCEngine3::Initialize();
-        win32::srand(1);
-        Dovra::SeedRandom(1);
+        if (!ownSeeds) {
+            win32::srand(1);
+            Dovra::SeedRandom(1);
+        }
     }
 
     void RunUpdate() override {
@@ -60,6 +62,9 @@ public:
         }
         QCEngine3::RunUpdate();
         ++updates_;
+        if (afterUpdate) {
+            afterUpdate(*this);
+        }
     }
 
     // Drawing is most of an update's cost (ten times more in the sanitizer builds) and no rule
@@ -79,6 +84,9 @@ public:
         updatedSinceDraw = false;
         return true;
     }
+
+    bool ownSeeds = false;
+    std::function<void(QCEngine3&)> afterUpdate;
 
 private:
     WholeGameKit* kit_;
@@ -136,6 +144,14 @@ WholeGameKit::~WholeGameKit() {
 std::string WholeGameKit::PrefPath() const { return dataFolder_ + "/pref.dat"; }
 
 QCEngine3& WholeGameKit::Game() { return *game_; }
+
+void WholeGameKit::StartFullScreen() { game_->windowedMode = false; }
+
+void WholeGameKit::KeepTheGamesOwnSeeds() { game_->ownSeeds = true; }
+
+void WholeGameKit::AfterEveryUpdate(std::function<void(QCEngine3&)> hook) {
+    game_->afterUpdate = std::move(hook);
+}
 
 void WholeGameKit::Play(const std::function<void(WholeGameKit&)>& script) {
     game_->Initialize();
@@ -294,9 +310,35 @@ bool WholeGameKit::Shows(const std::string& path) {
     return widget != nullptr && widget->IsVisibleWithParents();
 }
 
-void WholeGameKit::MoveTo(int x, int y) { host::Headless()->PushMouseMove(x, y); }
+void WholeGameKit::ToWindow(int& x, int& y) const {
+    // The nearest pixel the game's own mapping takes back onto the point (a window larger than
+    // the application has several; the first is taken).
+    Dovra::WidgetManager* wm = game_->widgetManager;
+    const int appX = x;
+    const int appY = y;
+    wm->MapAppToWindow(x, y);
+    for (int* axis : {&x, &y}) {
+        const int target = axis == &x ? appX : appY;
+        for (int tries = 0; tries < 8; ++tries) {
+            int mx = x;
+            int my = y;
+            wm->MapWindowToApp(mx, my);
+            const int mapped = axis == &x ? mx : my;
+            if (mapped == target) {
+                break;
+            }
+            *axis += mapped < target ? 1 : -1;
+        }
+    }
+}
+
+void WholeGameKit::MoveTo(int x, int y) {
+    ToWindow(x, y);
+    host::Headless()->PushMouseMove(x, y);
+}
 
 void WholeGameKit::ClickAt(int x, int y) {
+    ToWindow(x, y);
     host::HeadlessHost* h = host::Headless();
     h->PushMouseMove(x, y);
     h->PushMouseDown(x, y);

@@ -45,6 +45,13 @@ public:
     WholeGameKit(const WholeGameKit&) = delete;
     WholeGameKit& operator=(const WholeGameKit&) = delete;
 
+    // Before Play: the game starts full screen (on whatever desktop the test set on the host), and
+    // with the random generators it seeds itself instead of the kit's fixed seeds.
+    void StartFullScreen();
+    void KeepTheGamesOwnSeeds();
+    // Before Play: a hook the game calls after every update it ran.
+    void AfterEveryUpdate(std::function<void(QCEngine3&)> hook);
+
     // Starts the game and runs `script` beside it until the script returns; the game then quits.
     void Play(const std::function<void(WholeGameKit&)>& script);
 
@@ -71,7 +78,9 @@ public:
     // Widget and all its parents visible.
     bool Shows(const std::string& path);
 
-    // Mouse input at screen coordinates: move there, press and release the left button.
+    // Mouse input at screen coordinates (the application's; sent at the window's pixel that the
+    // game maps back onto them, so they land the same full screen): move there, press and
+    // release the left button.
     void ClickAt(int x, int y);
     void MoveTo(int x, int y);
     // Clicks the middle of a widget's screen rectangle; false (and nothing sent) when it is null.
@@ -117,6 +126,8 @@ private:
     bool GrantDuringLoad();
     // The point ClickItem and MoveToItem use; false when the item is missing or has none.
     bool PointOnItem(const std::string& name, Dovra::IntPoint& out);
+    // The window's pixel the game maps onto the application's point (x, y).
+    void ToWindow(int& x, int& y) const;
 
     std::unique_ptr<WholeGame> game_;
     std::string dataFolder_;
