@@ -18,6 +18,7 @@
 #include "engine/widgets/QCDialog.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/core/WidgetManager.h"
+#include "framework/render/DDInterface.h"
 #include "framework/render/ImageLib.h"
 #include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
@@ -294,9 +295,33 @@ bool WholeGameKit::Shows(const std::string& path) {
     return widget != nullptr && widget->IsVisibleWithParents();
 }
 
-void WholeGameKit::MoveTo(int x, int y) { host::Headless()->PushMouseMove(x, y); }
+void WholeGameKit::FullScreenOn(int desktopWidth, int desktopHeight) {
+    host::DesktopMode desktop;
+    desktop.width = desktopWidth;
+    desktop.height = desktopHeight;
+    host::Headless()->SetDesktop(desktop, false);
+    game_->windowedMode = false;
+    game_->adopt3DWhenAdvised = true;
+}
+
+void WholeGameKit::ToWindow(int& x, int& y) const {
+    const Dovra::DDInterface* display = game_->display;
+    if (display == nullptr || game_->screenWidth <= 0 || game_->screenHeight <= 0) {
+        return;
+    }
+    // The middle of the window pixels that show the picture's pixel.
+    const Dovra::IntRect& shown = display->presentationRect;
+    x = shown.x + (2 * x + 1) * shown.width / (2 * game_->screenWidth);
+    y = shown.y + (2 * y + 1) * shown.height / (2 * game_->screenHeight);
+}
+
+void WholeGameKit::MoveTo(int x, int y) {
+    ToWindow(x, y);
+    host::Headless()->PushMouseMove(x, y);
+}
 
 void WholeGameKit::ClickAt(int x, int y) {
+    ToWindow(x, y);
     host::HeadlessHost* h = host::Headless();
     h->PushMouseMove(x, y);
     h->PushMouseDown(x, y);

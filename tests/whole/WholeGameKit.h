@@ -44,6 +44,12 @@ public:
     WholeGameKit(const WholeGameKit&) = delete;
     WholeGameKit& operator=(const WholeGameKit&) = delete;
 
+    // Before Play: the game starts full screen with hardware 3D on a desktop of that size, as a
+    // first start does; on a desktop wider than 4:3 the picture is letterboxed (presented at
+    // 960 × 720 from x 160 of a 1280 × 720 mode). Mouse input given in the picture's coordinates
+    // is placed through the same rectangle.
+    void FullScreenOn(int desktopWidth, int desktopHeight);
+
     // Starts the game and runs `script` beside it until the script returns; the game then quits.
     void Play(const std::function<void(WholeGameKit&)>& script);
 
@@ -70,7 +76,8 @@ public:
     // Widget and all its parents visible.
     bool Shows(const std::string& path);
 
-    // Mouse input at screen coordinates: move there, press and release the left button.
+    // Mouse input at the picture's coordinates (800 × 600), placed where the window shows that
+    // point: move there, press and release the left button.
     void ClickAt(int x, int y);
     void MoveTo(int x, int y);
     // Clicks the middle of a widget's screen rectangle; false (and nothing sent) when it is null.
@@ -104,6 +111,8 @@ public:
 
 private:
     friend class WholeGame;
+    // A point of the picture as the window's pixel that shows it.
+    void ToWindow(int& x, int& y) const;
     // Called by the game at the start of every update: waits for the script's grant.
     bool TakeUpdate();
     // Waits (in real time) while the game loads; false when it never finishes.
