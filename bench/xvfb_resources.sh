@@ -139,4 +139,4 @@ sleep 10
 shot menu-letterboxed
 measure "main menu, letterboxed"
 awk -v l="$share" -v w="$window_share" \
-    'BEGIN { printf "letterboxed over window: %.2f (aim: at most 1.50)\n", w > 0 ? l / w : 0 }'
+    'BEGIN { printf "letterboxed over window: %.2f (aim: at most 1.50)\n", (w > 0 ? l / w : 0) }'
