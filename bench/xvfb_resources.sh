@@ -3,14 +3,17 @@
 # (800 × 600, no window manager) on the sample café, holds it 20 s on the main menu and 20 s in
 # career day 2's play (reached by clicks), and prints for each the process's share of one core
 # (its processor time over the wall time, all threads) and its peak resident memory, both from
-# /proc.
+# /proc. Then the idle main menu twice more, each in a game of its own: in an 800 × 600 window
+# (a 1024 × 768 desktop, Alt+Enter from full screen) and full screen on a wide 1280 × 720 desktop,
+# where the picture is letterboxed; the last line gives the letterboxed share over the window's.
 #
 #   bench/xvfb_resources.sh [BUILD_DIR]     (default build/release; needs Xvfb, xdotool, python3)
 #
 # Aims: main menu at most 10% of one core, play at most 30%, resident memory in play at most
-# 128 MB. The exit status is 0 when the figures were measured, whatever they are; 1 when the game
-# could not be started or ended early. On a loaded machine the processor share stays the process's
-# own, but waits for a core lengthen the wall time less than they hide work; run it on a quiet one.
+# 128 MB, the letterboxed menu at most 1.5 times the windowed one. The exit status is 0 when the
+# figures were measured, whatever they are; 1 when the game could not be started or ended early.
+# On a loaded machine the processor share stays the process's own, but waits for a core lengthen
+# the wall time less than they hide work; run it on a quiet one.
 set -euo pipefail
 
 build=${1:-build/release}
@@ -25,8 +28,8 @@ work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
 cleanup() {
-    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null || true; fi
+    if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -49,22 +52,38 @@ with open(sys.argv[1], 'wb') as f:
     f.write(header + table + table + bytes(profile))
 EOF
 
-display=""
-for n in $(seq 71 99); do
-    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=":$n"; break; fi
-done
-[[ -n "$display" ]] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+       XDG_RUNTIME_DIR="$work/run"
 
-export DISPLAY=$display HOME="$work/home" XDG_DATA_HOME="$work/data" \
-       XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-"$game" >"$work/game.log" 2>&1 &
-game_pid=$!
+# Starts an X server of that size (WIDTHxHEIGHT) and the game on it.
+start_game() {
+    local n
+    display=""
+    for n in $(seq 71 99); do
+        if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=":$n"; break; fi
+    done
+    [[ -n "$display" ]] || { echo "no free X display number" >&2; exit 1; }
+    Xvfb "$display" -screen 0 "$1"x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    export DISPLAY=$display
+    "$game" >"$work/game.log" 2>&1 &
+    game_pid=$!
+}
+
+stop_game() {
+    kill "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    game_pid=""
+    xvfb_pid=""
+}
+
+start_game 800x600
 
 ticks=$(getconf CLK_TCK)
 alive() { kill -0 "$game_pid" 2>/dev/null; }
@@ -87,8 +106,10 @@ measure() {
     t1=$(date +%s.%N); c1=$(cpu_ticks); m1=$(main_ticks)
     awk -v name="$what" -v c="$((c1 - c0))" -v m="$((m1 - m0))" -v hz="$ticks" -v t0="$t0" \
         -v t1="$t1" -v rss="$(status_kb VmRSS)" -v hwm="$(status_kb VmHWM)" \
-        'BEGIN { printf "%-10s cpu %5.1f%% of one core (main thread %4.1f%%)   resident %4.0f MB   peak resident %4.0f MB\n",
+        'BEGIN { printf "%-22s cpu %5.1f%% of one core (main thread %4.1f%%)   resident %4.0f MB   peak resident %4.0f MB\n",
                  name, 100 * c / hz / (t1 - t0), 100 * m / hz / (t1 - t0), rss / 1024, hwm / 1024 }'
+    share=$(awk -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" \
+        'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }')
 }
 
 # The splash ends on its own; then the main menu.
@@ -102,3 +123,20 @@ shot briefing
 click 400 450; sleep 2
 shot play
 measure "day 2 play"
+
+# The idle main menu in an 800 × 600 window, and letterboxed full screen on a wide desktop.
+stop_game
+start_game 1024x768
+sleep 10
+xdotool key alt+Return
+sleep 4
+shot menu-window
+measure "main menu, window"
+window_share=$share
+stop_game
+start_game 1280x720
+sleep 10
+shot menu-letterboxed
+measure "main menu, letterboxed"
+awk -v l="$share" -v w="$window_share" \
+    'BEGIN { printf "letterboxed over window: %.2f (aim: at most 1.50)\n", (w > 0 ? l / w : 0) }'

@@ -12,6 +12,7 @@
 #include "framework/core/DovraAppBase.h"
 
 #include "framework/core/WidgetManager.h"
+#include "framework/render/DDInterface.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Messages.h"
@@ -442,11 +443,22 @@ void DovraAppBase::RunTimerStep() {
     win32::GetCursorPos(&cursor);
     win32::POINT origin;
     win32::ClientToScreen(mainWindow, &origin);
-    win32::RECT client;
-    win32::GetClientRect(mainWindow, &client);
+    // The client area the display shows: the whole mode in full screen, where the mode may be
+    // larger than the window was made.
+    int clientWidth = 0;
+    int clientHeight = 0;
+    if (display) {
+        clientWidth = display->displayWidth;
+        clientHeight = display->displayHeight;
+    } else {
+        win32::RECT client;
+        win32::GetClientRect(mainWindow, &client);
+        clientWidth = client.right - client.left;
+        clientHeight = client.bottom - client.top;
+    }
     bool inside = win32::WindowFromPoint(cursor) == mainWindow && cursor.x >= origin.x &&
-                  cursor.y >= origin.y && cursor.x < origin.x + (client.right - client.left) &&
-                  cursor.y < origin.y + (client.bottom - client.top);
+                  cursor.y >= origin.y && cursor.x < origin.x + clientWidth &&
+                  cursor.y < origin.y + clientHeight;
     if (inside != mouseInside) {
         if (!inside && widgetManager) {
             int x = cursor.x - origin.x;

@@ -6,8 +6,10 @@
 #include "platform/ddraw/Adapter.h"
 #include "platform/ddraw/Direct3D.h"
 #include "platform/ddraw/Injection.h"
+#include "platform/ddraw/Refresh.h"
 #include "platform/host/Host.h"
 #include "platform/win32/SystemFiles.h"
+#include "platform/win32/Window.h"
 
 namespace ddraw {
 
@@ -77,7 +79,7 @@ bool DirectDraw::Exclusive() const {
     return exclusive_;
 }
 
-HRESULT DirectDraw::SetCooperativeLevel(HWND, DWORD flags) {
+HRESULT DirectDraw::SetCooperativeLevel(HWND window, DWORD flags) {
     bool wantExclusive = (flags & DDSCL_EXCLUSIVE) != 0;
     if (wantExclusive != ((flags & DDSCL_FULLSCREEN) != 0)) {
         return DDERR_INVALIDPARAMS;
@@ -87,6 +89,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND, DWORD flags) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     exclusive_ = wantExclusive;
+    window_ = wantExclusive ? window : nullptr;
     if (!exclusive_) {
         modeSet_ = false;
     }
@@ -100,17 +103,27 @@ HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel
     if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) {
         return DDERR_INVALIDMODE;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!exclusive_) {
-        return DDERR_NOEXCLUSIVEMODE;
+    HWND window = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!exclusive_) {
+            return DDERR_NOEXCLUSIVEMODE;
+        }
+        if (Injected("SetDisplayMode")) {
+            return DDERR_UNSUPPORTEDMODE;
+        }
+        modeSet_ = true;
+        modeWidth_ = static_cast<int>(width);
+        modeHeight_ = static_cast<int>(height);
+        modeBits_ = static_cast<int>(bitsPerPixel);
+        window = window_;
     }
-    if (Injected("SetDisplayMode")) {
-        return DDERR_UNSUPPORTEDMODE;
+    // The exclusive window covers the new mode, whatever size it was made: the pointer over any
+    // pixel of the screen is over that window, and its client area is the whole mode.
+    if (window != nullptr && win32::IsWindow(window)) {
+        win32::SetWindowPos(window, nullptr, 0, 0, static_cast<int>(width),
+                            static_cast<int>(height), win32::SWP_NOZORDER | win32::SWP_NOACTIVATE);
     }
-    modeSet_ = true;
-    modeWidth_ = static_cast<int>(width);
-    modeHeight_ = static_cast<int>(height);
-    modeBits_ = static_cast<int>(bitsPerPixel);
     return DD_OK;
 }
 
@@ -329,13 +342,9 @@ HRESULT DirectDraw::WaitForVerticalBlank(DWORD, void*) {
         beam_ = height;
         return DD_OK;
     }
-    int rate = h.Desktop().refreshRate;
-    if (rate <= 0) {
-        rate = 60;
-    }
-    uint64_t period = 1000000ull / static_cast<uint64_t>(rate);
-    uint64_t into = h.NowMicros() % period;
-    uint32_t waitMs = static_cast<uint32_t>((period - into) / 1000);
+    const uint64_t period = RefreshPeriodMicros(h);
+    const uint64_t now = h.NowMicros();
+    uint32_t waitMs = static_cast<uint32_t>((NextBlankMicros(now, period) - now) / 1000);
     if (waitMs > 0) {
         h.SleepMs(waitMs);
     }

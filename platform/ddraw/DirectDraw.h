@@ -63,6 +63,7 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<DeviceShared> budget_;
     bool exclusive_ = false;
+    HWND window_ = nullptr; // the exclusive mode's window
     bool modeSet_ = false;
     int modeWidth_ = 0;
     int modeHeight_ = 0;

@@ -7,6 +7,7 @@
 #include "platform/ddraw/DirectDrawClipper.h"
 #include "platform/ddraw/DirectDrawPalette.h"
 #include "platform/ddraw/Injection.h"
+#include "platform/ddraw/Refresh.h"
 #include "platform/ddraw/SoftRaster.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/host/Host.h"
@@ -322,6 +323,10 @@ HRESULT DirectDrawSurface::BltLocked(const RECT& dst, DirectDrawSurface* source,
     uint32_t high = source->colorKey_.dwColorSpaceHighValue & mask;
 
     const bool stretched = dstW != srcW || dstH != srcH;
+    if (stretched && !keyed && bytes == 4) {
+        StretchRows32(dst, visible, src, srcBase, srcPitch);
+        return DD_OK;
+    }
     for (int y = visible.top; y < visible.bottom; ++y) {
         int sy = src.top + static_cast<int>(static_cast<int64_t>(y - dst.top) * srcH / dstH);
         uint8_t* out = Row(y);
@@ -346,6 +351,41 @@ HRESULT DirectDrawSurface::BltLocked(const RECT& dst, DirectDrawSurface* source,
     return DD_OK;
 }
 
+// The nearest-pixel stretch of 32-bit pixels, with the columns looked up once for the whole blit
+// and a row that repeats the source row above it copied from the row already written (a picture
+// stretched to the screen every frame costs little more than a copy).
+void DirectDrawSurface::StretchRows32(const RECT& dst, const RECT& visible, const RECT& src,
+                                      const uint8_t* srcBase, int srcPitch) {
+    const int dstW = dst.right - dst.left;
+    const int dstH = dst.bottom - dst.top;
+    const int srcW = src.right - src.left;
+    const int srcH = src.bottom - src.top;
+    const int width = visible.right - visible.left;
+    stretchColumns_.resize(static_cast<size_t>(width));
+    for (int x = visible.left; x < visible.right; ++x) {
+        stretchColumns_[static_cast<size_t>(x - visible.left)] =
+                src.left + static_cast<int>(static_cast<int64_t>(x - dst.left) * srcW / dstW);
+    }
+    const int* columns = stretchColumns_.data();
+    int lastSource = -1;
+    const uint32_t* lastRow = nullptr;
+    for (int y = visible.top; y < visible.bottom; ++y) {
+        const int sy = src.top + static_cast<int>(static_cast<int64_t>(y - dst.top) * srcH / dstH);
+        auto* out = reinterpret_cast<uint32_t*>(Row(y)) + visible.left;
+        if (sy == lastSource) {
+            std::memcpy(out, lastRow, static_cast<size_t>(width) * 4);
+            continue;
+        }
+        const auto* in = reinterpret_cast<const uint32_t*>(
+                srcBase + static_cast<size_t>(sy) * static_cast<size_t>(srcPitch));
+        for (int i = 0; i < width; ++i) {
+            out[i] = in[columns[i]];
+        }
+        lastSource = sy;
+        lastRow = out;
+    }
+}
+
 HRESULT DirectDrawSurface::FillLocked(const RECT& dst, DWORD color) {
     for (int y = dst.top; y < dst.bottom; ++y) {
         uint8_t* out = Row(y);
@@ -356,13 +396,27 @@ HRESULT DirectDrawSurface::FillLocked(const RECT& dst, DWORD color) {
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD) {
+HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD flags) {
     FinishPendingDraws();
     if (backBuffer_) {
         backBuffer_->FinishPendingDraws();
     }
     if (lost_.load() || Injected("Flip")) {
         return DDERR_SURFACELOST;
+    }
+    // A flip shows at the next vertical blank. Until the blank that shows the last flip has
+    // passed, another one waits for it (DDFLIP_WAIT) or is refused, as on a display: a program
+    // that flips as fast as it can is held to the refresh rate instead of spinning.
+    host::Host& host = host::TheHost();
+    const uint64_t period = RefreshPeriodMicros(host);
+    uint64_t now = host.NowMicros();
+    const uint64_t shown = flipShownAt_.load();
+    if (now < shown) {
+        if (!(flags & DDFLIP_WAIT)) {
+            return DDERR_WASSTILLDRAWING;
+        }
+        host.SleepMs(static_cast<uint32_t>((shown - now + 999) / 1000));
+        now = std::max(host.NowMicros(), shown);
     }
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!backBuffer_) {
@@ -377,10 +431,11 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface*, DWORD) {
     pixels_.swap(backBuffer_->pixels_);
     // The pixels change places with their stamps: the back buffer holds the frame before the
     // last again, as it was (the 3D device can tell it need not draw an unchanged frame twice).
-    const uint64_t shown = backBuffer_->version_.load();
+    const uint64_t stamp = backBuffer_->version_.load();
     backBuffer_->version_.store(version_.load());
-    version_.store(shown);
+    version_.store(stamp);
     PresentToHost();
+    flipShownAt_.store(NextBlankMicros(now, period));
     return DD_OK;
 }
 

@@ -88,6 +88,8 @@ private:
     // each change) and whether all are opaque; false for a format that cannot be sampled.
     bool SamplingView(raster::TexView& view, bool& opaque);
     HRESULT BltLocked(const RECT& dst, DirectDrawSurface* source, const RECT& src, DWORD flags);
+    void StretchRows32(const RECT& dst, const RECT& visible, const RECT& src,
+                       const uint8_t* srcBase, int srcPitch);
     HRESULT FillLocked(const RECT& dst, DWORD color);
     void PresentToHost();
     // Before the pixels are written or freed: the host may still show a frame from them.
@@ -123,8 +125,12 @@ private:
     DirectDrawSurface* backBuffer_ = nullptr;
     HDC dc_ = nullptr; // the context handed out by GetDC
     std::vector<uint32_t> converted_;
-    bool presentPending_ = false; // 16-bit primaries shown through a 32-bit frame
+    std::vector<int> stretchColumns_; // the source column of each column a stretch writes
+    bool presentPending_ = false;     // 16-bit primaries shown through a 32-bit frame
 
+    // A flipping primary: the host's time (microseconds) of the vertical blank that shows the
+    // last flip.
+    std::atomic<uint64_t> flipShownAt_{0};
     std::atomic<Direct3DDevice*> pendingDevice_{nullptr};
     std::atomic<uint64_t> version_{NextContentStamp()};
     std::vector<uint32_t> samples_;

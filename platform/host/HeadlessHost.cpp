@@ -364,6 +364,7 @@ void HeadlessHost::PushEvent(const Event& event) {
     case EventType::MouseWheel:
         state_.cursorX = event.x;
         state_.cursorY = event.y;
+        state_.pointerPlaced = true;
         break;
     case EventType::Minimize:
         state_.minimized = true;
@@ -477,6 +478,13 @@ void HeadlessHost::SetCursorPosition(int x, int y) {
     std::lock_guard<std::mutex> g(lock_);
     state_.cursorX = x;
     state_.cursorY = y;
+}
+
+bool HeadlessHost::PointerInWindow(int& x, int& y) {
+    std::lock_guard<std::mutex> g(lock_);
+    x = state_.cursorX;
+    y = state_.cursorY;
+    return state_.windowOpen && state_.pointerPlaced;
 }
 
 void HeadlessHost::CaptureMouse(bool capture) {

@@ -56,6 +56,7 @@ public:
     void GetCursorPosition(int& x, int& y) override;
     void SetCursorPosition(int x, int y) override;
     void CaptureMouse(bool capture) override;
+    bool PointerInWindow(int& x, int& y) override;
     bool OpenAudio(int sampleRate, MixCallback mix) override;
     void CloseAudio() override;
     bool AudioOpen() const override;
@@ -149,6 +150,7 @@ private:
         bool fullScreen = false;
         bool cursorShown = true;
         int cursorX = 0, cursorY = 0;
+        bool pointerPlaced = false; // a mouse event has put the pointer over the window
         bool captured = false;
         PointerShape cursorShape = PointerShape::Arrow;
         bool customCursor = false;

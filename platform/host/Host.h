@@ -162,6 +162,13 @@ public:
     virtual void GetCursorPosition(int& x, int& y) = 0; // client coordinates
     virtual void SetCursorPosition(int x, int y) = 0;
     virtual void CaptureMouse(bool capture) = 0;
+    // Whether the pointer lies over the window now, and where (client pixels, as in mouse
+    // events): a window made, shown or resized under a still pointer gets no event that says so.
+    // The headless host's pointer is over the window once a test has placed it with a mouse event.
+    virtual bool PointerInWindow(int& x, int& y) {
+        x = y = 0;
+        return false;
+    }
 
     // Audio: 16-bit signed interleaved stereo at the given rate.
     using MixCallback = std::function<void(int16_t* out, int frames)>;

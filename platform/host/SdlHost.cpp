@@ -172,6 +172,8 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
         SetWindowTitle(title);
         logicalW_ = width;
         logicalH_ = height;
+        // Frames of the mode before are no measure of the new one's pixels.
+        modeFramePresented_ = false;
         if (!fullScreen) {
             SDL_SetWindowFullscreen(window_, 0);
             SDL_SetWindowSize(window_, width, height);
@@ -461,6 +463,7 @@ void SdlHost::Present(const uint32_t* pixels, int width, int height, int pitchBy
     }
     lastW_ = width;
     lastH_ = height;
+    modeFramePresented_ = true;
     ShowFrame(pixels, width, height, pitchBytes);
     presented_ = true;
     ++framesShown_;
@@ -534,7 +537,7 @@ void SdlHost::FitToWindow() {
     DrawingSize(outW, outH);
     // Pointer positions are in the pixels of the frames shown (the program's display mode, which
     // may be wider than the window's size asked for), before the first frame in the window's.
-    if (presented_ && lastW_ > 0) {
+    if (presented_ && modeFramePresented_ && lastW_ > 0) {
         box_.Fit(outW, outH, lastW_, lastH_);
     } else {
         box_.Fit(outW, outH, logicalW_, logicalH_);
@@ -620,7 +623,16 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out) {
             return false;
         }
         out.type = EventType::MouseMove;
-        WindowToLogical(in.motion.x, in.motion.y, out.x, out.y);
+        if (fullScreen_) {
+            // Where the pointer is on the desktop, which the full-screen window covers from its
+            // corner: a motion sent as the window came up under the pointer may still be
+            // measured from where the window was before the change of mode.
+            int px = in.motion.x, py = in.motion.y;
+            SDL_GetGlobalMouseState(&px, &py);
+            WindowToLogical(px, py, out.x, out.y);
+        } else {
+            WindowToLogical(in.motion.x, in.motion.y, out.x, out.y);
+        }
         FillModifiers(out);
         return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -835,6 +847,32 @@ void SdlHost::RestoreWindow() {
     if (window_ != nullptr) {
         SDL_RestoreWindow(window_);
     }
+}
+
+bool SdlHost::PointerInWindow(int& x, int& y) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    x = y = 0;
+    if (window_ == nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+        return false;
+    }
+    // The pointer's place on the desktop against the window's, as the window system has them
+    // now: the window's own mouse state follows motion and crossing events, which a window
+    // moved or resized under a still pointer does not get.
+    int px = 0, py = 0, wx = 0, wy = 0, ww = 0, wh = 0;
+    SDL_GetGlobalMouseState(&px, &py);
+    if (fullScreen_) {
+        // Covers the desktop from its corner (the window's own place may not have caught up
+        // with a change of mode yet).
+        DesktopSize(ww, wh);
+    } else {
+        SDL_GetWindowPosition(window_, &wx, &wy);
+        SDL_GetWindowSize(window_, &ww, &wh);
+    }
+    if (px < wx || py < wy || px >= wx + ww || py >= wy + wh) {
+        return false;
+    }
+    WindowToLogical(px - wx, py - wy, x, y);
+    return true;
 }
 
 void SdlHost::CaptureMouse(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }

@@ -59,6 +59,7 @@ public:
     void GetCursorPosition(int& x, int& y) override;
     void SetCursorPosition(int x, int y) override;
     void CaptureMouse(bool capture) override;
+    bool PointerInWindow(int& x, int& y) override;
     bool OpenAudio(int sampleRate, MixCallback mix) override;
     void CloseAudio() override;
     bool AudioOpen() const override;
@@ -110,6 +111,7 @@ private:
     int logicalW_ = 0, logicalH_ = 0;
     bool fullScreen_ = false;
     bool presented_ = false;
+    bool modeFramePresented_ = false; // a frame was presented since the mode last changed
     // The picture's place on the window; the last frame presented, top row first.
     Letterbox box_;
     std::vector<uint32_t> last_;

@@ -178,7 +178,8 @@ bool WindowSystem::BindToHost(WindowInfo& w) {
     state_.hostWindow = w.hwnd;
     state_.hostParked = false;
     // Until the host says otherwise the pointer counts as over the window on the headless host
-    // (tests place it with mouse events); a real pointer has to come in first.
+    // (tests place it with mouse events); a real pointer has to come in first, or be over the
+    // window when it is shown.
     state_.pointerInside = h.IsHeadless();
     return true;
 }
@@ -577,6 +578,9 @@ bool WindowSystem::ShowWindow(HWND hwnd, int command) {
     });
     if (onHost && show != before.visible) {
         host::TheHost().ShowWindow(show);
+        if (show) {
+            PointerArrived(hwnd);
+        }
     }
     if (show != before.visible) {
         CallProc(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
@@ -634,6 +638,9 @@ bool WindowSystem::SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int c
         int cw = 0, ch = 0;
         ClientSize(hwnd, cw, ch);
         CallProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cw, ch));
+    }
+    if (moved || sized) {
+        PointerArrived(hwnd);
     }
     if (flags & SWP_SHOWWINDOW) {
         ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);

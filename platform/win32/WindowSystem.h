@@ -186,6 +186,8 @@ private:
     // Host events (WindowSystemInput.cpp): one event taken; true when there was one.
     bool PumpHostEvent(DWORD thread);
     void Translate(const host::Event& e);
+    // A mouse move at the pointer's place when the host's window came under a still pointer.
+    void PointerArrived(HWND hwnd);
     void MouseMessage(HWND bound, const host::Event& e, UINT message, WPARAM extraButtons);
     WPARAM MouseKeyFlags();
     LPARAM KeyLParam(uint32_t vk, bool up, bool alt, bool repeat);

@@ -151,6 +151,25 @@ void WindowSystem::MouseMessage(HWND bound, const host::Event& e, UINT message, 
     Post(target, message, wParam, lParam);
 }
 
+void WindowSystem::PointerArrived(HWND hwnd) {
+    {
+        std::lock_guard<std::recursive_mutex> g(mu_);
+        WindowInfo* w = Find(hwnd);
+        if (w == nullptr || !w->onHost || !w->visible || state_.hostWindow != hwnd) {
+            return;
+        }
+    }
+    // As Windows does for a window shown, moved or resized under a still pointer: the pointer is
+    // over it and it hears of the pointer's place by a mouse move, so hover and the cursor follow
+    // without waiting for the pointer to move.
+    host::Event e;
+    if (!host::TheHost().PointerInWindow(e.x, e.y)) {
+        return;
+    }
+    e.type = host::EventType::MouseMove;
+    MouseMessage(hwnd, e, WM_MOUSEMOVE, 0);
+}
+
 void WindowSystem::Translate(const host::Event& e) {
     const HWND bound = HostWindow();
     if (bound == nullptr) {

@@ -13,6 +13,7 @@
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/Widget.h"
 #include "framework/core/WidgetManager.h"
+#include "framework/render/DDInterface.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Threads.h"
@@ -490,6 +491,45 @@ TEST_F(AppLoop, LoadingFinishesOnceOnTheMainThread) {
     EXPECT_FALSE(app.loadingInProgress);
     EXPECT_DOUBLE_EQ(app.GetLoadingFraction(), 1.0);
     EXPECT_NE(win32::DebugOutputLog().find("Resource Loading Time: "), std::string::npos);
+}
+
+TEST_F(AppLoop, FullScreenRoundsFollowTheRefreshOnAWideDesktopAsOnA4To3One) {
+    // Full screen, updates are paced by the flips, which show one a refresh: game time keeps to
+    // the clock and the loop rests in the flip, whether the picture fills a 4:3 desktop or is
+    // letterboxed on a wide one (a 1280 × 720 mode with the picture stretched to 960 × 720).
+    struct Case {
+        int width, height;
+        int pictureX;
+    };
+    for (Case c : {Case{1024, 768, 0}, Case{1280, 720, 160}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        host::Headless()->Reset();
+        host::DesktopMode desktop;
+        desktop.width = c.width;
+        desktop.height = c.height;
+        desktop.refreshRate = 60;
+        host::Headless()->SetDesktop(desktop, false);
+        LoopApp app;
+        app.windowedMode = false;
+        app.adopt3DWhenAdvised = true;
+        app.Initialize();
+        ASSERT_FALSE(app.windowedNow);
+        ASSERT_TRUE(app.display->is3D);
+        EXPECT_EQ(app.display->presentationRect.x, c.pictureX);
+        app.refreshPacedUpdates = true;
+        app.keepDrawing = true;
+        app.QuitAfter(200);
+        app.Run();
+        ASSERT_GE(app.updateTimes.size(), 200u);
+        // 200 updates of 10 ms take two seconds of the clock, not a moment.
+        const uint32_t span =
+                app.updateTimes.back() - app.updateTimes[app.updateTimes.size() - 200];
+        EXPECT_GE(span, 1900u);
+        EXPECT_LE(span, 2100u);
+        EXPECT_FALSE(app.vsyncUnusable) << "the refresh timing held";
+        // About 1.67 updates a refresh: some 120 frames, one a refresh.
+        EXPECT_LE(app.drawCount, 130);
+    }
 }
 
 TEST_F(AppLoop, RunWritesItsStatistics) {

@@ -124,6 +124,32 @@ TEST_F(MainWindowTest, FullScreenWindowCoversTheScreenSize) {
     EXPECT_EQ(r.bottom - r.top, 600);
 }
 
+TEST_F(MainWindowTest, FullScreenOnAWideDesktopTheWindowCoversTheMode) {
+    // The 3D display runs a 1280 × 720 mode with the picture letterboxed in it: the window covers
+    // the whole mode, so the pointer over any pixel of the screen is over the window and maps
+    // onto the picture.
+    h->SetDesktop(Desktop(1280, 720, 32), false);
+    Start(false);
+    ASSERT_TRUE(app->display->initialised);
+    ASSERT_TRUE(app->display->is3D);
+    EXPECT_EQ(app->display->displayWidth, 1280);
+    EXPECT_EQ(app->display->presentationRect.x, 160);
+    EXPECT_EQ(app->display->presentationRect.width, 960);
+    win32::RECT client;
+    win32::GetClientRect(app->mainWindow, &client);
+    EXPECT_EQ(client.right - client.left, 1280);
+    EXPECT_EQ(client.bottom - client.top, 720);
+    win32::ShowWindow(app->mainWindow, win32::SW_SHOWNORMAL);
+    for (win32::POINT p : {win32::POINT{1000, 300}, win32::POINT{1279, 719}, win32::POINT{0, 0}}) {
+        EXPECT_EQ(win32::WindowFromPoint(p), app->mainWindow) << p.x << "," << p.y;
+    }
+    // The middle of the picture's right half, in the application's 800 × 600.
+    int x = 160 + 720, y = 360;
+    app->widgetManager->MapWindowToApp(x, y);
+    EXPECT_EQ(x, 600);
+    EXPECT_EQ(y, 300);
+}
+
 TEST_F(MainWindowTest, ScriptedDisplayResults) {
     struct Case {
         const char* name;

@@ -209,6 +209,44 @@ TEST_F(DDrawSurfaceTest, BltCopiesStretchesAndHonoursTheSourceKey) {
     }
 }
 
+TEST_F(DDrawSurfaceTest, StretchesTakeTheNearestColumnAndRowInEveryLayout) {
+    // Destination pixel (x, y) takes source column left + (x - dstLeft) * srcW / dstW (rows alike),
+    // in 16 bits as in 32, growing (a picture onto a wider screen) or shrinking.
+    struct Case {
+        RECT from;
+        RECT to;
+    };
+    const Case cases[] = {{{0, 0, 5, 4}, {1, 0, 7, 5}}, // 5 × 4 → 6 × 5, as 800 × 600 → 960 × 720
+                          {{1, 1, 5, 4}, {0, 2, 9, 9}},   // a part, more than doubled
+                          {{0, 0, 5, 4}, {2, 1, 5, 3}},   // shrunk
+                          {{0, 0, 5, 4}, {0, 0, 10, 4}}}; // columns only
+    for (DDPIXELFORMAT format : {PixelFormatRGB565(), PixelFormatXRGB8888()}) {
+        SurfacePtr src = Make(5, 4, format);
+        Fill(src.get(), [](int x, int y) { return uint32_t(1 + x + 10 * y); });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << format.dwRGBBitCount << " bits, to " << c.to.left << "," << c.to.top
+                         << " " << c.to.right << "," << c.to.bottom);
+            SurfacePtr dst = Make(10, 9, format);
+            Fill(dst.get(), [](int, int) { return 0x77u; });
+            RECT from = c.from, to = c.to;
+            ASSERT_EQ(dst->Blt(&to, src.get(), &from, DDBLT_WAIT, nullptr), DD_OK);
+            const int srcW = from.right - from.left, srcH = from.bottom - from.top;
+            const int dstW = to.right - to.left, dstH = to.bottom - to.top;
+            for (int y = 0; y < 9; ++y) {
+                for (int x = 0; x < 10; ++x) {
+                    uint32_t want = 0x77u;
+                    if (x >= to.left && x < to.right && y >= to.top && y < to.bottom) {
+                        want = 1 + from.left + (x - to.left) * srcW / dstW +
+                               10 * (from.top + (y - to.top) * srcH / dstH);
+                    }
+                    ASSERT_EQ(At(dst.get(), x, y), want) << "at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DDrawSurfaceTest, KeyIgnoresTheAlphaByte) {
     SurfacePtr src = Make(2, 1, PixelFormatARGB8888());
     Fill(src.get(), [](int x, int) { return x == 0 ? 0xFF00FF00u : 0x12345678u; });
@@ -410,6 +448,50 @@ TEST_F(DDrawSurfaceTest, FlipChainShowsTheBackBuffer) {
     ASSERT_EQ(shown.width, 32);
     EXPECT_EQ(shown.At(0, 15), 0x123456u);
     EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
+}
+
+TEST_F(DDrawSurfaceTest, FlipsShowOnePerRefreshAsADisplayDoes) {
+    // The desktop refreshes at 60 Hz: a flip shows at the next vertical blank, and the next flip
+    // waits for that blank (DDFLIP_WAIT) or is refused until it has passed.
+    host::DesktopMode mode;
+    mode.refreshRate = 60;
+    host::Headless()->SetDesktop(mode, false);
+    const uint64_t period = 1000000 / 60;
+    static int window;
+    ASSERT_EQ(dd_->SetCooperativeLevel(reinterpret_cast<HWND>(&window),
+                                       DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
+              DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(32, 16, 32), DD_OK);
+    DDSURFACEDESC2 pd;
+    pd.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    pd.dwBackBufferCount = 1;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    DirectDrawSurface* primaryRaw = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&pd, &primaryRaw, nullptr), DD_OK);
+    SurfacePtr primary(primaryRaw);
+
+    host::HeadlessHost& h = *host::Headless();
+    const uint64_t start = h.NowMicros();
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(h.NowMicros(), start) << "the first flip has nothing to wait for";
+    const uint64_t frames = h.FrameCount();
+    EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(h.FrameCount(), frames) << "a refused flip shows nothing";
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_GE(h.NowMicros(), (start / period + 1) * period);
+    // Flipping as fast as it can, a program is held to the refresh rate.
+    const uint64_t before = h.NowMicros();
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    }
+    const uint64_t spent = h.NowMicros() - before;
+    EXPECT_GE(spent, 29 * period);
+    EXPECT_LE(spent, 31 * period);
+    // Once the blank has passed, a flip goes at once.
+    h.AdvanceMicros(period);
+    const uint64_t later = h.NowMicros();
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(h.NowMicros(), later);
 }
 
 TEST_F(DDrawSurfaceTest, InjectedFailuresGiveTheirCodes) {

@@ -18,6 +18,7 @@
 #include "engine/widgets/QCDialog.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/core/WidgetManager.h"
+#include "framework/render/DDInterface.h"
 #include "framework/render/ImageLib.h"
 #include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
@@ -308,6 +309,15 @@ QCCandyWidget* WholeGameKit::Find(const std::string& path) {
 bool WholeGameKit::Shows(const std::string& path) {
     QCCandyWidget* widget = Find(path);
     return widget != nullptr && widget->IsVisibleWithParents();
+}
+
+void WholeGameKit::FullScreenOn(int desktopWidth, int desktopHeight) {
+    host::DesktopMode desktop;
+    desktop.width = desktopWidth;
+    desktop.height = desktopHeight;
+    host::Headless()->SetDesktop(desktop, false);
+    game_->windowedMode = false;
+    game_->adopt3DWhenAdvised = true;
 }
 
 void WholeGameKit::ToWindow(int& x, int& y) const {

@@ -51,6 +51,11 @@ public:
     void KeepTheGamesOwnSeeds();
     // Before Play: a hook the game calls after every update it ran.
     void AfterEveryUpdate(std::function<void(QCEngine3&)> hook);
+    // Before Play: the game starts full screen with hardware 3D on a desktop of that size, as a
+    // first start does; on a desktop wider than 4:3 the picture is letterboxed (presented at
+    // 960 × 720 from x 160 of a 1280 × 720 mode). Mouse input given in the picture's coordinates
+    // is placed through the same rectangle.
+    void FullScreenOn(int desktopWidth, int desktopHeight);
 
     // Starts the game and runs `script` beside it until the script returns; the game then quits.
     void Play(const std::function<void(WholeGameKit&)>& script);
@@ -116,6 +121,8 @@ public:
 
 private:
     friend class WholeGame;
+    // A point of the picture as the window's pixel that shows it.
+    void ToWindow(int& x, int& y) const;
     // Called by the game at the start of every update: waits for the script's grant.
     bool TakeUpdate();
     // Waits (in real time) while the game loads; false when it never finishes.

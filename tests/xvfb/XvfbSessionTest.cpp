@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -143,6 +145,48 @@ double DarkShare(const host::Frame& frame) {
         dark += ((p >> 16) & 0xFF) < 24 && ((p >> 8) & 0xFF) < 24 && (p & 0xFF) < 24;
     }
     return frame.pixels.empty() ? 1.0 : static_cast<double>(dark) / frame.pixels.size();
+}
+
+// Pixels of the hand cursor's skin colour in a box of the window around the pointer's place: the
+// arrow is golden, the buttons teal, the labels white, and none of them is that colour.
+int HandPixels(const host::Frame& window, int x, int y) {
+    int hand = 0;
+    for (int py = y - 6; py < y + 30; ++py) {
+        for (int px = x - 18; px < x + 18; ++px) {
+            if (px < 0 || py < 0 || px >= window.width || py >= window.height) {
+                continue;
+            }
+            const uint32_t p = window.At(px, py);
+            const int r = static_cast<int>((p >> 16) & 0xFF);
+            const int g = static_cast<int>((p >> 8) & 0xFF);
+            const int b = static_cast<int>(p & 0xFF);
+            hand += r > 200 && r < 252 && g > 185 && b > 160 && b < 235 && r - g < 35 && g - b < 35;
+        }
+    }
+    return hand;
+}
+
+// The game's processor time so far (all threads and the main one), in clock ticks.
+bool ProcessorTicks(pid_t pid, long& all, long& main) {
+    auto read = [](const std::string& path, long& ticks) {
+        std::ifstream in(path);
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos) {
+            return false;
+        }
+        std::istringstream fields(stat.substr(end + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) user = std::stol(field);
+            if (i == 15) system = std::stol(field);
+        }
+        ticks = user + system;
+        return true;
+    };
+    const std::string base = "/proc/" + std::to_string(pid);
+    return read(base + "/stat", all) && read(base + "/task/" + std::to_string(pid) + "/stat", main);
 }
 
 class XvfbSession : public ::testing::Test {
@@ -466,4 +510,69 @@ TEST_F(XvfbSession, MenuProfileTutorialEscapeMenuAndQuitByRealInput) {
     EXPECT_EQ(status, 0) << "the game did not end by itself with status 0\n" << Output();
     EXPECT_TRUE(FileHoldsWideName(tovina::test::ScratchDir() + "/data", "Mia"))
             << "the typed name is not in the player data";
+}
+
+TEST_F(XvfbSession, TheLetterboxedMainMenuHoversUnderAStillPointerAndRests) {
+    const UiRect createButton = Widget("main_menu/create_profile/create");
+    const UiRect careerButton = Widget("main_menu/main_menu_dlg/right_page/career");
+    const UiRect quitButton = Widget("main_menu/main_menu_dlg/right_page/quit");
+    ASSERT_FALSE(HasFailure());
+
+    StartGame();
+    ASSERT_TRUE(window.WaitForWindow(kScreenLimit)) << "no window appeared\n" << Output();
+    ASSERT_FALSE(
+            WaitFor("hover-01-name-dialog",
+                    [&](const host::Frame& f) { return Shows(f, createButton, Look::RedButton); })
+                    .pixels.empty())
+            << Output();
+    ASSERT_EQ(window.PicturePlace().x, 160) << "the picture is not letterboxed";
+    window.Type("Mia");
+    window.WaitForStill(seconds(10));
+    ASSERT_FALSE(ClickUntil(createButton, "hover-02-main-menu",
+                            [&](const host::Frame& f) {
+                                return Shows(f, careerButton, Look::TealButton) &&
+                                       !Shows(f, createButton, Look::RedButton);
+                            })
+                         .pixels.empty())
+            << Output();
+
+    // The pointer away from every button, then still on the Career button, left of its label.
+    window.MoveTo(quitButton.x - 60, quitButton.MiddleY());
+    const host::Frame away = window.WaitForStill(seconds(10));
+    const int pointX = careerButton.x + 20;
+    const int pointY = careerButton.MiddleY();
+    window.MoveTo(pointX, pointY);
+    const host::Frame over = window.WaitForChange(away, seconds(10), 0.001);
+    ASSERT_FALSE(over.pixels.empty()) << "nothing changed under the pointer\n" << Output();
+    Keep(over, "hover-03-over-the-career-button");
+    // The over face: the button's right part, clear of the cursor, looks otherwise.
+    const UiRect rightPart{careerButton.x + careerButton.width * 6 / 10, careerButton.y + 8,
+                           careerButton.width * 3 / 10, careerButton.height - 16};
+    EXPECT_GT(RegionDifference(away, over, rightPart), 0.3) << "no over face under the pointer";
+    // The hand cursor at the pointer (window pixels: the picture is 1.2 times larger, from x 160).
+    const host::Frame whole = window.CaptureWindow();
+    const int wx = window.PicturePlace().x + pointX * window.PicturePlace().width / kPictureWidth;
+    const int wy = window.PicturePlace().y + pointY * window.PicturePlace().height / kPictureHeight;
+    EXPECT_GT(HandPixels(whole, wx, wy), 60) << "no hand cursor over the button";
+
+    // Still on the button: the menu rests. Without rest the main thread alone takes a whole core.
+    long all0 = 0, main0 = 0, all1 = 0, main1 = 0;
+    ASSERT_TRUE(ProcessorTicks(game, all0, main0));
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(seconds(5));
+    ASSERT_TRUE(ProcessorTicks(game, all1, main1));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double mainShare = (main1 - main0) / ticks / wall;
+    std::printf("still letterboxed menu: %.0f%% of a core (main thread %.0f%%)\n",
+                100.0 * (all1 - all0) / ticks / wall, 100.0 * mainShare);
+    EXPECT_LT(mainShare, 0.8) << "the main thread does not rest on a still menu";
+    // The button keeps its over face while the pointer holds still.
+    EXPECT_GT(RegionDifference(away, window.Capture(), rightPart), 0.3);
+
+    Click(quitButton);
+    const pid_t running = game;
+    const int status = tovina::test::WaitForChild(running, 60);
+    game = -1;
+    EXPECT_EQ(status, 0) << "the game did not end by itself with status 0\n" << Output();
 }
