@@ -1,0 +1,113 @@
+// Damaged player data met at two starts in a row: each start keeps a copy of its damaged file
+// under a name of its own and tells the player once, in the game's own box, naming the copy; the
+// game plays on and the next start with a sound file tells nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/widgets/QCText.h"
+#include "game/app/QCEngine3.h"
+#include "game/base/MessageBoxes.h"
+#include "game/base/QCBoard_Confirm1.h"
+#include "game/player/QCPref.h"
+#include "game/screens/QCBoard_Options.h"
+#include "platform/host/TextCodec.h"
+#include "tests/whole/WholeGameKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wholetest::WholeGameKit;
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Plays a start on folder's pref.dat until the menu has run a while; the number of times the
+// damaged box showed, and the second line it showed.
+int StartAndCountDamagedBoxes(const std::string& folder, std::string& secondLine) {
+    int shown = 0;
+    WholeGameKit kit(folder);
+    kit.Play([&](WholeGameKit& k) {
+        QCBoard_Confirm1& box = *ConfirmBox1Instance;
+        bool wasShown = false;
+        auto until = [&](const std::function<bool()>& done, int limit) {
+            return k.UpdateUntil(
+                    [&] {
+                        const bool damagedBox =
+                                box.visible &&
+                                box.firstLine->ResolvedText() == u"Saved progress was damaged";
+                        if (damagedBox && !wasShown) {
+                            ++shown;
+                            secondLine = host::TextCodec::ToUtf8(box.secondLine->ResolvedText());
+                        }
+                        wasShown = damagedBox;
+                        return done();
+                    },
+                    limit);
+        };
+        int steps = 0;
+        int settled = 0;
+        // The box, or the menu a while without one.
+        ASSERT_TRUE(until(
+                [&] {
+                    return k.Shows("dialogbox_1button/btn_yes") ||
+                           (k.Shows("main_menu/career") && ++settled > 60);
+                },
+                3000));
+        if (k.Shows("dialogbox_1button/btn_yes")) {
+            ASSERT_TRUE(until([&] { return ++steps > 30; }, 60));
+            ASSERT_TRUE(k.Click("dialogbox_1button/btn_yes"));
+            ASSERT_TRUE(until([&] { return !box.visible; }, 200));
+        }
+        ASSERT_TRUE(k.Click("main_menu/settings"));
+        ASSERT_TRUE(until([&] { return k.Game().optionsBoard->visible; }, 300))
+                << "the game plays on";
+        steps = 0;
+        ASSERT_TRUE(until([&] { return ++steps > 50; }, 100));
+    });
+    return shown;
+}
+
+TEST(DamagedProgress, EachDamagedFileIsKeptApartAndToldOnce) {
+    std::string folder;
+    {
+        WholeGameKit kit;
+        folder = kit.DataFolder();
+        kit.Play([](WholeGameKit& k) { ASSERT_TRUE(k.CreateFirstProfile(u"Ines")); });
+    }
+    const std::vector<uint8_t> good = FileBytes(folder + "/pref.dat");
+    ASSERT_GT(good.size(), 5240u);
+
+    std::vector<std::vector<uint8_t>> damaged = {good, good};
+    damaged[0][16] = 14;                                // another version
+    damaged[1].assign(good.begin(), good.begin() + 30); // a header cut short
+    const std::vector<std::string> copies = {folder + "/pref.dat.damaged",
+                                             folder + "/pref.dat.damaged.2"};
+    for (size_t start = 0; start < damaged.size(); ++start) {
+        SCOPED_TRACE(start);
+        PutBytes(folder + "/pref.dat", damaged[start]);
+        std::string secondLine;
+        EXPECT_EQ(StartAndCountDamagedBoxes(folder, secondLine), 1);
+        EXPECT_NE(secondLine.find(copies[start]), std::string::npos) << secondLine;
+    }
+    for (size_t start = 0; start < damaged.size(); ++start) {
+        EXPECT_EQ(FileBytes(copies[start]), damaged[start]) << copies[start];
+    }
+    std::string secondLine;
+    EXPECT_EQ(StartAndCountDamagedBoxes(folder, secondLine), 0) << "a sound file tells nothing";
+    EXPECT_FALSE(fs::exists(folder + "/pref.dat.damaged.3"));
+}
+
+} // namespace
