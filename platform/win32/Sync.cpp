@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host/TextCodec.h"
 #include "platform/win32/FileName.h"
@@ -34,9 +36,9 @@ BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
 namespace {
 
 struct NamedMutex : KernelObject {
-    int fd = -1;
+    std::vector<int> fds;
     ~NamedMutex() override {
-        if (fd >= 0) {
+        for (int fd : fds) {
             ::close(fd); // drops the lock if this handle held it
         }
     }
@@ -44,11 +46,18 @@ struct NamedMutex : KernelObject {
 
 } // namespace
 
+namespace {
+
+// Adds why one place was refused to the reasons given so far.
+void Refuse(RuntimeFolderChoice& choice, const std::string& why) {
+    choice.reason += (choice.reason.empty() ? "" : "; ") + why;
+}
+
+} // namespace
+
 RuntimeFolderChoice ChooseRuntimeFolder() {
     RuntimeFolderChoice choice;
-    auto refuse = [&](const std::string& why) {
-        choice.reason += (choice.reason.empty() ? "" : "; ") + why;
-    };
+    auto refuse = [&](const std::string& why) { Refuse(choice, why); };
     // The session's own folder, when it is the user's and closed to others.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] != '\0') {
@@ -59,7 +68,18 @@ RuntimeFolderChoice ChooseRuntimeFolder() {
         }
         refuse("XDG_RUNTIME_DIR: " + problem);
     }
-    // Then a folder of this user's below the temporary folder.
+    const RuntimeFolderChoice own = UserRuntimeFolder();
+    choice.folder = own.folder;
+    if (own.folder.empty()) {
+        refuse(own.reason);
+    }
+    return choice;
+}
+
+RuntimeFolderChoice UserRuntimeFolder() {
+    RuntimeFolderChoice choice;
+    auto refuse = [&](const std::string& why) { Refuse(choice, why); };
+    // A folder of this user's below the temporary folder.
     const std::string uid = std::to_string(::geteuid());
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
@@ -183,31 +203,38 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // A lock nobody else can reach or it fails: a lock in a place another user controls, or none,
-    // could let a second copy run beside the first.
-    const RuntimeFolderChoice folder = ChooseRuntimeFolder();
-    if (folder.folder.empty()) {
-        return RefuseMutex("no folder of this user's own for the lock (" + folder.reason + ")");
+    // The lock is taken in the session's folder and in the user's own folder of the machine, so a
+    // start that lacks the session's folder (another shell, XDG_RUNTIME_DIR unset or wrong) still
+    // meets a copy that has it. A lock in a place another user controls, or none, could let a
+    // second copy run beside the first: then no handle.
+    const RuntimeFolderChoice session = ChooseRuntimeFolder();
+    const RuntimeFolderChoice own = UserRuntimeFolder();
+    if (session.folder.empty()) {
+        return RefuseMutex("no folder of this user's own for the lock (" + session.reason + ")");
     }
-    const std::string path = folder.folder + "/" + NamedMutexFile(name);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return RefuseMutex("cannot open the lock " + path + ": " + std::strerror(errno));
+    std::vector<std::string> folders = {session.folder};
+    if (!own.folder.empty() && own.folder != session.folder) {
+        folders.push_back(own.folder);
     }
-    auto* mutex = new NamedMutex;
-    mutex->fd = fd;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        SetLastError(ERROR_SUCCESS);
-        return MakeHandle(mutex);
+    auto mutex = std::make_unique<NamedMutex>();
+    bool held = false;
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/" + NamedMutexFile(name);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return RefuseMutex("cannot open the lock " + path + ": " + std::strerror(errno));
+        }
+        mutex->fds.push_back(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) {
+                return RefuseMutex("cannot take the lock " + path + ": " + std::strerror(errno));
+            }
+            held = true; // held elsewhere: the mutex exists
+        }
     }
-    const int error = errno;
-    if (error == EWOULDBLOCK) {
-        // Held elsewhere: the mutex exists. The handle stays usable, as Windows gives one too.
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return MakeHandle(mutex);
-    }
-    delete mutex;
-    return RefuseMutex("cannot take the lock " + path + ": " + std::strerror(error));
+    // The handle stays usable when the mutex exists, as Windows gives one too.
+    SetLastError(held ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return MakeHandle(mutex.release());
 }
 
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name) {

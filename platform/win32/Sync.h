@@ -2,8 +2,10 @@
 // Critical sections (recursive, as on Windows) and the named mutex.
 //
 // A named mutex is an advisory lock (flock) on a file named after it and the display (DISPLAY as
-// DisplayKey gives it, else WAYLAND_DISPLAY) in the user's runtime folder (ChooseRuntimeFolder), so
-// one user's sessions on two displays, and other users, never share a lock. A lock that cannot be
+// DisplayKey gives it, else WAYLAND_DISPLAY) in the user's runtime folder (ChooseRuntimeFolder) and
+// in the user's own folder of the machine (UserRuntimeFolder), so one user's sessions on two
+// displays, and other users, never share a lock, while a start without the session's folder still
+// meets a copy that has it. A lock that cannot be
 // made or taken gives no handle (ERROR_ACCESS_DENIED, NamedMutexFailure says why): the lock never
 // lets a second holder on by failing. Holding the lock is what makes the mutex "exist": CreateMutex of a name that
 // another handle (in this process or another) holds still returns a handle but sets
@@ -59,6 +61,9 @@ struct RuntimeFolderChoice {
 };
 RuntimeFolderChoice ChooseRuntimeFolder();
 std::string RuntimeFolder();
+// The same without the session's folder: the user's own folder of the machine, which every start
+// of the user's finds whatever its XDG_RUNTIME_DIR.
+RuntimeFolderChoice UserRuntimeFolder();
 
 // The session a display name stands for: "[host]:number", without the screen, leading zeros or
 // letter case, and with "unix" or "localhost" as no host (":45", ":45.0" and "unix:45.1" are one

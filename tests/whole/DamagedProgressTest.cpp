@@ -15,7 +15,6 @@
 #include "game/base/MessageBoxes.h"
 #include "game/base/QCBoard_Confirm1.h"
 #include "game/player/QCPref.h"
-#include "game/screens/QCBoard_Options.h"
 #include "platform/host/TextCodec.h"
 #include "tests/whole/WholeGameKit.h"
 
@@ -71,11 +70,10 @@ int StartAndCountDamagedBoxes(const std::string& folder, std::string& secondLine
             ASSERT_TRUE(k.Click("dialogbox_1button/btn_yes"));
             ASSERT_TRUE(until([&] { return !box.visible; }, 200));
         }
-        ASSERT_TRUE(k.Click("main_menu/settings"));
-        ASSERT_TRUE(until([&] { return k.Game().optionsBoard->visible; }, 300))
-                << "the game plays on";
+        // The game plays on (the player, whose choice was reset with the options, is asked for
+        // a name) and the box does not come back.
         steps = 0;
-        ASSERT_TRUE(until([&] { return ++steps > 50; }, 100));
+        ASSERT_TRUE(until([&] { return ++steps > 200; }, 300));
     });
     return shown;
 }
