@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,22 +14,15 @@
 #include "game/base/QCBoard_Confirm1.h"
 #include "game/player/QCPref.h"
 #include "platform/host/TextCodec.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/whole/WholeGameKit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tovina::test::ReadFile;
+using tovina::test::WriteFile;
 using wholetest::WholeGameKit;
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void PutBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // Plays a start on folder's pref.dat until the menu has run a while; the number of times the
 // damaged box showed, and the second line it showed.
@@ -85,23 +76,22 @@ TEST(DamagedProgress, EachDamagedFileIsKeptApartAndToldOnce) {
         folder = kit.DataFolder();
         kit.Play([](WholeGameKit& k) { ASSERT_TRUE(k.CreateFirstProfile(u"Ines")); });
     }
-    const std::vector<uint8_t> good = FileBytes(folder + "/pref.dat");
+    const std::string good = ReadFile(folder + "/pref.dat");
     ASSERT_GT(good.size(), 5240u);
 
-    std::vector<std::vector<uint8_t>> damaged = {good, good};
-    damaged[0][16] = 14;                                // another version
-    damaged[1].assign(good.begin(), good.begin() + 30); // a header cut short
+    std::vector<std::string> damaged = {good, good.substr(0, 30)}; // a header cut short
+    damaged[0][16] = 14;                                           // another version
     const std::vector<std::string> copies = {folder + "/pref.dat.damaged",
                                              folder + "/pref.dat.damaged.2"};
     for (size_t start = 0; start < damaged.size(); ++start) {
         SCOPED_TRACE(start);
-        PutBytes(folder + "/pref.dat", damaged[start]);
+        WriteFile(folder + "/pref.dat", damaged[start]);
         std::string secondLine;
         EXPECT_EQ(StartAndCountDamagedBoxes(folder, secondLine), 1);
         EXPECT_NE(secondLine.find(copies[start]), std::string::npos) << secondLine;
     }
     for (size_t start = 0; start < damaged.size(); ++start) {
-        EXPECT_EQ(FileBytes(copies[start]), damaged[start]) << copies[start];
+        EXPECT_EQ(ReadFile(copies[start]), damaged[start]) << copies[start];
     }
     std::string secondLine;
     EXPECT_EQ(StartAndCountDamagedBoxes(folder, secondLine), 0) << "a sound file tells nothing";
