@@ -129,7 +129,8 @@ long OggTell(void* source) { return PakTell(static_cast<PakFile*>(source)); }
 } // namespace
 
 std::string DSoundManager::CachePath(const std::string& soundName) {
-    if (IsAbsoluteName(soundName)) {
+    // Without a data folder nothing is cached: never beside the program or anywhere else.
+    if (IsAbsoluteName(soundName) || GetDataFolder().empty()) {
         return {};
     }
     return GetDataFolder() + "cached\\" + soundName + ".wav";

@@ -121,6 +121,14 @@ bool IsRelativePath(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// Why the program cannot start from where it lies (its path does not fit); empty when it can. Found
+// while the application object is built, told by Initialize.
+std::string ProgramPathError;
+
+} // namespace
+
 [[noreturn]] void ExitNow(int code) {
     if (AppInstance) {
         AppInstance->RestoreDesktopMode();
@@ -165,10 +173,18 @@ DovraAppBase::DovraAppBase() {
 
     // The version and the working folder come from the executable itself.
     char modulePath[256] = {};
-    win32::GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
-    std::string path = modulePath;
-    productVersion = ReadVersionResource(path);
-    workingDirectory = DirectoryPart(path, false);
+    const win32::DWORD length = win32::GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+    if (length >= sizeof modulePath) {
+        // A path cut short names another folder, where another data.pak may lie: Initialize stops.
+        ProgramPathError = "The program's path is too long (more than " +
+                           std::to_string(sizeof modulePath - 1) +
+                           " characters). Move the game to a folder with a shorter path.";
+    } else {
+        ProgramPathError.clear();
+        std::string path = modulePath;
+        productVersion = ReadVersionResource(path);
+        workingDirectory = DirectoryPart(path, false);
+    }
 
     // Members keep their declared defaults; the time stamps and tables are filled here.
     startTick = win32::GetTickCount();
@@ -215,6 +231,12 @@ void DovraAppBase::Initialize() {
     if (quitting) {
         return;
     }
+    if (!ProgramPathError.empty()) {
+        std::fprintf(stderr, "%s\n", ProgramPathError.c_str());
+        std::fflush(stderr);
+        ShowErrorBox(ProgramPathError);
+        ExitNow(1);
+    }
 
     // Without the display or sound library the program cannot run.
     if (!DDrawLibrary || !DSoundLibrary) {
@@ -259,6 +281,12 @@ void DovraAppBase::Initialize() {
             win32::CreateMutexW(nullptr, win32::TRUE, (Widen(productName) + u"Mutex").c_str());
     if (win32::GetLastError() == win32::ERROR_ALREADY_EXISTS) {
         OnSecondInstance();
+    } else if (instanceMutex == nullptr && singleInstance) {
+        // Without the lock nothing keeps a second copy from writing the same files: refuse.
+        std::fprintf(stderr, "%s cannot start: it cannot make sure only one copy runs: %s.\n",
+                     productName.c_str(), win32::NamedMutexFailure().c_str());
+        std::fflush(stderr);
+        ExitNow(1);
     }
 
     randomSeed = win32::GetTickCount();
@@ -346,8 +374,19 @@ void DovraAppBase::SetDataFolderFromShell() {
             continue;
         }
         char folder[260] = {};
-        proc(nullptr, win32::CSIDL_COMMON_APPDATA, nullptr, 0, folder);
+        const win32::HRESULT found = proc(nullptr, win32::CSIDL_COMMON_APPDATA, nullptr, 0, folder);
         win32::FreeLibrary(library);
+        if (found < 0 || folder[0] == '\0') {
+            // A folder that cannot be named (its path does not fit) is no reason to write at the
+            // root instead: the run keeps no data folder, so nothing is cached or recorded there.
+            std::fprintf(stderr,
+                         "%s: the application-data folder cannot be had (its path is too "
+                         "long?); nothing is cached or recorded this run.\n",
+                         productName.c_str());
+            win32::OutputDebugStringA("the application-data folder cannot be had\n");
+            SetDataFolder("");
+            return;
+        }
         SetDataFolder(StripTrailingSeparator(folder) + "\\" + companyFolder + "\\" + productName +
                       "\\");
         return;

@@ -139,15 +139,18 @@ bool FModMusicInterface::LoadIntroAndLoop(int songId, const std::string& introFi
 
 FSOUND_SAMPLE* FModMusicInterface::LoadSampleCached(const std::string& fileName) {
     FMOD_INSTANCE* fmod = FmodInstance();
-    const std::string cachePath =
-            GetDataFolder() + "cached\\" + FileNameOf(fileName, true) + ".wav";
-    MakeDirectories(DirectoryPart(cachePath, false));
-    const std::string diskCache = win32::MapDiskPath(cachePath);
-    FSOUND_SAMPLE* sample = fmod->FSOUND_Sample_Load(-1, diskCache.c_str(), 0, 0);
-    if (sample != nullptr) {
-        return sample;
+    // Without a data folder nothing is cached: never beside the program or anywhere else.
+    std::string diskCache;
+    if (!GetDataFolder().empty()) {
+        const std::string cachePath =
+                GetDataFolder() + "cached\\" + FileNameOf(fileName, true) + ".wav";
+        MakeDirectories(DirectoryPart(cachePath, false));
+        diskCache = win32::MapDiskPath(cachePath);
+        if (FSOUND_SAMPLE* cached = fmod->FSOUND_Sample_Load(-1, diskCache.c_str(), 0, 0)) {
+            return cached;
+        }
     }
-    sample = fmod->FSOUND_Sample_Load(-1, (fileName + ".ogg").c_str(), 0, 0);
+    FSOUND_SAMPLE* sample = fmod->FSOUND_Sample_Load(-1, (fileName + ".ogg").c_str(), 0, 0);
     if (sample == nullptr) {
         return nullptr;
     }
@@ -176,7 +179,7 @@ FSOUND_SAMPLE* FModMusicInterface::LoadSampleCached(const std::string& fileName)
         PutU16(head, bits);
         PutTag(head, "data");
         PutU32(head, n1);
-        if (std::FILE* out = std::fopen(diskCache.c_str(), "wb")) {
+        if (std::FILE* out = diskCache.empty() ? nullptr : std::fopen(diskCache.c_str(), "wb")) {
             bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size() &&
                       std::fwrite(p1, 1, n1, out) == n1;
             ok = std::fclose(out) == 0 && ok;

@@ -37,6 +37,9 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     prefs.SetKeepFailureHook([this](const std::string& folder, const std::string& reason) {
         keepFailure_ = KeepFailure{true, folder, reason};
     });
+    prefs.SetDamagedHook([this](const std::string& copy) {
+        damagedCopy_ = DamagedCopy{true, copy};
+    });
 }
 
 QCEngine3::~QCEngine3() {
@@ -136,7 +139,8 @@ bool QCEngine3::DoLoopIteration(bool* updated) {
 
 void QCEngine3::TellKeepFailure() {
     // The boxes are made by the loading thread; they are looked at only once it has handed over.
-    if (!keepFailure_.pending || quitting || quitRequested || !loadingHandled) {
+    if ((!keepFailure_.pending && !damagedCopy_.pending) || quitting || quitRequested ||
+        !loadingHandled) {
         return;
     }
     const bool boxesJoined =
@@ -145,6 +149,12 @@ void QCEngine3::TellKeepFailure() {
     const bool splashShows = splashBoard != nullptr && splashBoard->visible;
     const bool levelLoads = gameBoard != nullptr && gameBoard->IsLoading();
     if (!boxesJoined || boxRunning || splashShows || levelLoads || loadingInProgress) {
+        return;
+    }
+    // The damaged file first: one box at a time, the other at a later step.
+    if (damagedCopy_.pending) {
+        damagedCopy_.pending = false;
+        TellPlayerDataDamaged(damagedCopy_.copy);
         return;
     }
     keepFailure_.pending = false;

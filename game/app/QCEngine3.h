@@ -10,8 +10,9 @@
 // - OnLoadingFinished (main thread, once): the message boxes, then the boards join the widget
 //   manager from the menu background (bottom) to the splash (top), and the splash is shown.
 // - The player data's first failure to be kept (a read-only folder) is told to the player once, in
-//   the game's message box "nosave", at the first loop step after the splash when no other box
-//   runs and no level loads.
+//   the game's message box "nosave", and a damaged file that was kept aside once, in the box
+//   "damaged" naming the copy; each at the first loop step after the splash when no other box runs
+//   and no level loads (the damaged file first).
 // - Destruction: waits for the loading thread, shuts the play board down while the engine's
 //   services exist, and deletes whatever the loading thread built that never joined the tree (a
 //   quit during loading); the widget manager deletes the rest with the engine.
@@ -39,7 +40,7 @@ public:
     bool DoLoopIteration(bool* updated) override;
 
 private:
-    // Shows the pending keep failure when the game can show a box now.
+    // Shows the pending damaged copy or keep failure when the game can show a box now.
     void TellKeepFailure();
 
     struct KeepFailure {
@@ -48,6 +49,11 @@ private:
         std::string reason;
     };
     KeepFailure keepFailure_;
+    struct DamagedCopy {
+        bool pending = false;
+        std::string copy;
+    };
+    DamagedCopy damagedCopy_;
 
     // What the loading thread built, in the order it joins the widget manager; owned here until
     // it joins.

@@ -163,3 +163,11 @@ int TellPlayerDataNotKept(const std::string& folder, const std::string& reason) 
     }
     return RunMessageBox("nosave");
 }
+
+int TellPlayerDataDamaged(const std::string& copy) {
+    EngineServices* engine = GetServices();
+    if (engine != nullptr && engine->TextVariables() != nullptr) {
+        engine->TextVariables()->SetText("damagedcopy", host::TextCodec::FromUtf8(copy));
+    }
+    return RunMessageBox("damaged");
+}

@@ -40,3 +40,7 @@ int RunMessageBox(const std::string& key);
 // Tells the player that progress cannot be saved this run: the one-button box "nosave", whose
 // texts name the folder ("%savefolder%") and the system's reason ("%savereason%").
 int TellPlayerDataNotKept(const std::string& folder, const std::string& reason);
+
+// Tells the player that the saved progress was damaged: the one-button box "damaged", whose texts
+// name the copy of the damaged file ("%damagedcopy%").
+int TellPlayerDataDamaged(const std::string& copy);

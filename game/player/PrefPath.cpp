@@ -2,17 +2,24 @@
 
 #include "framework/base/StringHelpers.h"
 #include "platform/win32/DiskFiles.h"
+#include "platform/win32/DiskPath.h"
 #include "platform/win32/Library.h"
 #include "platform/win32/Shell.h"
+#include "platform/win32/UserFolders.h"
 
 namespace {
 
-// Makes one folder; one that is there already counts as made.
-bool MakeFolder(const std::string& path) {
-    if (win32::CreateDirectoryA(path.c_str(), nullptr)) {
-        return true;
+// Makes one folder or takes the one there, when it is the user's own and no other user can write
+// it (another user's folder could read the saves or plant a link for them to follow). False with
+// the reason otherwise.
+bool MakeFolder(const std::string& path, std::string& reason) {
+    if (!win32::CreateDirectoryA(path.c_str(), nullptr) &&
+        win32::GetLastError() != win32::ERROR_ALREADY_EXISTS) {
+        reason = "the folder cannot be made (" + win32::DiskErrorText(win32::GetLastError()) + ")";
+        return false;
     }
-    return win32::GetLastError() == win32::ERROR_ALREADY_EXISTS;
+    reason = win32::CheckOwnFolder(win32::MapDiskPath(path), win32::OwnFolder::NotWritableByOthers);
+    return reason.empty();
 }
 
 } // namespace
@@ -29,7 +36,8 @@ bool GetUserAppDataPath(std::string& path) {
     if (proc) {
         char folder[win32::MAX_PATH] = {};
         found = proc(nullptr, win32::CSIDL_APPDATA | win32::CSIDL_FLAG_CREATE, nullptr,
-                     win32::SHGFP_TYPE_DEFAULT, folder) >= 0;
+                     win32::SHGFP_TYPE_DEFAULT, folder) >= 0 &&
+                folder[0] != '\0';
         if (found) {
             path = folder;
         }
@@ -39,19 +47,30 @@ bool GetUserAppDataPath(std::string& path) {
 }
 
 bool BuildPrefFilePath(std::string& path, const char* companyFolder, const char* productFolder,
-                       const char* fileName) {
+                       const char* fileName, std::string* reason) {
+    std::string why;
     std::string built;
-    if (!GetUserAppDataPath(built)) {
-        built.clear();
+    // Without the application-data folder (no home folder, or a path too long to be named) there
+    // is no place for the player data: never the root of the file system or any other place.
+    bool made = GetUserAppDataPath(built);
+    if (!made) {
+        why = "the application-data folder cannot be had (no home folder, or its path is longer "
+              "than " +
+              std::to_string(win32::MAX_PATH - 1) + " characters)";
     }
-    built += Dovra::FormatText("\\%s\\", companyFolder);
-    bool made = MakeFolder(built);
+    if (made) {
+        built += Dovra::FormatText("\\%s\\", companyFolder);
+        made = MakeFolder(built, why);
+    }
     if (made) {
         built += Dovra::FormatText("%s\\", productFolder);
-        made = MakeFolder(built);
+        made = MakeFolder(built, why);
     }
     if (!made) {
         path.clear();
+        if (reason != nullptr) {
+            *reason = why;
+        }
         return false;
     }
     path = built + fileName;

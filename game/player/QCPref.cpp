@@ -9,10 +9,13 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/DiskPath.h"
+#include "platform/win32/Shell.h"
 
 namespace {
 
 constexpr const char* DAMAGED_SUFFIX = ".damaged";
+// Beyond this many copies a damaged file is kept as it is and not written over.
+constexpr int MAX_DAMAGED_COPIES = 1000;
 
 void Report(const std::string& line) {
     win32::OutputDebugStringA(("pref.dat: " + line + "\n").c_str());
@@ -21,11 +24,14 @@ void Report(const std::string& line) {
 } // namespace
 
 QCPref::QCPref() {
-    if (!BuildPrefFilePath(path_, "Qeldar Games", "Tovina", "pref.dat")) {
+    if (!BuildPrefFilePath(path_, "Qeldar Games", "Tovina", "pref.dat", &missingReason_)) {
         std::string appData;
-        GetUserAppDataPath(appData);
+        if (!GetUserAppDataPath(appData)) {
+            appData = win32::DataHomeFolder(); // the folder as it would be named
+        }
         missingFolder_ = win32::MapDiskPath(appData + "\\Qeldar Games\\Tovina");
-        Report("the folder for the player data cannot be made; the game runs without saving");
+        Report("the folder for the player data cannot be made (" + missingReason_ +
+               "); the game runs without saving");
     }
 }
 
@@ -68,6 +74,11 @@ bool QCPref::Load() {
     bool damaged = false;
     PrefFile file;
     PrefFile::OpenResult opened = path_.empty() ? PrefFile::OpenResult::Failed : file.Open(path_);
+    // What a run killed at the very start of the first write can leave is an empty file: it
+    // holds no progress to keep or to tell of, and is written as a missing file is.
+    if (opened == PrefFile::OpenResult::Opened && file.Size() == 0) {
+        opened = PrefFile::OpenResult::Missing;
+    }
     if (opened == PrefFile::OpenResult::Opened) {
         uint8_t bytes[pref::HEADER_SIZE] = {};
         const bool whole = file.Read(0, bytes, sizeof bytes) == sizeof bytes;
@@ -80,7 +91,7 @@ bool QCPref::Load() {
     }
     if (opened == PrefFile::OpenResult::Failed) {
         unavailable_ = path_.empty() ? "there is no folder for the player data" : file.ErrorText();
-        unavailableReason_ = path_.empty() ? "the folder cannot be made" : file.Reason();
+        unavailableReason_ = path_.empty() ? missingReason_ : file.Reason();
         Fail(unavailable_ + "; the game runs with the defaults, without saving",
              unavailableReason_);
     }
@@ -111,16 +122,31 @@ bool QCPref::Load() {
 }
 
 bool QCPref::KeepDamagedCopy(const PrefFile& file) {
-    const std::string copy = path_ + DAMAGED_SUFFIX;
-    const win32::DWORD result =
-            win32::ReplaceFileContents(copy, file.Bytes().data(), file.Bytes().size());
+    // Every damaged file keeps its own copy: the first free name of "pref.dat.damaged",
+    // "pref.dat.damaged.2", "pref.dat.damaged.3", ...
+    std::string copy;
+    for (int n = 1; n <= MAX_DAMAGED_COPIES && copy.empty(); ++n) {
+        const std::string name = path_ + DAMAGED_SUFFIX + (n == 1 ? "" : "." + std::to_string(n));
+        if (!win32::DiskPathExists(name)) {
+            copy = name;
+        }
+    }
+    const win32::DWORD result = copy.empty() ? win32::ERROR_ALREADY_EXISTS
+                                             : win32::ReplaceFileContents(copy, file.Bytes().data(),
+                                                                          file.Bytes().size());
     if (result != win32::ERROR_SUCCESS) {
-        unavailableReason_ = win32::DiskErrorText(result);
-        unavailable_ = "cannot keep the damaged file as " + win32::MapDiskPath(copy) + ": " +
+        unavailableReason_ = copy.empty() ? "there are " + std::to_string(MAX_DAMAGED_COPIES) +
+                                                    " damaged copies already"
+                                          : win32::DiskErrorText(result);
+        unavailable_ = "cannot keep the damaged file as a copy beside " + FilePath() + ": " +
                        unavailableReason_;
         return Fail(unavailable_ + "; it is not written over this run", unavailableReason_);
     }
-    Report("the damaged file is kept as " + win32::MapDiskPath(copy));
+    damagedCopy_ = win32::MapDiskPath(copy);
+    Report("the damaged file is kept as " + damagedCopy_);
+    if (damaged_) {
+        damaged_(damagedCopy_);
+    }
     return true;
 }
 

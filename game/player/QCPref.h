@@ -9,9 +9,12 @@
 //   old one). A write that fails (a read-only folder, a full disk) leaves the file as it was, gives
 //   false, keeps the reason for ErrorText and writes it to the debugger log.
 // - A file whose header is short, unmarked or of another version is not emptied. Its bytes are
-//   kept beside it as "pref.dat.damaged"; the header gets the defaults, each top-ten table is kept
-//   when it is whole and sound (else it gets the default scores), and every whole profile record
-//   stays where it is, listed and selectable as before.
+//   kept beside it under a name of their own ("pref.dat.damaged", then "pref.dat.damaged.2", ...,
+//   so an earlier copy is never written over) and the damaged hook hears where; the header gets
+//   the defaults, each top-ten table is kept when it is whole and sound (else it gets the default
+//   scores), and every whole profile record stays where it is, listed and selectable as before.
+// - An empty file (0 bytes) holds no progress: it is read as a missing file, with no copy and
+//   nothing to tell.
 // - A file that exists but cannot be read is never written over: the run goes on with the
 //   defaults and without saving, and every save says so.
 // - Only whole 912-byte records count as profiles; bytes after the last one are ignored and
@@ -102,6 +105,12 @@ public:
             std::function<void(const std::string& folder, const std::string& reason)>;
     void SetKeepFailureHook(KeepFailureHook hook) { keepFailure_ = std::move(hook); }
 
+    // Called when a damaged file has been kept, with the copy's path as the disk names it.
+    using DamagedHook = std::function<void(const std::string& copy)>;
+    void SetDamagedHook(DamagedHook hook) { damaged_ = std::move(hook); }
+    // Where the last damaged file was kept; empty when none was this run.
+    const std::string& DamagedCopy() const { return damagedCopy_; }
+
     PrefHeader header;
     ProfileRecord profile;
     // The current profile is a record of the file or has been added; false for the placeholder
@@ -122,13 +131,16 @@ private:
     bool Fail(const std::string& text, const std::string& reason);
 
     std::string path_;
-    // The folder that could not be made, when there is no path.
+    // The folder that could not be made, when there is no path, and why.
     std::string missingFolder_;
+    std::string missingReason_;
     // Why the file is not written this run (it exists but could not be read, or a damaged one
     // could not be kept); empty while it may be written. Its system reason beside it.
     std::string unavailable_;
     std::string unavailableReason_;
     std::string error_;
     KeepFailureHook keepFailure_;
+    DamagedHook damaged_;
+    std::string damagedCopy_;
     bool keepFailureTold_ = false;
 };

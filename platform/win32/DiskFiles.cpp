@@ -1,9 +1,12 @@
 #include "platform/win32/DiskFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/host/Host.h"
@@ -128,23 +131,31 @@ DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t
     return ERROR_SUCCESS;
 }
 
-DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size) {
-    const std::string target = MapDiskPath(name);
-    const std::string temp = target + ".tmp";
-    if (host::ShouldFail("ReplaceFileContents")) {
-        return ERROR_ACCESS_DENIED;
+namespace {
+
+enum class WriteFault { None, Crash, Full };
+
+// Opens a temporary file that did not exist before: never through a link, never truncating a file
+// that is there (the name is made fresh first).
+int CreateTemporary(const std::string& temp, bool removeFirst) {
+    if (removeFirst) {
+        ::unlink(temp.c_str()); // a link goes, not what it points to
     }
-    FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+DWORD Replace(const std::string& target, const std::string& temp, bool removeFirst,
+              const uint8_t* data, size_t size, WriteFault fault) {
+    FileDescriptor file(CreateTemporary(temp, removeFirst));
     if (file.Get() < 0) {
-        return ErrorOfErrno(errno);
+        // EEXIST: something that is no file of ours holds the name (a folder).
+        return errno == EEXIST ? ERROR_ACCESS_DENIED : ErrorOfErrno(errno);
     }
-    const bool crash = host::ShouldFail("ReplaceFileContents:crash");
-    const bool full = !crash && host::ShouldFail("ReplaceFileContents:full");
-    if (crash || full) {
+    if (fault != WriteFault::None) {
         // Half the bytes reach the disk before the program stops or the disk fills.
         WriteAll(file.Get(), data, size / 2);
         file.Close();
-        if (crash) {
+        if (fault == WriteFault::Crash) {
             return ERROR_WRITE_FAULT;
         }
         ::unlink(temp.c_str());
@@ -167,6 +178,78 @@ DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t s
         ::fsync(folder.Get());
     }
     return ERROR_SUCCESS;
+}
+
+constexpr const char* TEMPORARY_MARK = ".tmp.";
+
+} // namespace
+
+DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size) {
+    const std::string target = MapDiskPath(name);
+    if (host::ShouldFail("ReplaceFileContents")) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const bool crash = host::ShouldFail("ReplaceFileContents:crash");
+    const bool full = !crash && host::ShouldFail("ReplaceFileContents:full");
+    return Replace(target, target + ".tmp", true, data, size,
+                   crash ? WriteFault::Crash : (full ? WriteFault::Full : WriteFault::None));
+}
+
+DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = path + TEMPORARY_MARK + std::to_string(::getpid()) + ".";
+    // A name left by an earlier process of the same number (or anything else there) is skipped,
+    // never reused.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string temp = prefix + std::to_string(counter++);
+        struct stat info {};
+        if (::lstat(temp.c_str(), &info) != 0) {
+            return Replace(path, temp, false, data, size, WriteFault::None);
+        }
+    }
+    return ERROR_ALREADY_EXISTS;
+}
+
+int RemoveStaleTemporaries(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const size_t slash = path.find_last_of('/');
+    const std::string prefix =
+            (slash == std::string::npos ? path : path.substr(slash + 1)) + TEMPORARY_MARK;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        // "<pid>.<n>", digits only.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        auto digits = [](const std::string& text) {
+            return !text.empty() && text.size() < 10 &&
+                   text.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (dot == std::string::npos || !digits(rest.substr(0, dot)) ||
+            !digits(rest.substr(dot + 1))) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+        // Only a process that is gone leaves a temporary file that is no longer written.
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH &&
+            ::unlink((folder + "/" + name).c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+bool DiskPathExists(const std::string& name) {
+    struct stat info {};
+    return ::lstat(MapDiskPath(name).c_str(), &info) == 0;
 }
 
 BOOL CreateDirectoryA(LPCSTR path, void*) {

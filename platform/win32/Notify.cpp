@@ -71,7 +71,7 @@ std::u16string Fold(const std::u16string& name) {
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
         return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -198,7 +198,9 @@ void StartListening(NotifyState& state, const std::u16string& name, const std::u
 } // namespace
 
 std::string NotifySocketPath(const std::u16string& name) {
-    return RuntimeFolder() + "/" + SafeFileName(name) + ".msg";
+    // Without a runtime folder of the user's own there is no socket: never one in a shared place.
+    const std::string folder = RuntimeFolder();
+    return folder.empty() ? folder : folder + "/" + SafeFileName(name) + ".msg";
 }
 
 void ListenForNotify(const std::u16string& name, UINT id) {

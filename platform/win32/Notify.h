@@ -56,7 +56,7 @@ void SetNotifyReceiver(NotifyReceiver receiver);
 // Whether this process listens for the name (for tests and diagnostics).
 bool IsNotifyListener(const std::u16string& name);
 
-// The socket that stands for the name.
+// The socket that stands for the name; empty when the user has no runtime folder (RuntimeFolder).
 std::string NotifySocketPath(const std::u16string& name);
 
 } // namespace win32

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/win32/DiskFiles.h"
 #include "platform/win32/FileName.h"
+#include "platform/win32/UserFolders.h"
 
 namespace win32 {
 
@@ -52,19 +54,38 @@ const char* RootName(HKEY key) {
     return nullptr;
 }
 
-// The folder of an open or predefined key; false for a handle that is neither.
-bool KeyFolder(HKEY key, std::string& folder) {
+void MakeFolders(const std::string& path) {
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            ::mkdir(path.substr(0, i).c_str(), 0700);
+        }
+    }
+    ::mkdir(path.c_str(), 0700);
+}
+
+// The folder of an open or predefined key: ERROR_INVALID_HANDLE for a handle that is neither,
+// ERROR_ACCESS_DENIED when the registry's folder cannot be had or is not this user's own (another
+// user could read or plant the settings there).
+LONG KeyFolder(HKEY key, std::string& folder) {
     if (const char* root = RootName(key)) {
-        folder = RegistryFolder() + "/" + root;
-        return true;
+        const std::string base = RegistryFolder();
+        if (base.empty()) {
+            return static_cast<LONG>(ERROR_ACCESS_DENIED);
+        }
+        MakeFolders(base.substr(0, base.find_last_of('/')));
+        if (!MakeOwnFolder(base, OwnFolder::NotWritableByOthers).empty()) {
+            return static_cast<LONG>(ERROR_ACCESS_DENIED);
+        }
+        folder = base + "/" + root;
+        return static_cast<LONG>(ERROR_SUCCESS);
     }
     std::lock_guard<std::mutex> lock(KeysMutex());
     RegKey* open = reinterpret_cast<RegKey*>(key);
     if (LiveKeys().count(open) == 0) {
-        return false;
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
     }
     folder = open->folder;
-    return true;
+    return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 HKEY NewKey(const std::string& folder) {
@@ -135,15 +156,6 @@ std::string ChildFolder(const std::string& parent, const std::string& component)
         ::closedir(dir);
     }
     return parent + "/" + EncodeFileName(component);
-}
-
-void MakeFolders(const std::string& path) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') {
-            ::mkdir(path.substr(0, i).c_str(), 0700);
-        }
-    }
-    ::mkdir(path.c_str(), 0700);
 }
 
 // --- The values file ---
@@ -221,15 +233,6 @@ std::vector<Value> ReadValues(const std::string& folder) {
 }
 
 LONG WriteValues(const std::string& folder, const std::vector<Value>& values) {
-    static std::atomic<unsigned> counter{0};
-    std::string target = folder + "/@values";
-    std::string temp =
-            target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return errno == EACCES ? static_cast<LONG>(ERROR_ACCESS_DENIED)
-                               : static_cast<LONG>(ERROR_CANTWRITE);
-    }
     static const char hex[] = "0123456789ABCDEF";
     std::string text = std::string(header) + "\n";
     for (const Value& value : values) {
@@ -245,24 +248,14 @@ LONG WriteValues(const std::string& folder, const std::vector<Value>& values) {
         }
         text += "\n";
     }
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        done += n > 0 ? static_cast<size_t>(n) : 0;
+    // Written whole or not at all, the folder synced after the rename (ReplaceFileAtomically).
+    const DWORD result = ReplaceFileAtomically(
+            folder + "/@values", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (result == ERROR_SUCCESS) {
+        return static_cast<LONG>(ERROR_SUCCESS);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return static_cast<LONG>(ERROR_CANTWRITE);
-    }
-    return static_cast<LONG>(ERROR_SUCCESS);
+    return result == ERROR_ACCESS_DENIED ? static_cast<LONG>(ERROR_ACCESS_DENIED)
+                                         : static_cast<LONG>(ERROR_CANTWRITE);
 }
 
 bool NameMatches(const Value& value, const std::string& name) {
@@ -300,8 +293,12 @@ std::string RegistryFolder() {
     if (config != nullptr && config[0] == '/') {
         base = config;
     } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "/tmp") + "/.config";
+        // Never a shared folder: without a home folder there is no registry.
+        base = HomeFolder();
+        if (base.empty()) {
+            return base;
+        }
+        base += "/.config";
     }
     return base + "/tovina-registry";
 }
@@ -312,8 +309,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
     }
     *result = nullptr;
     std::string folder;
-    if (!KeyFolder(key, folder)) {
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    if (const LONG error = KeyFolder(key, folder); error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
     }
     for (const std::string& part : SplitKeyPath(subKey)) {
         folder = ChildFolder(folder, part);
@@ -321,6 +318,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
     if (!IsDirectory(folder)) {
         return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     }
+    // What a process killed halfway through a write left behind goes when the key is next used.
+    RemoveStaleTemporaries(folder + "/@values");
     *result = NewKey(folder);
     return static_cast<LONG>(ERROR_SUCCESS);
 }
@@ -332,8 +331,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECUR
     }
     *result = nullptr;
     std::string folder;
-    if (!KeyFolder(key, folder)) {
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    if (const LONG error = KeyFolder(key, folder); error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
     }
     for (const std::string& part : SplitKeyPath(subKey)) {
         folder = ChildFolder(folder, part);
@@ -345,6 +344,9 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECUR
             return static_cast<LONG>(ERROR_ACCESS_DENIED);
         }
     }
+    if (existed) {
+        RemoveStaleTemporaries(folder + "/@values");
+    }
     if (disposition != nullptr) {
         *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     }
@@ -354,8 +356,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECUR
 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
     std::string folder;
-    if (!KeyFolder(key, folder)) {
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    if (const LONG error = KeyFolder(key, folder); error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
     }
     if ((data == nullptr && size != 0) || size > REG_MAX_VALUE_SIZE) {
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
@@ -392,8 +394,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD size) {
     std::string folder;
-    if (!KeyFolder(key, folder)) {
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    if (const LONG error = KeyFolder(key, folder); error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
     }
     if (data != nullptr && size == nullptr) {
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
@@ -424,8 +426,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
     std::string folder;
-    if (!KeyFolder(key, folder)) {
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    if (const LONG error = KeyFolder(key, folder); error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
     }
     if (!IsDirectory(folder)) {
         return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
@@ -444,8 +446,8 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     std::string folder;
-    if (!KeyFolder(key, folder)) {
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    if (const LONG error = KeyFolder(key, folder); error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
     }
     std::vector<std::string> parts = SplitKeyPath(subKey);
     if (parts.empty()) {

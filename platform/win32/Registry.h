@@ -4,7 +4,9 @@
 // and the key's values live in the file "@values" inside its folder. Values keep their type and
 // their bytes exactly; each change rewrites the file atomically (temporary file, then rename), under
 // a file lock so that two processes never interleave. Key and value names compare without regard to
-// ASCII case, as on Windows.
+// ASCII case, as on Windows. The registry's folder is taken only when it is the user's own and no
+// other user can write it (else every key gives ERROR_ACCESS_DENIED); without a home folder there
+// is none. Opening a key removes the temporary files of writers that were killed halfway.
 //
 // Results are Windows error codes (ERROR_SUCCESS = 0). A value that cannot be stored makes
 // RegSetValueExA fail (ERROR_CANTWRITE or ERROR_ACCESS_DENIED); callers report that as a failed write.

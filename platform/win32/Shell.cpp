@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/host/Host.h"
+#include "platform/win32/UserFolders.h"
 
 extern char** environ;
 
@@ -127,8 +128,9 @@ std::string DataHomeFolder() {
         }
         return folder;
     }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.local/share";
+    // Never a shared folder: without a home folder there is no data folder.
+    const std::string home = HomeFolder();
+    return home.empty() ? home : home + "/.local/share";
 }
 
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
@@ -143,15 +145,14 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     case CSIDL_COMMON_APPDATA:
         result = DataHomeFolder();
         break;
-    case CSIDL_PERSONAL: {
-        const char* home = std::getenv("HOME");
-        result = home != nullptr ? home : "/tmp";
+    case CSIDL_PERSONAL:
+        result = HomeFolder();
         break;
-    }
     default:
         return E_INVALIDARG;
     }
-    if (result.size() >= MAX_PATH) {
+    // A folder that cannot be named, or whose path does not fit, fails whole: never cut short.
+    if (result.empty() || result.size() >= MAX_PATH) {
         return E_FAIL;
     }
     if (folder & CSIDL_FLAG_CREATE) {

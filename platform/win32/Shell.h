@@ -7,7 +7,8 @@
 // succeeds, unless a test named an opener program with SetUrlOpener.
 //
 // Every application-data folder (the user's, the local and the common one) is $XDG_DATA_HOME, or
-// ~/.local/share when that is not set to an absolute path.
+// ~/.local/share when that is not set to an absolute path (the home folder as HomeFolder gives it,
+// never a shared folder).
 
 #include <string>
 #include <vector>
@@ -46,10 +47,10 @@ constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 // Fills path (MAX_PATH characters) with the folder, without a trailing separator. CSIDL_PERSONAL is
-// the home folder.
+// the home folder. E_FAIL, with path empty, when there is no such folder or its path does not fit.
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 
-// The data folder itself.
+// The data folder itself; empty when there is no home folder.
 std::string DataHomeFolder();
 
 } // namespace win32

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "framework/core/DovraAppBase.h"
 #include "platform/host/HeadlessHost.h"
@@ -65,10 +68,12 @@ void NoteWindowAtExit() {
     WriteFile(ChildDir + "/second-window", window ? "1" : "0");
 }
 
-pid_t Spawn(const std::string& role, const std::string& dir, const std::string& runtime) {
-    return tovina::test::StartTestChild("ChildProcess.SingleInstanceRole",
-                                        {"TOVINA_CHILD_ROLE=" + role, "TOVINA_CHILD_DIR=" + dir,
-                                         "TOVINA_CHILD_RUNTIME=" + runtime});
+pid_t Spawn(const std::string& role, const std::string& dir, const std::string& runtime,
+            const std::vector<std::string>& extraEnv = {}, const std::string& output = "") {
+    std::vector<std::string> env = {"TOVINA_CHILD_ROLE=" + role, "TOVINA_CHILD_DIR=" + dir,
+                                    "TOVINA_CHILD_RUNTIME=" + runtime};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return tovina::test::StartTestChild("ChildProcess.SingleInstanceRole", env, output);
 }
 
 } // namespace
@@ -82,6 +87,13 @@ TEST(ChildProcess, SingleInstanceRole) {
     ChildDir = std::getenv("TOVINA_CHILD_DIR");
     // Both instances must see the same runtime folder, where the mutex and the notify socket live.
     setenv("XDG_RUNTIME_DIR", std::getenv("TOVINA_CHILD_RUNTIME"), 1);
+    // The display and the folders a test gives the start ("TOVINA_SET_HOME=..."); an empty value
+    // unsets.
+    for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"}) {
+        if (const char* value = std::getenv((std::string("TOVINA_SET_") + name).c_str())) {
+            value[0] != '\0' ? setenv(name, value, 1) : unsetenv(name);
+        }
+    }
     if (std::string(role) == "first") {
         auto* app = new FirstInstance(ChildDir);
         app->Initialize();
@@ -150,4 +162,49 @@ TEST(SingleInstance, AStartAfterTheFirstEndedRunsNormally) {
     if (again > 0) {
         tovina::test::KillChild(again);
     }
+}
+
+TEST(SingleInstance, TwoSpellingsOfOneDisplayRunOneCopy) {
+    std::string dir = tovina::test::ScratchDir() + "/single-instance-spelling";
+    fs::create_directories(dir + "/runtime");
+    fs::permissions(dir + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+    pid_t first = Spawn("first", dir, dir + "/runtime", {"TOVINA_SET_DISPLAY=:45"});
+    ASSERT_GT(first, 0);
+    if (!WaitForFile(dir + "/ready", 60)) {
+        tovina::test::KillChild(first);
+        FAIL() << "the first instance did not start its loop";
+    }
+    const std::string output = dir + "/second-output.txt";
+    pid_t second = Spawn("second", dir, dir + "/runtime", {"TOVINA_SET_DISPLAY=:45.0"}, output);
+    EXPECT_EQ(WaitForChild(second, 60), 0);
+    EXPECT_FALSE(fs::exists(dir + "/second-continued"));
+    EXPECT_NE(ReadFile(output).find("is already running on this display"), std::string::npos)
+            << ReadFile(output);
+    tovina::test::KillChild(first);
+}
+
+TEST(SingleInstance, AStartWithoutASafePlaceForTheLockRefusesAndSaysWhy) {
+    // No folder for the lock that is the player's own: the session folder is missing, the
+    // temporary one is open to every user and the home folder's cache is a file.
+    std::string dir = tovina::test::ScratchDir() + "/single-instance-nowhere";
+    fs::create_directories(dir + "/home");
+    fs::create_directories(dir + "/tmp/tovina-" + std::to_string(::geteuid()));
+    fs::permissions(dir + "/tmp/tovina-" + std::to_string(::geteuid()), fs::perms::all,
+                    fs::perm_options::replace);
+    WriteFile(dir + "/home/.cache", "a file");
+    const std::string output = dir + "/output.txt";
+    pid_t start = Spawn("second", dir, dir + "/gone",
+                        {"TOVINA_SET_DISPLAY=:49", "TOVINA_SET_HOME=" + dir + "/home",
+                         "TOVINA_SET_TMPDIR=" + dir + "/tmp",
+                         "TOVINA_SET_XDG_RUNTIME_DIR=" + dir + "/gone"},
+                        output);
+    EXPECT_EQ(WaitForChild(start, 60), 1);
+    EXPECT_FALSE(fs::exists(dir + "/second-continued")) << "it ran without a lock";
+    EXPECT_EQ(ReadFile(dir + "/second-window"), "0");
+    const std::string said = ReadFile(output);
+    EXPECT_NE(said.find("SingleInstanceProbe cannot start: it cannot make sure only one copy "
+                        "runs: no folder of this user's own for the lock"),
+              std::string::npos)
+            << said;
+    EXPECT_NE(said.find("is open to other users"), std::string::npos) << said;
 }

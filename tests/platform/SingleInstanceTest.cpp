@@ -2,14 +2,20 @@
 // again to run one of the SingleInstanceChild cases, which only act when started that way.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +28,8 @@
 #include "tests/support/WaitUntil.h"
 
 using namespace win32;
+
+extern char** environ;
 
 namespace {
 
@@ -231,3 +239,199 @@ TEST(SingleInstance, ReceiverGetsMessagesAndSelfBroadcastIsSkipped) {
 }
 
 } // namespace
+
+// ---- Where the lock lives: one lock per display, in a folder only this user owns ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The environment a lock is taken in; an empty value unsets the variable.
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// Applies env in this process for the life of the object.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const Env& env) {
+        for (const auto& [name, value] : env) {
+            const char* old = std::getenv(name.c_str());
+            saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            it->had ? setenv(it->name.c_str(), it->value.c_str(), 1) : unsetenv(it->name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+// What a start in env meets: 0 the lock of a copy that runs, 1 the lock free (it runs as the
+// first), 2 no lock to be had (the reason on its standard error).
+int MeetInChild(const Env& env, const std::string& output) {
+    std::vector<std::string> add;
+    for (const auto& [name, value] : env) {
+        add.push_back("TOVINA_SET_" + name + "=" + value);
+    }
+    return tovina::test::WaitForChild(
+            tovina::test::StartTestChild("SingleInstanceChild.MeetTheLock", add, output), 60);
+}
+
+std::string Fresh(const std::string& name) {
+    const fs::path folder = fs::path(tovina::test::ScratchDir()) / "lock-places" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+constexpr uid_t kOtherUid = 65534;
+
+} // namespace
+
+TEST(SingleInstanceChild, MeetTheLock) {
+    Env env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (entry.rfind("TOVINA_SET_", 0) == 0 && eq != std::string::npos) {
+            env.push_back({entry.substr(11, eq - 11), entry.substr(eq + 1)});
+        }
+    }
+    if (env.empty()) {
+        GTEST_SKIP() << "runs only as a child of SingleInstance tests";
+    }
+    ScopedEnv applied(env);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    if (mutex == nullptr) {
+        std::fprintf(stderr, "refused: %s\n", NamedMutexFailure().c_str());
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    std::_Exit(GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
+}
+
+TEST(SingleInstance, TheDisplayIsNamedByHostAndNumberNotBySpelling) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+            {":45", ":45"},
+            {":45.0", ":45"},
+            {":45.1", ":45"},
+            {"unix:45", ":45"},
+            {"localhost:45.0", ":45"},
+            {":045", ":45"},
+            {"Cafe.Example:3.0", "cafe.example:3"},
+            {"other:45", "other:45"},
+            {"wayland-0", "wayland-0"},
+            {":x", ":x"},
+            {"", ""},
+    };
+    for (const auto& [display, key] : cases) {
+        EXPECT_EQ(DisplayKey(display), key) << display;
+    }
+}
+
+TEST(SingleInstance, NoTwoCopiesRunWhereverTheLockEndsUp) {
+    const std::string home = Fresh("home");
+    const std::string shared = Fresh("shared-tmp");
+    ::chmod(shared.c_str(), 01777); // a temporary folder every user may write, as /tmp
+    const std::string uid = std::to_string(::geteuid());
+    const std::string theirs = shared + "/tovina-" + uid;
+    const bool otherUser = ::mkdir(theirs.c_str(), 0700) == 0 &&
+                           ::chown(theirs.c_str(), kOtherUid, kOtherUid) == 0;
+    struct Case {
+        const char* what;
+        Env first;
+        Env second;
+    };
+    const Env base = {{"HOME", home}, {"TMPDIR", shared}};
+    auto with = [&](Env extra) {
+        Env env = base;
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    };
+    std::vector<Case> cases = {
+            {"the display spelled \":45\" and \":45.0\"",
+             with({{"DISPLAY", ":45"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}}),
+             with({{"DISPLAY", ":45.0"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}})},
+            {"one start with the session's folder, one without",
+             with({{"DISPLAY", ":50"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}}),
+             with({{"DISPLAY", ":50"}, {"XDG_RUNTIME_DIR", home + "/no-such-folder"}})},
+            {"XDG_RUNTIME_DIR naming a folder that does not exist",
+             with({{"DISPLAY", ":46"}, {"XDG_RUNTIME_DIR", home + "/no-such-folder"}}),
+             with({{"DISPLAY", ":46"}, {"XDG_RUNTIME_DIR", home + "/no-such-folder"}})},
+    };
+    if (otherUser) {
+        // Another user made the fallback folder first, planted a link for the lock file and
+        // holds a lock there: none of it may keep the game from its own lock or be used.
+        Env inTheirs = with({{"DISPLAY", ":47"}, {"XDG_RUNTIME_DIR", ""}});
+        cases.push_back({"the fallback folder owned by another user", inTheirs, inTheirs});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = Fresh("out") + "/child.txt";
+        int planted = -1;
+        if (std::string(c.what).find("another user") != std::string::npos) {
+            ScopedEnv first(c.first);
+            const std::string lockName = NamedMutexFile(kMutexName);
+            ::symlink((home + "/victim").c_str(), (theirs + "/" + lockName).c_str());
+            planted = ::open((theirs + "/held.lock").c_str(), O_RDWR | O_CREAT, 0600);
+            ::flock(planted, LOCK_EX);
+        }
+        {
+            ScopedEnv first(c.first);
+            HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+            ASSERT_NE(mutex, nullptr) << NamedMutexFailure();
+            ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+            EXPECT_EQ(NamedMutexPath(kMutexName).rfind(theirs, 0), std::string::npos)
+                    << "the lock went into another user's folder";
+            // The second start meets the first's lock ...
+            EXPECT_EQ(MeetInChild(c.second, output), 0) << tovina::test::ReadFile(output);
+            CloseHandle(mutex);
+        }
+        // ... and the very same lock: with the first gone it is free for the second.
+        EXPECT_EQ(MeetInChild(c.second, output), 1) << tovina::test::ReadFile(output);
+        if (planted >= 0) {
+            ::close(planted);
+            EXPECT_FALSE(fs::exists(home + "/victim")) << "the planted link was followed";
+        }
+    }
+    if (!otherUser) {
+        GTEST_SKIP() << "cannot give a folder to another user here (not root): that case skipped";
+    }
+}
+
+TEST(SingleInstance, WithoutAFolderOfItsOwnTheLockIsRefusedAndSaysWhy) {
+    // Every place is spoiled: the session folder missing, the temporary one open to all users,
+    // the home folder's cache a file.
+    const std::string home = Fresh("spoiled-home");
+    const std::string tmp = Fresh("spoiled-tmp");
+    const std::string fallback = tmp + "/tovina-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
+    std::ofstream(home + "/.cache") << "a file";
+    const Env env = {{"HOME", home},
+                     {"TMPDIR", tmp},
+                     {"XDG_RUNTIME_DIR", home + "/gone"},
+                     {"DISPLAY", ":48"}};
+    {
+        ScopedEnv spoiled(env);
+        EXPECT_EQ(CreateMutexW(nullptr, TRUE, kMutexName), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        const std::string why = NamedMutexFailure();
+        EXPECT_NE(why.find("XDG_RUNTIME_DIR"), std::string::npos) << why;
+        EXPECT_NE(why.find(fallback + " is open to other users"), std::string::npos) << why;
+        EXPECT_NE(why.find(home + "/.cache"), std::string::npos) << why;
+        EXPECT_EQ(NotifySocketPath(kNotifyName), "") << "no socket in a shared place either";
+    }
+    const std::string output = Fresh("spoiled-out") + "/child.txt";
+    EXPECT_EQ(MeetInChild(env, output), 2);
+    EXPECT_NE(tovina::test::ReadFile(output).find("refused: no folder of this user's own"),
+              std::string::npos);
+}

@@ -34,7 +34,8 @@ const std::map<std::string, std::vector<ScreenVariables>>& VariablesByScreen() {
                {"money", "normal", "cafe", "currentcafe", "day", "currentday", "level_briefing",
                 "nextstage"}}}},
             {"main_menu", {{"menu", {"profile_name"}}}},
-            {"dialogbox_1button", {{"nosave", {"savefolder", "savereason"}}}},
+            {"dialogbox_1button",
+             {{"nosave", {"savefolder", "savereason"}}, {"damaged", {"damagedcopy"}}}},
             {"career_menu",
              {{"menu",
                {"cafe", "day", "brief_debrief", "score", "selectedday", "brief_debrief_fake"}}}},
@@ -48,7 +49,9 @@ const std::map<std::string, std::map<std::string, std::vector<std::string>>>& Co
             {"briefing_dialog",
              {{"career", {"mn04_goal", "mn04_expert", "mn04_ready"}},
               {"survival", {"mn04_endless_goal", "mn04_endless_expert", "mn04_endless_ready"}}}},
-            {"dialogbox_1button", {{"nosave", {"db01_text1_nosave", "db01_text2_nosave"}}}},
+            {"dialogbox_1button",
+             {{"nosave", {"db01_text1_nosave", "db01_text2_nosave"}},
+              {"damaged", {"db01_text1_damaged", "db01_text2_damaged"}}}},
     };
     return table;
 }

@@ -56,7 +56,6 @@ TEST_F(PlayerDataDamage, NoDamagedFileLosesAWholeRecordOrCrashes) {
     Bytes badSignature = good;
     badSignature[3] ^= 0x40;
     const std::vector<DamageCase> cases = {
-            {"an empty file", {}, true, false, false, 0},
             {"a truncated header", Cut(good, 20), true, false, false, 0},
             {"a header without tables", Cut(good, 40), false, true, false, 0},
             {"a bad signature", badSignature, true, true, false, 3},
@@ -116,6 +115,55 @@ TEST_F(PlayerDataDamage, NoDamagedFileLosesAWholeRecordOrCrashes) {
         EXPECT_FALSE(Logged("damaged"));
         EXPECT_EQ(OnDisk(), file);
     }
+}
+
+TEST_F(PlayerDataDamage, EveryDamagedFileKeepsACopyOfItsOwnAndIsToldOnce) {
+    // Three runs in a row each meet a damaged file of other bytes.
+    const Bytes good = Fixture("three-profiles.dat");
+    const std::vector<Bytes> damaged = {Patched(good, 16, 14), Garbage(300, 5), Cut(good, 20)};
+    std::vector<std::string> copies;
+    for (size_t run = 0; run < damaged.size(); ++run) {
+        SCOPED_TRACE(run);
+        PutFile(damaged[run]);
+        prefs = MakePrefs();
+        std::vector<std::string> told;
+        prefs->SetDamagedHook([&](const std::string& copy) { told.push_back(copy); });
+        ASSERT_TRUE(prefs->Load()) << prefs->ErrorText();
+        ASSERT_EQ(told.size(), 1u) << "the player hears of it once";
+        EXPECT_EQ(told[0], prefs->DamagedCopy());
+        copies.push_back(told[0]);
+        // Later saves of the run tell nothing more.
+        ASSERT_TRUE(prefs->Save());
+        EXPECT_EQ(told.size(), 1u);
+    }
+    EXPECT_EQ(copies[0], path + ".damaged");
+    EXPECT_EQ(copies[1], path + ".damaged.2");
+    EXPECT_EQ(copies[2], path + ".damaged.3");
+    // No copy was written over: each holds the bytes of its own run.
+    for (size_t run = 0; run < damaged.size(); ++run) {
+        EXPECT_EQ(ReadFileBytes(copies[run]), damaged[run]) << copies[run];
+    }
+    // A sound file later tells nothing.
+    prefs = MakePrefs();
+    bool told = false;
+    prefs->SetDamagedHook([&](const std::string&) { told = true; });
+    ASSERT_TRUE(prefs->Load());
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(prefs->DamagedCopy().empty());
+}
+
+TEST_F(PlayerDataDamage, AnEmptyFileHoldsNoProgressAndIsWrittenAsAMissingOne) {
+    PutFile({});
+    bool told = false;
+    prefs->SetDamagedHook([&](const std::string&) { told = true; });
+    ASSERT_TRUE(prefs->Load()) << prefs->ErrorText();
+    EXPECT_FALSE(told);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    EXPECT_FALSE(Logged("damaged")) << win32::DebugOutputLog();
+    const Bytes file = OnDisk();
+    ASSERT_EQ(file.size(), 5240u);
+    EXPECT_EQ(IntAt(file, 32), -1);
+    EXPECT_EQ(prefs->survivalScores.entries[0].Name(), u"Mia");
 }
 
 TEST_F(PlayerDataDamage, AProfileOfTheDamagedFileCanBeChosenAgain) {
