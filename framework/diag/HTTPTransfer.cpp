@@ -42,10 +42,13 @@ public:
     bool headersDone = false;
     std::string body;
 
+    explicit ResponseParser(size_t maxHeaderBytes) : maxHeaderBytes(maxHeaderBytes) {}
+
     void Feed(const char* data, size_t size) {
         // Bytes already parsed are dropped now and then, so the buffer stays small.
         if (pos > 65536) {
             buffer.erase(0, pos);
+            scanned = scanned > pos ? scanned - pos : 0;
             pos = 0;
         }
         buffer.append(data, size);
@@ -80,17 +83,30 @@ private:
         pos += m;
     }
 
+    // The next line; each byte is searched once however many receives a long line takes.
     bool Line(std::string& line) {
-        const size_t end = buffer.find("\r\n", pos);
-        if (end == std::string::npos) return false;
+        const size_t end = buffer.find("\r\n", std::max(pos, scanned));
+        if (end == std::string::npos) {
+            // A CR at the end may be the first half of the line's end.
+            scanned = std::max(pos, buffer.size() - std::min<size_t>(buffer.size(), 1));
+            return false;
+        }
         line = buffer.substr(pos, end - pos);
         pos = end + 2;
+        scanned = pos;
         return true;
     }
 
     Step ParseHeaderLine() {
         std::string line;
-        if (!Line(line)) return Step::NeedMore;
+        if (!Line(line)) {
+            // A line without end, or status lines and headers without end (interim replies
+            // included), are refused once they pass the bound.
+            return headerBytes + (buffer.size() - pos) > maxHeaderBytes ? Step::Failed
+                                                                        : Step::NeedMore;
+        }
+        headerBytes += line.size() + 2;
+        if (headerBytes > maxHeaderBytes) return Step::Failed;
         if (line.compare(0, 7, "HTTP/1.") == 0) {
             const int code = line.size() >= 12 ? std::atoi(line.substr(9, 3).c_str()) : 0;
             interim = code >= 100 && code < 200;
@@ -156,8 +172,11 @@ private:
         return Step::Progress;
     }
 
+    size_t maxHeaderBytes;
+    size_t headerBytes = 0;
     std::string buffer;
     size_t pos = 0;
+    size_t scanned = 0; // where the search for the next line's end goes on
     bool interim = false;
     bool chunked = false;
     bool chunkDataSeen = false;
@@ -293,6 +312,10 @@ bool HTTPTransfer::WaitSocket(bool readable, bool writable) {
         if (stopRequested) {
             return true;
         }
+        if (NowMs() - startMs > maxTransferMs) {
+            SetResult(SocketError); // the whole exchange took too long
+            return false;
+        }
         bool r = readable;
         bool w = writable;
         bool failed = false;
@@ -315,7 +338,8 @@ bool HTTPTransfer::WaitSocket(bool readable, bool writable) {
 
 void HTTPTransfer::Run() {
     net::WSAStartup(0x0101);
-    lastProgressMs = NowMs();
+    startMs = NowMs();
+    lastProgressMs = startMs;
     socket = net::socket(net::AF_INET_, net::SOCK_STREAM_, 0);
     if (socket == net::INVALID_SOCKET) {
         SetResult(SocketError);
@@ -369,7 +393,7 @@ void HTTPTransfer::Run() {
 }
 
 void HTTPTransfer::ReceiveResponse() {
-    ResponseParser parser;
+    ResponseParser parser(maxHeaderBytes);
     size_t delivered = 0;
     bool needMore = true;
     for (;;) {

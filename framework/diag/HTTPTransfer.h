@@ -15,8 +15,11 @@
 // - A response that ends early (no status line, a body shorter than announced, chunks cut off or
 //   an unreadable chunk size) ends in HttpError, never in Done.
 // - Waits poll in steps of 100 ms, so an Abort takes effect within about 100 ms. A transfer that
-//   sees no progress for idleTimeoutMs ends in SocketError, and a body larger than
-//   maxContentBytes in HttpError, so neither a silent server nor an endless one holds the caller.
+//   sees no progress for idleTimeoutMs, or has not ended maxTransferMs after it started, ends in
+//   SocketError; status lines and headers (interim replies included) longer than maxHeaderBytes
+//   in all, and a body larger than maxContentBytes, end in HttpError. So neither a silent server,
+//   nor an endless one, nor one that sends a byte now and then holds the caller.
+// - Each received byte of the head is searched for a line's end once, however long the line.
 // - The flags and the result are atomic; content is guarded by its own lock while the worker runs.
 
 #include <atomic>
@@ -73,7 +76,10 @@ public:
     std::atomic<int> result{Idle};
     int reportedResult = Idle;
 
+    // The bounds; the defaults leave room for a report with a demo over a slow line.
     int idleTimeoutMs = 30000;
+    int64_t maxTransferMs = 300000;
+    size_t maxHeaderBytes = 64u << 10;
     size_t maxContentBytes = 64u << 20;
 
 private:
@@ -88,6 +94,7 @@ private:
     std::mutex contentLock;
     std::string content;
     std::thread worker;
+    int64_t startMs = 0;
     int64_t lastProgressMs = 0;
 };
 

@@ -10,8 +10,8 @@
 //   ErrorText()), never a crash and never a read outside the file or a write outside the pixels.
 //   Images larger than kMaxSide on a side or kMaxPixels in all are refused before any allocation.
 // - PNG and JPEG go through libpng and libjpeg. 16-bit PNG channels are reduced to 8 bits and
-//   interlaced PNG files are read whole. A truncated JPEG is not a failure: the rows libjpeg still
-//   returns are used, the rest stay as libjpeg leaves them.
+//   interlaced PNG files are read whole. A JPEG file that ends before its image does fails, with
+//   libjpeg's premature-end message, as soon as the data runs out.
 // - GIF is our own LZW decoder; only the first image of a file is read. A colour index outside
 //   the colour table in use gives transparent black, as do pixels the data never reaches.
 // - Targa: only uncompressed 32-bit files with a top-left origin and 8 alpha bits (descriptor

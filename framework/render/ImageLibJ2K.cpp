@@ -2,7 +2,9 @@
 // Its entry points are looked up on the first load after the library was loaded; when one is
 // missing or the codec is older than version 0x120000 the library is let go and JPEG 2000 files
 // do not load until it is loaded again. Files are handed to the codec as a stream over the
-// archive file.
+// archive file. The codec refuses, before decoding, an image whose decoding would hold more samples
+// than the pixel bound allows (platform/j2kcodec/J2KCodec.h), so a JPEG 2000 file costs no more
+// than any other image file.
 #include <atomic>
 #include <mutex>
 
@@ -129,9 +131,12 @@ ImagePtr LoadJ2K(const std::string& path) {
     int pitch = width * 4;
     if (codec.decode(handle, &bytes, &size, "bpp=4,rl=0", &pitch) != 0) {
         const int code = codec.getLastError();
+        const std::string reason = codec.getErrorStr(code);
         codec.close(handle);
-        return Detail::Fail(std::string("JPEG 2000 data damaged (") + codec.getErrorStr(code) +
-                            "): " + path);
+        if (code == J2K_ERR_TOO_LARGE) {
+            return Detail::Fail("JPEG 2000 size refused (" + reason + "): " + path);
+        }
+        return Detail::Fail("JPEG 2000 data damaged (" + reason + "): " + path);
     }
     codec.close(handle);
     if (J2KForceOpaque) {

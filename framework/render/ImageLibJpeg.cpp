@@ -1,6 +1,6 @@
 // JPEG files through libjpeg. Reading uses a source manager over the archive file; a file that ends
-// early gets a fake end-of-image marker after libjpeg's premature-end warning, so the rows libjpeg
-// still returns are kept. Grey files become grey pixels, everything else is read as red, green,
+// early fails with libjpeg's own premature-end message as soon as the data runs out, before the
+// missing rows are made up: a cut header of a large size costs no more than the bytes it has. Grey files become grey pixels, everything else is read as red, green,
 // blue; alpha is 255. Writing stores baseline RGB at quality 80 (alpha dropped).
 //
 // libjpeg reports errors through its error-exit routine, which jumps back to the function that set
@@ -53,10 +53,8 @@ boolean FillInputBuffer(j_decompress_ptr info) {
     size_t count = PakRead(source->buffer, 1, kSourceBufferSize, source->file);
     if (count == 0) {
         if (source->atStart) ERREXIT(info, JERR_INPUT_EMPTY);
-        WARNMS(info, JWRN_JPEG_EOF);
-        source->buffer[0] = JOCTET(0xFF);
-        source->buffer[1] = JOCTET(JPEG_EOI);
-        count = 2;
+        // What libjpeg would only warn about is a failed load here.
+        ERREXIT(info, JWRN_JPEG_EOF);
     }
     source->manager.next_input_byte = source->buffer;
     source->manager.bytes_in_buffer = count;

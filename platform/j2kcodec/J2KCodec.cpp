@@ -42,6 +42,8 @@ struct OpenJpeg {
     X(opj_image_destroy)
     J2K_OPJ_FUNCTIONS(J2K_OPJ_FUNCTION)
 #undef J2K_OPJ_FUNCTION
+    // Since OpenJPEG 2.2; without it every component of a file is decoded.
+    decltype(&::opj_set_decoded_components) opj_set_decoded_components = nullptr;
     void* library = nullptr;
 };
 
@@ -190,6 +192,30 @@ inline uint32_t Sample8(const opj_image_comp_t& c, int x, int y, int width, int 
     return uint32_t(std::clamp<int64_t>(v, 0, 255));
 }
 
+// The components J2K_Decode keeps: grey, grey and alpha, or red, green, blue and alpha.
+constexpr OPJ_UINT32 kKeptComponents = 4;
+
+// Restricts the decoder to the kept components when the file has more and the library can;
+// returns how many components it will decode.
+OPJ_UINT32 DecodeOnlyKeptComponents(Handle& h) {
+    const OPJ_UINT32 all = h.image->numcomps;
+    if (all <= kKeptComponents || !h.opj->opj_set_decoded_components) return all;
+    const OPJ_UINT32 kept[kKeptComponents] = {0, 1, 2, 3};
+    if (!h.opj->opj_set_decoded_components(h.codec, kKeptComponents, kept, OPJ_FALSE)) return all;
+    return kKeptComponents;
+}
+
+// The samples the decoder holds for `components` components at `reduce` halvings: it keeps
+// 32 bits for each, so this, not the pixel count, is what a file costs.
+int64_t DecodedSamples(const opj_image_t& image, OPJ_UINT32 components, int reduce) {
+    int64_t samples = 0;
+    for (OPJ_UINT32 c = 0; c < components; ++c) {
+        const opj_image_comp_t& comp = image.comps[c];
+        samples += int64_t(CeilShift(comp.w, reduce)) * CeilShift(comp.h, reduce);
+    }
+    return samples;
+}
+
 } // namespace
 
 int J2K_getVersion() { return kCodecVersion; }
@@ -275,13 +301,15 @@ int J2K_Decode(J2K_Handle handle, unsigned char** buffer, int* size, const char*
     if (h->decoded) return SetError(J2K_ERR_ARGUMENT, "already decoded");
     int width = 0, height = 0;
     J2K_GetResolutionDimensions(h, reduce, &width, &height);
-    if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 26))
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxSamples)
         return SetError(J2K_ERR_TOO_LARGE, "image too large");
     if (*pitch < width * 4 || int64_t(*size) < int64_t(*pitch) * height)
         return SetError(J2K_ERR_ARGUMENT, "buffer too small");
     OpenJpeg* opj = h->opj;
     h->decoded = true;
     SetError(J2K_OK, "");
+    if (DecodedSamples(*h->image, DecodeOnlyKeptComponents(*h), reduce) > kMaxSamples)
+        return SetError(J2K_ERR_TOO_LARGE, "image too large to decode");
     if ((reduce > 0 && !opj->opj_set_decoded_resolution_factor(h->codec, OPJ_UINT32(reduce))) ||
         !opj->opj_decode(h->codec, h->stream, h->image) ||
         !opj->opj_end_decompress(h->codec, h->stream)) {
@@ -352,6 +380,8 @@ bool InstallCodecLibrary(const char* openJpegName) {
     complete = complete && opj->name != nullptr;
     J2K_OPJ_FUNCTIONS(J2K_OPJ_RESOLVE)
 #undef J2K_OPJ_RESOLVE
+    opj->opj_set_decoded_components = reinterpret_cast<decltype(&::opj_set_decoded_components)>(
+            dlsym(library, "opj_set_decoded_components"));
     if (!complete) {
         dlclose(library);
         return false;

@@ -14,6 +14,10 @@
 //   files of any precision up to 16 bits, signed or not, sub-sampled or not, are converted to
 //   8 bits per channel; files without alpha are opaque.
 // - The options text is "bpp=4,rl=N": 4 bytes per pixel (the only form), N halvings of the size.
+// - J2K_Decode decodes only the components it keeps (the first four) where OpenJPEG can leave the
+//   others out, and refuses (J2K_ERR_TOO_LARGE) before decoding anything when the image has more
+//   than kMaxSamples pixels or the decoder would hold more than kMaxSamples samples of 32 bits:
+//   a file of a few bytes cannot make it take more than the image readers' own bound.
 // - Every failure returns a non-zero code (or null) and leaves a code and a text for
 //   J2K_getLastError and J2K_getErrorStr on the calling thread. Handles may be used on any thread,
 //   one thread at a time.
@@ -24,6 +28,8 @@ namespace j2kcodec {
 
 constexpr int kCodecVersion = 0x200000;
 constexpr int64_t kMaxStreamBytes = int64_t(256) << 20;
+// The same bound as the image readers' pixel count (framework/render/ImageLib.h).
+constexpr int64_t kMaxSamples = int64_t(1) << 26;
 
 enum ErrorCode : int {
     J2K_OK = 0,

@@ -70,6 +70,38 @@ TEST_F(WorkFolderTest, ToolsFailCleanlyOnBadInput) {
     EXPECT_EQ(RunCommand(kList).first, 2);
 }
 
+// Member names are outside input: the lister prints their control characters (and bytes that are
+// not UTF-8) escaped, so a name can neither drive the terminal nor fake a line of the listing.
+TEST_F(WorkFolderTest, ListerEscapesControlCharactersInNames) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+            {"a\x1B[2J\x1B]0;owned\x07.png", "a\\x1B[2J\\x1B]0;owned\\x07.png"},
+            {"fake\r     999  2001-01-01 00:00:00  evil.exe", "fake\\x0D     999  2001-01-01"},
+            {"two\nlines\tand\x7F", "two\\x0Alines\\x09and\\x7F"},
+            {"c1\xC2\x9B"
+             "31mred",
+             "c1\\xC2\\x9B31mred"},
+            {"raw\x9B"
+             "1m\xFF",
+             "raw\\x9B1m\\xFF"},
+            {"caf\xC3\xA9\\men\xE2\x82\xAC.txt", "caf\xC3\xA9\\men\xE2\x82\xAC.txt"},
+    };
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const auto& [name, shown] : names) members.emplace_back(name, "x");
+    WriteFile("hostile.pak", BuildArchive(members));
+    auto [status, output] = RunCommand(kList + " hostile.pak");
+    EXPECT_EQ(status, 0) << output;
+    for (const auto& [name, shown] : names) {
+        EXPECT_NE(output.find(shown), std::string::npos) << shown << " in\n" << output;
+    }
+    // One line per member and the total, and nothing a terminal would act on.
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), std::ptrdiff_t(names.size() + 1));
+    for (const char c : output) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << int(byte);
+    }
+    EXPECT_EQ(output.find("\xC2\x9B"), std::string::npos);
+}
+
 // Every file, a link included, is stored under its own path and opens by it with its own bytes,
 // whatever the separators and the ASCII letter case of the request.
 TEST_F(WorkFolderTest, PackerRoundTripsLinksSpacesNonAsciiAndDotNames) {

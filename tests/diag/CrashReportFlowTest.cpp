@@ -226,6 +226,39 @@ TEST(CrashReportUpload, TheReportReachesTheServerOnlyAfterTheSecondClick) {
     CrashCatcher::attachDemo = false;
 }
 
+// A server that sends a byte now and then never ends its answer: the upload ends at the
+// transfer's bound and the user meets the failed upload's question, as for any failed upload.
+TEST(CrashReportUpload, AServerThatNeverFinishesEndsInTheFailedUploadBox) {
+    nettest::LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"},
+                                   nettest::LoopbackServer::Endless{"x", 20});
+    auto app = std::make_unique<DovraAppBase>();
+    app->InstallDiagnostics(std::make_unique<DeveloperDiagnostics>(*app));
+    CrashCatcher::reportServer = "127.0.0.1:" + std::to_string(server.port);
+    ConnectCrashUpload();
+    const int64_t bound = GlobalHttpTransfer.maxTransferMs;
+    GlobalHttpTransfer.maxTransferMs = 400;
+
+    CrashReportWindows w("Exception at 0001:00000010", "the report", true);
+    w.Click("Send Report");
+    w.Click("Continue");
+    int asked = 0;
+    EXPECT_TRUE(tovina::test::WaitUntil(
+            [&] {
+                w.AdvanceMs(20, [&] {
+                    ++asked;
+                    return false; // the user declines to try again
+                });
+                return w.Done();
+            },
+            60));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(w.Current(), Window::Closed);
+    EXPECT_GT(server.endlessSent, 0);
+    GlobalHttpTransfer.Reset();
+    GlobalHttpTransfer.maxTransferMs = bound;
+    CrashCatcher::reportServer.clear();
+}
+
 TEST(CrashReportMapFile, AddressesBecomeNamesAndLines) {
     const std::string map =
             " Address         Publics by Value              Rva+Base       Lib:Object\n"

@@ -172,6 +172,72 @@ TEST(HTTPTransfer, ASilentServerEndsInTheIdleTimeOrAnAbort) {
     }
 }
 
+struct EndlessCase {
+    const char* name;
+    std::string head;
+    LoopbackServer::Endless endless;
+    int64_t maxTransferMs; // 0: the default bound
+    int result;
+};
+
+// Servers that never finish their answer: each transfer ends in its bound, not by an abort. The
+// head's bound is the default one; the whole transfer's bound is made short for the slow
+// servers so that the test need not wait minutes.
+TEST(HTTPTransfer, EndlessAnswersEndWithinTheBounds) {
+    std::string interims;
+    for (int i = 0; i < 40; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::vector<EndlessCase> cases = {
+            {"a header line without end",
+             "HTTP/1.1 200 OK\r\nX-Long: ",
+             {std::string(4096, 'a'), 1},
+             0,
+             HttpError},
+            {"headers without end", "HTTP/1.1 200 OK\r\n", {"X-More: yes\r\n", 0}, 0, HttpError},
+            {"interim replies without end", "", {interims, 1}, 0, HttpError},
+            {"a byte now and then in the head",
+             "HTTP/1.1 200 OK\r\nX-Slow: ",
+             {"s", 20},
+             500,
+             SocketError},
+            {"a byte now and then in the body",
+             "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n",
+             {"b", 20},
+             500,
+             SocketError},
+    };
+    for (const EndlessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server({c.head}, c.endless);
+        HTTPTransfer t;
+        // Never silent for long: the idle bound must not be what ends these.
+        t.idleTimeoutMs = 60000;
+        if (c.maxTransferMs > 0) t.maxTransferMs = c.maxTransferMs;
+        const auto start = Clock::now();
+        t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
+        EXPECT_EQ(Finish(t), c.result);
+        const auto took = Clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(c.maxTransferMs));
+        // Well before the idle bound; a busy machine adds its delays.
+        EXPECT_LT(took, std::chrono::seconds(30));
+        EXPECT_GT(server.endlessSent, 0);
+        if (c.result == HttpError) {
+            EXPECT_EQ(t.Content(), ""); // the head never ended
+        }
+    }
+}
+
+TEST(HTTPTransfer, AHeadWithinItsBoundIsRead) {
+    // Long lines and many interim replies below the bound still lead to the body.
+    std::string head = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-Long: ";
+    head += std::string(30000, 'a');
+    head += "\r\nContent-Length: 2\r\n\r\nok";
+    LoopbackServer server({head}, LoopbackServer::After::HoldOpen);
+    HTTPTransfer t;
+    t.SendRequest("127.0.0.1:" + std::to_string(server.port), Request);
+    EXPECT_EQ(Finish(t), Done);
+    EXPECT_EQ(t.Content(), "ok");
+}
+
 TEST(HTTPTransfer, RefusedConnectionsAndUnknownHostsFail) {
     int closedPort = 0;
     {

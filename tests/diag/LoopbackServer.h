@@ -3,7 +3,8 @@
 // the request (head and the body its Content-Length announces), answers with the scripted
 // pieces and then closes, holds the connection open, or never answers. A server made with
 // Answer::WhenReleased holds its answer until the test calls Release(), so the test can look at
-// a transfer that is certainly still waiting.
+// a transfer that is certainly still waiting. A server made with an Endless piece sends it again
+// and again after the scripted ones, at the pace given, until the client goes or the test ends.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,10 +26,20 @@ class LoopbackServer {
 public:
     enum class After { Close, HoldOpen };
     enum class Answer { AtOnce, WhenReleased };
+    struct Endless {
+        std::string piece;
+        int everyMs = 0;
+    };
 
     // pieces: sent one after another with a short pause between them.
     LoopbackServer(std::vector<std::string> pieces, After after, Answer answer = Answer::AtOnce)
-        : pieces(std::move(pieces)), after(after), released(answer == Answer::AtOnce) {
+        : LoopbackServer(std::move(pieces), after, answer, Endless{}) {}
+    LoopbackServer(std::vector<std::string> pieces, Endless endless)
+        : LoopbackServer(std::move(pieces), After::Close, Answer::AtOnce, std::move(endless)) {}
+
+    LoopbackServer(std::vector<std::string> pieces, After after, Answer answer, Endless endless)
+        : pieces(std::move(pieces)), endless(std::move(endless)), after(after),
+          released(answer == Answer::AtOnce) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -64,6 +75,8 @@ public:
     std::atomic<int> connections{0};
     // Set once the request was read (or the client stopped sending): the server waits to answer.
     std::atomic<bool> requestRead{false};
+    // How many times the endless piece went out.
+    std::atomic<int> endlessSent{0};
 
 private:
     // Waits up to the given time for the descriptor; false when stopped or timed out.
@@ -114,6 +127,11 @@ private:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        while (!endless.piece.empty() && !stop &&
+               ::send(client, endless.piece.data(), endless.piece.size(), MSG_NOSIGNAL) > 0) {
+            ++endlessSent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(endless.everyMs));
+        }
         if (after == After::HoldOpen) {
             while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -121,6 +139,7 @@ private:
     }
 
     std::vector<std::string> pieces;
+    Endless endless;
     After after;
     int listener = -1;
     std::atomic<bool> stop{false};

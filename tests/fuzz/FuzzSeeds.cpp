@@ -1,11 +1,37 @@
 // Writes the natural seeds of the fuzz targets that are not files of the tree into the folder
 // given, one sub-folder per target: a demo file with a product version, markers and a command
-// stream, laid out by the demo writer itself.
+// stream, laid out by the demo writer itself; small JPEG 2000 codestreams (grey and RGBA).
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "framework/diag/DemoFile.h"
+#include "tests/render/J2KCodestream.h"
+
+namespace {
+
+bool MakeFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "fuzz_seeds: cannot make %s: %s\n", folder.c_str(),
+                     error.message().c_str());
+    }
+    return !error;
+}
+
+bool WriteSeed(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush()) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -13,11 +39,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "demo_file_fuzz";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        std::fprintf(stderr, "fuzz_seeds: cannot make %s: %s\n", folder.c_str(),
-                     error.message().c_str());
+    const std::filesystem::path j2k = std::filesystem::path(argv[1]) / "j2k_file_fuzz";
+    if (!MakeFolder(folder) || !MakeFolder(j2k)) return 1;
+    if (!WriteSeed(j2k / "grey.j2k", j2ktest::EmptyCodestream(33, 7, 1, 8)) ||
+        !WriteSeed(j2k / "rgba16.j2k", j2ktest::EmptyCodestream(64, 48, 4, 16))) {
         return 1;
     }
     // The version demo_file_fuzz expects, two markers and a short stream of command bytes.

@@ -7,6 +7,7 @@
 #include "platform/j2kcodec/J2KCodec.h"
 #include "platform/win32/Library.h"
 #include "tests/render/ImageFileTestUtil.h"
+#include "tests/render/J2KCodestream.h"
 
 using namespace Dovra;
 using namespace imagetest;
@@ -108,4 +109,45 @@ TEST_F(J2KFiles, DamagedFilesAreRefusedByTheCodec) {
     for (size_t i = 40; i < garbage.size(); i += 3) garbage[i] ^= 0x5A;
     WriteFile(dir + "/garbage.j2k", garbage);
     ImageLib::LoadJ2K(dir + "/garbage.j2k"); // any result but a crash
+}
+
+// A file of a few bytes may announce any size: the reader keeps within the pixel bound of every
+// image reader, counting what the decoder would hold (32 bits a sample of each component it
+// decodes), and refuses before decoding anything. Components past the four it keeps are not
+// decoded, so they cost nothing.
+TEST_F(J2KFiles, LargeImagesAreRefusedBeforeTheyAreDecoded) {
+    if (!j2kcodec::InstallCodecLibrary()) GTEST_SKIP() << "OpenJPEG is not installed";
+    ASSERT_TRUE(ImageLib::LoadJ2KCodec());
+    const struct {
+        const char* name;
+        uint32_t width, height;
+        uint16_t components;
+        int bits;
+        bool loads;
+    } cases[] = {
+            {"small RGBA", 64, 48, 4, 16, true},
+            {"small grey", 33, 7, 1, 8, true},
+            {"many components, four kept", 300, 300, 800, 8, true},
+            {"8192 × 8192 16-bit RGBA", 8192, 8192, 4, 16, false},
+            {"pixels within the bound, samples past it", 4200, 4200, 4, 8, false},
+            {"pixels past the bound", 8193, 8192, 1, 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = j2ktest::EmptyCodestream(c.width, c.height, c.components, c.bits);
+        ASSERT_LT(file.size(), 4000u); // a few bytes for any size
+        WriteFile(dir + "/large.j2k", file);
+        auto im = ImageLib::LoadImageFile(dir + "/large.j2k", false);
+        if (!c.loads) {
+            EXPECT_FALSE(im);
+            EXPECT_NE(ImageLib::ErrorText().find("size refused"), std::string::npos)
+                    << ImageLib::ErrorText();
+            continue;
+        }
+        ASSERT_TRUE(im) << ImageLib::ErrorText();
+        EXPECT_EQ(im->width, int(c.width));
+        EXPECT_EQ(im->height, int(c.height));
+        // Zero samples of unsigned data are mid-grey; the reader makes them opaque.
+        EXPECT_EQ(PixelsOf(*im), std::vector<uint32_t>(im->PixelCount(), 0xFF808080u));
+    }
 }

@@ -78,22 +78,44 @@ TEST(JpegFiles, WrittenFileReadsBackOpaqueAndClose) {
     EXPECT_LT(double(error) / double(px.size() * 3), 3.0);
 }
 
-TEST(JpegFiles, ATruncatedFileStillDecodesItsRows) {
+// A file that ends before its image is a failed load, with libjpeg's own premature-end message,
+// whether it is cut inside the data or right after the headers of a large frame.
+TEST(JpegFiles, AFileCutShortFailsWithTheDecodersMessage) {
     const std::string dir = TempFolder();
     auto im = MakeImage(64, 64, TestPattern(64, 64));
     ASSERT_TRUE(ImageLib::SaveJpeg(dir + "/whole.jpg", *im));
-    auto whole = ImageLib::LoadJpeg(dir + "/whole.jpg");
-    ASSERT_TRUE(whole);
-    Bytes bytes = ReadFile(dir + "/whole.jpg");
-    bytes.resize(bytes.size() * 6 / 10);
-    WriteFile(dir + "/cut.jpg", bytes);
-    auto cut = ImageLib::LoadJpeg(dir + "/cut.jpg");
-    ASSERT_TRUE(cut) << ImageLib::ErrorText();
-    EXPECT_EQ(cut->width, 64);
-    EXPECT_EQ(cut->height, 64);
-    // The first band of blocks lies wholly inside the kept bytes.
-    for (int i = 0; i < 64 * 8; ++i) ASSERT_EQ(cut->pixels[i], whole->pixels[i]) << i;
-    EXPECT_NE(PixelsOf(*cut), PixelsOf(*whole));
+    const Bytes whole = ReadFile(dir + "/whole.jpg");
+    ASSERT_TRUE(ImageLib::LoadJpeg(dir + "/whole.jpg"));
+    // The frame header (SOF0) takes 8192 × 8192, the file ends after the scan header (SOS).
+    Bytes large = whole;
+    size_t at = 2;
+    while (at + 4 <= large.size() && !(large[at] == 0xFF && large[at + 1] == 0xDA)) {
+        if (large[at + 1] == 0xC0) {
+            large[at + 5] = 0x20;
+            large[at + 6] = 0x00;
+            large[at + 7] = 0x20;
+            large[at + 8] = 0x00;
+        }
+        at += 2 + (size_t(large[at + 2]) << 8 | large[at + 3]);
+    }
+    ASSERT_LT(at + 4, large.size());
+    large.resize(at + 2 + (size_t(large[at + 2]) << 8 | large[at + 3]));
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+            {"cut inside the data",
+             Bytes(whole.begin(), whole.begin() + long(whole.size() * 6 / 10))},
+            {"cut before the end marker", Bytes(whole.begin(), whole.end() - 2)},
+            {"8192 × 8192 cut after its headers", large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir + "/cut.jpg", c.file);
+        EXPECT_FALSE(ImageLib::LoadJpeg(dir + "/cut.jpg"));
+        EXPECT_NE(ImageLib::ErrorText().find("Premature end of JPEG file"), std::string::npos)
+                << ImageLib::ErrorText();
+    }
 }
 
 TEST(TgaFiles, OnlyUncompressed32BitTopDownFilesAreRead) {
