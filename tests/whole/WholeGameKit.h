@@ -121,8 +121,6 @@ public:
 
 private:
     friend class WholeGame;
-    // A point of the picture as the window's pixel that shows it.
-    void ToWindow(int& x, int& y) const;
     // Called by the game at the start of every update: waits for the script's grant.
     bool TakeUpdate();
     // Waits (in real time) while the game loads; false when it never finishes.
