@@ -264,35 +264,35 @@ void WriteMinimalReport() {
     }
 }
 
-// Ends a demo being recorded: its stream with the crash command (code 31) and the file, written
-// with system calls from the application's own memory. The stream's last byte takes the new bits.
+// Bits written to a file through a small buffer of the handler's own: a run's closing fillers
+// and its crash command, however long the gap since the last command, without the heap.
+struct DemoTailWriter {
+    int fd = -1;
+    uint8_t bytes[512] = {};
+    size_t bit = 0;
+    void Put(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i, ++bit) {
+            if (bit == 8 * sizeof bytes) {
+                WriteAll(fd, bytes, sizeof bytes);
+                std::memset(bytes, 0, sizeof bytes);
+                bit = 0;
+            }
+            if (value >> i & 1) bytes[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+        }
+    }
+    void Finish() { WriteAll(fd, bytes, (bit + 7) / 8); }
+};
+
+// Ends a demo being recorded: its stream with the crash command (code 31) at the crash's update,
+// after the fillers of the gap since the last command, and the file, written with system calls
+// from the application's own memory. The stream's last partial byte takes the first new bits.
 void EndRecordedDemo(DovraAppBase& app) {
     const Buffer& stream = app.demoStream;
-    size_t bitPosition = static_cast<size_t>(stream.writePos);
     const uint8_t* bytes = stream.Bytes();
     const size_t byteCount = bytes ? static_cast<size_t>(stream.ByteCount()) : 0;
-    // The tail: the last partial byte and room for the new command's bits.
-    uint8_t tail[64] = {};
-    const size_t keep = bitPosition / 8 < byteCount ? bitPosition / 8 : byteCount;
-    const size_t tailStart = keep;
-    if (keep < byteCount) tail[0] = bytes[keep];
-    size_t bit = bitPosition - keep * 8;
-    auto put = [&](uint32_t value, int count) {
-        for (int i = 0; i < count && bit / 8 < sizeof tail; ++i, ++bit) {
-            if (value >> i & 1) tail[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-        }
-    };
-    int gap = app.updatesRun - app.demoCommandUpdate;
-    while (gap > DemoMaxDelta) {
-        put(DemoMaxDelta, DemoDeltaBits);
-        put(0, 1);
-        put(DEMO_NOTHING, DemoCodeBits);
-        gap -= DemoMaxDelta;
-    }
-    put(static_cast<uint32_t>(gap < 0 ? 0 : gap), DemoDeltaBits);
-    put(0, 1);
-    put(31, DemoCodeBits);
-    const size_t tailBytes = (bit + 7) / 8;
+    size_t bitPosition = static_cast<size_t>(stream.writePos);
+    if (bitPosition > 8 * byteCount) bitPosition = 8 * byteCount;
+    const size_t tailStart = bitPosition / 8;
 
     const int fd =
             static_cast<int>(Sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>(app.demoPath.c_str()),
@@ -329,7 +329,17 @@ void EndRecordedDemo(DovraAppBase& app) {
     }
     u32(static_cast<uint32_t>(app.updatesRun));
     WriteAll(fd, bytes, tailStart);
-    WriteAll(fd, tail, tailBytes);
+    DemoTailWriter tail;
+    tail.fd = fd;
+    tail.bit = bitPosition - 8 * tailStart;
+    if (tailStart < byteCount) {
+        tail.bytes[0] = static_cast<uint8_t>(bytes[tailStart] & ((1u << tail.bit) - 1));
+    }
+    PutDemoDelta(app.updatesRun - app.demoCommandUpdate,
+                 [&tail](uint32_t value, int bits) { tail.Put(value, bits); });
+    tail.Put(0, 1);
+    tail.Put(DEMO_NOTHING, DemoCodeBits);
+    tail.Finish();
     Sys(SYS_close, fd);
 }
 
