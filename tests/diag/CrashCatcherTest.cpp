@@ -66,7 +66,11 @@ __attribute__((noinline)) int CrashRecurse(int depth) {
     return CrashRecurse(depth + 1) + frame[0];
 }
 
-void CrashStackOverflow() { CrashRecurse(0); }
+// Not a tail call: this frame stays below the recursion's first one.
+__attribute__((noinline)) void CrashStackOverflow() {
+    volatile int result = CrashRecurse(0);
+    (void)result;
+}
 #pragma GCC diagnostic pop
 
 struct FaultCase {
@@ -74,27 +78,29 @@ struct FaultCase {
     void (*fault)();
     const char* firstLine; // regular expression of the first line without its CR
     const char* function;  // the faulting function as the stack names it
+    int functionFrames;    // at least this many stack lines name it (a recursion's frames)
+    const char* caller;    // a caller the stack names too
 };
 
 const FaultCase Faults[] = {
         {"segv", CrashWriteThroughBadPointer,
          R"(Exception: Access Violation \(code 0xc0000005\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashWriteThroughBadPointer"},
+         "CrashWriteThroughBadPointer", 1, "FaultIn"},
         {"fpe", CrashDivideByZero,
          R"(Exception: Integer Divide by Zero \(code 0xc0000094\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashDivideByZero"},
+         "CrashDivideByZero", 1, "FaultIn"},
         {"ill", CrashIllegalInstruction,
          R"(Exception: Illegal Instruction \(code 0xc000001d\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashIllegalInstruction"},
+         "CrashIllegalInstruction", 1, "FaultIn"},
         {"bus", CrashBusError,
          R"(Exception: In Page Error \(code 0xc0000006\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashBusError"},
+         "CrashBusError", 1, "FaultIn"},
         {"abort", CrashAbort,
          R"(Unknown exception: \(code 0x40000015\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "abort"},
+         "abort", 1, "FaultIn"},
         {"stack", CrashStackOverflow,
          R"(Exception: Stack Overflow \(code 0xc00000fd\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashRecurse"},
+         "CrashRecurse", 16, "CrashStackOverflow"},
 };
 
 bool EndedAbnormally(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
@@ -121,7 +127,7 @@ std::string FolderFor(const std::string& name) {
 }
 
 // The child's side: no window, the fault, in its own folder.
-void FaultIn(const std::string& dir, void (*fault)()) {
+__attribute__((noinline)) void FaultIn(const std::string& dir, void (*fault)()) {
     if (chdir(dir.c_str()) != 0) std::_Exit(92);
     CrashCatcher::showReportWindow = false;
     fault();
@@ -155,6 +161,18 @@ TEST_P(CrashCatcherDeath, WritesTheReportInItsShapes) {
             << lines[2];
     EXPECT_EQ(lines[3], "");
     EXPECT_NE(text.find(c.function), std::string::npos) << text;
+    // The stack lines: the fault's own frames, then its callers' (an overflowed stack's too,
+    // whose pointer lies in the guard below the stack).
+    const std::regex stackLine("[0-9A-F]{8,} [0-9A-F]{8,} .*");
+    int functionFrames = 0;
+    bool callerFound = false;
+    for (const std::string& line : lines) {
+        if (!std::regex_match(line, stackLine)) continue;
+        if (line.find(c.function) != std::string::npos) ++functionFrames;
+        if (line.find(c.caller) != std::string::npos) callerFound = true;
+    }
+    EXPECT_GE(functionFrames, c.functionFrames) << text;
+    EXPECT_TRUE(callerFound) << c.caller << " missing:\n" << text;
     const std::regex registers[] = {
             std::regex("EAX:[0-9A-F]{8,} EBX:[0-9A-F]{8,} ECX:[0-9A-F]{8,} EDX:[0-9A-F]{8,} "
                        "ESI:[0-9A-F]{8,} EDI:[0-9A-F]{8,}"),
