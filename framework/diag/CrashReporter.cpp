@@ -183,11 +183,13 @@ std::vector<Frame> WalkCopiedStack(const CrashRecord& r, const ModuleMap& module
         return f;
     };
     frames.push_back(frameAt(r.registers[REG_RSP], r.registers[REG_RIP]));
-    // Each part of the copy gives frames of its own: the innermost part its innermost ones (the
-    // fault's own), the outermost part its outermost ones (the callers nearest the program's
-    // start), so a deep recursion filling the one still leaves its callers from the other.
-    constexpr size_t FramesPerPart = 64;
+    // Each part of the copy gives frames of its own: the innermost part its 64 innermost ones
+    // (the fault's own), the outermost part its 256 outermost ones (the callers from the
+    // program's start down, among the words older calls left in those frames), so a deep
+    // recursion filling the one still leaves its callers from the other.
+    const size_t framesOfPart[2] = {64, 256};
     for (size_t p = 0; p < 2; ++p) {
+        const size_t limit = framesOfPart[p];
         const CrashRecord::StackPart& part = r.stack[p];
         if (part.bytes > CrashRecord::StackCopy) continue;
         std::vector<Frame> found;
@@ -196,9 +198,9 @@ std::vector<Frame> WalkCopiedStack(const CrashRecord& r, const ModuleMap& module
             const Mapping* m = modules.Find(word);
             if (!m || !m->executable || !FollowsCall(modules, word)) continue;
             found.push_back(frameAt(at + 8, word));
-            if (p == 0 && found.size() == FramesPerPart) break;
+            if (p == 0 && found.size() == limit) break;
         }
-        const size_t skipped = found.size() > FramesPerPart ? found.size() - FramesPerPart : 0;
+        const size_t skipped = found.size() > limit ? found.size() - limit : 0;
         frames.insert(frames.end(), found.begin() + static_cast<std::ptrdiff_t>(skipped),
                       found.end());
     }
