@@ -93,7 +93,10 @@ constexpr size_t AltStackSize = 128 * 1024;
 // ---- set aside at start-up: everything the handler writes into or reads ----
 
 CrashRecord TheRecord;
-char ReporterPath[1024] = {};
+// The reporter's whole path (a longer one is refused, never cut), or empty with the reason in
+// NoReporterNote, which the handler writes to standard error beside the minimal report.
+char ReporterPath[4096] = {};
+char NoReporterNote[512] = {};
 char RecordFdText[16] = {};
 char StatusFdText[16] = {};
 char NotedAttachment[1024] = {};
@@ -184,6 +187,41 @@ bool IsStackOverflow(int signal, const void* faultAddress, const void* context) 
     return address + 65536 >= sp && address <= sp + 4096;
 }
 
+// The line of the copied memory map whose range holds an address: the range, and where the line
+// lies in the copy.
+struct MapsLine {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    size_t start = 0;
+    size_t end = 0;
+};
+
+bool FindMapsLine(const CrashRecord& r, uint64_t address, MapsLine& line) {
+    for (size_t at = 0; at < r.mapsBytes;) {
+        size_t end = at;
+        while (end < r.mapsBytes && r.maps[end] != '\n') ++end;
+        uint64_t low = 0, high = 0;
+        size_t i = at;
+        auto hex = [&](uint64_t& v) {
+            while (i < end && ((r.maps[i] >= '0' && r.maps[i] <= '9') ||
+                               (r.maps[i] >= 'a' && r.maps[i] <= 'f'))) {
+                v = v * 16 + static_cast<uint64_t>(r.maps[i] <= '9' ? r.maps[i] - '0'
+                                                                    : r.maps[i] - 'a' + 10);
+                ++i;
+            }
+        };
+        hex(low);
+        if (i < end && r.maps[i] == '-') ++i;
+        hex(high);
+        if (address >= low && address < high) {
+            line = {low, high, at, end};
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 // The last resort when no reporter can format the report: "crash.txt" from the record with
 // what can be formatted without the heap (the first line, the module, the program counter, the
 // registers).
@@ -207,29 +245,10 @@ void WriteMinimalReport() {
     t.Hex(r.threadId, 1);
     t.Add("\r\nModule: ");
     // The module: the file of the maps line whose range holds the address.
-    for (size_t at = 0; at < r.mapsBytes;) {
-        size_t end = at;
-        while (end < r.mapsBytes && r.maps[end] != '\n') ++end;
-        uint64_t low = 0, high = 0;
-        size_t i = at;
-        auto hex = [&](uint64_t& v) {
-            while (i < end && ((r.maps[i] >= '0' && r.maps[i] <= '9') ||
-                               (r.maps[i] >= 'a' && r.maps[i] <= 'f'))) {
-                v = v * 16 + static_cast<uint64_t>(r.maps[i] <= '9' ? r.maps[i] - '0'
-                                                                    : r.maps[i] - 'a' + 10);
-                ++i;
-            }
-        };
-        hex(low);
-        if (i < end && r.maps[i] == '-') ++i;
-        hex(high);
-        if (pc >= low && pc < high) {
-            size_t slash = end;
-            while (slash > at && r.maps[slash - 1] != '/' && r.maps[slash - 1] != ' ') --slash;
-            t.AddBytes(r.maps + slash, end - slash);
-            break;
-        }
-        at = end + 1;
+    if (MapsLine line; FindMapsLine(r, pc, line)) {
+        size_t slash = line.end;
+        while (slash > line.start && r.maps[slash - 1] != '/' && r.maps[slash - 1] != ' ') --slash;
+        t.AddBytes(r.maps + slash, line.end - slash);
     }
     t.Add("\r\nLogical Address: 0000:00000000\r\n\r\n");
     t.Hex(pc, 8);
@@ -264,35 +283,35 @@ void WriteMinimalReport() {
     }
 }
 
-// Ends a demo being recorded: its stream with the crash command (code 31) and the file, written
-// with system calls from the application's own memory. The stream's last byte takes the new bits.
+// Bits written to a file through a small buffer of the handler's own: a run's closing fillers
+// and its crash command, however long the gap since the last command, without the heap.
+struct DemoTailWriter {
+    int fd = -1;
+    uint8_t bytes[512] = {};
+    size_t bit = 0;
+    void Put(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i, ++bit) {
+            if (bit == 8 * sizeof bytes) {
+                WriteAll(fd, bytes, sizeof bytes);
+                std::memset(bytes, 0, sizeof bytes);
+                bit = 0;
+            }
+            if (value >> i & 1) bytes[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+        }
+    }
+    void Finish() { WriteAll(fd, bytes, (bit + 7) / 8); }
+};
+
+// Ends a demo being recorded: its stream with the crash command (code 31) at the crash's update,
+// after the fillers of the gap since the last command, and the file, written with system calls
+// from the application's own memory. The stream's last partial byte takes the first new bits.
 void EndRecordedDemo(DovraAppBase& app) {
     const Buffer& stream = app.demoStream;
-    size_t bitPosition = static_cast<size_t>(stream.writePos);
     const uint8_t* bytes = stream.Bytes();
     const size_t byteCount = bytes ? static_cast<size_t>(stream.ByteCount()) : 0;
-    // The tail: the last partial byte and room for the new command's bits.
-    uint8_t tail[64] = {};
-    const size_t keep = bitPosition / 8 < byteCount ? bitPosition / 8 : byteCount;
-    const size_t tailStart = keep;
-    if (keep < byteCount) tail[0] = bytes[keep];
-    size_t bit = bitPosition - keep * 8;
-    auto put = [&](uint32_t value, int count) {
-        for (int i = 0; i < count && bit / 8 < sizeof tail; ++i, ++bit) {
-            if (value >> i & 1) tail[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-        }
-    };
-    int gap = app.updatesRun - app.demoCommandUpdate;
-    while (gap > DemoMaxDelta) {
-        put(DemoMaxDelta, DemoDeltaBits);
-        put(0, 1);
-        put(DEMO_NOTHING, DemoCodeBits);
-        gap -= DemoMaxDelta;
-    }
-    put(static_cast<uint32_t>(gap < 0 ? 0 : gap), DemoDeltaBits);
-    put(0, 1);
-    put(31, DemoCodeBits);
-    const size_t tailBytes = (bit + 7) / 8;
+    size_t bitPosition = static_cast<size_t>(stream.writePos);
+    if (bitPosition > 8 * byteCount) bitPosition = 8 * byteCount;
+    const size_t tailStart = bitPosition / 8;
 
     const int fd =
             static_cast<int>(Sys(SYS_openat, AT_FDCWD, reinterpret_cast<long>(app.demoPath.c_str()),
@@ -329,28 +348,62 @@ void EndRecordedDemo(DovraAppBase& app) {
     }
     u32(static_cast<uint32_t>(app.updatesRun));
     WriteAll(fd, bytes, tailStart);
-    WriteAll(fd, tail, tailBytes);
+    DemoTailWriter tail;
+    tail.fd = fd;
+    tail.bit = bitPosition - 8 * tailStart;
+    if (tailStart < byteCount) {
+        tail.bytes[0] = static_cast<uint8_t>(bytes[tailStart] & ((1u << tail.bit) - 1));
+    }
+    PutDemoDelta(app.updatesRun - app.demoCommandUpdate,
+                 [&tail](uint32_t value, int bits) { tail.Put(value, bits); });
+    tail.Put(0, 1);
+    tail.Put(DEMO_NOTHING, DemoCodeBits);
+    tail.Finish();
     Sys(SYS_close, fd);
 }
 
-// Copies the interrupted stack from its stack pointer up, a page at a time, as far as the kernel
-// can read it.
-void CopyStack(CrashRecord& r) {
-    const uint64_t sp = r.registers[REG_RSP] & ~uint64_t(15);
-    r.stackStart = sp;
-    r.stackBytes = 0;
-    while (r.stackBytes < CrashRecord::StackCopy) {
-        const uint64_t at = sp + r.stackBytes;
+// Copies up to limit bytes of the stack from an address up, a page at a time, as far as the kernel
+// can read them.
+void CopyStackPart(CrashRecord::StackPart& part, uint64_t from, uint64_t limit) {
+    part.start = from;
+    part.bytes = 0;
+    if (limit > CrashRecord::StackCopy) limit = CrashRecord::StackCopy;
+    while (part.bytes < limit) {
+        const uint64_t at = from + part.bytes;
         const size_t chunk = 4096 - static_cast<size_t>(at % 4096);
-        const size_t n = chunk < CrashRecord::StackCopy - r.stackBytes
-                                 ? chunk
-                                 : CrashRecord::StackCopy - r.stackBytes;
-        if (!dbghelp::ReadProcessMemory(reinterpret_cast<const void*>(at), r.stack + r.stackBytes,
+        const size_t n = chunk < limit - part.bytes ? chunk : limit - part.bytes;
+        if (!dbghelp::ReadProcessMemory(reinterpret_cast<const void*>(at), part.data + part.bytes,
                                         n)) {
             break;
         }
-        r.stackBytes += static_cast<uint32_t>(n);
+        part.bytes += static_cast<uint32_t>(n);
     }
+}
+
+// Copies the interrupted stack: its innermost part from the first readable address at or above
+// the stack pointer (an overflowed stack's pointer lies in the guard below the stack, so the copy
+// starts at the first readable page above it), and, when that does not reach the stack's base
+// (the end of the memory map's range that holds it), the outermost part too, where the callers of
+// a deep recursion are. Needs the memory map copied first.
+void CopyStack(CrashRecord& r) {
+    r.stack[0].bytes = 0;
+    r.stack[1].bytes = 0;
+    uint64_t from = r.registers[REG_RSP] & ~uint64_t(15);
+    if (from == 0) return;
+    constexpr int GuardPagesSearched = 256;
+    for (int page = 0;
+         page < GuardPagesSearched && !dbghelp::IsReadable(reinterpret_cast<const void*>(from), 8);
+         ++page) {
+        from = (from | 4095) + 1;
+    }
+    CopyStackPart(r.stack[0], from, CrashRecord::StackCopy);
+    const uint64_t innerEnd = from + r.stack[0].bytes;
+    MapsLine line;
+    if (r.stack[0].bytes == 0 || !FindMapsLine(r, from, line) || line.high <= innerEnd) return;
+    const uint64_t outerFrom = line.high - innerEnd > CrashRecord::StackCopy
+                                       ? line.high - CrashRecord::StackCopy
+                                       : innerEnd;
+    CopyStackPart(r.stack[1], outerFrom, line.high - outerFrom);
 }
 
 void CopyMaps(CrashRecord& r) {
@@ -475,8 +528,8 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
         }
     }
     RecordFilled = true;
-    CopyStack(r);
     CopyMaps(r);
+    CopyStack(r);
 
     r.showReportWindow = CrashCatcher::showReportWindow;
     r.allowReportUpload = CrashCatcher::allowReportUpload;
@@ -515,6 +568,11 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     }
     if (!HandToReporter()) {
         WriteMinimalReport();
+        const char* note = NoReporterNote[0] != '\0'
+                                   ? NoReporterNote
+                                   : "The crash reporter did not answer: crash.txt holds a "
+                                     "minimal report.\n";
+        WriteAll(2, note, TextLength(note));
     }
     RestorePreviousHandlers();
     // A signal that was sent (abort, raise) or a trap that has passed is raised again; a fault
@@ -525,26 +583,51 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     }
 }
 
-// The reporter: named by TOVINA_CRASH_REPORTER, else "crashreport" beside the executable, else
-// the one this build made.
-void FindReporter() {
-    auto usable = [](const std::string& path) { return access(path.c_str(), X_OK) == 0; };
-    std::string path;
-    if (const char* named = std::getenv("TOVINA_CRASH_REPORTER"); named && *named) {
-        path = named;
-    } else {
-        char exe[1024] = {};
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string beside = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        beside = beside.substr(0, beside.rfind('/') + 1) + "crashreport";
-#ifdef TOVINA_CRASH_REPORTER_PATH
-        path = usable(beside) ? beside : std::string(TOVINA_CRASH_REPORTER_PATH);
-#else
-        path = beside;
-#endif
+// The running program's whole path; empty when it cannot be read whole (no /proc mounted).
+std::string ExecutablePath() {
+    std::string path(1024, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n <= 0) return std::string();
+        if (static_cast<size_t>(n) < path.size()) return path.substr(0, static_cast<size_t>(n));
+        if (path.size() >= 65536) return std::string();
+        path.resize(path.size() * 2); // possibly cut: read again with more room
     }
-    if (!usable(path)) path.clear();
+}
+
+// The reporter: the absolute path TOVINA_CRASH_REPORTER names, else "crashreport" beside the
+// running program. Nothing else: a relative setting would run whatever the working folder holds at
+// the crash, and a program path that cannot be read whole could name another folder's.
+void FindReporter() {
+    std::string path;
+    std::string why;
+    if (const char* named = std::getenv("TOVINA_CRASH_REPORTER"); named && *named) {
+        if (named[0] == '/') {
+            path = named;
+        } else {
+            why = std::string("TOVINA_CRASH_REPORTER must be an absolute path, not \"") + named +
+                  "\"";
+        }
+    } else {
+        const std::string executable = ExecutablePath();
+        if (executable.empty() || executable[0] != '/') {
+            why = "the running program's path cannot be read, so no crashreport beside it";
+        } else {
+            path = executable.substr(0, executable.rfind('/') + 1) + "crashreport";
+        }
+    }
+    if (!path.empty() && path.size() >= sizeof ReporterPath) {
+        why = "the path of " + path + " is too long";
+        path.clear();
+    } else if (!path.empty() && access(path.c_str(), X_OK) != 0) {
+        why = path + " cannot be run";
+        path.clear();
+    }
     CopyText(ReporterPath, sizeof ReporterPath, path.c_str(), path.size());
+    const std::string note =
+            why.empty() ? std::string()
+                        : "No crash reporter (" + why + "): crash.txt holds a minimal report.\n";
+    CopyText(NoReporterNote, sizeof NoReporterNote, note.c_str(), note.size());
 }
 
 CrashCatcher TheCrashCatcher;

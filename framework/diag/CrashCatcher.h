@@ -17,8 +17,11 @@
 //   clone and exec) and hands it the record through a pipe. The reporter formats the report in
 //   the Part's shapes, copies it to the clipboard, writes "crash.txt", says so through a second
 //   pipe, and then shows the report windows and uploads on its own (CrashReporter.h).
+// - The reporter is "crashreport" beside the running program (its whole path) or the absolute
+//   path TOVINA_CRASH_REPORTER names; nothing else (a relative setting is refused).
 // - The handler waits at most 8 s for the reporter's word; without it (no reporter, or one that
-//   failed) it writes a minimal "crash.txt" itself (first line, module, registers).
+//   failed) it writes a minimal "crash.txt" itself (first line, module, registers) and says why
+//   on standard error.
 // - One report per process: the first fault wins. A fault inside the handler writes the minimal
 //   report and ends the process at once; a fault on another thread meanwhile waits until the
 //   first report ends the process.

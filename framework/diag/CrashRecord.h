@@ -32,10 +32,15 @@ struct CrashRecord {
     bool haveContext = false;
     uint64_t registers[23] = {}; // the interrupted context's general registers (REG_R8 ..)
 
-    // The interrupted thread's stack from its stack pointer up, as far as it could be read.
-    uint64_t stackStart = 0;
-    uint32_t stackBytes = 0;
-    uint8_t stack[StackCopy] = {};
+    // The interrupted thread's stack in two parts, each as far as it could be read: the innermost
+    // from the first readable address at or above the stack pointer, and the outermost (the
+    // stack's base, with the callers of a deep recursion) when the first does not reach it.
+    struct StackPart {
+        uint64_t start = 0;
+        uint32_t bytes = 0;
+        uint8_t data[StackCopy] = {};
+    };
+    StackPart stack[2];
 
     // /proc/self/maps at the fault: the modules and their load addresses.
     uint32_t mapsBytes = 0;

@@ -158,31 +158,51 @@ struct Frame {
 };
 
 uint64_t StackWord(const CrashRecord& r, uint64_t address) {
-    if (address < r.stackStart || address + 8 > r.stackStart + r.stackBytes) return 0;
-    uint64_t word = 0;
-    std::memcpy(&word, r.stack + (address - r.stackStart), 8);
-    return word;
+    for (const CrashRecord::StackPart& part : r.stack) {
+        if (address < part.start || address + 8 > part.start + part.bytes ||
+            part.bytes > CrashRecord::StackCopy) {
+            continue;
+        }
+        uint64_t word = 0;
+        std::memcpy(&word, part.data + (address - part.start), 8);
+        return word;
+    }
+    return 0;
 }
 
 // The faulting frame, then the return addresses found on the copied stack.
 std::vector<Frame> WalkCopiedStack(const CrashRecord& r, const ModuleMap& modules) {
     std::vector<Frame> frames;
     if (!r.haveContext) return frames;
-    auto add = [&](uint64_t frame, uint64_t pc) {
+    auto frameAt = [&](uint64_t frame, uint64_t pc) {
         Frame f;
         f.frame = frame;
         f.pc = pc;
         for (int i = 0; i < 4; ++i)
             f.params[i] = StackWord(r, frame + 8 * static_cast<uint64_t>(i));
-        frames.push_back(f);
+        return f;
     };
-    add(r.registers[REG_RSP], r.registers[REG_RIP]);
-    for (uint64_t at = r.stackStart; at + 8 <= r.stackStart + r.stackBytes && frames.size() < 64;
-         at += 8) {
-        const uint64_t word = StackWord(r, at);
-        const Mapping* m = modules.Find(word);
-        if (!m || !m->executable || !FollowsCall(modules, word)) continue;
-        add(at + 8, word);
+    frames.push_back(frameAt(r.registers[REG_RSP], r.registers[REG_RIP]));
+    // Each part of the copy gives frames of its own: the innermost part its 64 innermost ones
+    // (the fault's own), the outermost part its 256 outermost ones (the callers from the
+    // program's start down, among the words older calls left in those frames), so a deep
+    // recursion filling the one still leaves its callers from the other.
+    const size_t framesOfPart[2] = {64, 256};
+    for (size_t p = 0; p < 2; ++p) {
+        const size_t limit = framesOfPart[p];
+        const CrashRecord::StackPart& part = r.stack[p];
+        if (part.bytes > CrashRecord::StackCopy) continue;
+        std::vector<Frame> found;
+        for (uint64_t at = part.start; at + 8 <= part.start + part.bytes; at += 8) {
+            const uint64_t word = StackWord(r, at);
+            const Mapping* m = modules.Find(word);
+            if (!m || !m->executable || !FollowsCall(modules, word)) continue;
+            found.push_back(frameAt(at + 8, word));
+            if (p == 0 && found.size() == limit) break;
+        }
+        const size_t skipped = found.size() > limit ? found.size() - limit : 0;
+        frames.insert(frames.end(), found.begin() + static_cast<std::ptrdiff_t>(skipped),
+                      found.end());
     }
     return frames;
 }

@@ -66,4 +66,19 @@ inline int DemoWrapPosition(int value, bool isSigned) {
     return isSigned && low >= 0x800 ? low - 0x1000 : low;
 }
 
+// The head's update delta for a gap of updates since the last command: a filler command (code 31)
+// for every DemoMaxDelta updates that one delta cannot hold, then the delta of what is left.
+// put(value, bits) writes one field; it must not allocate where the caller may not (the crash
+// handler writes the tail of a crashed run through it).
+template <typename PutBits>
+void PutDemoDelta(int gap, PutBits&& put) {
+    while (gap > DemoMaxDelta) {
+        put(static_cast<uint32_t>(DemoMaxDelta), DemoDeltaBits);
+        put(0u, 1);
+        put(static_cast<uint32_t>(DEMO_NOTHING), DemoCodeBits);
+        gap -= DemoMaxDelta;
+    }
+    put(static_cast<uint32_t>(gap < 0 ? 0 : gap), DemoDeltaBits);
+}
+
 } // namespace Dovra

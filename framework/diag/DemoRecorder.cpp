@@ -68,15 +68,8 @@ void DeveloperDiagnostics::DemoWriteDelta() {
     if (!app.recordingDemo) {
         return;
     }
-    int gap = app.updatesRun - app.demoCommandUpdate;
-    while (gap > DemoMaxDelta) {
-        app.demoStream.PutBits(DemoMaxDelta, DemoDeltaBits);
-        app.demoStream.PutBits(0, 1);
-        app.demoStream.PutBits(DEMO_NOTHING, DemoCodeBits);
-        app.demoCommandUpdate += DemoMaxDelta;
-        gap -= DemoMaxDelta;
-    }
-    app.demoStream.PutBits(static_cast<uint32_t>(gap), DemoDeltaBits);
+    PutDemoDelta(app.updatesRun - app.demoCommandUpdate,
+                 [this](uint32_t value, int bits) { app.demoStream.PutBits(value, bits); });
     app.demoCommandUpdate = app.updatesRun;
 }
 

@@ -2,18 +2,23 @@
 // UnDecorateSymbolName does, so the crash report's stack lines name functions as their source does.
 //
 // Rules kept here:
-// - The simple forms only: a function name with its scopes ("?Serve@QCBoss@@"), constructors and
+// - The forms read: a function name with its scopes ("?Serve@QCBoss@@"), constructors and
 //   destructors (?0, ?1), member functions of any access (public, protected, private; plain,
 //   static or virtual; const or not) and free functions, with the calling conventions __cdecl,
 //   __stdcall, __fastcall and __thiscall, the built-in types, pointers and references (const
-//   or not), classes, structs, enums and argument back-references. Anything else is not
-//   undecorated (false), and the caller keeps the stored name.
+//   or not), classes, structs, enums, a class returned by value ("?AV...") and the name and
+//   argument back-references; templates ("?$Timer@H@" is "Timer<int>", with type and integer
+//   arguments and back-references of their own) as a function, a scope or a type, and anonymous
+//   namespaces ("?A0x1234abcd@" is "`anonymous namespace'"). Anything else is not undecorated
+//   (false), and the caller keeps the stored name: a wrong declaration is worse than none.
 // - The flags are UnDecorateSymbolName's: UNDNAME_NO_ACCESS_SPECIFIERS (0x80) drops "public: ",
 //   UNDNAME_NO_MEMBER_TYPE (0x200) drops "static " and "virtual ", UNDNAME_NO_MS_KEYWORDS (0x2)
 //   drops the calling convention; 0x100 (throw signatures) and 0x8 (allocation model) name
 //   parts these forms never print.
 #include "platform/dbghelp/MsvcNames.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace dbghelp {
@@ -28,6 +33,7 @@ class Reader {
 public:
     explicit Reader(const char* text) : at(text) {}
     char Peek() const { return *at; }
+    char PeekNext() const { return *at ? at[1] : '\0'; }
     char Take() { return *at ? *at++ : '\0'; }
     bool TakeIf(char c) {
         if (*at != c) return false;
@@ -36,8 +42,10 @@ public:
     }
     bool AtEnd() const { return *at == '\0'; }
 
-    // A name fragment ending in '@', or a back-reference digit to one seen before.
-    bool Fragment(std::string& out) {
+    // A name fragment ending in '@', a back-reference digit to one seen before, a template's
+    // name with its arguments ("?$Timer@H@" reads "Timer<int>"), or in a scope an anonymous
+    // namespace ("?A0x1234abcd@"). Each new name is remembered for the back-references.
+    bool Fragment(std::string& out, bool scope) {
         if (Peek() >= '0' && Peek() <= '9') {
             const size_t index = static_cast<size_t>(Take() - '0');
             if (index >= names.size()) return false;
@@ -45,9 +53,72 @@ public:
             return true;
         }
         out.clear();
-        while (!AtEnd() && Peek() != '@') out += Take();
-        if (!TakeIf('@') || out.empty()) return false;
-        if (names.size() < 10) names.push_back(out);
+        if (TakeIf('?')) {
+            if (TakeIf('$')) {
+                if (!TemplateName(out)) return false;
+            } else if (scope && TakeIf('A')) {
+                while (!AtEnd() && Peek() != '@') Take();
+                if (!TakeIf('@')) return false;
+                out = "`anonymous namespace'";
+            } else {
+                return false;
+            }
+        } else {
+            while (!AtEnd() && Peek() != '@' && Peek() != '?') out += Take();
+            if (!TakeIf('@') || out.empty()) return false;
+        }
+        Remember(out);
+        return true;
+    }
+
+    // After "?$": the name, then the arguments up to '@'. The name and the arguments have
+    // back-references of their own, which end with the template.
+    bool TemplateName(std::string& out) {
+        std::vector<std::string> outerNames;
+        std::vector<std::string> outerTypes;
+        names.swap(outerNames);
+        argTypes.swap(outerTypes);
+        const bool read = TemplateNameInside(out);
+        names.swap(outerNames);
+        argTypes.swap(outerTypes);
+        return read;
+    }
+
+    bool TemplateNameInside(std::string& out) {
+        if (!Fragment(out, false)) return false;
+        std::string arguments;
+        while (!TakeIf('@')) {
+            if (AtEnd()) return false;
+            std::string argument;
+            if (TakeIf('$')) {
+                if (!TakeIf('0') || !Number(argument)) return false;
+            } else if (!Argument(argument)) {
+                return false;
+            }
+            if (!arguments.empty()) arguments += ",";
+            arguments += argument;
+        }
+        // A closing bracket never touches another: "A<B<int> >".
+        out += "<" + arguments + (!arguments.empty() && arguments.back() == '>' ? " >" : ">");
+        return true;
+    }
+
+    // A template's integer argument: an optional '?' for the minus sign, then a digit for 1 to
+    // 10, or hexadecimal digits A..P ended by '@'.
+    bool Number(std::string& out) {
+        const bool negative = TakeIf('?');
+        uint64_t value = 0;
+        if (Peek() >= '0' && Peek() <= '9') {
+            value = static_cast<uint64_t>(Take() - '0') + 1;
+        } else {
+            int digits = 0;
+            while (Peek() >= 'A' && Peek() <= 'P') {
+                if (++digits > 16) return false;
+                value = value * 16 + static_cast<uint64_t>(Take() - 'A');
+            }
+            if (!TakeIf('@')) return false;
+        }
+        out = (negative && value != 0 ? "-" : "") + std::to_string(value);
         return true;
     }
 
@@ -55,7 +126,7 @@ public:
     bool Scopes(std::vector<std::string>& scopes) {
         while (!TakeIf('@')) {
             std::string part;
-            if (AtEnd() || !Fragment(part)) return false;
+            if (AtEnd() || !Fragment(part, true)) return false;
             scopes.insert(scopes.begin(), part);
         }
         return true;
@@ -160,6 +231,17 @@ public:
         }
     }
 
+    // A return type; a class, struct or union returned by value comes after "?A" (or "?B"
+    // const, "?C" volatile, "?D" const volatile).
+    bool Result(std::string& out) {
+        if (!TakeIf('?')) return Type(out);
+        const char cv = Take();
+        if (cv < 'A' || cv > 'D' || !Type(out)) return false;
+        if (cv == 'B' || cv == 'D') out += " const";
+        if (cv == 'C' || cv == 'D') out += " volatile";
+        return true;
+    }
+
     // One argument; types longer than one letter are remembered for back-references.
     bool Argument(std::string& out) {
         const char* start = at;
@@ -178,6 +260,10 @@ public:
     }
 
 private:
+    void Remember(const std::string& name) {
+        if (names.size() < 10) names.push_back(name);
+    }
+
     const char* at;
     std::vector<std::string> names;
     std::vector<std::string> argTypes;
@@ -207,11 +293,12 @@ bool UndecorateMsvcName(const char* decorated, unsigned flags, std::string& out)
     // The function's own name: a plain fragment, or ?0 / ?1 for a constructor or destructor.
     int special = -1;
     std::string name;
-    if (r.TakeIf('?')) {
+    if (r.Peek() == '?' && r.PeekNext() != '$') {
+        r.Take();
         const char s = r.Take();
         if (s != '0' && s != '1') return false;
         special = s - '0';
-    } else if (!r.Fragment(name)) {
+    } else if (!r.Fragment(name, false)) {
         return false;
     }
     std::vector<std::string> scopes;
@@ -261,7 +348,7 @@ bool UndecorateMsvcName(const char* decorated, unsigned flags, std::string& out)
     // The return type ('@' for constructors and destructors, which have none), then the
     // arguments: 'X' alone for none, else a list ended by '@'; then 'Z' (no throw list).
     std::string result;
-    if (!r.TakeIf('@') && !r.Type(result)) return false;
+    if (!r.TakeIf('@') && !r.Result(result)) return false;
     std::string arguments;
     if (r.TakeIf('X')) {
         arguments = "void";

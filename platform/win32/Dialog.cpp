@@ -189,7 +189,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE, const DLGTEMPLATE* dialogTemplate, HW
     // who gives no more (the headless host's script ran out) closes it.
     if (!dialog.ended) dialog.window->Show(true);
     while (!dialog.ended) {
-        dialog.window->PumpInput();
+        dialog.window->PumpInput([&dialog] { return dialog.ended; });
         if (dialog.ended) break;
         if (dialog.window->Idle()) {
             procedure(handle, WM_CLOSE, 0, 0);

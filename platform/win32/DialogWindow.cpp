@@ -434,10 +434,11 @@ LRESULT DialogWindow::SendItemMessage(int id, UINT message, WPARAM wParam, LPARA
 
 // ---- input ----
 
-void DialogWindow::PumpInput() {
+void DialogWindow::PumpInput(const std::function<bool()>& ended) {
     host::Event e;
     // Each event's result is drawn before the next is taken, as a window repaints between them.
-    while (surface_ && surface_->PollEvent(e)) {
+    // A window whose user has ended it takes no more of the input behind that event.
+    while (!(ended && ended()) && surface_ && surface_->PollEvent(e)) {
         HandleEvent(e);
         if (dirty_ && visible_) Redraw();
     }
@@ -528,6 +529,11 @@ void DialogWindow::KeyDown(const host::Event& e) {
         return;
     case VK_ESCAPE:
         Command(IDCANCEL);
+        return;
+    case VK_F4:
+        // Alt+F4 closes the window, as the system menu's Close does. Without a window manager it
+        // is the way out of a dialog whose procedure ignores Escape.
+        if (e.alt && procedure_) procedure_(WM_CLOSE, 0, 0);
         return;
     case VK_SPACE:
         if (c && c->kind == Kind::Button && c->enabled) Command(c->id);

@@ -13,7 +13,8 @@
 //   than its room. Text is clipped to its control.
 // - Keyboard: Tab and Shift+Tab move the focus among the enabled controls that take it; Enter
 //   clicks the focused button, else the default button (a multi-line editable box takes Enter as
-//   a line break); Escape is the command IDCANCEL; edit boxes take characters, Backspace,
+//   a line break); Escape is the command IDCANCEL; Alt+F4 closes the window (WM_CLOSE, as a
+//   close from the window manager), so it works without one; edit boxes take characters, Backspace,
 //   Delete, the arrows, Home and End (with Shift they select); list boxes move their selection
 //   with the arrows, Home, End, Page Up and Page Down. Mouse: a press and release on a button
 //   clicks it, a press in an edit box places the caret, in a list box selects (a double click is
@@ -107,7 +108,8 @@ public:
     LRESULT SendItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Takes the input waiting on the surface and handles it; redraws when something changed.
-    void PumpInput();
+    // Stops taking input as soon as `ended` (when given) says the window's user is done.
+    void PumpInput(const std::function<bool()>& ended = {});
     // Handles one event as the user's (for tests and for the surfaces).
     void HandleEvent(const host::Event& event);
     // No more input can come (the headless host's script ran out).

@@ -21,6 +21,7 @@
 
 #include "framework/core/DovraAppBase.h"
 #include "framework/diag/CrashCatcher.h"
+#include "framework/diag/DemoCommand.h"
 #include "framework/diag/DemoFile.h"
 #include "framework/diag/DeveloperDiagnostics.h"
 #include "platform/dbghelp/DbgHelp.h"
@@ -65,7 +66,11 @@ __attribute__((noinline)) int CrashRecurse(int depth) {
     return CrashRecurse(depth + 1) + frame[0];
 }
 
-void CrashStackOverflow() { CrashRecurse(0); }
+// Not a tail call: this frame stays below the recursion's first one.
+__attribute__((noinline)) void CrashStackOverflow() {
+    volatile int result = CrashRecurse(0);
+    (void)result;
+}
 #pragma GCC diagnostic pop
 
 struct FaultCase {
@@ -73,27 +78,29 @@ struct FaultCase {
     void (*fault)();
     const char* firstLine; // regular expression of the first line without its CR
     const char* function;  // the faulting function as the stack names it
+    int functionFrames;    // at least this many stack lines name it (a recursion's frames)
+    const char* caller;    // a caller the stack names too
 };
 
 const FaultCase Faults[] = {
         {"segv", CrashWriteThroughBadPointer,
          R"(Exception: Access Violation \(code 0xc0000005\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashWriteThroughBadPointer"},
+         "CrashWriteThroughBadPointer", 1, "FaultIn"},
         {"fpe", CrashDivideByZero,
          R"(Exception: Integer Divide by Zero \(code 0xc0000094\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashDivideByZero"},
+         "CrashDivideByZero", 1, "FaultIn"},
         {"ill", CrashIllegalInstruction,
          R"(Exception: Illegal Instruction \(code 0xc000001d\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashIllegalInstruction"},
+         "CrashIllegalInstruction", 1, "FaultIn"},
         {"bus", CrashBusError,
          R"(Exception: In Page Error \(code 0xc0000006\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashBusError"},
+         "CrashBusError", 1, "FaultIn"},
         {"abort", CrashAbort,
          R"(Unknown exception: \(code 0x40000015\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "abort"},
+         "abort", 1, "FaultIn"},
         {"stack", CrashStackOverflow,
          R"(Exception: Stack Overflow \(code 0xc00000fd\) at address [0-9A-F]{8,} in thread [0-9A-F]+)",
-         "CrashRecurse"},
+         "CrashRecurse", 16, "CrashStackOverflow"},
 };
 
 bool EndedAbnormally(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
@@ -120,7 +127,7 @@ std::string FolderFor(const std::string& name) {
 }
 
 // The child's side: no window, the fault, in its own folder.
-void FaultIn(const std::string& dir, void (*fault)()) {
+__attribute__((noinline)) void FaultIn(const std::string& dir, void (*fault)()) {
     if (chdir(dir.c_str()) != 0) std::_Exit(92);
     CrashCatcher::showReportWindow = false;
     fault();
@@ -154,6 +161,18 @@ TEST_P(CrashCatcherDeath, WritesTheReportInItsShapes) {
             << lines[2];
     EXPECT_EQ(lines[3], "");
     EXPECT_NE(text.find(c.function), std::string::npos) << text;
+    // The stack lines: the fault's own frames, then its callers' (an overflowed stack's too,
+    // whose pointer lies in the guard below the stack).
+    const std::regex stackLine("[0-9A-F]{8,} [0-9A-F]{8,} .*");
+    int functionFrames = 0;
+    bool callerFound = false;
+    for (const std::string& line : lines) {
+        if (!std::regex_match(line, stackLine)) continue;
+        if (line.find(c.function) != std::string::npos) ++functionFrames;
+        if (line.find(c.caller) != std::string::npos) callerFound = true;
+    }
+    EXPECT_GE(functionFrames, c.functionFrames) << text;
+    EXPECT_TRUE(callerFound) << c.caller << " missing:\n" << text;
     const std::regex registers[] = {
             std::regex("EAX:[0-9A-F]{8,} EBX:[0-9A-F]{8,} ECX:[0-9A-F]{8,} EDX:[0-9A-F]{8,} "
                        "ESI:[0-9A-F]{8,} EDI:[0-9A-F]{8,}"),
@@ -344,6 +363,70 @@ TEST(CrashCatcher, ADemoBeingRecordedEndsWithTheCrashCommandAndReadsBack) {
     const std::string report = ReadText(dir + "/crash.txt");
     EXPECT_NE(report.find("\r\n\r\nProduct: CrashProbe\r\n"), std::string::npos) << report;
 }
+
+// A crash long after the last command: the fillers of the whole gap, then the crash command at
+// the crash's update, whatever the gap (a long one outgrows any fixed tail).
+class CrashCatcherDemoGap : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashCatcherDemoGap, TheDemoEndsWithTheCrashCommandAtTheCrashsUpdate) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const int gap = GetParam();
+    const std::string dir = FolderFor("demo-gap-" + std::to_string(gap));
+    const std::string demo = dir + "/crashed.dmo";
+    // Commands before the gap, so the stream's last byte is a partial one the tail continues.
+    constexpr int Recorded = 3;
+    EXPECT_EXIT(
+            {
+                auto* app = new DovraAppBase();
+                app->productVersion = "1.0";
+                app->InstallDiagnostics(std::make_unique<DeveloperDiagnostics>(*app));
+                app->recordingDemo = true;
+                app->demoPath = demo;
+                for (int i = 0; i < Recorded; ++i) {
+                    app->updatesRun = 1 + i;
+                    app->diagnostics->DemoWriteCommand(DEMO_MOUSE_ENTERED);
+                }
+                app->updatesRun = Recorded + gap;
+                FaultIn(dir, CrashWriteThroughBadPointer);
+            },
+            EndedAbnormally, "");
+    DemoFile file;
+    std::string error;
+    ASSERT_TRUE(ReadDemoFileFrom(demo, "1.0", file, error)) << error;
+    EXPECT_EQ(file.lastUpdate, static_cast<uint32_t>(Recorded + gap));
+    // Every command of the stream: (update, code); the last must be 31 at the crash's update.
+    size_t bit = 0;
+    auto take = [&](int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i, ++bit) {
+            if (bit / 8 >= file.stream.size()) return ~0u;
+            value |= static_cast<uint32_t>(file.stream[bit / 8] >> (bit % 8) & 1) << i;
+        }
+        return value;
+    };
+    std::vector<std::pair<int, uint32_t>> commands;
+    int update = 0;
+    while (bit + 10 <= 8 * file.stream.size()) {
+        update += static_cast<int>(take(DemoDeltaBits));
+        ASSERT_EQ(take(1), 0u) << "a mouse command at bit " << bit;
+        commands.emplace_back(update, take(DemoCodeBits));
+    }
+    const size_t fillers = static_cast<size_t>((gap - 1) / DemoMaxDelta);
+    ASSERT_EQ(commands.size(), Recorded + fillers + 1);
+    for (int i = 0; i < Recorded; ++i) {
+        EXPECT_EQ(commands[static_cast<size_t>(i)],
+                  std::make_pair(1 + i, uint32_t(DEMO_MOUSE_ENTERED)));
+    }
+    for (size_t i = Recorded; i < commands.size(); ++i) {
+        EXPECT_EQ(commands[i].second, uint32_t(DEMO_NOTHING)) << i;
+    }
+    EXPECT_EQ(commands.back().first, Recorded + gap);
+    // Nothing after the crash command but the zero bits of its last byte.
+    EXPECT_EQ(file.stream.size(), (bit + 7) / 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, CrashCatcherDemoGap, ::testing::Values(15, 16, 10000),
+                         [](const auto& info) { return "updates" + std::to_string(info.param); });
 
 TEST(CrashReportText, UnknownCodesTakeTheUnknownForm) {
     EXPECT_EQ(FormatExceptionLine(0xC0000005, 0x401000, 0x1A),

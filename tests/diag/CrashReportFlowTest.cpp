@@ -293,6 +293,27 @@ TEST(CrashReportMapFile, TheMapFilesDecoratedNamesBecomeDeclarations) {
             {"??0QCBoss@@QAE@XZ", "__thiscall QCBoss::QCBoss(void)"},
             {"??1QCBoss@@UAE@XZ", "__thiscall QCBoss::~QCBoss(void)"},
             {"?Swap@@YAXAAVQCItem@@0@Z", "void __cdecl Swap(class QCItem &,class QCItem &)"},
+            // Templates as a scope, a function, a constructor, an argument and a nested argument;
+            // their own arguments may be integers.
+            {"?Tick@?$Timer@H@Game@@QAEXXZ", "void __thiscall Game::Timer<int>::Tick(void)"},
+            {"??$Max@H@@YAHHH@Z", "int __cdecl Max<int>(int,int)"},
+            {"??0?$Timer@H@Game@@QAE@XZ", "__thiscall Game::Timer<int>::Timer<int>(void)"},
+            {"?Size@?$vector@HV?$allocator@H@std@@@std@@QBEIXZ",
+             "unsigned int __thiscall std::vector<int,class std::allocator<int> "
+             ">::Size(void)const"},
+            {"?Get@?$Array@H$0BA@@@QAEHXZ", "int __thiscall Array<int,16>::Get(void)"},
+            {"?At@?$Row@$00$0?3@@QAEHXZ", "int __thiscall Row<1,-4>::At(void)"},
+            // A template's names are its own; the whole template is one name of the outer list.
+            {"?Push@?$List@VQCItem@@@@QAEXPAVQCItem@@@Z",
+             "void __thiscall List<class QCItem>::Push(class QCItem *)"},
+            {"?Swap@?$Pair@H@@QAEXAAV1@@Z", "void __thiscall Pair<int>::Swap(class Pair<int> &)"},
+            // Anonymous namespaces, innermost and between scopes.
+            {"?f@?A0x1234abcd@@YAXXZ", "void __cdecl `anonymous namespace'::f(void)"},
+            {"?g@?A0x1234abcd@Game@@YAXXZ", "void __cdecl Game::`anonymous namespace'::g(void)"},
+            // A class returned by value, plain and const.
+            {"?Make@QCFactory@@QAE?AVQCItem@@XZ", "class QCItem __thiscall QCFactory::Make(void)"},
+            {"?Name@QCItem@@QBE?BVQCText@@XZ",
+             "class QCText const __thiscall QCItem::Name(void)const"},
     };
     for (const auto& c : cases) {
         char out[512];
@@ -306,7 +327,14 @@ TEST(CrashReportMapFile, TheMapFilesDecoratedNamesBecomeDeclarations) {
     EXPECT_STREQ(full, "public: virtual void __thiscall Game::QCBoard::Update(void)");
     // A plain C name and a form not read here keep their stored text.
     EXPECT_FALSE(dbghelp::UnDecorateSymbolName("_main", full, sizeof full, 0x388));
-    EXPECT_FALSE(dbghelp::UnDecorateSymbolName("?x@@3HA", full, sizeof full, 0x388));
+    // Forms not read here, and damaged names, keep their stored text rather than take a wrong
+    // declaration.
+    for (const char* kept :
+         {"?x@@3HA", "??AQCList@@QAEHH@Z", "?f@?1??g@@YAXXZ@4HA", "?Tick@?$Timer@H",
+          "?Tick@?$Timer@H@Game", "?Get@?$Array@$0Q@@@QAEHXZ", "?f@?A0x1234abcd",
+          "?Make@QCFactory@@QAE?EVQCItem@@XZ", "?Push@?$List@V9@@@QAEXXZ"}) {
+        EXPECT_FALSE(dbghelp::UnDecorateSymbolName(kept, full, sizeof full, 0x388)) << kept;
+    }
 }
 
 } // namespace

@@ -149,6 +149,31 @@ TEST_F(DialogWindows, MarkerListIsPlacedAsThePartSaysAndADoubleClickJumps) {
     ExpectGolden(host::LastDialogPicture(u"Marker List"), "dialog-marker-list");
 }
 
+TEST_F(DialogWindows, MarkerListIgnoresEscapeAndAltF4LeavesWithoutAJump) {
+    app->demoMarkers = {{"Boss", 3000}, {"End", 5990}};
+    app->updatesRun = 2000;
+    host::Event altF4 = host::KeyEvent(win32::VK_F4);
+    altF4.alt = true;
+    const std::vector<host::Event> pickEnd = host::DoubleClick(60, 12 + 13 + 4);
+    // Escape is Cancel, which the list's procedure ignores: the list stays, and the double click
+    // after it still jumps.
+    host::QueueDialogInput(u"Marker List", Then({host::KeyEvent(win32::VK_ESCAPE)}, pickEnd));
+    Type(u'L');
+    EXPECT_EQ(app->fastForwardTarget, 5990);
+    // Alt+F4 closes the list as a close of its window: the double click queued after it never
+    // reaches the list, and no jump happens.
+    app->fastForwardTarget = 0;
+    host::QueueDialogInput(u"Marker List",
+                           Then({host::KeyEvent(win32::VK_ESCAPE), altF4}, pickEnd));
+    Type(u'L');
+    EXPECT_EQ(app->fastForwardTarget, 0);
+    // F4 without Alt is no close.
+    host::ResetDialogSurfaces();
+    host::QueueDialogInput(u"Marker List", Then({host::KeyEvent(win32::VK_F4)}, pickEnd));
+    Type(u'L');
+    EXPECT_EQ(app->fastForwardTarget, 5990);
+}
+
 // The crash windows with a fake upload the test steers.
 struct CrashWindowsFixture : ::testing::Test {
     void SetUp() override {

@@ -62,6 +62,11 @@ TEST(ChildProcess, DialogsOnTheRealWindow) {
     ShowDemoMarkerList(*app);
     out += "marker " + std::to_string(app->fastForwardTarget) + "\n";
     tovina::test::WriteFile(outPath, out);
+    // Marker List again, left by Escape (ignored) and then Alt+F4: no jump.
+    app->fastForwardTarget = 0;
+    ShowDemoMarkerList(*app);
+    out += "marker left " + std::to_string(app->fastForwardTarget) + "\n";
+    tovina::test::WriteFile(outPath, out);
 
     // The crash windows with an upload that stays pending for three seconds, then is done.
     CrashCatcher::reportServer = "reports.invalid:8080";
@@ -207,6 +212,21 @@ TEST_F(DialogXvfb, ATypedTimeAPickedMarkerAndTheCrashWindows) {
     EXPECT_EQ(markers.height, 325);
     Click(markers.x + 60, markers.y + 12 + 13 + 5, 2);
     EXPECT_TRUE(OutHas("marker 4500\n"))
+            << tovina::test::ReadFile(outPath) << tovina::test::ReadFile(dir + "/child.log");
+
+    // Marker List has no Cancel: Escape leaves it open, Alt+F4 closes it without a window
+    // manager, and nothing is jumped to.
+    markers = Find("Marker List", "xvfb-marker-list-again");
+    input.MovePointer(markers.x + markers.width / 2, markers.y + 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Press(XK_Escape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tovina::test::ReadFile(outPath).find("marker left"), std::string::npos);
+    Keep(markers, "xvfb-marker-list-after-escape");
+    input.Key(XK_Alt_L, true);
+    Press(XK_F4);
+    input.Key(XK_Alt_L, false);
+    EXPECT_TRUE(OutHas("marker left 0\n"))
             << tovina::test::ReadFile(outPath) << tovina::test::ReadFile(dir + "/child.log");
 
     // The crash windows: Send Report, words in the text box, Continue, the progress window.
