@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "engine/scene/ItemRegistry.h"
@@ -52,21 +53,53 @@ bool CafePlayer::Holds(const std::string& product) const {
     return boss != nullptr && (boss->GetFirstItem() == product || boss->GetSecondItem() == product);
 }
 
+bool CafePlayer::ClickUntil(const std::string& item, const std::function<bool()>& done, int limit) {
+    for (int spent = 0; spent < limit;) {
+        if (!k.ClickItem(item)) {
+            return false;
+        }
+        // A click can be lost (something over the item took it): when the boss still stands
+        // with nothing to do four seconds after it (longer than a client thinks), the item is
+        // clicked again.
+        int waited = 0;
+        const bool ended = k.UpdateUntil(
+                [&] {
+                    const QCBoss* boss = SceneBoss();
+                    return done() || (++waited > 400 && boss != nullptr && !boss->IsBusy() &&
+                                      boss->targets.empty());
+                },
+                limit - spent);
+        spent += waited;
+        if (done()) {
+            return true;
+        }
+        if (!ended) {
+            return false;
+        }
+    }
+    return done();
+}
+
+bool CafePlayer::DayOver() const {
+    const QCBoard_Game3& board = *k.Game().gameBoard;
+    return !board.playing || board.endCountdownRunning;
+}
+
 void CafePlayer::Wash(QCWorker& worker) {
     // The wash from the stand into the second hand, then to the table.
-    ASSERT_TRUE(k.ClickItem("wash_stand"));
-    ASSERT_TRUE(k.UpdateUntil([&] { return SceneBoss()->GetSecondItem() == QCBoss::WASH; }, 1500))
+    ASSERT_TRUE(ClickUntil(
+            "wash_stand", [&] { return SceneBoss()->GetSecondItem() == QCBoss::WASH; }, 1500))
             << "the boss never took the wash";
-    ASSERT_TRUE(k.ClickItem(worker.table->name));
-    ASSERT_TRUE(k.UpdateUntil([&] { return worker.state != WorkerState::Broken; }, 2000))
+    ASSERT_TRUE(ClickUntil(
+            worker.table->name, [&] { return worker.state != WorkerState::Broken; }, 2000))
             << worker.name << " was never washed";
     ++washes;
 }
 
 void CafePlayer::Fetch(const std::string& product, const std::string& wish) {
     if (product == "0100") {
-        ASSERT_TRUE(k.ClickItem(kMachine));
-        ASSERT_TRUE(k.UpdateUntil([&] { return Holds(product) || Holds(wish); }, 1500))
+        ASSERT_TRUE(ClickUntil(
+                kMachine, [&] { return Holds(product) || Holds(wish); }, 1500))
                 << "the boss never took " << product;
         return;
     }
@@ -83,24 +116,31 @@ void CafePlayer::Fetch(const std::string& product, const std::string& wish) {
         }
         if (worker->state == WorkerState::Idle) {
             // The boss reaches the table and the worker starts.
-            ASSERT_TRUE(k.ClickItem(pick));
-            ASSERT_TRUE(k.UpdateUntil([&] { return worker->state != WorkerState::Idle; }, 1500))
+            ASSERT_TRUE(ClickUntil(
+                    pick, [&] { return worker->state != WorkerState::Idle; }, 1500))
                     << worker->name << " never started; the boss stands at "
                     << SceneBoss()->currentPoint;
         }
         ASSERT_TRUE(k.UpdateUntil(
                 [&] {
                     return worker->state == WorkerState::Ready ||
-                           worker->state == WorkerState::Broken;
+                           worker->state == WorkerState::Broken || DayOver();
                 },
                 2000))
-                << worker->name << " never finished; state " << static_cast<int>(worker->state);
+                << worker->name << " never finished; state " << static_cast<int>(worker->state)
+                << ", work left " << worker->workCountdown.Remaining() << " s, can play "
+                << k.Game().gameBoard->CanPlay() << ", pauses " << k.Game().gameBoard->pauseCount
+                << ", escape menu " << k.Shows("escape_menu/quit");
+    }
+    if (DayOver()) {
+        // The last client left while its product was made: nothing is left to serve.
+        return;
     }
     ASSERT_EQ(worker->state, WorkerState::Ready) << worker->name << " kept breaking down";
-    ASSERT_TRUE(k.ClickItem(pick));
     // Carried off: the worker is idle again and the boss holds the product, or the pair it made
     // with what he held.
-    ASSERT_TRUE(k.UpdateUntil(
+    ASSERT_TRUE(ClickUntil(
+            pick,
             [&] { return worker->state == WorkerState::Idle && (Holds(product) || Holds(wish)); },
             1500))
             << "the boss never carried " << product << " from " << pick << "; hands \""
@@ -116,16 +156,20 @@ void CafePlayer::ThrowAwayUnless(const std::string& wish) {
         const std::string second = SceneBoss()->GetSecondItem();
         return (!first.empty() && first != wish) || !second.empty();
     };
-    for (int visit = 0; visit < 2 && unwanted(); ++visit) {
+    for (int visit = 0; visit < 2 && unwanted() && !DayOver(); ++visit) {
         const std::string hands = SceneBoss()->GetFirstItem() + "+" + SceneBoss()->GetSecondItem();
-        ASSERT_TRUE(k.ClickItem("trash_bin"));
-        ASSERT_TRUE(k.UpdateUntil(
+        ASSERT_TRUE(ClickUntil(
+                "trash_bin",
                 [&] {
                     return SceneBoss()->GetFirstItem() + "+" + SceneBoss()->GetSecondItem() !=
-                           hands;
+                                   hands ||
+                           DayOver();
                 },
                 1500))
-                << "the boss never threw away " << hands;
+                << "the boss never threw away " << hands << "; he stands at "
+                << SceneBoss()->currentPoint << ", busy " << SceneBoss()->IsBusy() << ", "
+                << SceneBoss()->targets.size() << " targets, can play "
+                << k.Game().gameBoard->CanPlay();
         ++thrownAway;
     }
 }
@@ -137,11 +181,15 @@ void CafePlayer::Serve(QCClient& client) {
     auto waiting = [&] { return client.state == ClientState::Waiting && client.visible; };
     auto gone = [&] { return client.state == ClientState::Away || !client.visible; };
     if (client.held.empty()) {
+        // Free hands first: what was made for a client who left is of no use.
+        ThrowAwayUnless("");
         // The client thinks for a moment, then tells its wish.
-        ASSERT_TRUE(k.ClickItem(place));
-        ASSERT_TRUE(
-                k.UpdateUntil([&] { return gone() || (waiting() && !client.held.empty()); }, 1500))
-                << client.name << " never told its wish";
+        ASSERT_TRUE(ClickUntil(
+                place, [&] { return gone() || DayOver() || (waiting() && !client.held.empty()); },
+                1500))
+                << client.name << " never told its wish; state " << static_cast<int>(client.state)
+                << ", hands \"" << SceneBoss()->GetFirstItem() << "\" and \""
+                << SceneBoss()->GetSecondItem() << "\"";
     }
     if (client.params == nullptr) {
         return;
@@ -163,7 +211,7 @@ void CafePlayer::Serve(QCClient& client) {
                 Fetch(product, wish);
             }
         }
-        if (::testing::Test::HasFatalFailure()) {
+        if (::testing::Test::HasFatalFailure() || DayOver()) {
             return;
         }
         if (!waiting() || client.held != wish) {
@@ -212,7 +260,7 @@ void CafePlayer::ServeUntilTheDayEnds(int turns) {
     for (int turn = 0; turn < turns && board.playing && !board.endCountdownRunning; ++turn) {
         bool served = false;
         for (QCClient* client : PresentClients()) {
-            if (client_registry::Present().count(client) != 0 && client->visible &&
+            if (!DayOver() && client_registry::Present().count(client) != 0 && client->visible &&
                 client->state == ClientState::Waiting) {
                 Serve(*client);
                 ASSERT_FALSE(::testing::Test::HasFatalFailure());

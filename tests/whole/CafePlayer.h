@@ -5,6 +5,7 @@
 // washed first), and notes every payment beside the money of the client's patience band. A client
 // that runs out of patience while its wish is made is counted as lost, and what the boss carried
 // for it is thrown away before the next wish.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class CafePlayer {
 public:
     explicit CafePlayer(WholeGameKit& kit) : k(kit) {}
 
+    // Clicks a scene item and runs updates until `done` holds, at most `limit`; a click that the
+    // boss never acts on is made again. False when the limit was reached.
+    bool ClickUntil(const std::string& item, const std::function<bool()>& done, int limit);
+    // The day has ended (or its closing countdown runs): nobody is left to serve.
+    bool DayOver() const;
     // Whether the boss holds the product in either hand.
     bool Holds(const std::string& product) const;
     // Gets the product into the boss's hands: from the machine, or made by its worker (washed

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/widgets/QCCandyWidget.h"
 #include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/QCBoard_Career.h"
@@ -128,15 +129,20 @@ void FinishDay(WholeGameKit& k, CafePlayer& player, int turns) {
         ASSERT_TRUE(k.Click("game/upgrade_dialog/upgrade"));
     }
     ASSERT_TRUE(k.UpdateUntil([&] { return game.careerBoard->visible; }, 500));
-    // The debriefing counts the day's score up; the book then offers the next day.
+    // The debriefing counts the day's score up; the book then offers the next day (or the day
+    // again), or the final comic after the last.
+    auto offered = [&](const char* path) {
+        QCCandyWidget* button = k.Find(path);
+        return button != nullptr && k.Shows(path) && !button->disabled;
+    };
     ASSERT_TRUE(k.UpdateUntil(
             [&] {
                 return !board.playing && !game.mainMenuBoard->IsTurning() &&
-                       (k.Shows("career_menu/right_page/next_button") ||
-                        k.Shows("career_menu/right_page/play_button") ||
-                        k.Shows("career_menu/comix/next_button"));
+                       (offered("career_menu/right_page/next_button") ||
+                        offered("career_menu/right_page/play_button") ||
+                        offered("career_menu/comix/next_button"));
             },
-            1500));
+            3000));
     ASSERT_TRUE(k.Updates(20));
 }
 

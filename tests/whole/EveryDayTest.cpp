@@ -1,8 +1,9 @@
 // Every career day and every survival café of the sample starts from the game's own screens and
 // plays for a while: the day's café and goal are loaded, clients come and the scripted player
-// serves them for their money, and no message box interrupts. The days are split into shards (a
-// café's days each, the survival cafés) that run side by side. The survival cafés' frames at the
-// start are golden: each café has a room of its own.
+// serves them for their money, and no message box interrupts. The levels are split into shards (a
+// café's days each, each survival café) that run side by side. The survival cafés' frames at the
+// start are golden: each café has a room of its own (each is the first level of its shard, so its
+// frame does not depend on how the levels before it were played).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,10 +31,9 @@ void PrintTo(const Shard& shard, std::ostream* out) { *out << shard.name; }
 
 // Day 1 is the tutorial, played step by step by its own test.
 const Shard kShards[] = {
-        {"CafeOneDays", 2, 15, false},
-        {"CafeTwoDays", 16, 35, false},
-        {"CafeThreeDays", 36, 59, false},
-        {"SurvivalCafes", 1, 3, true},
+        {"CafeOneDays", 2, 15, false},    {"CafeTwoDays", 16, 35, false},
+        {"CafeThreeDays", 36, 59, false}, {"SurvivalCafeOne", 1, 1, true},
+        {"SurvivalCafeTwo", 2, 2, true},  {"SurvivalCafeThree", 3, 3, true},
 };
 
 // Serving rounds a level is played for at most (a round serves every waiting client, or waits 20

@@ -144,13 +144,6 @@ bool AddSecondTable(pugi::xml_node root, std::string& error) {
     return true;
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
-};
-
 } // namespace
 
 const CafeLook& CafeLookOf(int cafe) {
@@ -197,9 +190,7 @@ bool CafeSceneText(int cafe, const std::string& sceneText, std::string& out, std
         error = where + error;
         return false;
     }
-    StringWriter writer;
-    document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
-    out = writer.text;
+    out = XmlDocumentText(document);
     return true;
 }
 

@@ -42,7 +42,7 @@ const Stretch kStretches[] = {
 };
 
 // Days after the third that offer a functional upgrade: two more in café 1 (besides days 2 and 3),
-// three in café 2 and one in café 3, as many as the catalogue holds for each café.
+// three in café 2 and one in café 3, no more than the catalogue holds for each café.
 const int kUpgradeDays[] = {7, 12, 18, 25, 32, 40};
 
 // The clients of the café and the money a served wish brings at full patience (cfg.xml).
@@ -76,13 +76,6 @@ std::string Number(double value) {
     text << value;
     return text.str();
 }
-
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
-};
 
 // The level's settings for every object of the café's scene: plain things start with their
 // "idle" animation, workers get their skin.
@@ -124,12 +117,6 @@ void AppendMiniGame(pugi::xml_node level, int cafe) {
     part.append_attribute("bonus0401") = 1;
     part.append_attribute("bonus0501") = 1;
     part.append_attribute("speed") = 130 + 10 * cafe;
-}
-
-std::string Serialise(const pugi::xml_document& document) {
-    StringWriter writer;
-    document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
-    return writer.text;
 }
 
 pugi::xml_node StartDocument(pugi::xml_document& document, const std::string& comment) {
@@ -228,7 +215,7 @@ bool CareerLevelText(int day, const std::string& sceneText, std::string& out, st
     ach.append_attribute("bonus_cash") = 50 + 25 * (plan.cafe - 1);
     ach.append_attribute("bonus_super") = 4;
     ach.append_attribute("bonus_super_cash") = 100 + 50 * (plan.cafe - 1);
-    out = Serialise(document);
+    out = XmlDocumentText(document);
     return true;
 }
 
@@ -301,7 +288,7 @@ bool SurvivalLevelText(int cafe, const std::string& sceneText, std::string& out,
         entry.append_attribute("client_losses_money") = 0;
     }
     AppendMiniGame(level, cafe);
-    out = Serialise(document);
+    out = XmlDocumentText(document);
     return true;
 }
 
