@@ -18,14 +18,6 @@
 
 namespace wholetest {
 
-namespace {
-
-// The café's workers, by their scene names (every café has three of them at these tables).
-const char* const kWorkers[] = {"worker01", "worker02", "worker03", "worker04"};
-// The tray that hands out a product of its own.
-constexpr const char* kMachine = "coffeemachine";
-
-// The clients in the café, in name order so that every run takes the same turns.
 std::vector<QCClient*> PresentClients() {
     std::vector<QCClient*> clients(client_registry::Present().begin(),
                                    client_registry::Present().end());
@@ -33,6 +25,13 @@ std::vector<QCClient*> PresentClients() {
               [](const QCClient* a, const QCClient* b) { return a->name < b->name; });
     return clients;
 }
+
+namespace {
+
+// The café's workers, by their scene names (every café has three of them at these tables).
+const char* const kWorkers[] = {"worker01", "worker02", "worker03", "worker04"};
+// The tray that hands out a product of its own.
+constexpr const char* kMachine = "coffeemachine";
 
 // The worker that makes a product in the level in play, or null.
 QCWorker* MakerOf(const std::string& product) {

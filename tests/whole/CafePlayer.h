@@ -16,6 +16,9 @@ class QCWorker;
 
 namespace wholetest {
 
+// The clients in the café, in name order so that every run takes the same turns.
+std::vector<QCClient*> PresentClients();
+
 struct Payment {
     std::string client;
     std::string wish;

@@ -36,9 +36,9 @@ const Stretch kStretches[] = {
         // Café 2: mostly pairs, and more clients who wish again.
         {16, 25, 11, 14, 6.5, 6.0, "0100 1000 0010 0001 1100 0101 0110 1001 0011 1010", 0.3, 0.2},
         {26, 35, 13, 16, 6.0, 5.5, "0100 0001 1100 0101 0110 1001 0011 1010", 0.3, 0.3},
-        // Café 3: pairs only, closer together, most clients wish twice.
-        {36, 45, 14, 17, 6.0, 5.5, "1100 0101 0110 1001 0011 1010", 0.35, 0.35},
-        {46, 59, 17, 20, 5.5, 5.0, "1100 0101 0110 1001 0011 1010", 0.35, 0.45},
+        // Café 3: mostly pairs, closer together, most clients wish twice.
+        {36, 45, 14, 17, 6.0, 5.5, "0100 1000 1100 0101 0110 1001 0011 1010", 0.35, 0.35},
+        {46, 59, 17, 20, 5.5, 5.0, "0100 1100 0101 0110 1001 0011 1010", 0.35, 0.45},
 };
 
 // Days after the third that offer a functional upgrade: two more in café 1 (besides days 2 and 3),
@@ -201,11 +201,12 @@ bool CareerLevelText(int day, const std::string& sceneText, std::string& out, st
         }
         // A pair takes longer to make: the next client comes a little later.
         const int products = static_cast<int>(std::count(wish.begin(), wish.end(), '1'));
-        time += plan.gap + (products > 1 ? 1.5 : 0);
+        time += plan.gap + (products > 1 ? 2.5 : 0);
     }
-    // The goal asks for a little over half of what the day can pay, the expert for most of it.
-    params.append_attribute("normal") = (money * 55 / 100) / 5 * 5;
-    params.append_attribute("expert") = (money * 80 / 100) / 5 * 5;
+    // What the day can pay at full patience: the goal asks for two fifths of it (clients wait
+    // while others are served, and pay less), the expert for seven tenths.
+    params.append_attribute("normal") = (money * 40 / 100) / 5 * 5;
+    params.append_attribute("expert") = (money * 70 / 100) / 5 * 5;
     AppendMiniGame(level, plan.cafe);
     pugi::xml_node ach = level.append_child("achparams");
     ach.append_attribute("freeze") = 5;

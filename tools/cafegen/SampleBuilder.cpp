@@ -52,15 +52,19 @@ bool SampleBuilder::Build(const std::string& sourceFolder, SampleFiles& out) {
     if (!CopySources(sourceFolder, out)) {
         return false;
     }
-    // Cafés 2 and 3 and the days after the hand-written ones are made from café 1's scene.
+    // Cafés 2 and 3 and the days after the hand-written ones are made from café 1's scene, when
+    // the sources have one.
     std::string scene;
     fs::path scenePath = fs::path(sourceFolder) / "data" / "cfg" / "scene.xml";
-    if (!ReadFile(scenePath, scene)) {
-        return Fail(scenePath.string() + ": cannot be read");
-    }
-    std::string error;
-    if (!BuildCafeScenes(scene, out, error) || !BuildLevels(scene, out, error)) {
-        return Fail(error);
+    std::error_code code;
+    if (fs::exists(scenePath, code)) {
+        std::string error;
+        if (!ReadFile(scenePath, scene)) {
+            return Fail(scenePath.string() + ": cannot be read");
+        }
+        if (!BuildCafeScenes(scene, out, error) || !BuildLevels(scene, out, error)) {
+            return Fail(error);
+        }
     }
     std::string catalogue;
     fs::path cataloguePath = fs::path(sourceFolder) / "art" / "catalogue.xml";
