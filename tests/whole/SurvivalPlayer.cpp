@@ -10,6 +10,7 @@
 #include "game/staff/QCBoss.h"
 #include "game/staff/QCWorker.h"
 #include "game/staff/WorkerParams.h"
+#include "tests/whole/CafePlayer.h"
 #include "tests/whole/WholeGameKit.h"
 
 namespace wholetest {
@@ -18,15 +19,6 @@ namespace {
 // The café's workers and the trays that hand out a product, by their scene names.
 const char* const kWorkers[] = {"worker01", "worker02", "worker03", "worker04"};
 const char* const kSources[] = {"coffeemachine"};
-
-// The clients in the café, in name order so that every run takes the same turns.
-std::vector<QCClient*> PresentClients() {
-    std::vector<QCClient*> clients(client_registry::Present().begin(),
-                                   client_registry::Present().end());
-    std::sort(clients.begin(), clients.end(),
-              [](const QCClient* a, const QCClient* b) { return a->name < b->name; });
-    return clients;
-}
 
 bool Waiting(const QCClient* client) {
     return client->state == ClientState::Waiting && client->GetPlace() != nullptr;

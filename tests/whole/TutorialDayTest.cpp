@@ -146,7 +146,7 @@ TEST(WholeTutorial, DayOneRunsEveryTutorialStepInOrderAndEnds) {
                     auto* client = dynamic_cast<QCClient*>(FindItem(name));
                     if (!served && client != nullptr && client->visible &&
                         client->state == ClientState::Waiting) {
-                        player.Serve(name);
+                        player.Serve(*client);
                         served = true;
                     }
                 }

@@ -73,7 +73,7 @@ public:
     bool DrawFrame() override {
         // Counted from the last drawn update: the loop draws after one or two updates, so a
         // fixed multiple of the update count could be skipped for ever.
-        if (updates_ - drawnAt_ >= 10 || kit_->drawNext_) {
+        if (updates_ - drawnAt_ >= kit_->drawOneIn_ || kit_->drawNext_) {
             kit_->drawNext_ = false;
             drawnAt_ = updates_;
             // The whole screen, as what changed in the updates not drawn is not known.

@@ -110,6 +110,9 @@ public:
     // The last frame the game presented. One update in ten is drawn (drawing is most of the
     // cost of an update and no rule of the game depends on it).
     host::Frame Frame() const;
+    // From now on one update in `count` is drawn (and the ones a golden frame needs): a long run
+    // through many days draws less.
+    void DrawOneIn(int count) { drawOneIn_ = count < 1 ? 1 : count; }
     // Runs updates, drawn, until one presents a frame, and compares that frame with the PNG tests/data/whole/<name>.png;
     // with TOVINA_UPDATE_GOLDEN=1 writes it instead. Mismatches are reported as test failures
     // naming the first pixel.
@@ -140,6 +143,8 @@ private:
     std::unique_ptr<Lockstep> step_;
     // The next update is drawn (set and read only while the game stands at an update's start).
     bool drawNext_ = false;
+    // Updates from one drawn update to the next (set only while the game stands at an update).
+    int drawOneIn_ = 10;
 };
 
 } // namespace wholetest

@@ -8,8 +8,9 @@
 //   <held part= masks="0000 1000 ... wash"/>
 //     what the boss carries: each mask for each hand, walking and standing, in eight facings
 //   <prop part= painter= width= height= anims="name[:frames[:fps[:mode]]] ..."
-//         skins="a b" orients="t b"/>
-//     a thing: its animations for every skin and orientation listed (none when absent)
+//         skins="a b" orients="t b" look=/>
+//     a thing: its animations for every skin and orientation listed (none when absent); the room
+//     and the furniture take the colours of café `look` (1 to 3, CafeLooks.h)
 //   <image file= painter= width= height= .../>   one picture of the screens
 //   <font name= family= size= bold= colour= colour2= outline= outline_width=/>
 //     an image font: a glyph sheet "fonts\<name>.png" drawn from the installed family and its

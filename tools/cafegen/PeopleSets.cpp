@@ -345,8 +345,12 @@ bool BuildPropSet(const pugi::xml_node& node, SampleFiles& out, std::string& err
                 sheets.BeginAnimation(part + skin + orient + fields[0], width, mode, fps);
                 for (int f = 0; f < frames; ++f) {
                     Canvas canvas(width, height);
-                    PropFrame what{painter, fields[0], f, frames,
-                                   node.attribute("segments").as_int(1)};
+                    PropFrame what{painter,
+                                   fields[0],
+                                   f,
+                                   frames,
+                                   node.attribute("segments").as_int(1),
+                                   node.attribute("look").as_int(1)};
                     if (!PaintProp(canvas, what)) {
                         error = where + ": unknown painter \"" + painter + "\"";
                         return false;

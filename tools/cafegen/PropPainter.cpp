@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "tools/cafegen/CafeLooks.h"
+
 namespace {
 
 const Rgb WOOD = Hex(0xB77B4B);
@@ -45,17 +47,112 @@ void Steam(Canvas& c, double x, double y, double phase) {
     }
 }
 
-void Room(Canvas& c, const PropFrame& f) {
+// The floor of a café: checked tiles, planks or marble set diagonally.
+void Floor(Canvas& c, const CafeLook& look) {
     cairo_t* cr = c.cr();
-    // Floor: warm checked tiles with a soft light in the middle.
+    if (look.floorPattern == 1) {
+        // Planks of 30 pixels with staggered joints.
+        for (int row = 0; row < 15; ++row) {
+            const double y = 150 + row * 30;
+            c.SetColour(Hex(row % 2 ? look.floorA : look.floorB));
+            cairo_rectangle(cr, 0, y, 800, 30);
+            cairo_fill(cr);
+            c.SetColour(Shade(Hex(look.floorB), -0.35), 0.6);
+            cairo_set_line_width(cr, 1.5);
+            cairo_move_to(cr, 0, y + 0.75);
+            cairo_line_to(cr, 800, y + 0.75);
+            for (double x = (row % 3) * 70.0; x < 800; x += 210) {
+                cairo_move_to(cr, x, y);
+                cairo_line_to(cr, x, y + 30);
+            }
+            cairo_stroke(cr);
+        }
+        return;
+    }
+    if (look.floorPattern == 2) {
+        // Marble diamonds of two colours with a thin gold joint.
+        c.SetColour(Hex(look.floorA));
+        cairo_rectangle(cr, 0, 150, 800, 450);
+        cairo_fill(cr);
+        for (int row = 0; row < 12; ++row) {
+            for (int col = 0; col < 12; ++col) {
+                const double cx = col * 80 + (row % 2) * 40, cy = 150 + row * 40;
+                cairo_move_to(cr, cx, cy - 20);
+                cairo_line_to(cr, cx + 40, cy);
+                cairo_line_to(cr, cx, cy + 20);
+                cairo_line_to(cr, cx - 40, cy);
+                cairo_close_path(cr);
+                c.SetColour(Hex(look.floorB));
+                cairo_fill_preserve(cr);
+                c.SetColour(Hex(look.wallStripe), 0.6);
+                cairo_set_line_width(cr, 1.2);
+                cairo_stroke(cr);
+            }
+        }
+        return;
+    }
     for (int y = 0; y < 15; ++y) {
         for (int x = 0; x < 20; ++x) {
-            Rgb tile = ((x + y) % 2) ? Hex(0xE9D3B0) : Hex(0xD9B98C);
+            Rgb tile = ((x + y) % 2) ? Hex(look.floorA) : Hex(look.floorB);
             c.SetColour(tile);
             cairo_rectangle(cr, x * 40, 150 + y * 40, 40, 40);
             cairo_fill(cr);
         }
     }
+}
+
+// What a window shows: the sky of a day (café 1), a garden (café 2), the city at night (café 3).
+void WindowView(Canvas& c, const CafeLook& look, double wx) {
+    cairo_t* cr = c.cr();
+    c.RoundRect(wx, 20, 100, 80, 8);
+    c.FillShaded(Hex(look.glass), 20, 100, 3);
+    cairo_save(cr);
+    c.RoundRect(wx + 2, 22, 96, 76, 7);
+    cairo_clip(cr);
+    if (look.cafe == 2) {
+        c.Ellipse(wx + 30, 104, 60, 34);
+        c.SetColour(Hex(0x7DBE5A));
+        cairo_fill(cr);
+        c.Ellipse(wx + 86, 108, 50, 30);
+        c.SetColour(Hex(0x5E9E45));
+        cairo_fill(cr);
+        c.Ellipse(wx + 64, 52, 16, 18);
+        c.FillShaded(Hex(0x3F7F3A), 34, 70, 1.0);
+        c.RoundRect(wx + 61, 66, 6, 16, 2);
+        c.FillShaded(Hex(0x7E4E2C), 66, 82, 0.8);
+    } else if (look.cafe == 3) {
+        for (int b = 0; b < 5; ++b) {
+            const double bx = wx + b * 21, top = 50 + ((b * 37) % 5) * 7;
+            c.RoundRect(bx, top, 18, 100 - top, 1);
+            c.SetColour(Hex(0x151B33));
+            cairo_fill(cr);
+            for (double ly = top + 5; ly < 94; ly += 9) {
+                for (double lx = bx + 3; lx < bx + 15; lx += 6) {
+                    if ((static_cast<int>(lx + ly) / 3) % 3 != 0) {
+                        c.SetColour(Hex(0xF2D27A), 0.9);
+                        cairo_rectangle(cr, lx, ly, 3, 4);
+                        cairo_fill(cr);
+                    }
+                }
+            }
+        }
+        c.Ellipse(wx + 80, 34, 7, 7);
+        c.SetColour(Hex(0xFFF3C4));
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    c.SetColour(Hex(0xFFFFFF), look.cafe == 3 ? 0.2 : 0.5);
+    cairo_move_to(cr, wx + 14, 90);
+    cairo_line_to(cr, wx + 40, 30);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+}
+
+void Room(Canvas& c, const PropFrame& f) {
+    cairo_t* cr = c.cr();
+    const CafeLook& look = CafeLookOf(f.look);
+    // Floor with a soft light in the middle.
+    Floor(c, look);
     cairo_pattern_t* light = cairo_pattern_create_radial(400, 380, 40, 400, 380, 520);
     cairo_pattern_add_color_stop_rgba(light, 0, 1, 0.95, 0.8, 0.25);
     cairo_pattern_add_color_stop_rgba(light, 1, 0.3, 0.15, 0.05, 0.35);
@@ -63,30 +160,37 @@ void Room(Canvas& c, const PropFrame& f) {
     cairo_rectangle(cr, 0, 150, 800, 450);
     cairo_fill(cr);
     cairo_pattern_destroy(light);
-    // Back wall with stripes, a skirting board and two windows.
+    // Back wall with stripes (café 2: a lattice), a skirting board and two windows.
     c.RoundRect(0, 0, 800, 160, 0);
-    c.FillShaded(Hex(0xF3DDB8), 0, 160, 0);
-    for (int x = 0; x < 800; x += 32) {
-        c.SetColour(Hex(0xE8C99A), 0.7);
-        cairo_rectangle(cr, x, 0, 14, 150);
-        cairo_fill(cr);
+    c.FillShaded(Hex(look.wall), 0, 160, 0);
+    if (look.cafe == 2) {
+        c.SetColour(Hex(look.wallStripe), 0.55);
+        cairo_set_line_width(cr, 3);
+        for (int x = -160; x < 960; x += 40) {
+            cairo_move_to(cr, x, 0);
+            cairo_line_to(cr, x + 150, 150);
+            cairo_move_to(cr, x + 150, 0);
+            cairo_line_to(cr, x, 150);
+        }
+        cairo_stroke(cr);
+    } else {
+        const double width = look.cafe == 3 ? 3 : 14;
+        for (int x = 0; x < 800; x += 32) {
+            c.SetColour(Hex(look.wallStripe), 0.7);
+            cairo_rectangle(cr, x, 0, width, 150);
+            cairo_fill(cr);
+        }
     }
     c.RoundRect(0, 146, 800, 14, 0);
-    c.FillShaded(WOOD_DARK, 146, 160, 1.5);
+    c.FillShaded(Hex(look.skirting), 146, 160, 1.5);
     for (double wx : {70.0, 630.0}) {
-        c.RoundRect(wx, 20, 100, 80, 8);
-        c.FillShaded(Hex(0xA9D8F0), 20, 100, 3);
-        c.SetColour(Hex(0xFFFFFF), 0.5);
-        cairo_move_to(cr, wx + 14, 90);
-        cairo_line_to(cr, wx + 40, 30);
-        cairo_set_line_width(cr, 5);
-        cairo_stroke(cr);
+        WindowView(c, look, wx);
         c.RoundRect(wx - 6, 98, 112, 8, 3);
-        c.FillShaded(WOOD, 98, 106, 1.5);
+        c.FillShaded(Hex(look.wood), 98, 106, 1.5);
         // Awning over the window.
         for (int s = 0; s < 5; ++s) {
             c.RoundRect(wx - 4 + s * 21.6, 10, 21.6, 18, 4);
-            c.FillShaded(s % 2 ? CREAM : BERRY, 10, 28, 1.2);
+            c.FillShaded(s % 2 ? Hex(look.awningB) : Hex(look.awningA), 10, 28, 1.2);
         }
     }
     // The café's sign in the middle of the wall and a shelf of jars on each side of it, below the
@@ -95,21 +199,30 @@ void Room(Canvas& c, const PropFrame& f) {
     // them out, as its title lies over the wall.
     if (f.variant != "titled") {
         c.RoundRect(280, 95, 240, 32, 9);
-        c.FillShaded(Hex(0x6B3F2A), 95, 127, 2);
+        c.FillShaded(Hex(look.signBoard), 95, 127, 2);
         cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_BOLD);
         cairo_set_font_size(cr, 24);
         cairo_text_extents_t sign;
-        cairo_text_extents(cr, "Tovina Cafe", &sign);
-        c.SetColour(Hex(0xF8E3B5));
+        cairo_text_extents(cr, look.sign, &sign);
+        c.SetColour(Hex(look.signText));
         cairo_move_to(cr, 400 - sign.width / 2 - sign.x_bearing,
                       111 - sign.height / 2 - sign.y_bearing);
-        cairo_show_text(cr, "Tovina Cafe");
+        cairo_show_text(cr, look.sign);
         for (double shelf : {200.0, 528.0}) {
             c.RoundRect(shelf, 120, 72, 7, 3);
-            c.FillShaded(WOOD, 120, 127, 1.5);
+            c.FillShaded(Hex(look.wood), 120, 127, 1.5);
             for (int j = 0; j < 3; ++j) {
                 const double x = shelf + 3 + j * 23;
                 const int kind = (j + (shelf > 400 ? 1 : 0)) % 3;
+                if (look.cafe == 3) {
+                    // Wine bottles.
+                    Rgb glass = kind == 0 ? Hex(0x2F5E3A) : (kind == 1 ? Hex(0x5A1E2E) : GOLD);
+                    c.RoundRect(x + 4, 104, 12, 17, 4);
+                    c.FillShaded(glass, 104, 121, 1.2);
+                    c.RoundRect(x + 8, 96, 4, 10, 1.5);
+                    c.FillShaded(glass, 96, 106, 1.0);
+                    continue;
+                }
                 Rgb colour = kind == 0 ? BERRY : (kind == 1 ? GOLD : LEAF);
                 c.RoundRect(x, 101, 20, 20, 5);
                 c.FillShaded(colour, 101, 121, 1.4);
@@ -118,37 +231,70 @@ void Room(Canvas& c, const PropFrame& f) {
             }
         }
     }
+    if (look.cafe == 3) {
+        // Two pendant lamps glowing over the room.
+        for (double lx : {240.0, 560.0}) {
+            c.SetColour(Hex(0x1E1A2E));
+            cairo_set_line_width(cr, 2);
+            cairo_move_to(cr, lx, 0);
+            cairo_line_to(cr, lx, 62);
+            cairo_stroke(cr);
+            cairo_pattern_t* glow = cairo_pattern_create_radial(lx, 78, 4, lx, 78, 70);
+            cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.9, 0.6, 0.55);
+            cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.9, 0.6, 0);
+            cairo_set_source(cr, glow);
+            cairo_arc(cr, lx, 78, 70, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_pattern_destroy(glow);
+            cairo_move_to(cr, lx - 22, 80);
+            cairo_line_to(cr, lx - 8, 60);
+            cairo_line_to(cr, lx + 8, 60);
+            cairo_line_to(cr, lx + 22, 80);
+            cairo_close_path(cr);
+            c.FillShaded(Hex(0xC9A25A), 60, 80, 1.4);
+        }
+    }
     // Plants in the corners.
     for (double px : {22.0, 778.0}) {
         c.RoundRect(px - 14, 130, 28, 26, 5);
-        c.FillShaded(Hex(0xC96F3B), 130, 156, 1.6);
+        c.FillShaded(look.cafe == 3 ? Hex(0x3A2230) : Hex(0xC96F3B), 130, 156, 1.6);
         for (int l = 0; l < 5; ++l) {
             double ang = -M_PI / 2 + (l - 2) * 0.5;
             c.Ellipse(px + std::cos(ang) * 14, 122 + std::sin(ang) * 16, 9, 6);
             c.FillShaded(LEAF, 100, 130, 1.2);
         }
     }
-    // A rug in the walking area.
-    c.RoundRect(150, 290, 500, 150, 40);
-    c.FillShaded(Hex(0xB85C5C), 290, 440, 2, 0.55);
-    c.RoundRect(166, 304, 468, 122, 32);
-    c.SetColour(CREAM, 0.35);
+    // A rug in the walking area: café 2 a round green one, café 3 a long runner.
+    if (look.cafe == 2) {
+        c.Ellipse(400, 365, 230, 72);
+        c.FillShaded(Hex(look.rug), 293, 437, 2, 0.5);
+        c.Ellipse(400, 365, 206, 58);
+    } else if (look.cafe == 3) {
+        c.RoundRect(110, 320, 580, 90, 6);
+        c.FillShaded(Hex(look.rug), 320, 410, 2, 0.7);
+        c.RoundRect(122, 330, 556, 70, 4);
+    } else {
+        c.RoundRect(150, 290, 500, 150, 40);
+        c.FillShaded(Hex(look.rug), 290, 440, 2, 0.55);
+        c.RoundRect(166, 304, 468, 122, 32);
+    }
+    c.SetColour(look.cafe == 3 ? Hex(look.wallStripe) : CREAM, 0.35);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
 }
 
 void WorkTable(Canvas& c, const PropFrame& f) {
+    const CafeLook& look = CafeLookOf(f.look);
     double w = W(c), h = H(c);
     c.FloorShadow(w / 2, h - 6, w / 2 - 4, 8);
     c.RoundRect(6, h * 0.35, w - 12, h * 0.6, 6);
-    c.FillShaded(WOOD_DARK, h * 0.35, h - 4, 1.8);
+    c.FillShaded(Hex(look.woodDark), h * 0.35, h - 4, 1.8);
     for (int p = 0; p < 3; ++p) {
         c.RoundRect(14 + p * (w - 28) / 3, h * 0.5, (w - 40) / 3, h * 0.36, 4);
-        c.FillShaded(Shade(WOOD_DARK, 0.12), h * 0.5, h * 0.86, 1.0);
+        c.FillShaded(Shade(Hex(look.woodDark), 0.12), h * 0.5, h * 0.86, 1.0);
     }
     c.RoundRect(2, h * 0.22, w - 4, h * 0.2, 6);
-    c.FillShaded(Hex(0xEADBC4), h * 0.22, h * 0.42, 1.8);
-    (void)f;
+    c.FillShaded(Hex(look.tableTop), h * 0.22, h * 0.42, 1.8);
 }
 
 void Stains(Canvas& c, const PropFrame& f) {
@@ -258,16 +404,17 @@ void TrayStack(Canvas& c, const PropFrame& f) {
     }
 }
 
-void Counter(Canvas& c, const PropFrame&) {
+void Counter(Canvas& c, const PropFrame& f) {
+    const CafeLook& look = CafeLookOf(f.look);
     double w = W(c), h = H(c);
     c.FloorShadow(w / 2, h - 4, w / 2, 7);
     c.RoundRect(2, h * 0.3, w - 4, h * 0.66, 6);
-    c.FillShaded(Hex(0x9C5B3B), h * 0.3, h - 3, 1.8);
+    c.FillShaded(Hex(look.counterFront), h * 0.3, h - 3, 1.8);
     c.RoundRect(0, h * 0.18, w, h * 0.2, 6);
-    c.FillShaded(Hex(0xF1E2C6), h * 0.18, h * 0.38, 1.8);
+    c.FillShaded(Hex(look.counterTop), h * 0.18, h * 0.38, 1.8);
     for (int i = 0; i < 3; ++i) {
         c.RoundRect(10 + i * (w - 20) / 3.0, h * 0.48, (w - 32) / 3.0, h * 0.36, 4);
-        c.FillShaded(Hex(0xB06B48), h * 0.48, h * 0.84, 1.0);
+        c.FillShaded(Hex(look.counterPanel), h * 0.48, h * 0.84, 1.0);
     }
 }
 
@@ -303,30 +450,32 @@ void Coins(Canvas& c, const PropFrame& f) {
     }
 }
 
-void SitTable(Canvas& c, const PropFrame&) {
+void SitTable(Canvas& c, const PropFrame& f) {
+    const CafeLook& look = CafeLookOf(f.look);
     double w = W(c), h = H(c);
     c.FloorShadow(w / 2, h * 0.78, w / 2 - 6, 12);
     c.RoundRect(w / 2 - 5, h * 0.45, 10, h * 0.35, 3);
-    c.FillShaded(WOOD_DARK, h * 0.45, h * 0.8, 1.4);
+    c.FillShaded(Hex(look.woodDark), h * 0.45, h * 0.8, 1.4);
     c.Ellipse(w / 2, h * 0.42, w / 2 - 8, h * 0.16);
-    c.FillShaded(Hex(0xF4E4CC), h * 0.26, h * 0.58, 2);
+    c.FillShaded(Hex(look.cloth), h * 0.26, h * 0.58, 2);
     c.Ellipse(w / 2, h * 0.42, w / 2 - 20, h * 0.1);
-    c.SetColour(BERRY, 0.25);
+    c.SetColour(Hex(look.seat), 0.25);
     cairo_fill(c.cr());
     c.Ellipse(w * 0.3, h * 0.38, 4, 6);
     c.FillShaded(Hex(0xE96D7B), h * 0.3, h * 0.44, 1.0);
 }
 
-void Chair(Canvas& c, const PropFrame&) {
+void Chair(Canvas& c, const PropFrame& f) {
+    const CafeLook& look = CafeLookOf(f.look);
     double w = W(c), h = H(c);
     c.FloorShadow(w / 2, h - 6, w / 2 - 4, 6);
     c.RoundRect(8, 4, w - 16, h * 0.55, 8);
-    c.FillShaded(BERRY, 4, h * 0.6, 1.8);
+    c.FillShaded(Hex(look.seat), 4, h * 0.6, 1.8);
     c.RoundRect(4, h * 0.5, w - 8, h * 0.2, 5);
-    c.FillShaded(Shade(BERRY, 0.1), h * 0.5, h * 0.7, 1.6);
+    c.FillShaded(Shade(Hex(look.seat), 0.1), h * 0.5, h * 0.7, 1.6);
     for (double x : {10.0, w - 14}) {
         c.RoundRect(x, h * 0.68, 4, h * 0.28, 2);
-        c.FillShaded(WOOD_DARK, h * 0.68, h - 4, 1.0);
+        c.FillShaded(Hex(look.woodDark), h * 0.68, h - 4, 1.0);
     }
 }
 

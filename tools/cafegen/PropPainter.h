@@ -13,6 +13,7 @@ struct PropFrame {
     int frame = 0;
     int frameCount = 1;
     int segments = 1; // bars: how many segments a full bar has
+    int look = 1;     // the café whose colours the room and furniture take (CafeLooks.h)
     double Phase() const { return frameCount > 1 ? static_cast<double>(frame) / frameCount : 0; }
 };
 

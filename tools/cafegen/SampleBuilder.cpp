@@ -8,6 +8,8 @@
 #include <pugixml.hpp>
 
 #include "tools/cafegen/ArtSets.h"
+#include "tools/cafegen/CafeLooks.h"
+#include "tools/cafegen/LevelTable.h"
 #include "tools/cafegen/WideXml.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +51,20 @@ bool SampleBuilder::Build(const std::string& sourceFolder, SampleFiles& out) {
     error_.clear();
     if (!CopySources(sourceFolder, out)) {
         return false;
+    }
+    // Cafés 2 and 3 and the days after the hand-written ones are made from café 1's scene, when
+    // the sources have one.
+    std::string scene;
+    fs::path scenePath = fs::path(sourceFolder) / "data" / "cfg" / "scene.xml";
+    std::error_code code;
+    if (fs::exists(scenePath, code)) {
+        std::string error;
+        if (!ReadFile(scenePath, scene)) {
+            return Fail(scenePath.string() + ": cannot be read");
+        }
+        if (!BuildCafeScenes(scene, out, error) || !BuildLevels(scene, out, error)) {
+            return Fail(error);
+        }
     }
     std::string catalogue;
     fs::path cataloguePath = fs::path(sourceFolder) / "art" / "catalogue.xml";

@@ -219,7 +219,9 @@ void CafeScene(Canvas& c, const UiParams& p) {
     cairo_scale(cr, w / 800.0, h / 600.0);
     const std::string title = Param(p, "text");
     Canvas room(800, 600);
-    PaintProp(room, PropFrame{"room", title.empty() ? "idle" : "titled", 0, 1});
+    PropFrame roomFrame{"room", title.empty() ? "idle" : "titled", 0, 1};
+    roomFrame.look = std::atoi(Param(p, "look", "1").c_str());
+    PaintProp(room, roomFrame);
     cairo_surface_t* surface = cairo_get_target(room.cr());
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);

@@ -5,4 +5,9 @@
 
 #include <string>
 
+#include <pugixml.hpp>
+
 std::string WidenXmlText(const std::string& utf8);
+
+// A document made or changed in memory as UTF-8 text, indented by two spaces.
+std::string XmlDocumentText(const pugi::xml_document& document);
