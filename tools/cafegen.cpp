@@ -52,7 +52,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     SampleValidator validator;
-    if (!validator.Check(files)) {
+    // The career's and survival's levels are still being written: a missing one is printed, and
+    // the archives are made all the same.
+    validator.SetMissingLevelsNoted(true);
+    const bool valid = validator.Check(files);
+    for (const std::string& note : validator.Notes()) {
+        std::fprintf(stderr, "%s: note: %s\n", argv[0], note.c_str());
+    }
+    if (!valid) {
         for (const std::string& problem : validator.Problems()) {
             std::fprintf(stderr, "%s: %s\n", argv[0], problem.c_str());
         }

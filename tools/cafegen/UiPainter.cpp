@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tools/cafegen/BonusPainter.h"
+#include "tools/cafegen/DayPainter.h"
 #include "tools/cafegen/FigurePainter.h"
 #include "tools/cafegen/HelpPainter.h"
 #include "tools/cafegen/PropPainter.h"
@@ -374,7 +375,7 @@ bool PaintUi(Canvas& canvas, const std::string& painter, const UiParams& params)
     };
     auto found = painters.find(painter);
     if (found == painters.end()) {
-        return false;
+        return PaintDayPicture(canvas, painter, params);
     }
     found->second(canvas, params);
     return true;
