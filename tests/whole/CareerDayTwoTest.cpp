@@ -78,6 +78,9 @@ TEST(WholeCareer, DayTwoIsPlayedByClicksToItsGoalAndItsResultIsStored) {
         ASSERT_TRUE(k.Click("dialogbox_1button/btn_yes"));
         ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/upgrade_dialog/upgrade"); }, 500));
         ASSERT_TRUE(k.Updates(50));
+        // Each offered upgrade on its tray with its picture; the first is chosen: its photo, medal
+        // and description show.
+        k.ExpectFrameMatchesGolden("day2_upgrade");
         ASSERT_TRUE(k.Click("game/upgrade_dialog/upgrade"));
 
         // The debriefing in the career book, then back at the book's current day.
