@@ -30,6 +30,30 @@ protected:
         return all;
     }
 
+    // The validator fails the build's data with `find` replaced in the document (every occurrence,
+    // or the first only) and names the fault with `expected`.
+    static void ExpectFaultNamed(const char* archive, const char* document, const char* find,
+                                 const char* replace, const char* expected, bool everyOccurrence) {
+        SampleFiles changed = *files_;
+        const Bytes* bytes = changed.Find(document);
+        ASSERT_NE(bytes, nullptr) << document;
+        std::string text = toolstest::DocumentText(*bytes);
+        size_t at = text.find(find);
+        ASSERT_NE(at, std::string::npos) << document << " has no " << find;
+        while (at != std::string::npos) {
+            text.replace(at, std::string(find).size(), replace);
+            at = everyOccurrence ? text.find(find, at + std::string(replace).size())
+                                 : std::string::npos;
+        }
+        changed.Put(archive, document, toolstest::DocumentBytes(text));
+        SampleValidator validator;
+        EXPECT_FALSE(validator.Check(changed)) << find;
+        const std::string all = Joined(validator.Problems());
+        EXPECT_NE(all.find(expected), std::string::npos)
+                << "changing " << find << "\nexpected: " << expected << "\nfound:\n"
+                << all;
+    }
+
     static SampleFiles* files_;
     static bool loaded_;
     static std::string error_;
@@ -114,24 +138,7 @@ TEST_F(SampleValidation, EachNameRuleFailsOnDataThatBreaksIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        SampleFiles changed = *files_;
-        const Bytes* bytes = changed.Find(c.document);
-        ASSERT_NE(bytes, nullptr) << c.document;
-        std::string text = toolstest::DocumentText(*bytes);
-        size_t at = text.find(c.find);
-        ASSERT_NE(at, std::string::npos) << c.document << " has no " << c.find;
-        while (at != std::string::npos) {
-            text.replace(at, std::string(c.find).size(), c.replace);
-            at = text.find(c.find, at + std::string(c.replace).size());
-        }
-        changed.Put(c.archive, c.document, toolstest::DocumentBytes(text));
-        SampleValidator validator;
-        validator.SetMissingLevelsNoted(true);
-        EXPECT_FALSE(validator.Check(changed)) << c.find;
-        const std::string all = Joined(validator.Problems());
-        EXPECT_NE(all.find(c.expected), std::string::npos)
-                << "expected: " << c.expected << "\nfound:\n"
-                << all;
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
     }
 }
 
@@ -378,24 +385,8 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
              "cfg\\scene.xml: document: not well-formed XML"},
     };
     for (const Case& c : cases) {
-        SampleFiles changed = *files_;
-        const Bytes* bytes = changed.Find(c.document);
-        ASSERT_NE(bytes, nullptr) << c.document;
-        std::string text = toolstest::DocumentText(*bytes);
         // Every occurrence changes.
-        size_t at = text.find(c.find);
-        ASSERT_NE(at, std::string::npos) << c.document << " has no " << c.find;
-        while (at != std::string::npos) {
-            text.replace(at, std::string(c.find).size(), c.replace);
-            at = text.find(c.find, at + std::string(c.replace).size());
-        }
-        changed.Put(c.archive, c.document, toolstest::DocumentBytes(text));
-        SampleValidator validator;
-        EXPECT_FALSE(validator.Check(changed)) << c.find;
-        std::string all = Joined(validator.Problems());
-        EXPECT_NE(all.find(c.expected), std::string::npos)
-                << "changing " << c.find << "\nexpected: " << c.expected << "\nfound:\n"
-                << all;
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
     }
 }
 
@@ -453,20 +444,7 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        SampleFiles changed = *files_;
-        const Bytes* bytes = changed.Find(c.document);
-        ASSERT_NE(bytes, nullptr) << c.document;
-        std::string text = toolstest::DocumentText(*bytes);
-        const size_t at = text.find(c.find);
-        ASSERT_NE(at, std::string::npos) << c.document << " has no " << c.find;
-        text.replace(at, std::string(c.find).size(), c.replace);
-        changed.Put(c.archive, c.document, toolstest::DocumentBytes(text));
-        SampleValidator validator;
-        EXPECT_FALSE(validator.Check(changed)) << c.find;
-        const std::string all = Joined(validator.Problems());
-        EXPECT_NE(all.find(c.expected), std::string::npos)
-                << "expected: " << c.expected << "\nfound:\n"
-                << all;
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, false);
     }
 }
 

@@ -26,11 +26,7 @@ TEST(WholeCareer, APassedDayIsChosenAndReplayedByItsDayButton) {
         game.prefs.GetProfile().bestMoney[2] = 95;
         ASSERT_TRUE(game.prefs.Save());
 
-        ASSERT_TRUE(k.Click("main_menu/career"));
-        ASSERT_TRUE(k.UpdateUntil(
-                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
-                300));
-        ASSERT_TRUE(k.Updates(40));
+        ASSERT_TRUE(k.OpenCareerBook());
         QCBoard_Career& career = *game.careerBoard;
         ASSERT_EQ(career.selectedDay, 3);
 

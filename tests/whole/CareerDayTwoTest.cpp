@@ -35,11 +35,7 @@ TEST(WholeCareer, DayTwoIsPlayedByClicksToItsGoalAndItsResultIsStored) {
         game.prefs.GetProfile().bestMoney[1] = 70;
         ASSERT_TRUE(game.prefs.Save());
 
-        ASSERT_TRUE(k.Click("main_menu/career"));
-        ASSERT_TRUE(k.UpdateUntil(
-                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
-                300));
-        ASSERT_TRUE(k.Updates(40));
+        ASSERT_TRUE(k.OpenCareerBook());
         ASSERT_TRUE(k.Click("career_menu/play_button"));
         ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 1000));
         ASSERT_TRUE(k.Updates(50));

@@ -38,40 +38,6 @@ CafeColours ColoursOf(int cafe) {
     }
 }
 
-// A text with a dark outline, centred on x when asked.
-void Text(Canvas& c, const std::string& text, double x, double y, double size, Rgb colour,
-          bool centred) {
-    if (text.empty()) {
-        return;
-    }
-    cairo_t* cr = c.cr();
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
-    cairo_move_to(cr, centred ? x - ext.width / 2 - ext.x_bearing : x, y);
-    cairo_text_path(cr, text.c_str());
-    c.SetColour(Shade(colour, -0.75));
-    cairo_set_line_width(cr, size / 6);
-    cairo_stroke_preserve(cr);
-    c.SetColour(colour);
-    cairo_fill(cr);
-}
-
-// A figure's canvas placed with its top left at (x, y), scaled.
-void PlaceFigure(Canvas& c, const FigureLook& look, int facing, const Pose& pose, double x,
-                 double y, double scale) {
-    Canvas person(FIGURE_WIDTH, FIGURE_HEIGHT);
-    DrawFigure(person, look, facing, pose);
-    cairo_t* cr = c.cr();
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, cairo_get_target(person.cr()), 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-}
-
 FigureLook BossLook() {
     FigureLook boss;
     boss.top = 0xFFFFFF;
@@ -154,7 +120,8 @@ void Briefing(Canvas& c, const UiParams& p) {
     const std::string text = Param(p, "text");
     c.RoundRect(6, 6, w * 0.5, h * 0.17, 8);
     c.FillShaded(Hex(colours.trim), 6, 6 + h * 0.17, 1.5);
-    Text(c, text, 6 + w * 0.25, 6 + h * 0.125, h * 0.1, Hex(0xFFF3DA), true);
+    c.OutlinedText(text, 6 + w * 0.25, 6 + h * 0.125, h * 0.1, Hex(0xFFF3DA), true, "DejaVu Sans",
+                   false);
 }
 
 // What an upgrade brings, drawn as a sign around (cx, cy).
@@ -189,7 +156,8 @@ void Sign(Canvas& c, const std::string& name, double cx, double cy, double size)
             c.Ellipse(cx, cy + size * (0.18 * k - 0.05), size * 0.4, size * 0.16);
             c.FillRound(Hex(0xE8B830), cx, cy, size * 0.4, size / 30);
         }
-        Text(c, "$", cx, cy + size * 0.02, size * 0.36, Hex(0xFFF3DA), true);
+        c.OutlinedText("$", cx, cy + size * 0.02, size * 0.36, Hex(0xFFF3DA), true, "DejaVu Sans",
+                       false);
     }
 }
 
@@ -231,7 +199,8 @@ void Upgrade(Canvas& c, const UiParams& p) {
         // The title on a band along the bottom.
         c.RoundRect(4, h * 0.7, w - 8, h * 0.26, 5);
         c.FillShaded(Hex(0xC2455A), h * 0.7, h * 0.96, 1);
-        Text(c, Param(p, "text"), w / 2, h * 0.9, h * 0.17, Hex(0xFFF3DA), true);
+        c.OutlinedText(Param(p, "text"), w / 2, h * 0.9, h * 0.17, Hex(0xFFF3DA), true,
+                       "DejaVu Sans", false);
     }
 }
 
