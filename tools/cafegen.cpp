@@ -52,7 +52,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     SampleValidator validator;
-    if (!validator.Check(files)) {
+    const bool valid = validator.Check(files);
+    for (const std::string& note : validator.Notes()) {
+        std::fprintf(stderr, "%s: note: %s\n", argv[0], note.c_str());
+    }
+    if (!valid) {
         for (const std::string& problem : validator.Problems()) {
             std::fprintf(stderr, "%s: %s\n", argv[0], problem.c_str());
         }

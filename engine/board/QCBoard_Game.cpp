@@ -164,6 +164,9 @@ void QCBoard_Game::LoadLevel(int level, bool survivalMode) {
         }
         sceneRoot = sceneDocument ? sceneDocument->selectSingleNode(u"root") : XmlNode();
     }
+    // Without its level or its scene the day would be an empty café whose end comes at once;
+    // the load still ends as usual, and the hand-over tells the game instead of starting it.
+    levelUnreadable = !levelNode || !sceneRoot;
 
     if (sceneRoot) {
         LoadLevelObjects(sceneRoot);
@@ -210,6 +213,18 @@ void QCBoard_Game::OnLevelLoaded() {
         engine->loadingInProgress = false;
         engine->OnLevelLoadingFinished();
     }
+    if (levelUnreadable) {
+        const int level = loadedLevel;
+        const bool survivalLevel = survival;
+        // What little was read goes; the board stays hidden and nothing plays.
+        UnloadLevel();
+        loading = false;
+        if (engine != nullptr) {
+            engine->loadingDone = true;
+        }
+        OnLevelUnreadable(level, survivalLevel);
+        return;
+    }
     Show();
     ResetLevel();
     loading = false;
@@ -217,6 +232,8 @@ void QCBoard_Game::OnLevelLoaded() {
         engine->loadingDone = true;
     }
 }
+
+void QCBoard_Game::OnLevelUnreadable(int, bool) {}
 
 void QCBoard_Game::ResetLevel() {
     FrameSeconds = 0.0f;

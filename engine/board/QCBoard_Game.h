@@ -89,6 +89,9 @@ public:
     // Loading and taking over a level.
     virtual void LoadLevel(int level, bool survival);
     virtual void OnLevelLoaded();
+    // The last load found no level to play: its document or its scene is missing, is no
+    // well-formed XML or lacks its top element. Set by LoadLevel, read once the load is over.
+    bool LevelUnreadable() const { return levelUnreadable; }
 
     // The game's hooks; only IsLevelOver has a default (the event queue is finished).
     virtual bool IsLevelOver();
@@ -101,6 +104,9 @@ public:
     virtual void OnItemClicked(QCPickItem* item) = 0;
     virtual void OnFrame() = 0;
     virtual void OnGameConfig(const XmlNode& root) = 0;
+    // On the main thread, instead of the level's start, when the level could not be read: the
+    // board stays hidden and nothing plays. By default nothing more happens.
+    virtual void OnLevelUnreadable(int level, bool survival);
     virtual void OnClearGameData() = 0;
     virtual void OnMoneyChanged() = 0;
     virtual void OnStageChanged() = 0;
@@ -190,6 +196,8 @@ private:
     // loop step reads it.
     std::atomic<bool> loading{false};
     std::thread loadingThread;
+    // Written by the loading thread, read on the main thread after the join.
+    bool levelUnreadable = false;
 };
 
 // The current play board: set by its constructor, cleared by its destructor.

@@ -137,6 +137,9 @@ QCDialog* CreateEscapeMenu(EngineServices* engine, const XmlNode& uiRoot);
 // The career book's debriefing of a finished day (result 0 expert, 1 goal, 2 failed), then the
 // career screen shown.
 void ShowDebriefing(int money, int result, int level);
+// The career book shown again at the day it was left from, without a debriefing: a day that could
+// not be played goes back to where it was chosen.
+void ReturnToCareerBook();
 // The game application's screen after a survival run: the score tables when the run's score
 // entered them, else the survival choice; null while the application has none.
 QCDialog* SurvivalEndScreen(bool entered);

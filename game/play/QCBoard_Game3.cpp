@@ -60,7 +60,7 @@ int32_t UpgradeKindOf(const std::string& text) {
 
 } // namespace
 
-QCBoard_Game3::QCBoard_Game3(const XmlNode& uiRoot) {
+QCBoard_Game3::QCBoard_Game3(const XmlNode& uiRoot) : tellPlayer(RunMessageBox) {
     bonus.showPopup = [](QCItem* object, int amount, const std::u16string& text) {
         ShowBonusPopup(object, amount, text);
     };
@@ -479,6 +479,24 @@ void QCBoard_Game3::FinishDay() {
     }
     if (prefs != nullptr && !prefs->Save()) {
         LogBoard("the day's results could not be saved: " + prefs->ErrorText());
+    }
+}
+
+void QCBoard_Game3::OnLevelUnreadable(int level, bool survivalLevel) {
+    LogBoard(std::string(survivalLevel ? "survival cafe " : "career day ") + std::to_string(level) +
+             " cannot be read: its level or scene document is missing or "
+             "damaged");
+    if (tellPlayer != nullptr) {
+        tellPlayer("levelfail");
+    }
+    if (survivalLevel) {
+        QCDialog* choice =
+                survivalChoiceScreen != nullptr ? survivalChoiceScreen : SurvivalEndScreen(false);
+        if (choice != nullptr) {
+            choice->Show();
+        }
+    } else {
+        ReturnToCareerBook();
     }
 }
 

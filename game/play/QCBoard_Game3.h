@@ -100,6 +100,9 @@ public:
     void OnMoneyChanged() override;
     void OnStageChanged() override;
     bool OnLevelEvent(LevelEvent* event) override;
+    // The day or survival café cannot be played: the player is told in the game's box
+    // ("levelfail") and goes back to the career book or the survival choice; nothing is saved.
+    void OnLevelUnreadable(int level, bool survival) override;
     void OnPause() override {}
     void OnResume() override {}
 
@@ -187,6 +190,8 @@ public:
     // application's boards).
     QCDialog* scoreTablesScreen = nullptr;
     QCDialog* survivalChoiceScreen = nullptr;
+    // Tells the player something in the game's one-button box (RunMessageBox); tests answer it.
+    int (*tellPlayer)(const std::string& key);
     std::vector<StageUpgrade> stageUpgrades;
     size_t stageUpgradeCursor = 0;
     std::vector<int32_t> pendingUpgradeKinds;

@@ -41,6 +41,24 @@ void ShowDebriefing(int money, int result, int level) {
     career->SetVisible(true);
 }
 
+void ReturnToCareerBook() {
+    GameServices* game = GetGameServices();
+    QCBoard_Career* career = game != nullptr ? game->careerBoard : nullptr;
+    EngineServices* app = GetServices();
+    if (career == nullptr || app == nullptr || app->widgetManager == nullptr) {
+        return;
+    }
+    Dovra::WidgetManager* manager = app->widgetManager;
+    // The book lies on the main menu's page: the menu shows under it, the book's page turns in.
+    if (QCBoard_MainMenu* menu = game->mainMenuBoard) {
+        manager->RaiseChild(menu);
+        menu->SetVisible(true);
+    }
+    manager->RaiseChild(career);
+    career->Show();
+    manager->MoveFocusTo(career);
+}
+
 void QCBoard_Career::ShowDebriefing(int money, int result, int day) {
     if (Game3Instance != nullptr) {
         ShowDebriefing(money, result, day, Game3Instance->achievementCounters,

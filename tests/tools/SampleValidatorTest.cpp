@@ -30,6 +30,30 @@ protected:
         return all;
     }
 
+    // The validator fails the build's data with `find` replaced in the document (every occurrence,
+    // or the first only) and names the fault with `expected`.
+    static void ExpectFaultNamed(const char* archive, const char* document, const char* find,
+                                 const char* replace, const char* expected, bool everyOccurrence) {
+        SampleFiles changed = *files_;
+        const Bytes* bytes = changed.Find(document);
+        ASSERT_NE(bytes, nullptr) << document;
+        std::string text = toolstest::DocumentText(*bytes);
+        size_t at = text.find(find);
+        ASSERT_NE(at, std::string::npos) << document << " has no " << find;
+        while (at != std::string::npos) {
+            text.replace(at, std::string(find).size(), replace);
+            at = everyOccurrence ? text.find(find, at + std::string(replace).size())
+                                 : std::string::npos;
+        }
+        changed.Put(archive, document, toolstest::DocumentBytes(text));
+        SampleValidator validator;
+        EXPECT_FALSE(validator.Check(changed)) << find;
+        const std::string all = Joined(validator.Problems());
+        EXPECT_NE(all.find(expected), std::string::npos)
+                << "changing " << find << "\nexpected: " << expected << "\nfound:\n"
+                << all;
+    }
+
     static SampleFiles* files_;
     static bool loaded_;
     static std::string error_;
@@ -42,6 +66,109 @@ std::string SampleValidation::error_;
 TEST_F(SampleValidation, TheBuiltDataPasses) {
     SampleValidator validator;
     EXPECT_TRUE(validator.Check(*files_)) << Joined(validator.Problems());
+}
+
+// The names the game builds for every day, café, comic, upgrade, achievement and box, and what
+// takes a click: each case breaks one on the built data.
+TEST_F(SampleValidation, EachNameRuleFailsOnDataThatBreaksIt) {
+    struct Case {
+        const char* rule;
+        const char* archive;
+        const char* document;
+        const char* find; // every occurrence is replaced
+        const char* replace;
+        const char* expected;
+    };
+    const Case cases[] = {
+            {"a day's briefing picture", "data", "cfg\\ui.xml", "<texture id=\"briefing_37\"",
+             "<texture id=\"briefing_37x\"",
+             "cfg\\ui.xml: texture \"briefing_37\": missing: career day 37's briefing shows it"},
+            {"a day's briefing text", "loc", "cfg\\loc.xml", "id=\"breif_text_l44\"",
+             "id=\"breif_text_l44x\"",
+             "cfg\\loc.xml: loc \"breif_text_l44\": missing: career day 44's briefing"},
+            {"a day's book text", "loc", "cfg\\loc.xml", "id=\"breif_l59\"", "id=\"breif_l95\"",
+             "cfg\\loc.xml: loc \"breif_l59\": missing: career day 59's page of the career book"},
+            {"a survival café's picture", "data", "cfg\\ui.xml", "<texture id=\"ebriefing_03\"",
+             "<texture id=\"ebriefing_3\"",
+             "cfg\\ui.xml: texture \"ebriefing_03\": missing: survival café 3's briefing"},
+            {"a day number", "loc", "cfg\\loc.xml", "<loc id=\"24\" text=\"24\"/>", "",
+             "cfg\\loc.xml: loc \"24\": missing: the briefing's café and day number"},
+            {"a café photo", "data", "cfg\\ui.xml", "<texture id=\"cafe_3\"",
+             "<texture id=\"cafe_three\"",
+             "cfg\\ui.xml: texture \"cafe_3\": missing: the career book's café page"},
+            {"a comic page's own picture", "data", "cfg\\ui.xml", "texture=\"comic_45\"",
+             "texture=\"comic_35\"",
+             "cfg\\ui.xml: element \"career_menu/comix/comix45\": shows no picture of its own"},
+            {"an upgrade's medal", "data", "cfg\\ui.xml", "<texture id=\"mn09_medal_tidiness\"",
+             "<texture id=\"medal_tidiness\"",
+             "cfg\\ui.xml: texture \"mn09_medal_tidiness\": missing: the upgrade screen's "
+             "\"baker/tidiness\" medal"},
+            {"an upgrade's description", "loc", "cfg\\loc.xml", "id=\"mn09_desc_cook_speed\"",
+             "id=\"mn09_desc_cook\"",
+             "cfg\\loc.xml: loc \"mn09_desc_cook_speed\": missing: the upgrade screen's "
+             "\"cook/speed\" description"},
+            {"a new upgrade's button face", "data", "cfg\\cfg.xml", "<upgrade>",
+             "<upgrade><functional name=\"speed\" object=\"waiter\" min_level=\"1\" "
+             "max_level=\"3\"/>",
+             "cfg\\ui.xml: texture \"mn09_char_small_waiter_speed\": missing: the upgrade "
+             "screen's \"waiter/speed\" button"},
+            {"an achievement step", "data", "cfg\\ui.xml", "name=\"ach_2_04\"", "name=\"ach_2_4\"",
+             "cfg\\ui.xml: element \"hud/achievments/ach_2_04\": missing: the HUD's "
+             "achievement step"},
+            {"a box's text", "loc", "cfg\\loc.xml", "id=\"db01_text2_levelfail\"",
+             "id=\"db01_text2_fail\"",
+             "cfg\\loc.xml: loc \"db01_text2_levelfail\": missing: the message box "
+             "\"levelfail\""},
+            {"a label over a day button", "data", "cfg\\ui.xml",
+             "name=\"day_text_05\" x=\"246\" y=\"257\" width=\"44\" height=\"44\" "
+             "visible=\"false\" mousevisible=\"false\"",
+             "name=\"day_text_05\" x=\"246\" y=\"257\" width=\"44\" height=\"44\" "
+             "visible=\"false\"",
+             "cfg\\ui.xml: element \"career_menu/career_dlg/left_page/day_text_05\": lies over "
+             "the clickable \"career_menu/career_dlg/left_page/day_button_05\" and takes its "
+             "clicks"},
+            {"a marker over an upgrade's button", "data", "cfg\\ui.xml",
+             "name=\"select\" x=\"88\" y=\"0\" width=\"32\" height=\"32\" visible=\"false\" "
+             "mousevisible=\"false\"",
+             "name=\"select\" x=\"88\" y=\"0\" width=\"32\" height=\"32\" visible=\"false\"",
+             "cfg\\ui.xml: element \"upgrade_menu/upgrade_tray1/select\": lies over the "
+             "clickable \"upgrade_menu/upgrade_tray1/button\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
+    }
+}
+
+// A career day or survival café without its level fails the check; a data set whose levels are
+// still being made can have it noted instead, and every other rule still fails it.
+TEST_F(SampleValidation, AMissingLevelFailsUnlessNoted) {
+    SampleFiles changed;
+    for (const std::string& archive : SampleFiles::ArchiveNames()) {
+        for (const auto& [name, bytes] : files_->Archive(archive)) {
+            if (name != "cfg\\l2.xml" && name != "cfg\\e1.xml") {
+                changed.Put(archive, name, bytes);
+            }
+        }
+    }
+    const std::string day = "cfg\\l2.xml: document: missing: the career day cannot be played";
+    const std::string cafe = "cfg\\e1.xml: document: missing: the survival café cannot be played";
+    SampleValidator strict;
+    EXPECT_FALSE(strict.Check(changed));
+    EXPECT_NE(Joined(strict.Problems()).find(day), std::string::npos) << Joined(strict.Problems());
+    EXPECT_NE(Joined(strict.Problems()).find(cafe), std::string::npos);
+
+    SampleValidator noting;
+    noting.SetMissingLevelsNoted(true);
+    EXPECT_TRUE(noting.Check(changed)) << Joined(noting.Problems());
+    EXPECT_NE(Joined(noting.Notes()).find(day), std::string::npos) << Joined(noting.Notes());
+
+    // A level that is there but damaged is a problem either way.
+    changed.Put("data", "cfg\\l2.xml", toolstest::DocumentBytes("<level doc=\"cfg\\scene.xml\">"));
+    EXPECT_FALSE(noting.Check(changed));
+    EXPECT_NE(Joined(noting.Problems()).find("cfg\\l2.xml: document: not well-formed XML"),
+              std::string::npos)
+            << Joined(noting.Problems());
 }
 
 TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
@@ -256,24 +383,8 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
              "cfg\\scene.xml: document: not well-formed XML"},
     };
     for (const Case& c : cases) {
-        SampleFiles changed = *files_;
-        const Bytes* bytes = changed.Find(c.document);
-        ASSERT_NE(bytes, nullptr) << c.document;
-        std::string text = toolstest::DocumentText(*bytes);
         // Every occurrence changes.
-        size_t at = text.find(c.find);
-        ASSERT_NE(at, std::string::npos) << c.document << " has no " << c.find;
-        while (at != std::string::npos) {
-            text.replace(at, std::string(c.find).size(), c.replace);
-            at = text.find(c.find, at + std::string(c.replace).size());
-        }
-        changed.Put(c.archive, c.document, toolstest::DocumentBytes(text));
-        SampleValidator validator;
-        EXPECT_FALSE(validator.Check(changed)) << c.find;
-        std::string all = Joined(validator.Problems());
-        EXPECT_NE(all.find(c.expected), std::string::npos)
-                << "changing " << c.find << "\nexpected: " << c.expected << "\nfound:\n"
-                << all;
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
     }
 }
 
@@ -331,20 +442,7 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        SampleFiles changed = *files_;
-        const Bytes* bytes = changed.Find(c.document);
-        ASSERT_NE(bytes, nullptr) << c.document;
-        std::string text = toolstest::DocumentText(*bytes);
-        const size_t at = text.find(c.find);
-        ASSERT_NE(at, std::string::npos) << c.document << " has no " << c.find;
-        text.replace(at, std::string(c.find).size(), c.replace);
-        changed.Put(c.archive, c.document, toolstest::DocumentBytes(text));
-        SampleValidator validator;
-        EXPECT_FALSE(validator.Check(changed)) << c.find;
-        const std::string all = Joined(validator.Problems());
-        EXPECT_NE(all.find(c.expected), std::string::npos)
-                << "expected: " << c.expected << "\nfound:\n"
-                << all;
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, false);
     }
 }
 

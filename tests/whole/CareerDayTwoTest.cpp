@@ -35,11 +35,7 @@ TEST(WholeCareer, DayTwoIsPlayedByClicksToItsGoalAndItsResultIsStored) {
         game.prefs.GetProfile().bestMoney[1] = 70;
         ASSERT_TRUE(game.prefs.Save());
 
-        ASSERT_TRUE(k.Click("main_menu/career"));
-        ASSERT_TRUE(k.UpdateUntil(
-                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
-                300));
-        ASSERT_TRUE(k.Updates(40));
+        ASSERT_TRUE(k.OpenCareerBook());
         ASSERT_TRUE(k.Click("career_menu/play_button"));
         ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 1000));
         ASSERT_TRUE(k.Updates(50));
@@ -78,6 +74,9 @@ TEST(WholeCareer, DayTwoIsPlayedByClicksToItsGoalAndItsResultIsStored) {
         ASSERT_TRUE(k.Click("dialogbox_1button/btn_yes"));
         ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/upgrade_dialog/upgrade"); }, 500));
         ASSERT_TRUE(k.Updates(50));
+        // Each offered upgrade on its tray with its picture; the first is chosen: its photo, medal
+        // and description show.
+        k.ExpectFrameMatchesGolden("day2_upgrade");
         ASSERT_TRUE(k.Click("game/upgrade_dialog/upgrade"));
 
         // The debriefing in the career book, then back at the book's current day.

@@ -22,6 +22,7 @@
 #include "framework/render/ImageLib.h"
 #include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
+#include "game/screens/QCBoard_Career.h"
 #include "game/screens/QCBoard_MainMenu.h"
 #include "game/screens/QCBoard_Splash.h"
 #include "platform/host/HeadlessHost.h"
@@ -265,6 +266,18 @@ bool WholeGameKit::UntilMainMenu(int limit) {
                        game_->splashBoard != nullptr && !game_->splashBoard->visible;
             },
             limit);
+}
+
+bool WholeGameKit::OpenCareerBook() {
+    QCEngine3& game = Game();
+    return Click("main_menu/career") &&
+           UpdateUntil(
+                   [&] {
+                       return game.careerBoard != nullptr && game.careerBoard->visible &&
+                              !game.mainMenuBoard->IsTurning();
+                   },
+                   300) &&
+           Updates(40);
 }
 
 bool WholeGameKit::CreateFirstProfile(const std::u16string& name) {

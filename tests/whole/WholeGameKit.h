@@ -76,6 +76,9 @@ public:
     // From the start: the main menu, then `name` typed into the name dialog a first player gets
     // and Enter; true once the profile is stored and the dialog has gone.
     bool CreateFirstProfile(const std::u16string& name);
+    // From the main menu: "career" clicked, then updates until the book's page has turned in and
+    // 40 more; false when it never does.
+    bool OpenCareerBook();
 
     // A widget by a path of names: the first part names a board (its dialog name, "game" for the
     // play board), each further part a widget anywhere below the one before. Null when missing.

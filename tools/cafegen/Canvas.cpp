@@ -137,3 +137,22 @@ std::vector<uint8_t> EncodePng(const std::vector<uint32_t>& pixels, int width, i
     cairo_surface_destroy(surface);
     return out;
 }
+
+void Canvas::OutlinedText(const std::string& text, double x, double y, double size, Rgb colour,
+                          bool centred, const char* family, bool italic) {
+    if (text.empty()) {
+        return;
+    }
+    cairo_select_font_face(cr_, family, italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr_, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr_, text.c_str(), &ext);
+    cairo_move_to(cr_, centred ? x - ext.width / 2 - ext.x_bearing : x, y);
+    cairo_text_path(cr_, text.c_str());
+    SetColour(Shade(colour, -0.7), 1.0);
+    cairo_set_line_width(cr_, size / 8);
+    cairo_stroke_preserve(cr_);
+    SetColour(colour, 1.0);
+    cairo_fill(cr_);
+}

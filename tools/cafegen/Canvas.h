@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Rgb {
@@ -47,6 +48,10 @@ public:
     // The same with a radial highlight towards the upper left, for round things.
     void FillRound(Rgb base, double cx, double cy, double radius, double outline = 1.6,
                    double alpha = 1.0);
+    // A bold text filled with `colour` over an outline of a darker shade, starting at x or
+    // centred on it; `italic` slants it.
+    void OutlinedText(const std::string& text, double x, double y, double size, Rgb colour,
+                      bool centred, const char* family, bool italic);
     // A soft shadow ellipse on the floor.
     void FloorShadow(double cx, double cy, double rx, double ry, double alpha = 0.25);
 

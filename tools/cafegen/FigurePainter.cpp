@@ -299,3 +299,16 @@ void DrawFigure(Canvas& canvas, const FigureLook& look, int facing, const Pose& 
         cairo_fill(cr);
     }
 }
+
+void PlaceFigure(Canvas& canvas, const FigureLook& look, int facing, const Pose& pose, double x,
+                 double y, double scale) {
+    Canvas person(FIGURE_WIDTH, FIGURE_HEIGHT);
+    DrawFigure(person, look, facing, pose);
+    cairo_t* cr = canvas.cr();
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, cairo_get_target(person.cr()), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}

@@ -52,3 +52,7 @@ struct Pose {
 };
 
 void DrawFigure(Canvas& canvas, const FigureLook& look, int facing, const Pose& pose);
+// The figure drawn on a canvas of its own and put on `canvas` with that canvas's top left at
+// (x, y), scaled.
+void PlaceFigure(Canvas& canvas, const FigureLook& look, int facing, const Pose& pose, double x,
+                 double y, double scale);

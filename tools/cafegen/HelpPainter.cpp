@@ -31,25 +31,12 @@ void Pointer(Canvas& c, double x, double y) {
     c.FillShaded(Hex(0xF2C14E), y, y + 36, 1.8);
 }
 
-void Figure(Canvas& c, const FigureLook& look, int facing, const Pose& pose, double x, double y,
-            double scale) {
-    Canvas person(FIGURE_WIDTH, FIGURE_HEIGHT);
-    DrawFigure(person, look, facing, pose);
-    cairo_t* cr = c.cr();
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, cairo_get_target(person.cr()), 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-}
-
 void Serve(Canvas& c) {
     FigureLook guest;
     guest.top = 0x5B9BD5;
     Pose pose;
     pose.mood = Mood::Thinking;
-    Figure(c, guest, 4, pose, 20, 20, 1.25);
+    PlaceFigure(c, guest, 4, pose, 20, 20, 1.25);
     // The order in a bubble over the guest's head.
     c.Ellipse(170, 60, 52, 38);
     c.FillShaded(Hex(0xFFFFFF), 22, 98, 1.6);
@@ -71,7 +58,7 @@ void Products(Canvas& c) {
     Pose pose;
     pose.carryFirst = true;
     pose.carrySecond = true;
-    Figure(c, boss, 4, pose, 158, 36, 1.0);
+    PlaceFigure(c, boss, 4, pose, 158, 36, 1.0);
 }
 
 void Clean(Canvas& c) {

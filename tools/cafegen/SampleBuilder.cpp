@@ -66,12 +66,28 @@ bool SampleBuilder::Build(const std::string& sourceFolder, SampleFiles& out) {
             return Fail(error);
         }
     }
-    std::string catalogue;
-    fs::path cataloguePath = fs::path(sourceFolder) / "art" / "catalogue.xml";
-    if (!ReadFile(cataloguePath, catalogue)) {
-        return Fail(cataloguePath.string() + ": cannot be read");
+    // The main catalogue first, then every other catalogue of the folder in name order.
+    const fs::path artFolder = fs::path(sourceFolder) / "art";
+    std::vector<fs::path> catalogues = {artFolder / "catalogue.xml"};
+    std::vector<fs::path> more;
+    for (const auto& entry : fs::directory_iterator(artFolder, code)) {
+        if (entry.is_regular_file() && IsXml(entry.path()) &&
+            entry.path().filename() != "catalogue.xml") {
+            more.push_back(entry.path());
+        }
     }
-    return BuildArt(catalogue, out);
+    std::sort(more.begin(), more.end());
+    catalogues.insert(catalogues.end(), more.begin(), more.end());
+    for (const fs::path& path : catalogues) {
+        std::string catalogue;
+        if (!ReadFile(path, catalogue)) {
+            return Fail(path.string() + ": cannot be read");
+        }
+        if (!BuildArt(catalogue, "art\\" + path.filename().string(), out)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SampleBuilder::CopySources(const std::string& sourceFolder, SampleFiles& out) {
@@ -110,16 +126,16 @@ bool SampleBuilder::CopySources(const std::string& sourceFolder, SampleFiles& ou
     return true;
 }
 
-bool SampleBuilder::BuildArt(const std::string& catalogueText, SampleFiles& out) {
+bool SampleBuilder::BuildArt(const std::string& catalogueText, const std::string& name,
+                             SampleFiles& out) {
     pugi::xml_document document;
     pugi::xml_parse_result parsed = document.load_string(catalogueText.c_str());
     if (!parsed) {
-        return Fail(std::string("art\\catalogue.xml: not well-formed XML: ") +
-                    parsed.description());
+        return Fail(name + ": not well-formed XML: " + parsed.description());
     }
     pugi::xml_node root = document.child("catalogue");
     if (!root) {
-        return Fail("art\\catalogue.xml: the top element must be \"catalogue\"");
+        return Fail(name + ": the top element must be \"catalogue\"");
     }
     for (pugi::xml_node node : root.children()) {
         if (node.type() != pugi::node_element) {
@@ -141,7 +157,7 @@ bool SampleBuilder::BuildArt(const std::string& catalogueText, SampleFiles& out)
         } else if (kind == "sound") {
             ok = BuildSound(node, out, error, encoder_);
         } else {
-            error = "art\\catalogue.xml: unknown element \"" + kind + "\"";
+            error = name + ": unknown element \"" + kind + "\"";
             ok = false;
         }
         if (!ok) {

@@ -8,6 +8,8 @@
 // Rules kept here:
 // - Nothing depends on the clock, the machine or the order a folder lists its files in: folders
 //   are walked in sorted order and every random choice comes from a fixed seed.
+// - Besides "art/catalogue.xml", every other XML file of "art" is a catalogue of the same form,
+//   made after it in name order.
 // - The first problem ends the build; ErrorText names the file and the element.
 
 #include <string>
@@ -24,7 +26,7 @@ public:
 
 private:
     bool CopySources(const std::string& sourceFolder, SampleFiles& out);
-    bool BuildArt(const std::string& catalogueText, SampleFiles& out);
+    bool BuildArt(const std::string& catalogueText, const std::string& name, SampleFiles& out);
     bool Fail(const std::string& text);
 
     std::string encoder_;

@@ -16,6 +16,7 @@
 #include "game/cafe/QCItemBonus.h"
 #include "game/screens/PageTurn.h"
 #include "tools/cafegen/LayoutRules.h"
+#include "tools/cafegen/NameRules.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ std::string Unmirrored(const std::string& orient) {
 
 class Checker {
 public:
-    Checker(const SampleFiles& files, std::vector<std::string>& problems)
-        : files_(files), problems_(problems) {}
+    Checker(const SampleFiles& files, std::vector<std::string>& problems,
+            std::vector<std::string>& missingLevels)
+        : files_(files), problems_(problems), missingLevels_(missingLevels) {}
 
     void Run();
 
@@ -104,6 +106,7 @@ private:
 
     const SampleFiles& files_;
     std::vector<std::string>& problems_;
+    std::vector<std::string>& missingLevels_;
     std::map<std::string, std::unique_ptr<pugi::xml_document>> documents_;
     std::map<std::string, std::unique_ptr<AnmSet>> sets_;
     std::set<std::string> reported_;
@@ -1205,17 +1208,32 @@ void Checker::Run() {
     CheckCfg();
     CheckUi();
     CheckManifest();
-    for (const char* level : {"cfg\\l1.xml", "cfg\\l2.xml", "cfg\\l3.xml"}) {
-        CheckLevel(level, false);
+    NameRules(
+            files_, Root("cfg\\ui.xml", "root"), Root("cfg\\loc.xml", "root"),
+            Root("cfg\\cfg.xml", "root"),
+            [&](const std::string& file, const std::string& element, const std::string& what) {
+                Problem(file, element, what);
+            },
+            [&](const std::string& file, const std::string& element, const std::string& what) {
+                missingLevels_.push_back(file + ": " + element + ": " + what);
+            })
+            .Run();
+    for (const auto& [level, survival] : NameRules::LevelFiles()) {
+        if (files_.Has(level)) {
+            CheckLevel(level, survival);
+        }
     }
-    CheckLevel("cfg\\e1.xml", true);
 }
 
 } // namespace
 
 bool SampleValidator::Check(const SampleFiles& files) {
     problems_.clear();
-    Checker checker(files, problems_);
+    notes_.clear();
+    std::vector<std::string> missingLevels;
+    Checker checker(files, problems_, missingLevels);
     checker.Run();
+    std::vector<std::string>& missingTo = missingLevelsNoted_ ? notes_ : problems_;
+    missingTo.insert(missingTo.end(), missingLevels.begin(), missingLevels.end());
     return problems_.empty();
 }

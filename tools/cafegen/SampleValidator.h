@@ -3,7 +3,9 @@
 // every cross-reference between the documents and the files:
 // - the start-up documents (loc, cfg, ui, effect, resource manifest) and the texts, sections,
 //   dialogs and widgets the game cannot do without;
-// - each level l1..l3 and survival café e1: its scene, the boss and the popup item, clients and
+// - the names the game builds from numbers and catalogue entries, and what takes a click
+//   (tools/cafegen/NameRules.h);
+// - each level of a career day (l1..l59) or survival café (e1..e3) the data holds: its scene, the boss and the popup item, clients and
 //   their places, workers and their tables, status objects and their persons, pick points and
 //   the walk-graph edges that reach them, the events and the records of their client types;
 // - each part's animation set "anm\<part>.anm", the animations the game plays on it, and the
@@ -19,7 +21,13 @@ class SampleValidator {
 public:
     bool Check(const SampleFiles& files);
     const std::vector<std::string>& Problems() const { return problems_; }
+    // With `notes` set, a career day or survival café without its level document is listed in
+    // Notes() instead of Problems(): for a data set whose levels are still being made.
+    void SetMissingLevelsNoted(bool notes) { missingLevelsNoted_ = notes; }
+    const std::vector<std::string>& Notes() const { return notes_; }
 
 private:
     std::vector<std::string> problems_;
+    std::vector<std::string> notes_;
+    bool missingLevelsNoted_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tools/cafegen/BonusPainter.h"
+#include "tools/cafegen/DayPainter.h"
 #include "tools/cafegen/FigurePainter.h"
 #include "tools/cafegen/HelpPainter.h"
 #include "tools/cafegen/PropPainter.h"
@@ -22,22 +23,7 @@ Rgb ColourParam(const UiParams& p, const std::string& key, uint32_t fallback) {
 
 void Title(Canvas& c, const std::string& text, double x, double y, double size, Rgb colour,
            bool centred = true) {
-    if (text.empty()) {
-        return;
-    }
-    cairo_t* cr = c.cr();
-    cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
-    double tx = centred ? x - ext.width / 2 - ext.x_bearing : x;
-    cairo_move_to(cr, tx, y);
-    cairo_text_path(cr, text.c_str());
-    c.SetColour(Shade(colour, -0.7));
-    cairo_set_line_width(cr, size / 8);
-    cairo_stroke_preserve(cr);
-    c.SetColour(colour);
-    cairo_fill(cr);
+    c.OutlinedText(text, x, y, size, colour, centred, "DejaVu Serif", true);
 }
 
 void Panel(Canvas& c, const UiParams& p) {
@@ -376,7 +362,7 @@ bool PaintUi(Canvas& canvas, const std::string& painter, const UiParams& params)
     };
     auto found = painters.find(painter);
     if (found == painters.end()) {
-        return false;
+        return PaintDayPicture(canvas, painter, params);
     }
     found->second(canvas, params);
     return true;

@@ -4,6 +4,8 @@
 // main thread nor outliving a quit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -399,7 +401,7 @@ TEST_F(PlayBoard, TheLevelEndsTwoSecondsOfPlayAfterItIsOver) {
     EXPECT_EQ(board->Count("OnLevelEnd"), 1);
 }
 
-TEST_F(PlayBoard, DamagedOrMissingDocumentsStillCompleteTheLoad) {
+TEST_F(PlayBoard, DamagedOrMissingDocumentsCompleteTheLoadWithoutALevelToPlay) {
     struct Case {
         const char* name;
         const char* file; // written as cfg/l1.xml, raw bytes
@@ -420,15 +422,29 @@ TEST_F(PlayBoard, DamagedOrMissingDocumentsStillCompleteTheLoad) {
         std::filesystem::remove(enginetest::ScratchFile("cfg/l1.xml"));
         if (c.file != nullptr) enginetest::WriteXml(c.file, c.text);
         board->handOvers = 0;
+        board->calls.clear();
         LoadAndTakeOver();
+        // The load completes and is handed over once, but there is no level to play: the game
+        // hears of it instead of the level's start, and no empty level starts or ends.
         EXPECT_EQ(board->handOvers, 1);
-        EXPECT_TRUE(board->playing);
+        EXPECT_FALSE(board->IsLoading());
+        EXPECT_TRUE(board->LevelUnreadable());
+        EXPECT_FALSE(board->playing);
+        EXPECT_FALSE(board->visible);
+        EXPECT_EQ(board->loadedLevel, 0);
         EXPECT_TRUE(Items().items.empty());
-        EXPECT_TRUE(board->events.IsFinished());
-        // The default end: the empty queue is finished, so the level ends after 2 seconds.
+        const auto& calls = board->calls;
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "OnLevelUnreadable"), calls.end());
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "OnLevelStart"), calls.end());
         Frames(202);
         EXPECT_FALSE(board->playing);
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "OnLevelEnd"), calls.end());
     }
+    // A readable level afterwards plays as usual.
+    WriteLevel(Level(u""));
+    LoadAndTakeOver();
+    EXPECT_FALSE(board->LevelUnreadable());
+    EXPECT_TRUE(board->playing);
 }
 
 TEST_F(PlayBoard, NothingOfTheLevelIsTouchedWhileItLoads) {

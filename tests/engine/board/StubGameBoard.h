@@ -45,6 +45,7 @@ public:
         configHadLevel = static_cast<bool>(level);
     }
     void OnLevelUnload() override { calls.push_back("OnLevelUnload"); }
+    void OnLevelUnreadable(int, bool) override { calls.push_back("OnLevelUnreadable"); }
     void OnItemClicked(QCPickItem* item) override {
         clicked.push_back(item->name);
         if (onItemClicked) onItemClicked(*this, item);

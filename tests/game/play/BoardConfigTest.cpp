@@ -104,6 +104,8 @@ TEST(BoardConfig, LevelValuesAndWhatAMissingOrDamagedElementLeaves) {
         const char16_t* level; // whole document, or null for no level file
         int goal;
         int expert;
+        // False where the level or its scene cannot be read: no empty day is played.
+        bool plays = true;
     };
     const Case cases[] = {
             {"no params", u"", u"<level doc=\"scene\\s.xml\"/>", 120, 240},
@@ -113,9 +115,10 @@ TEST(BoardConfig, LevelValuesAndWhatAMissingOrDamagedElementLeaves) {
              u"<level doc=\"scene\\s.xml\"><params expert=\"300\"/></level>", 120, 300},
             {"numbers of no digits", u"",
              u"<level doc=\"scene\\s.xml\"><params normal=\"many\" expert=\"-\"/></level>", 0, 0},
-            {"no scene document", nullptr, u"<level doc=\"scene\\none.xml\"/>", 120, 240},
-            {"a level that does not parse", u"", u"<level doc=\"scene\\s.xml\"><params", 120, 240},
-            {"no level file", u"", nullptr, 120, 240},
+            {"no scene document", nullptr, u"<level doc=\"scene\\none.xml\"/>", 120, 240, false},
+            {"a level that does not parse", u"", u"<level doc=\"scene\\s.xml\"><params", 120, 240,
+             false},
+            {"no level file", u"", nullptr, 120, 240, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +137,7 @@ TEST(BoardConfig, LevelValuesAndWhatAMissingOrDamagedElementLeaves) {
         if (c.scene != nullptr) {
             EXPECT_TRUE(board.upgradeSkin.empty());
         }
-        EXPECT_TRUE(board.playing);
+        EXPECT_EQ(board.playing, c.plays);
         day.Frames(10);
     }
 }

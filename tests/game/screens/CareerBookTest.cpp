@@ -1,9 +1,12 @@
 // The career book's review of the days: a new player's first page, the days and pictures shown,
-// the comics before day 1, café switches, the reset, and a damaged career day in pref.dat.
+// the comics before day 1, café switches, the reset, a damaged career day in pref.dat, and the
+// way back to the book from a day whose level cannot be read.
 #include <gtest/gtest.h>
 
 #include "engine/base/TextVarStore.h"
 #include "engine/widgets/QCButton.h"
+#include "framework/core/WidgetManager.h"
+#include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/QCBoard_Career.h"
 #include "game/screens/QCBoard_MainMenu.h"
@@ -28,6 +31,39 @@ protected:
         Tick(71);
     }
 };
+
+int toldLevelFail = 0;
+int CountLevelFail(const std::string& key) {
+    toldLevelFail += key == "levelfail";
+    return 1;
+}
+
+TEST_F(CareerBook, ADayThatCannotBeReadGoesBackToTheBookAtThatDay) {
+    StartGame();
+    AddProfile(u"Ann", 4);
+    AddPlayBoard();
+    OpenBook();
+    Click(career->real.dayButtons[1]);
+    ASSERT_EQ(career->selectedDay, 2);
+    // The day is chosen and its load starts: the book goes, the play board is raised.
+    career->Hide();
+    Tick(71);
+    ASSERT_FALSE(career->visible);
+    toldLevelFail = 0;
+    Game3Instance->tellPlayer = CountLevelFail;
+    EngineGameInstance = game.get();
+    Game3Instance->OnLevelUnreadable(2, false);
+    EngineGameInstance = nullptr;
+    EXPECT_EQ(toldLevelFail, 1);
+    EXPECT_TRUE(career->visible);
+    EXPECT_TRUE(menu->visible) << "the book lies on the main menu";
+    EXPECT_EQ(game->widgetManager->focusWidget, career);
+    Tick(71);
+    EXPECT_EQ(career->selectedDay, 2) << "the book is back at the day chosen";
+    EXPECT_TRUE(career->playButton->visible);
+    EXPECT_EQ(game->prefs.GetProfile().careerDay, 4) << "nothing of the day counts";
+    EXPECT_EQ(game->prefs.GetProfile().bestMoney[2], 0);
+}
 
 TEST_F(CareerBook, ANewPlayerStartsAtDay1OfCafe1AndPlaysItAfterTheIntroComic) {
     StartGame();
