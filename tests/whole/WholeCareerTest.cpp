@@ -37,6 +37,11 @@ int UpgradesBought(const ProfileRecord& profile) {
 }
 
 TEST(WholeCareer, EveryDayFromTheSecondToTheLastIsPlayedToItsGoalThroughTheThreeCafes) {
+#if defined(__SANITIZE_THREAD__)
+    // The career's threads are those every other whole-game test runs (the loading thread, the
+    // cursor); under the thread checker its half million updates would take the stage's budget.
+    GTEST_SKIP() << "the whole career runs in the plain and the AddressSanitizer builds";
+#endif
     WholeGameKit kit;
     int lost = 0;
     int upgradesTaken = 0;
