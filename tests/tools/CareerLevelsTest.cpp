@@ -17,20 +17,8 @@
 
 namespace {
 
-class CareerLevels : public ::testing::Test {
+class CareerLevels : public toolstest::SampleArchivesTest {
 protected:
-    static void SetUpTestSuite() {
-        files_ = new SampleFiles;
-        std::string error;
-        loaded_ = toolstest::LoadSampleArchives(toolstest::ArchiveFolder(), *files_, error);
-        error_ = error;
-    }
-    static void TearDownTestSuite() {
-        delete files_;
-        files_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(loaded_) << error_; }
-
     // A document of the archives, parsed; an empty document (and a failure) when it is missing
     // or damaged.
     static pugi::xml_node Open(const std::string& name, pugi::xml_document& document) {
@@ -61,15 +49,7 @@ protected:
         }
         return levels;
     }
-
-    static SampleFiles* files_;
-    static bool loaded_;
-    static std::string error_;
 };
-
-SampleFiles* CareerLevels::files_ = nullptr;
-bool CareerLevels::loaded_ = false;
-std::string CareerLevels::error_;
 
 TEST_F(CareerLevels, EveryDayAndSurvivalCafeIsPackedWithItsCafesSceneAndObjects) {
     std::map<int, std::string> sceneOfCafe;

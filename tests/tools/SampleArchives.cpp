@@ -63,4 +63,18 @@ Bytes DocumentBytes(const std::string& utf8) {
     return Bytes(wide.begin(), wide.end());
 }
 
+SampleFiles* SampleArchivesTest::files_ = nullptr;
+bool SampleArchivesTest::loaded_ = false;
+std::string SampleArchivesTest::error_;
+
+void SampleArchivesTest::SetUpTestSuite() {
+    files_ = new SampleFiles;
+    loaded_ = LoadSampleArchives(ArchiveFolder(), *files_, error_);
+}
+
+void SampleArchivesTest::TearDownTestSuite() {
+    delete files_;
+    files_ = nullptr;
+}
+
 } // namespace toolstest

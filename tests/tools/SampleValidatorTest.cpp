@@ -8,20 +8,8 @@
 
 namespace {
 
-class SampleValidation : public ::testing::Test {
+class SampleValidation : public toolstest::SampleArchivesTest {
 protected:
-    static void SetUpTestSuite() {
-        files_ = new SampleFiles;
-        std::string error;
-        loaded_ = toolstest::LoadSampleArchives(toolstest::ArchiveFolder(), *files_, error);
-        error_ = error;
-    }
-    static void TearDownTestSuite() {
-        delete files_;
-        files_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(loaded_) << error_; }
-
     static std::string Joined(const std::vector<std::string>& problems) {
         std::string all;
         for (const std::string& p : problems) {
@@ -53,15 +41,7 @@ protected:
                 << "changing " << find << "\nexpected: " << expected << "\nfound:\n"
                 << all;
     }
-
-    static SampleFiles* files_;
-    static bool loaded_;
-    static std::string error_;
 };
-
-SampleFiles* SampleValidation::files_ = nullptr;
-bool SampleValidation::loaded_ = false;
-std::string SampleValidation::error_;
 
 TEST_F(SampleValidation, TheBuiltDataPasses) {
     SampleValidator validator;

@@ -21,6 +21,7 @@
 #include "platform/win32/CRandom.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
+#include "tests/whole/CareerRoute.h"
 #include "tests/whole/SurvivalPlayer.h"
 #include "tests/whole/WholeGameKit.h"
 
@@ -134,12 +135,7 @@ void PlaySession(WholeGameKit& k) {
     ASSERT_TRUE(k.Click("main_menu/survival"));
     ASSERT_TRUE(k.UpdateUntil([&] { return !game.mainMenuBoard->visible; }, 300));
     ASSERT_TRUE(k.Click("survival_menu/play_button"));
-    ASSERT_TRUE(k.UpdateUntil(
-            [&] { return board.playing && board.briefing != nullptr && board.briefing->visible; },
-            2000));
-    ASSERT_TRUE(k.Updates(50));
-    ASSERT_TRUE(k.Click(board.briefing->FindChild("start")));
-    ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
+    ASSERT_NO_FATAL_FAILURE(wholetest::StartSurvivalFromTheBriefing(k));
 
     SurvivalPlayer player(k);
     ASSERT_TRUE(player.PlayUntil([&] { return board.money >= 40; }, 6000))
