@@ -5,6 +5,7 @@
 #include "framework/render/DDImage.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/Image.h"
+#include "platform/win32/Threads.h"
 #include "platform/win32/VirtualKeys.h"
 
 #include <algorithm>
@@ -193,6 +194,10 @@ void WidgetManager::TrackMouse(int px, int py) {
 }
 
 void WidgetManager::RefreshHover() {
+    if (app != nullptr && app->mainThreadId != 0 &&
+        win32::GetCurrentThreadId() != app->mainThreadId) {
+        return;
+    }
     if (pressedWidget) {
         if (overWidget &&
             EnabledWidgetAt(lastMouseX, lastMouseY, nullptr, nullptr) != pressedWidget) {

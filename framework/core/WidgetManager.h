@@ -79,6 +79,9 @@ public:
     void OnAppFocusLost();
     void ReleaseMouseButtons();
     void TrackMouse(int x, int y);
+    // Works out again what lies under a still pointer. Only the main thread does: the pointer and
+    // the hover are its own, and a level built on the loading thread moves widgets of a tree the
+    // main thread reads meanwhile (the next mouse message then sets the hover).
     void RefreshHover();
     void BeginHover(Widget* widget);
     void EndHover(Widget* widget);
