@@ -566,7 +566,10 @@ TEST_F(XvfbSession, TheLetterboxedMainMenuHoversUnderAStillPointerAndRests) {
     const double mainShare = (main1 - main0) / ticks / wall;
     std::printf("still letterboxed menu: %.0f%% of a core (main thread %.0f%%)\n",
                 100.0 * (all1 - all0) / ticks / wall, 100.0 * mainShare);
+#if !defined(__SANITIZE_THREAD__)
+    // Under the thread checker every frame costs several times its work, resting or not.
     EXPECT_LT(mainShare, 0.8) << "the main thread does not rest on a still menu";
+#endif
     // The button keeps its over face while the pointer holds still.
     EXPECT_GT(RegionDifference(away, window.Capture(), rightPart), 0.3);
 
