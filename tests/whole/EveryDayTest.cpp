@@ -17,6 +17,14 @@
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+// Under the thread checker a level costs ten times its plain time: every third level of a shard
+// (its first among them) keeps the shard within its time, with the same code paths.
+constexpr int kLevelStride = 3;
+#else
+constexpr int kLevelStride = 1;
+#endif
+
 using wholetest::CafePlayer;
 using wholetest::WholeGameKit;
 
@@ -67,7 +75,7 @@ TEST_P(EveryDay, StartsFromTheMenusAndPlaysForAWhile) {
         QCEngine3& game = k.Game();
         QCBoard_Game3& board = *game.gameBoard;
         ASSERT_TRUE(k.CreateFirstProfile(u"Nora"));
-        for (int level = shard.first; level <= shard.last; ++level) {
+        for (int level = shard.first; level <= shard.last; level += kLevelStride) {
             const std::string what =
                     (shard.survival ? "survival café " : "career day ") + std::to_string(level);
             SCOPED_TRACE(what);
