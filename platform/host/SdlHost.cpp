@@ -33,15 +33,6 @@ void FillModifiers(Event& e) {
     e.alt = (mod & KMOD_ALT) != 0;
 }
 
-// The desktop's size; `w` and `h` stay as they are when it cannot be read.
-void DesktopSize(int& w, int& h) {
-    SDL_DisplayMode dm;
-    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0) {
-        w = dm.w;
-        h = dm.h;
-    }
-}
-
 // True when the machine has a graphics device the window system can draw with; without one every
 // renderer SDL could make draws on the processor.
 bool HasRenderNode() {
@@ -182,14 +173,19 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     int openW = width, openH = height;
+    const SDL_Rect display = DisplayBounds();
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = x;
     if (fullScreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        // Made as large as the desktop, so the window covers it where no window manager
-        // carries out the full-screen request (a bare X server).
-        DesktopSize(openW, openH);
+        // Made to cover the display, so the window covers it where no window manager carries
+        // out the full-screen request (a bare X server).
+        x = display.x;
+        y = display.y;
+        openW = display.w;
+        openH = display.h;
     }
-    window_ = SDL_CreateWindow(TextCodec::ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, openW, openH, flags);
+    window_ = SDL_CreateWindow(TextCodec::ToUtf8(title).c_str(), x, y, openW, openH, flags);
     if (window_ == nullptr) {
         Log(std::string("the window could not be made: ") + SDL_GetError());
         return false;
@@ -199,6 +195,7 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
         window_ = nullptr;
         return false;
     }
+    pointerQuery_.Bind(window_);
     logicalW_ = width;
     logicalH_ = height;
     fullScreen_ = fullScreen;
@@ -245,6 +242,7 @@ void SdlHost::CloseWindow() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }
+    pointerQuery_.Unbind();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -284,7 +282,9 @@ void SdlHost::ShowWindow(bool visible) {
 void SdlHost::SetWindowPosition(int x, int y) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ != nullptr) {
-        SDL_SetWindowPosition(window_, x, y);
+        int ox = 0, oy = 0;
+        DesktopOrigin(ox, oy);
+        SDL_SetWindowPosition(window_, ox + x, oy + y);
     }
 }
 
@@ -292,22 +292,42 @@ void SdlHost::GetWindowPosition(int& x, int& y) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     x = y = 0;
     if (window_ != nullptr) {
+        int ox = 0, oy = 0;
+        DesktopOrigin(ox, oy);
         SDL_GetWindowPosition(window_, &x, &y);
+        x -= ox;
+        y -= oy;
     }
 }
+
+SDL_Rect SdlHost::DisplayBounds() const {
+    SDL_Rect bounds{0, 0, logicalW_, logicalH_};
+    SDL_Rect read{};
+    if (SDL_GetDisplayBounds(0, &read) == 0 && read.w > 0 && read.h > 0) {
+        bounds = read;
+    }
+    return bounds;
+}
+
+void SdlHost::DesktopOrigin(int& x, int& y) const {
+    const SDL_Rect display = DisplayBounds();
+    x = display.x;
+    y = display.y;
+}
+
 
 bool SdlHost::SetFullScreen(bool fullScreen) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ == nullptr) {
         return false;
     }
-    if (fullScreen && !fullScreen_) {
-        // Covers the desktop first: without a window manager the full-screen request alone
-        // leaves the window at its size while the picture is drawn for the whole desktop.
-        int w = logicalW_, h = logicalH_;
-        DesktopSize(w, h);
-        SDL_SetWindowPosition(window_, 0, 0);
-        SDL_SetWindowSize(window_, w, h);
+    const bool changed = fullScreen != fullScreen_;
+    if (fullScreen && changed) {
+        // Covers its display first: without a window manager the full-screen request alone
+        // leaves the window at its size while the picture is drawn for the whole display.
+        const SDL_Rect display = DisplayBounds();
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
     }
     if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Log(std::string("the screen mode could not change: ") + SDL_GetError());
@@ -315,7 +335,7 @@ bool SdlHost::SetFullScreen(bool fullScreen) {
     }
     if (!fullScreen) {
         SDL_SetWindowSize(window_, logicalW_, logicalH_);
-        if (fullScreen_) {
+        if (changed) {
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
     }
@@ -623,16 +643,11 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out) {
             return false;
         }
         out.type = EventType::MouseMove;
-        if (fullScreen_) {
-            // Where the pointer is on the desktop, which the full-screen window covers from its
-            // corner: a motion sent as the window came up under the pointer may still be
-            // measured from where the window was before the change of mode.
-            int px = in.motion.x, py = in.motion.y;
-            SDL_GetGlobalMouseState(&px, &py);
-            WindowToLogical(px, py, out.x, out.y);
-        } else {
-            WindowToLogical(in.motion.x, in.motion.y, out.x, out.y);
-        }
+        // The event's own place on the window, full screen or not: a pointer warped by a tool
+        // moves as one moved by hand, and the display's place on the desktop does not matter.
+        pointerX_ = in.motion.x;
+        pointerY_ = in.motion.y;
+        WindowToLogical(in.motion.x, in.motion.y, out.x, out.y);
         FillModifiers(out);
         return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -652,6 +667,8 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out) {
             return false;
         }
         out.type = in.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+        pointerX_ = in.button.x;
+        pointerY_ = in.button.y;
         WindowToLogical(in.button.x, in.button.y, out.x, out.y);
         out.button = button;
         // Windows alternates down, double click, down, double click for a fast run of clicks.
@@ -668,10 +685,8 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out) {
         if (delta == 0) {
             return false; // a horizontal wheel, which the program does not take
         }
-        int wx = 0, wy = 0;
-        SDL_GetMouseState(&wx, &wy);
         out.type = EventType::MouseWheel;
-        WindowToLogical(wx, wy, out.x, out.y);
+        WindowToLogical(pointerX_, pointerY_, out.x, out.y);
         out.wheelDelta = delta;
         FillModifiers(out);
         return true;
@@ -743,11 +758,14 @@ bool SdlHost::Translate(const SDL_Event& in, Event& out) {
         case SDL_WINDOWEVENT_MAXIMIZED:
             out.type = EventType::Maximize;
             return true;
-        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_MOVED: {
+            int ox = 0, oy = 0;
+            DesktopOrigin(ox, oy);
             out.type = EventType::Move;
-            out.x = in.window.data1;
-            out.y = in.window.data2;
+            out.x = in.window.data1 - ox;
+            out.y = in.window.data2 - oy;
             return true;
+        }
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // The window lost its picture or changed its size: show the last one again, fitted.
@@ -775,9 +793,7 @@ void SdlHost::ShowSystemCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : S
 
 void SdlHost::GetCursorPosition(int& x, int& y) {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    int wx = 0, wy = 0;
-    SDL_GetMouseState(&wx, &wy);
-    WindowToLogical(wx, wy, x, y);
+    WindowToLogical(pointerX_, pointerY_, x, y);
 }
 
 void SdlHost::SetCursorPosition(int x, int y) {
@@ -855,23 +871,27 @@ bool SdlHost::PointerInWindow(int& x, int& y) {
     if (window_ == nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
         return false;
     }
-    // The pointer's place on the desktop against the window's, as the window system has them
-    // now: the window's own mouse state follows motion and crossing events, which a window
-    // moved or resized under a still pointer does not get.
-    int px = 0, py = 0, wx = 0, wy = 0, ww = 0, wh = 0;
-    SDL_GetGlobalMouseState(&px, &py);
-    if (fullScreen_) {
-        // Covers the desktop from its corner (the window's own place may not have caught up
-        // with a change of mode yet).
-        DesktopSize(ww, wh);
-    } else {
+    // Where the pointer is now against the window, as the window system has them: the window's
+    // own mouse state follows motion and crossing events, which a window moved or resized under a
+    // still pointer does not get.
+    int px = 0, py = 0;
+    if (!pointerQuery_.Where(px, py)) {
+        // No window system to ask: the desktop's pointer against the window's place, both on the
+        // desktop (read again only after device motion, so a warp may not be in it yet).
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
         SDL_GetWindowPosition(window_, &wx, &wy);
-        SDL_GetWindowSize(window_, &ww, &wh);
+        px = gx - wx;
+        py = gy - wy;
     }
-    if (px < wx || py < wy || px >= wx + ww || py >= wy + wh) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (px < 0 || py < 0 || px >= ww || py >= wh) {
         return false;
     }
-    WindowToLogical(px - wx, py - wy, x, y);
+    pointerX_ = px;
+    pointerY_ = py;
+    WindowToLogical(px, py, x, y);
     return true;
 }
 

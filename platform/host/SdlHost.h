@@ -10,6 +10,13 @@
 //   renderer draws on a real graphics device: a renderer drawn by the processor (Mesa's software
 //   OpenGL, as under Xvfb) only costs a copy and its threads. TOVINA_PRESENT=surface or
 //   TOVINA_PRESENT=renderer forces the choice.
+// - Pointer positions come from each event itself (window pixels), so a pointer warped by a tool
+//   is followed as one moved by hand, wherever the display lies on the desktop. PointerInWindow
+//   answers where the pointer is now against the window, from the window system where it can
+//   say so (XPointerQuery on X), so a window changed under a still pointer learns its place.
+// - The program's display is the first one, wherever it lies on the desktop: full screen covers
+//   it, and window positions are measured from its corner, as Windows measures from the primary
+//   monitor's.
 // - Key events carry Windows virtual-key codes (SdlKeyMap); text comes as Char events, one per
 //   UTF-16 unit, and the control characters Windows would make from keys (Enter, Backspace,
 //   Ctrl+letter) are added after their key-down.
@@ -29,6 +36,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/host/Letterbox.h"
+#include "platform/host/XPointerQuery.h"
 
 namespace host {
 
@@ -86,6 +94,10 @@ private:
     SdlHost();
     bool Translate(const SDL_Event& in, Event& out);
     void WindowToLogical(int wx, int wy, int& x, int& y);
+    // The program's display (the first one: full screen covers it, Desktop describes it) and
+    // its place on the desktop; its corner is the origin of the program's window positions.
+    SDL_Rect DisplayBounds() const;
+    void DesktopOrigin(int& x, int& y) const;
     void LogicalToWindow(int x, int y, int& wx, int& wy);
     // Makes the renderer where it draws on a graphics device; otherwise the window's surface
     // takes the frames. False when neither works.
@@ -124,11 +136,15 @@ private:
     };
     const SDL_Surface* barsCleared_ = nullptr;
     BarsKey barsKey_;
-    std::deque<Event> pending_;
+    std::deque<Event> pending_; // extra events one SDL event turned into
     std::atomic<uint64_t> framesShown_{0};
     std::atomic<uint64_t> framesUnchanged_{0};
     SDL_Cursor* systemCursors_[13] = {};
-    SDL_Cursor* imageCursor_ = nullptr; // extra events one SDL event turned into
+    SDL_Cursor* imageCursor_ = nullptr;
+    XPointerQuery pointerQuery_;
+    // The pointer's last known place on the window (window pixels), from events and queries.
+    std::atomic<int> pointerX_{0};
+    std::atomic<int> pointerY_{0};
 
     std::mutex audioLock_;
     MixCallback mix_;

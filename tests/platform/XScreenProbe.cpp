@@ -10,6 +10,8 @@ struct XScreenProbe::Api {
     Display* (*OpenDisplay)(const char*) = nullptr;
     int (*CloseDisplay)(Display*) = nullptr;
     Window (*RootWindowOf)(Display*) = nullptr;
+    Bool (*QueryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*,
+                         unsigned int*) = nullptr;
     Status (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
     Status (*GetWMName)(Display*, Window, XTextProperty*) = nullptr;
     int (*Free)(void*) = nullptr;
@@ -40,7 +42,8 @@ bool XScreenProbe::Open(const std::string& display) {
                     Load(x11_, "XQueryTree", api_->QueryTree) &&
                     Load(x11_, "XGetWMName", api_->GetWMName) && Load(x11_, "XFree", api_->Free) &&
                     Load(x11_, "XGetWindowAttributes", api_->GetWindowAttributes) &&
-                    Load(x11_, "XGetImage", api_->GetImage);
+                    Load(x11_, "XGetImage", api_->GetImage) &&
+                    Load(x11_, "XQueryPointer", api_->QueryPointer);
     if (!ok) {
         return false;
     }
@@ -104,6 +107,15 @@ std::vector<uint32_t> XScreenProbe::Capture(const Place& area) {
     }
     image->f.destroy_image(image);
     return pixels;
+}
+
+bool XScreenProbe::Pointer(int& x, int& y) {
+    auto* d = static_cast<Display*>(display_);
+    Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    return d != nullptr &&
+           api_->QueryPointer(d, api_->RootWindowOf(d), &root, &child, &x, &y, &wx, &wy, &mask);
 }
 
 } // namespace tovina::test

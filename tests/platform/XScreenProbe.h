@@ -23,6 +23,8 @@ public:
     bool FindWindow(const std::string& title, Place& place);
     // The screen's pixels (0xRRGGBB) in `area`, row by row; empty when they cannot be read.
     std::vector<uint32_t> Capture(const Place& area);
+    // Where the pointer is on the screen; false when it cannot be asked.
+    bool Pointer(int& x, int& y);
 
 private:
     void* x11_ = nullptr;

@@ -15,6 +15,8 @@ struct XTestInput::Api {
     KeyCode (*KeysymToKeycode)(Display*, KeySym) = nullptr;
     Atom (*InternAtom)(Display*, const char*, Bool) = nullptr;
     Status (*SendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*WarpPointer)(Display*, Window, Window, int, int, unsigned, unsigned, int, int) = nullptr;
+    Window (*RootOf)(Display*) = nullptr;
     int (*FakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
     int (*FakeButton)(Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*FakeKey)(Display*, unsigned int, Bool, unsigned long) = nullptr;
@@ -43,6 +45,8 @@ bool XTestInput::Open(const std::string& display) {
               Load(x11_, "XKeysymToKeycode", api_->KeysymToKeycode) &&
               Load(x11_, "XInternAtom", api_->InternAtom) &&
               Load(x11_, "XSendEvent", api_->SendEvent) &&
+              Load(x11_, "XWarpPointer", api_->WarpPointer) &&
+              Load(x11_, "XDefaultRootWindow", api_->RootOf) &&
               Load(xtst_, "XTestFakeMotionEvent", api_->FakeMotion) &&
               Load(xtst_, "XTestFakeButtonEvent", api_->FakeButton) &&
               Load(xtst_, "XTestFakeKeyEvent", api_->FakeKey);
@@ -68,6 +72,12 @@ XTestInput::~XTestInput() {
 
 void XTestInput::MovePointer(int screenX, int screenY) {
     api_->FakeMotion(static_cast<Display*>(display_), -1, screenX, screenY, 0);
+    Flush();
+}
+
+void XTestInput::WarpPointer(int screenX, int screenY) {
+    auto* d = static_cast<Display*>(display_);
+    api_->WarpPointer(d, None, api_->RootOf(d), 0, 0, 0, 0, screenX, screenY);
     Flush();
 }
 

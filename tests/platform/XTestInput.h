@@ -15,6 +15,9 @@ public:
 
     bool Open(const std::string& display);
     void MovePointer(int screenX, int screenY);
+    // Moves the pointer as remote desktops, accessibility aids and xdotool do: a warp, which the
+    // server reports to windows as motion but which is no device's motion.
+    void WarpPointer(int screenX, int screenY);
     void Button(int button, bool press); // 1 left, 2 middle, 3 right
     void Key(unsigned long keysym, bool press);
     // Asks the window, as a window manager would, to close (WM_DELETE_WINDOW).

@@ -132,12 +132,27 @@ host::Frame GameWindow::WaitForChange(const host::Frame& before, std::chrono::mi
     return {};
 }
 
+void GameWindow::ToWindow(int pictureX, int pictureY, int& windowX, int& windowY) const {
+    // The picture's pixel as the program shows it on the window (letterboxed in full screen).
+    box_.ToWindow(pictureX, pictureY, windowX, windowY);
+}
+
 void GameWindow::MoveTo(int pictureX, int pictureY) {
     Locate();
-    // The picture's pixel as the program shows it on the window (letterboxed in full screen).
     int x = 0, y = 0;
-    box_.ToWindow(pictureX, pictureY, x, y);
-    input_.MovePointer(place_.x + x, place_.y + y);
+    ToWindow(pictureX, pictureY, x, y);
+    if (warping_) {
+        input_.WarpPointer(place_.x + x, place_.y + y);
+    } else {
+        input_.MovePointer(place_.x + x, place_.y + y);
+    }
+}
+
+void GameWindow::WarpTo(int pictureX, int pictureY) {
+    Locate();
+    int x = 0, y = 0;
+    ToWindow(pictureX, pictureY, x, y);
+    input_.WarpPointer(place_.x + x, place_.y + y);
 }
 
 void GameWindow::Click(int pictureX, int pictureY) {

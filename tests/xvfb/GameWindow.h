@@ -33,6 +33,8 @@ public:
     // window's place on the screen.
     XScreenProbe::Place PicturePlace() const;
     const XScreenProbe::Place& WindowPlace() const { return place_; }
+    // Where the X server has the pointer, on the screen.
+    bool Pointer(int& x, int& y) { return probe_.Pointer(x, y); }
     // Waits until the picture differs from `before` in more than `fraction` of its pixels and
     // then holds still for a moment; the picture at the end, or an empty one on time-out.
     host::Frame WaitForChange(const host::Frame& before, std::chrono::milliseconds limit,
@@ -40,8 +42,17 @@ public:
     // Waits until two pictures a moment apart are alike; the last picture, or an empty one.
     host::Frame WaitForStill(std::chrono::milliseconds limit);
 
+    // Clicks: the pointer goes there (moved, or warped after SetWarping(true)), then the button.
     void Click(int pictureX, int pictureY);
+    // Whether MoveTo and Click warp the pointer, as a tool (xdotool) drives it, instead of moving
+    // it as a hand does.
+    void SetWarping(bool warping) { warping_ = warping; }
     void MoveTo(int pictureX, int pictureY);
+    // Puts the pointer there by warping it, as remote desktops, accessibility aids and xdotool
+    // move it (no device's motion).
+    void WarpTo(int pictureX, int pictureY);
+    // The window's pixel that shows the picture's pixel (after the last Capture, Click or MoveTo).
+    void ToWindow(int pictureX, int pictureY, int& windowX, int& windowY) const;
     // Types ASCII letters, digits and spaces as key presses (Shift for capitals).
     void Type(const std::string& text);
     void PressKey(unsigned long keysym);
@@ -59,6 +70,7 @@ private:
     std::string why_;
     XScreenProbe::Place place_;
     host::Letterbox box_;
+    bool warping_ = false;
 };
 
 } // namespace tovina::test

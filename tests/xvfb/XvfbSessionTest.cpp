@@ -27,12 +27,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/HeadlessHost.h"
-#include "tests/platform/XvfbServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
-#include "tests/xvfb/GameWindow.h"
-#include "tests/xvfb/SampleUiPlaces.h"
+#include "tests/xvfb/GameSessionTest.h"
 
 namespace {
 
@@ -40,64 +37,13 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
-using tovina::test::GameWindow;
-using tovina::test::UiRect;
+using namespace tovina::test;
 
-constexpr int kPictureWidth = 800;
-constexpr int kPictureHeight = 600;
 // A wide desktop: full screen shows the picture at 960 × 720 from x 160.
 constexpr int kDesktopWidth = 1280;
 constexpr int kDesktopHeight = 720;
-// Sanitizer builds of the game start and draw several times slower than a plain one.
-constexpr milliseconds kScreenLimit = seconds(60);
 constexpr milliseconds kTutorialLimit = seconds(45);
 constexpr milliseconds kLevelLoadLimit = seconds(120);
-
-enum class Look { TealButton, RedButton };
-
-bool LooksLike(uint32_t rgb, Look look) {
-    const int r = static_cast<int>((rgb >> 16) & 0xFF);
-    const int g = static_cast<int>((rgb >> 8) & 0xFF);
-    const int b = static_cast<int>(rgb & 0xFF);
-    return look == Look::TealButton ? g > r + 40 && b > r + 40 : r > g + 50 && r > b + 40;
-}
-
-// Whether the picture shows a button of that look at `rect` (picture coordinates): most of a
-// strip across its left part, where no label is, has the button's colour.
-bool Shows(const host::Frame& frame, const UiRect& rect, Look look) {
-    if (frame.pixels.empty()) {
-        return false;
-    }
-    int hits = 0, samples = 0;
-    const int y = rect.MiddleY() * frame.height / kPictureHeight;
-    for (int px = rect.x + rect.width / 10; px <= rect.x + rect.width / 5; ++px) {
-        const int x = px * frame.width / kPictureWidth;
-        if (x >= 0 && x < frame.width && y >= 0 && y < frame.height) {
-            hits += LooksLike(frame.At(x, y), look);
-            ++samples;
-        }
-    }
-    return samples > 0 && hits * 10 >= samples * 6;
-}
-
-// The share of pixels inside `rect` (picture coordinates) in which two pictures differ.
-double RegionDifference(const host::Frame& a, const host::Frame& b, const UiRect& rect) {
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
-        return 1.0;
-    }
-    const int x0 = rect.x * a.width / kPictureWidth;
-    const int x1 = (rect.x + rect.width) * a.width / kPictureWidth;
-    const int y0 = rect.y * a.height / kPictureHeight;
-    const int y1 = (rect.y + rect.height) * a.height / kPictureHeight;
-    size_t differing = 0, all = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            differing += a.At(x, y) != b.At(x, y);
-            ++all;
-        }
-    }
-    return all == 0 ? 0.0 : static_cast<double>(differing) / static_cast<double>(all);
-}
 
 // Whether a tutorial hint is up: its dark brown text across the middle of the hint's first line,
 // where the café behind it has nothing of that colour.
@@ -120,50 +66,12 @@ bool ShowsHint(const host::Frame& frame, const UiRect& hint) {
     return text * 50 > all;
 }
 
-// Whether the window outside the picture's place is black: the letterbox's bars.
-bool BarsAreBlack(const host::Frame& window, const tovina::test::XScreenProbe::Place& picture) {
-    if (window.pixels.empty()) {
-        return false;
-    }
-    size_t black = 0, all = 0;
-    for (int y = 0; y < window.height; y += 4) {
-        for (int x = 0; x < window.width; x += 4) {
-            const bool inside = x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
-                                y < picture.y + picture.height;
-            if (!inside) {
-                black += (window.At(x, y) & 0xFFFFFF) == 0;
-                ++all;
-            }
-        }
-    }
-    return all > 0 && black == all;
-}
-
 double DarkShare(const host::Frame& frame) {
     size_t dark = 0;
     for (uint32_t p : frame.pixels) {
         dark += ((p >> 16) & 0xFF) < 24 && ((p >> 8) & 0xFF) < 24 && (p & 0xFF) < 24;
     }
     return frame.pixels.empty() ? 1.0 : static_cast<double>(dark) / frame.pixels.size();
-}
-
-// Pixels of the hand cursor's skin colour in a box of the window around the pointer's place: the
-// arrow is golden, the buttons teal, the labels white, and none of them is that colour.
-int HandPixels(const host::Frame& window, int x, int y) {
-    int hand = 0;
-    for (int py = y - 6; py < y + 30; ++py) {
-        for (int px = x - 18; px < x + 18; ++px) {
-            if (px < 0 || py < 0 || px >= window.width || py >= window.height) {
-                continue;
-            }
-            const uint32_t p = window.At(px, py);
-            const int r = static_cast<int>((p >> 16) & 0xFF);
-            const int g = static_cast<int>((p >> 8) & 0xFF);
-            const int b = static_cast<int>(p & 0xFF);
-            hand += r > 200 && r < 252 && g > 185 && b > 160 && b < 235 && r - g < 35 && g - b < 35;
-        }
-    }
-    return hand;
 }
 
 // The game's processor time so far (all threads and the main one), in clock ticks.
@@ -189,127 +97,14 @@ bool ProcessorTicks(pid_t pid, long& all, long& main) {
     return read(base + "/stat", all) && read(base + "/task/" + std::to_string(pid) + "/stat", main);
 }
 
-class XvfbSession : public ::testing::Test {
+class XvfbSession : public GameSessionTest {
 protected:
     void SetUp() override {
-        if (!xvfb.Start(kDesktopWidth, kDesktopHeight)) {
-            GTEST_SKIP() << "real-window session skipped: " << xvfb.Why();
-        }
-        if (!window.Open(xvfb.Display(), "Tovina Cafe")) {
-            GTEST_SKIP() << "real-window session skipped: " << window.Why();
-        }
-        ASSERT_TRUE(ui.Load(tovina::test::SourcePath("data/sample/data"))) << ui.Why();
-        shots = tovina::test::BuildPath("xvfb-session");
-        fs::remove_all(shots);
-        fs::create_directories(shots);
-    }
-
-    void TearDown() override {
-        if (game > 0) {
-            tovina::test::KillChild(game);
+        const std::string why = Prepare(kDesktopWidth, kDesktopHeight, "xvfb-session");
+        if (!why.empty()) {
+            GTEST_SKIP() << "real-window session skipped: " << why;
         }
     }
-
-    // The built game on the test's X server, as scripts/run starts it: no arguments, the real
-    // host, the archives next to it.
-    void StartGame() {
-        tovina::test::ChildProgram program;
-        program.program = tovina::test::BuildPath("bin/tovina-cafe");
-        program.dropEnv = {"TOVINA_HOST", "DISPLAY"};
-        program.addEnv = {"DISPLAY=" + xvfb.Display(), "TOVINA_LOG_STDERR=1"};
-        program.outputPath = tovina::test::ScratchDir() + "/game-output.txt";
-        outputPath = program.outputPath;
-        game = tovina::test::StartChild(program);
-        ASSERT_GT(game, 0) << "the game could not be started";
-    }
-
-    // False, and the exit status kept, once the game has ended.
-    bool GameRuns() {
-        if (game <= 0) {
-            return false;
-        }
-        int status = 0;
-        if (waitpid(game, &status, WNOHANG) == game) {
-            game = -1;
-            ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return false;
-        }
-        return true;
-    }
-
-    std::string Output() const { return tovina::test::ReadFile(outputPath); }
-
-    UiRect Widget(const std::string& path) {
-        UiRect rect;
-        EXPECT_TRUE(ui.Widget(path, rect)) << "the sample UI has no " << path;
-        return rect;
-    }
-
-    UiRect SceneObject(const std::string& name) {
-        UiRect rect;
-        EXPECT_TRUE(ui.SceneObject(name, rect)) << "the sample scene has no " << name;
-        return rect;
-    }
-
-    // Waits until a picture of the window satisfies `wanted`, a still one unless `moving` (a
-    // screen that is only shown for a moment); an empty frame on time-out or when the game
-    // ended. The picture is kept as `name`.png, or as `name`-not-reached.png unless `quiet`.
-    host::Frame WaitFor(const std::string& name,
-                        const std::function<bool(const host::Frame&)>& wanted,
-                        milliseconds limit = kScreenLimit, bool moving = false,
-                        bool quiet = false) {
-        const auto end = Clock::now() + limit;
-        host::Frame seen;
-        while (Clock::now() < end && GameRuns()) {
-            host::Frame frame = moving ? window.Capture() : window.WaitForStill(seconds(3));
-            if (!frame.pixels.empty()) {
-                seen = frame;
-                if (wanted(frame)) {
-                    Keep(frame, name);
-                    return frame;
-                }
-            }
-            std::this_thread::sleep_for(milliseconds(moving ? 50 : 200));
-        }
-        if (!quiet) {
-            Keep(seen.pixels.empty() ? window.Capture() : seen, name + "-not-reached");
-        }
-        return {};
-    }
-
-    // Clicks `rect` until the screen `wanted` comes (a still one unless `moving`: the café in
-    // play never holds still). A click that lands while a page still turns or a dialog still
-    // pops in is not taken, and a player would click again; each click waits for its share of
-    // the limit.
-    host::Frame ClickUntil(const UiRect& rect, const std::string& name,
-                           const std::function<bool(const host::Frame&)>& wanted,
-                           milliseconds limit = kScreenLimit, bool moving = false) {
-        constexpr int kClicks = 4;
-        for (int n = 1; n <= kClicks && GameRuns(); ++n) {
-            Click(rect);
-            host::Frame frame = WaitFor(name, wanted, limit / kClicks, moving, n < kClicks);
-            if (!frame.pixels.empty()) {
-                return frame;
-            }
-        }
-        return {};
-    }
-
-    void Keep(const host::Frame& frame, const std::string& name) {
-        if (!frame.pixels.empty()) {
-            host::HeadlessHost::WritePng(frame, shots + "/" + name + ".png");
-        }
-    }
-
-    void Click(const UiRect& rect) { window.Click(rect.MiddleX(), rect.MiddleY()); }
-
-    tovina::test::XvfbServer xvfb;
-    GameWindow window;
-    tovina::test::SampleUiPlaces ui;
-    std::string shots;
-    std::string outputPath;
-    pid_t game = -1;
-    int ended = -1;
 };
 
 // The profile's name as the player data file stores it: UTF-16, little-endian.
@@ -513,28 +308,14 @@ TEST_F(XvfbSession, MenuProfileTutorialEscapeMenuAndQuitByRealInput) {
 }
 
 TEST_F(XvfbSession, TheLetterboxedMainMenuHoversUnderAStillPointerAndRests) {
-    const UiRect createButton = Widget("main_menu/create_profile/create");
     const UiRect careerButton = Widget("main_menu/main_menu_dlg/right_page/career");
     const UiRect quitButton = Widget("main_menu/main_menu_dlg/right_page/quit");
     ASSERT_FALSE(HasFailure());
 
     StartGame();
     ASSERT_TRUE(window.WaitForWindow(kScreenLimit)) << "no window appeared\n" << Output();
-    ASSERT_FALSE(
-            WaitFor("hover-01-name-dialog",
-                    [&](const host::Frame& f) { return Shows(f, createButton, Look::RedButton); })
-                    .pixels.empty())
-            << Output();
+    ASSERT_TRUE(ReachMainMenu("Mia", "hover-01")) << Output();
     ASSERT_EQ(window.PicturePlace().x, 160) << "the picture is not letterboxed";
-    window.Type("Mia");
-    window.WaitForStill(seconds(10));
-    ASSERT_FALSE(ClickUntil(createButton, "hover-02-main-menu",
-                            [&](const host::Frame& f) {
-                                return Shows(f, careerButton, Look::TealButton) &&
-                                       !Shows(f, createButton, Look::RedButton);
-                            })
-                         .pixels.empty())
-            << Output();
 
     // The pointer away from every button, then still on the Career button, left of its label.
     window.MoveTo(quitButton.x - 60, quitButton.MiddleY());
@@ -573,9 +354,5 @@ TEST_F(XvfbSession, TheLetterboxedMainMenuHoversUnderAStillPointerAndRests) {
     // The button keeps its over face while the pointer holds still.
     EXPECT_GT(RegionDifference(away, window.Capture(), rightPart), 0.3);
 
-    Click(quitButton);
-    const pid_t running = game;
-    const int status = tovina::test::WaitForChild(running, 60);
-    game = -1;
-    EXPECT_EQ(status, 0) << "the game did not end by itself with status 0\n" << Output();
+    QuitFromMainMenu();
 }
