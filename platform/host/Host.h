@@ -8,7 +8,9 @@
 // - Time is in milliseconds (NowMs) and microseconds (NowMicros) since the host started.
 //   On the headless host both read a virtual clock: SleepMs on the main thread advances it at once;
 //   on other threads it waits briefly in real time without moving it.
-// - Key codes in events are Windows virtual-key codes (VK_*), mouse positions are client pixels.
+// - Key codes in events are Windows virtual-key codes (VK_*), mouse positions are client pixels
+//   (each event's own, however the pointer got there: moved by hand or warped by a tool).
+// - Window positions are on the desktop, measured from the corner of the program's display.
 // - Frames are 32-bit 0x00RRGGBB pixels (alpha ignored), top row first.
 // - Audio is pulled: the backend calls the mix callback from its own thread (SDL2) or when a test
 //   pulls samples (headless).

@@ -315,7 +315,6 @@ void SdlHost::DesktopOrigin(int& x, int& y) const {
     y = display.y;
 }
 
-
 bool SdlHost::SetFullScreen(bool fullScreen) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (window_ == nullptr) {

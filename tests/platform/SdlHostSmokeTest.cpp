@@ -211,6 +211,49 @@ TEST_F(SdlHostSmoke, WindowShowsThePresentedFrameWindowedAndFullScreen) {
     EXPECT_FALSE(sdl->ReadScreen(shown));
 }
 
+// A pointer warped by a tool (remote desktops, accessibility aids, xdotool) is no device's motion:
+// each warp is followed by its own mouse move at the picture's pixel under it, and the pointer is
+// found there, windowed and in full screen (the 800 × 600 picture scaled onto 1024 × 768).
+TEST_F(SdlHostSmoke, AWarpedPointerIsFollowedWindowedAndFullScreen) {
+    tovina::test::XTestInput x;
+    if (!x.Open(xvfb.Display())) {
+        GTEST_SKIP() << "real-window input test skipped: the X test libraries are missing";
+    }
+    const struct {
+        bool fullScreen;
+        int screenX, screenY; // where the pointer is warped to
+        int x, y;             // the picture's pixel there
+    } cases[] = {
+            {false, 112 + 100, 84 + 150, 100, 150}, // the window centred at (112, 84)
+            {false, 112 + 700, 84 + 20, 700, 20},
+            {true, 512, 384, 400, 300},
+            {true, 128, 96, 100, 75},
+            {true, 1023, 767, 799, 599},
+    };
+    OpenShownWindow();
+    const std::vector<uint32_t> pattern = TestPattern(800, 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.fullScreen ? "full screen " : "windowed ")
+                                        << c.screenX << ", " << c.screenY);
+        if (sdl->IsFullScreen() != c.fullScreen) {
+            ASSERT_TRUE(sdl->SetFullScreen(c.fullScreen));
+            ASSERT_TRUE(PumpUntil([&] {
+                return c.fullScreen ? OutputIs(1024, 768)
+                                    : WindowIs(800, 600, 112, 84) && OutputIs(800, 600);
+            }));
+        }
+        sdl->Present(pattern.data(), 800, 600, 800 * 4);
+        x.WarpPointer(c.screenX, c.screenY);
+        EXPECT_TRUE(WaitFor([&](const host::Event& e) {
+            return e.type == host::EventType::MouseMove && e.x == c.x && e.y == c.y;
+        })) << "no mouse move at the warped pointer";
+        int px = -1, py = -1;
+        EXPECT_TRUE(sdl->PointerInWindow(px, py));
+        EXPECT_EQ(px, c.x);
+        EXPECT_EQ(py, c.y);
+    }
+}
+
 TEST_F(SdlHostSmoke, AFrameTheWindowShowsIsNotSentAgainAndAChangedOneIs) {
     OpenShownWindow();
     std::vector<uint32_t> pattern = TestPattern(800, 600);

@@ -21,8 +21,8 @@ struct XMonitorLayout::Api {
     void (*FreeModeInfo)(XRRModeInfo*) = nullptr;
     RRMode (*CreateMode)(Display*, Window, XRRModeInfo*) = nullptr;
     void (*AddOutputMode)(Display*, RROutput, RRMode) = nullptr;
-    Status (*SetCrtcConfig)(Display*, XRRScreenResources*, RRCrtc, Time, int, int, RRMode,
-                            Rotation, RROutput*, int) = nullptr;
+    Status (*SetCrtcConfig)(Display*, XRRScreenResources*, RRCrtc, Time, int, int, RRMode, Rotation,
+                            RROutput*, int) = nullptr;
 };
 
 namespace {

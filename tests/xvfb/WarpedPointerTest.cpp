@@ -4,7 +4,7 @@
 // (letterboxed), 4:3 at two sizes, and a display whose corner is not the desktop's (as with a
 // second monitor left of and above it). Every pointer move of these tests is a warp; clicks are
 // the X server's button events at the warped place, as xdotool's. Pictures are kept in
-// build/<build>/xvfb-warped-<desktop>/. Skips itself, saying why, where Xvfb, the X libraries or
+// build/<build>/xvfb-warped-<desktop>-hover/ and -windowed/. Skips itself, saying why, where Xvfb, the X libraries or
 // the monitor layout (RandR) are missing.
 
 #include <gtest/gtest.h>
@@ -51,8 +51,11 @@ class WarpedPointer : public GameSessionTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         const Desktop& d = GetParam();
+        // A folder of pictures for each test and desktop.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string what = test.rfind("Lights", 0) == 0 ? "-hover" : "-windowed";
         const std::string why =
-                Prepare(d.width, d.height, std::string("xvfb-warped-") + d.name);
+                Prepare(d.width, d.height, std::string("xvfb-warped-") + d.name + what);
         if (!why.empty()) {
             GTEST_SKIP() << "real-window test skipped: " << why;
         }
@@ -68,10 +71,9 @@ protected:
     // The game's display on the desktop.
     XScreenProbe::Place Display() const {
         const Desktop& d = GetParam();
-        return d.displayWidth > 0
-                       ? XScreenProbe::Place{d.displayX, d.displayY, d.displayWidth,
-                                             d.displayHeight}
-                       : XScreenProbe::Place{0, 0, d.width, d.height};
+        return d.displayWidth > 0 ? XScreenProbe::Place{d.displayX, d.displayY, d.displayWidth,
+                                                        d.displayHeight}
+                                  : XScreenProbe::Place{0, 0, d.width, d.height};
     }
 
     bool WindowIs(const XScreenProbe::Place& want) {
@@ -231,8 +233,8 @@ TEST_P(WarpedPointer, LeavingFullScreenCentresTheWindowAndTheCursorFollowsBack) 
     const int wy = pointerY - display.y;
     const UiRect cursorBox{
             (wx - window.PicturePlace().x) * kPictureWidth / window.PicturePlace().width - 2,
-            (wy - window.PicturePlace().y) * kPictureHeight / window.PicturePlace().height - 2,
-            18, 24};
+            (wy - window.PicturePlace().y) * kPictureHeight / window.PicturePlace().height - 2, 18,
+            24};
     // The pointer away at the picture's corner: the cursor leaves that box.
     window.WarpTo(4, kPictureHeight - 4);
     const host::Frame without = window.WaitForChange(with, seconds(10), 0.0001);
