@@ -1,5 +1,6 @@
-// Player data that cannot be written: a player's folder made read-only, or the temporary file the
-// save goes through taken by a folder (which stops even a root user). The game tells the player
+// Player data that cannot be written: a player's folder made read-only, the temporary file the
+// save goes through taken by a folder (which stops even a root user), or a folder other users can
+// write (not taken at all). The game tells the player
 // once, in its own message box, that progress cannot be saved, naming the folder and the system's
 // reason; the game plays on, later saves do not ask again, and the player data on the disk stays
 // as it was.
@@ -71,6 +72,13 @@ bool TemporaryFileTaken(const std::string& folder, std::string& why) {
 }
 void TemporaryFileFreed(const std::string& folder) { fs::remove(folder + "/pref.dat.tmp"); }
 
+// A folder other users can write is not taken for the player data (they could plant a link).
+bool FolderOpenToOthers(const std::string& folder, std::string& why) {
+    (void)why;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    return true;
+}
+
 class UnsavedProgress : public testing::TestWithParam<Blocker> {};
 
 TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
@@ -116,6 +124,8 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
         EXPECT_EQ(box.firstLine->ResolvedText(), u"Progress cannot be saved");
         const std::string second = host::TextCodec::ToUtf8(box.secondLine->ResolvedText());
         EXPECT_NE(second.find(game.prefs.Folder()), std::string::npos) << second;
+        EXPECT_EQ(second.find(game.prefs.Folder()), second.rfind(game.prefs.Folder()))
+                << "the folder named once: " << second;
         EXPECT_NE(second.find(blocker.reason), std::string::npos) << second;
         EXPECT_EQ(game.prefs.Folder(), fs::path(folder).lexically_normal().string());
 
@@ -147,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         Folders, UnsavedProgress,
         testing::Values(Blocker{"ReadOnlyFolder", ReadOnlyFolder, WritableFolder, "access denied"},
                         Blocker{"TemporaryFileTaken", TemporaryFileTaken, TemporaryFileFreed,
-                                "access denied"}),
+                                "access denied"},
+                        Blocker{"FolderOpenToOthers", FolderOpenToOthers, WritableFolder,
+                                "can be written by other users"}),
         [](const testing::TestParamInfo<Blocker>& info) { return std::string(info.param.name); });
 
 } // namespace
