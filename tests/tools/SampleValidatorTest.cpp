@@ -448,6 +448,15 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\" height=\"30\"",
              "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_text\": its "
              "text \"Tovina Cafe is chosen: press Play to open it.\" takes "},
+            {"each text a variable is filled with fits", "loc", "cfg\\loc.xml",
+             "text=\"Each unhappy client takes a star; with no star left, the next one ends the "
+             "game.\"",
+             "text=\"Each unhappy client takes a star; with no star left, the next one ends the "
+             "game. Keep every guest smiling!\"",
+             "cfg\\ui.xml: element \"briefing_dialog/settings_text\": its text \"Each unhappy "
+             "client takes a star; with no star left, the next one ends the game. Keep every guest "
+             "smiling!\" "
+             "takes 3 lines"},
             {"a word fits its box", "data", "cfg\\ui.xml",
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\"",
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"40\"",

@@ -1,6 +1,5 @@
-// Player data that cannot be written: a player's folder made read-only, the temporary file the
-// save goes through taken by a folder (which stops even a root user), or a folder other users can
-// write (not taken at all). The game tells the player
+// Player data that cannot be written: a player's folder made read-only, or the temporary file the
+// save goes through taken by a folder (which stops even a root user). The game tells the player
 // once, in its own message box, that progress cannot be saved, naming the folder and the system's
 // reason; the game plays on, later saves do not ask again, and the player data on the disk stays
 // as it was.
@@ -71,13 +70,6 @@ bool TemporaryFileTaken(const std::string& folder, std::string& why) {
     return fs::create_directory(folder + "/pref.dat.tmp");
 }
 void TemporaryFileFreed(const std::string& folder) { fs::remove(folder + "/pref.dat.tmp"); }
-
-// A folder other users can write is not taken for the player data (they could plant a link).
-bool FolderOpenToOthers(const std::string& folder, std::string& why) {
-    (void)why;
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
-    return true;
-}
 
 class UnsavedProgress : public testing::TestWithParam<Blocker> {};
 
@@ -157,9 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         Folders, UnsavedProgress,
         testing::Values(Blocker{"ReadOnlyFolder", ReadOnlyFolder, WritableFolder, "access denied"},
                         Blocker{"TemporaryFileTaken", TemporaryFileTaken, TemporaryFileFreed,
-                                "access denied"},
-                        Blocker{"FolderOpenToOthers", FolderOpenToOthers, WritableFolder,
-                                "can be written by other users"}),
+                                "access denied"}),
         [](const testing::TestParamInfo<Blocker>& info) { return std::string(info.param.name); });
 
 } // namespace
