@@ -155,11 +155,21 @@ int RunMessageBox(const std::string& key) {
                   key);
 }
 
+std::string SaveProblemText(const std::string& folder, const std::string& reason) {
+    // A reason that begins with a path already names the folder it concerns (the folder or one
+    // it lies in).
+    if (folder.empty() || reason.rfind('/', 0) == 0) {
+        return reason;
+    }
+    return reason.empty() ? folder : folder + ": " + reason;
+}
+
 int TellPlayerDataNotKept(const std::string& folder, const std::string& reason) {
     EngineServices* engine = GetServices();
     if (engine != nullptr && engine->TextVariables() != nullptr) {
         engine->TextVariables()->SetText("savefolder", host::TextCodec::FromUtf8(folder));
-        engine->TextVariables()->SetText("savereason", host::TextCodec::FromUtf8(reason));
+        engine->TextVariables()->SetText(
+                "savereason", host::TextCodec::FromUtf8(SaveProblemText(folder, reason)));
     }
     return RunMessageBox("nosave");
 }

@@ -38,8 +38,12 @@ int RunConfirmBox(const std::string& key);
 int RunMessageBox(const std::string& key);
 
 // Tells the player that progress cannot be saved this run: the one-button box "nosave", whose
-// texts name the folder ("%savefolder%") and the system's reason ("%savereason%").
+// texts name the folder ("%savefolder%") and the system's reason with the folder it concerns,
+// named once ("%savereason%": the reason as it is when it begins with the path it concerns,
+// else "<folder>: <reason>"; the reason alone when there is no folder).
 int TellPlayerDataNotKept(const std::string& folder, const std::string& reason);
+// The reason of TellPlayerDataNotKept's "%savereason%".
+std::string SaveProblemText(const std::string& folder, const std::string& reason);
 
 // Tells the player that the saved progress was damaged: the one-button box "damaged", whose texts
 // name the copy of the damaged file ("%damagedcopy%").

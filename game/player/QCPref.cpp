@@ -29,9 +29,14 @@ QCPref::QCPref() {
         if (!GetUserAppDataPath(appData)) {
             appData = win32::DataHomeFolder(); // the folder as it would be named
         }
-        missingFolder_ = win32::MapDiskPath(appData + "\\Qeldar Games\\Tovina");
-        Report("the folder for the player data cannot be made (" + missingReason_ +
-               "); the game runs without saving");
+        // Without any home folder there is no folder to name.
+        if (!appData.empty()) {
+            missingFolder_ = win32::MapDiskPath(appData + "\\Qeldar Games\\Tovina");
+        }
+        Report((missingFolder_.empty() ? std::string("there is no folder for the player data")
+                                       : "the folder for the player data, " + missingFolder_ +
+                                                 ", cannot be made") +
+               " (" + missingReason_ + "); the game runs without saving");
     }
 }
 
@@ -90,7 +95,9 @@ bool QCPref::Load() {
         ReadTables(file);
     }
     if (opened == PrefFile::OpenResult::Failed) {
-        unavailable_ = path_.empty() ? "there is no folder for the player data" : file.ErrorText();
+        unavailable_ = !path_.empty()           ? file.ErrorText()
+                       : missingFolder_.empty() ? "there is no folder for the player data"
+                                                : "the folder " + missingFolder_ + " is unusable";
         unavailableReason_ = path_.empty() ? missingReason_ : file.Reason();
         Fail(unavailable_ + "; the game runs with the defaults, without saving",
              unavailableReason_);

@@ -153,6 +153,8 @@ bool QCBoard_Career::ExpertReached(int day) const {
     return day >= 1 && day <= career::LAST_DAY && Profile().expertReached[day] != 0;
 }
 
+bool QCBoard_Career::DayPassed(int day) const { return day < CurrentDay(); }
+
 bool QCBoard_Career::AchievementFlag(int day, int index) const {
     return day >= 1 && day <= career::LAST_DAY &&
            Profile().achievements[day * ProfileRecord::ACHIEVEMENTS_PER_DAY + index] != 0;
@@ -427,6 +429,12 @@ void QCBoard_Career::OnBeforeShow() {
     if (selectedDay == NO_DAY) {
         SelectCurrentDay();
     }
+    // "Next" stays from a debriefing only while the page shows the passed day it followed: on a
+    // day not yet passed (the data's first state, or another player's book) the page offers
+    // "Play".
+    if (!DayPassed(dayOffset + selectedDay)) {
+        ShowPlayButton();
+    }
     ShowDay(true, false);
     if (real.dayMark != nullptr) {
         real.dayMark->Show();
@@ -551,8 +559,9 @@ void QCBoard_Career::OnButtonClicked(intptr_t id) {
             ShowDay(false, false);
         }
     } else if (IsButton(id, nextButton)) {
+        // The day after the one shown, never past the current career day.
         const int day = dayOffset + selectedDay;
-        PlayDay(day < career::LAST_DAY ? day + 1 : day);
+        PlayDay(std::min(day < career::LAST_DAY ? day + 1 : day, CurrentDay()));
     } else if (IsButton(id, currentDayButton)) {
         CountUpOff();
         ShowPlayButton();

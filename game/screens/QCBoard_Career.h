@@ -135,6 +135,8 @@ private:
     int BestMoney(int day) const;
     bool ExpertReached(int day) const;
     bool AchievementFlag(int day, int index) const;
+    // A career day before the current one: passed, so the page may lead on from it.
+    bool DayPassed(int day) const;
 
     int furthestDay = NO_DAY;
     int dayOffset = 0;

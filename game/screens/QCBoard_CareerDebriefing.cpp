@@ -145,7 +145,7 @@ void QCBoard_Career::ShowDebriefing(int money, int result, int day,
         }
     }
 
-    if (day < CurrentDay()) {
+    if (DayPassed(day)) {
         SetVisibleIf(nextButton, true);
     } else {
         SetVisibleIf(playButton, true);

@@ -120,6 +120,58 @@ TEST_F(SampleValidation, EachNameRuleFailsOnDataThatBreaksIt) {
     }
 }
 
+// Each café is one place to the player: one name on its sign, its tab and its texts, and
+// pictures of its own. Each case names a café two ways or shows one café's picture or name in
+// another's place.
+TEST_F(SampleValidation, EachCafeRuleFailsOnDataThatBreaksIt) {
+    struct Case {
+        const char* rule;
+        const char* archive;
+        const char* document;
+        const char* find; // every occurrence is replaced
+        const char* replace;
+        const char* expected;
+    };
+    const Case cases[] = {
+            {"a café named two ways", "loc", "cfg\\loc.xml",
+             "<loc id=\"lbl_cafe2\" text=\"Tovina Garden\"/>",
+             "<loc id=\"lbl_cafe2\" text=\"Garden Terrace\"/>",
+             "cfg\\loc.xml: loc \"lbl_cafe2\": café 2 is called \"Garden Terrace\" on the career "
+             "book's tab and the survival choice but \"Tovina Garden\" on its sign"},
+            {"a café's text naming another café", "loc", "cfg\\loc.xml",
+             "text=\"Tovina Garden without end.", "text=\"Tovina Bistro without end.",
+             "cfg\\loc.xml: loc \"ebreif_text_l02\": names café 3 but is survival café 2's "
+             "briefing"},
+            {"the current day's text naming a café", "loc", "cfg\\loc.xml",
+             "<loc id=\"breif_qq\" text=\"", "<loc id=\"breif_qq\" text=\"At Tovina Cafe: ",
+             "cfg\\loc.xml: loc \"breif_qq\": names café 1 but is the career book's current day, "
+             "shown in every café"},
+            {"a comic page of café 2 showing café 1", "data", "cfg\\ui.xml", "texture=\"comic_15\"",
+             "texture=\"comic_05\"",
+             "cfg\\ui.xml: texture \"comic_05\": its picture shows café 1 but it is the comic "
+             "page \"comix15\""},
+            {"a day's briefing picture of another café", "data", "cfg\\ui.xml",
+             "<texture id=\"briefing_16\" file=\"images\\ui\\briefing_16.png\"/>",
+             "<texture id=\"briefing_16\" file=\"images\\ui\\briefing_15.png\"/>",
+             "cfg\\ui.xml: texture \"briefing_16\": its picture shows café 1 but it is career "
+             "day 16's briefing"},
+            {"the current day's picture of one café", "data", "cfg\\ui.xml",
+             "<texture id=\"briefing_qq\" file=\"images\\ui\\briefing_qq.png\"/>",
+             "<texture id=\"briefing_qq\" file=\"images\\ui\\briefing_01.png\"/>",
+             "cfg\\ui.xml: texture \"briefing_qq\": its picture shows café 1 but it is the career "
+             "book's current day, shown in every café"},
+            {"a café photo that tells no café", "data", "cfg\\ui.xml",
+             "<texture id=\"cafe_2\" file=\"images\\ui\\cafe_2.png\"/>",
+             "<texture id=\"cafe_2\" file=\"images\\ui\\mn09_char_boss.png\"/>",
+             "cfg\\ui.xml: texture \"cafe_2\": its picture does not tell which café it shows, but "
+             "it is café 2's photo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
+    }
+}
+
 // A career day or survival café without its level fails the check; a data set whose levels are
 // still being made can have it noted instead, and every other rule still fails it.
 TEST_F(SampleValidation, AMissingLevelFailsUnlessNoted) {
@@ -395,7 +447,16 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\" height=\"60\"",
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\" height=\"30\"",
              "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_text\": its "
-             "text \"Tovina Corner is chosen: press Play to open it.\" takes "},
+             "text \"Tovina Cafe is chosen: press Play to open it.\" takes "},
+            {"each text a variable is filled with fits", "loc", "cfg\\loc.xml",
+             "text=\"Each unhappy client takes a star; with no star left, the next one ends the "
+             "game.\"",
+             "text=\"Each unhappy client takes a star; with no star left, the next one ends the "
+             "game. Keep every guest smiling!\"",
+             "cfg\\ui.xml: element \"briefing_dialog/settings_text\": its text \"Each unhappy "
+             "client takes a star; with no star left, the next one ends the game. Keep every guest "
+             "smiling!\" "
+             "takes 3 lines"},
             {"a word fits its box", "data", "cfg\\ui.xml",
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\"",
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"40\"",

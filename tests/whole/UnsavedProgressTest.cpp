@@ -116,6 +116,8 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
         EXPECT_EQ(box.firstLine->ResolvedText(), u"Progress cannot be saved");
         const std::string second = host::TextCodec::ToUtf8(box.secondLine->ResolvedText());
         EXPECT_NE(second.find(game.prefs.Folder()), std::string::npos) << second;
+        EXPECT_EQ(second.find(game.prefs.Folder()), second.rfind(game.prefs.Folder()))
+                << "the folder named once: " << second;
         EXPECT_NE(second.find(blocker.reason), std::string::npos) << second;
         EXPECT_EQ(game.prefs.Folder(), fs::path(folder).lexically_normal().string());
 

@@ -21,7 +21,8 @@ int IntParam(const UiParams& p, const std::string& key, int fallback) {
     return text.empty() ? fallback : std::atoi(text.c_str());
 }
 
-// Each café's wall, floor and trim.
+// Each café's wall, floor and trim; café 0 is no café of the three (a picture shown in every
+// café, such as the current day's): plain paper greys and slate.
 struct CafeColours {
     uint32_t wall;
     uint32_t floor;
@@ -29,6 +30,8 @@ struct CafeColours {
 };
 CafeColours ColoursOf(int cafe) {
     switch (cafe) {
+    case 0:
+        return {0xE4E0D8, 0x8A8680, 0x4F6272};
     case 2:
         return {0xBFE3DC, 0x6F8F8A, 0x2F7F78};
     case 3:
@@ -79,7 +82,7 @@ std::vector<std::string> DayProducts(int day) {
 void Briefing(Canvas& c, const UiParams& p) {
     const double w = c.Width(), h = c.Height();
     const int day = std::max(1, IntParam(p, "day", 1));
-    const CafeColours colours = ColoursOf(IntParam(p, "cafe", 1));
+    const CafeColours colours = ColoursOf(IntParam(p, "cafe", 0));
     cairo_t* cr = c.cr();
     // Wall with stripes, floor, a window with the time of day.
     cairo_rectangle(cr, 0, 0, w, h * 0.62);
@@ -193,8 +196,11 @@ void Upgrade(Canvas& c, const UiParams& p) {
         PlaceFigure(c, object == "boss" ? BossLook() : WorkerLook(object), name == "speed" ? 2 : 4,
                     pose, figureX, h * 0.02, figureScale);
     }
-    Sign(c, name, face ? w * 0.78 : w * 0.72, face ? h * 0.36 : h * 0.45,
-         face ? h * 0.5 : h * 0.45);
+    // A photo shared by several upgrades of one object names none: it shows no upgrade's sign.
+    if (!name.empty()) {
+        Sign(c, name, face ? w * 0.78 : w * 0.72, face ? h * 0.36 : h * 0.45,
+             face ? h * 0.5 : h * 0.45);
+    }
     if (face) {
         // The title on a band along the bottom.
         c.RoundRect(4, h * 0.7, w - 8, h * 0.26, 5);

@@ -83,6 +83,17 @@ const std::map<std::string, std::string>& SampleValues() {
     return values;
 }
 
+// Text variables a board fills with whole texts of loc.xml, by the prefixes of their ids: the
+// briefing's text of a career day or survival café, the career book's line of a day.
+const std::map<std::string, std::vector<std::string>>& TextFilledVariables() {
+    static const std::map<std::string, std::vector<std::string>> table = {
+            {"level_briefing", {"breif_text_l", "ebreif_text_l"}},
+            {"brief_debrief", {"breif_l", "breif_qq"}},
+            {"brief_debrief_fake", {"breif_l", "breif_qq"}},
+    };
+    return table;
+}
+
 // A place or size of the data, kept within a range whose sums cannot overflow: a value that
 // large lies off the screen either way.
 int Clamped(int value) {
@@ -414,7 +425,35 @@ void LayoutRules::CheckText(const pugi::xml_node& node, const std::string& path,
     if (!font.loaded) {
         return;
     }
-    const std::u32string shown = Resolved(text->second);
+    // A variable filled with whole texts: each of them must fit.
+    for (const std::string& name : Variables(text->second)) {
+        auto filled = TextFilledVariables().find(name);
+        if (filled == TextFilledVariables().end()) {
+            continue;
+        }
+        const std::u32string marker = Utf32("%" + name + "%");
+        for (const auto& [id, value] : texts_) {
+            const bool fills = std::any_of(
+                    filled->second.begin(), filled->second.end(),
+                    [&](const std::string& prefix) { return id.rfind(prefix, 0) == 0; });
+            if (!fills) {
+                continue;
+            }
+            std::u32string shown = text->second;
+            for (size_t at = shown.find(marker); at != std::u32string::npos;
+                 at = shown.find(marker, at + value.size())) {
+                shown.replace(at, marker.size(), value);
+            }
+            if (!CheckFits(node, path, box, font, Resolved(shown))) {
+                return; // one text that does not fit is told; the others are alike
+            }
+        }
+    }
+    CheckFits(node, path, box, font, Resolved(text->second));
+}
+
+bool LayoutRules::CheckFits(const pugi::xml_node& node, const std::string& path, const Rect& box,
+                            const FontMetrics& font, const std::u32string& shown) {
     // A button's label keeps clear of the button's rim.
     const bool button = std::string(node.attribute("type").value()) == "qcbutton";
     const int width = button ? box.w - 2 * BUTTON_MARGIN : box.w;
@@ -434,7 +473,10 @@ void LayoutRules::CheckText(const pugi::xml_node& node, const std::string& path,
                 "its text \"" + Utf8(shown) + "\" takes " + std::to_string(lines) + " lines of " +
                         std::to_string(font.lineHeight) + " pixels, more than its " +
                         std::to_string(box.h) + "-pixel box, so it is cut");
+    } else {
+        return true;
     }
+    return false;
 }
 
 bool LayoutRules::ImageSize(const std::string& textureId, int& width, int& height) {

@@ -2,7 +2,8 @@
 // The rules of how the screens of cfg\ui.xml look to a player, checked against the data alone:
 // - every widget lies inside its parent and the 800 x 600 screen;
 // - a text or label, measured with its font's advances and wrapped as the game wraps it, fits its
-//   box (a variable counts with a value as wide as the board gives it);
+//   box (a variable counts with a value as wide as the board gives it; a variable the board fills
+//   with whole texts, such as a day's briefing, with each of them);
 // - a picture fits the widget that shows it, unless the data says it is meant to be cut
 //   (cut="true" on the texture use) or names the part to show (u, v, width, height);
 // - clickable widgets of one screen that can show together do not overlap;
@@ -47,6 +48,9 @@ private:
     void Walk(const pugi::xml_node& node, const std::string& path, const Rect& parentOnScreen,
               const Rect& parent, const std::string& screen, bool shownWithScreen, int depth);
     void CheckText(const pugi::xml_node& node, const std::string& path, const Rect& box);
+    // Reports `shown` when it does not fit the widget's box; true when it fits.
+    bool CheckFits(const pugi::xml_node& node, const std::string& path, const Rect& box,
+                   const FontMetrics& font, const std::u32string& shown);
     void CheckPictures(const pugi::xml_node& node, const std::string& path, const Rect& box);
     void CheckVariables(const std::string& screen, const std::string& path,
                         const std::u32string& text);

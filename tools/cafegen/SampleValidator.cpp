@@ -15,6 +15,7 @@
 #include "engine/scene/QCPickItem.h"
 #include "game/cafe/QCItemBonus.h"
 #include "game/screens/PageTurn.h"
+#include "tools/cafegen/CafeRules.h"
 #include "tools/cafegen/LayoutRules.h"
 #include "tools/cafegen/NameRules.h"
 
@@ -1217,6 +1218,11 @@ void Checker::Run() {
             [&](const std::string& file, const std::string& element, const std::string& what) {
                 missingLevels_.push_back(file + ": " + element + ": " + what);
             })
+            .Run();
+    CafeRules(files_, Root("cfg\\ui.xml", "root"), Root("cfg\\loc.xml", "root"),
+              [&](const std::string& file, const std::string& element, const std::string& what) {
+                  Problem(file, element, what);
+              })
             .Run();
     for (const auto& [level, survival] : NameRules::LevelFiles()) {
         if (files_.Has(level)) {

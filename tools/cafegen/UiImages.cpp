@@ -1,5 +1,37 @@
 #include "tools/cafegen/ArtSets.h"
+
+#include <utility>
+
+#include "tools/cafegen/PngText.h"
 #include "tools/cafegen/UiPainter.h"
+
+namespace {
+
+// What a picture of a café's room or of a day in a café says about itself: the café whose
+// colours it takes and the words painted on it.
+void LabelCafePicture(const pugi::xml_node& node, const std::string& painter, Bytes& png) {
+    std::string cafe;
+    if (painter == "cafe") {
+        cafe = node.attribute("look").as_string("1");
+    } else if (painter == "briefing") {
+        cafe = node.attribute("cafe").as_string("");
+    } else {
+        return;
+    }
+    if (!cafe.empty()) {
+        AddPngText(png, PNG_CAFE_KEY, cafe);
+    }
+    std::string title = node.attribute("text").as_string("");
+    const std::string caption = node.attribute("subtext").as_string("");
+    if (!caption.empty()) {
+        title += (title.empty() ? "" : " ") + caption;
+    }
+    if (!title.empty()) {
+        AddPngText(png, PNG_TITLE_KEY, title);
+    }
+}
+
+} // namespace
 
 bool BuildImage(const pugi::xml_node& node, SampleFiles& out, std::string& error) {
     std::string file = node.attribute("file").value();
@@ -21,6 +53,8 @@ bool BuildImage(const pugi::xml_node& node, SampleFiles& out, std::string& error
         return false;
     }
     std::string archive = node.attribute("archive").as_string("data");
-    out.Put(archive, file, canvas.Png());
+    Bytes png = canvas.Png();
+    LabelCafePicture(node, painter, png);
+    out.Put(archive, file, std::move(png));
     return true;
 }

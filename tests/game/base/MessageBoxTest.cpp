@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCText.h"
@@ -134,6 +135,34 @@ TEST(MessageBoxes, TheOneButtonBoxAnswersOneAndAKeyWithoutTextsStillWorks) {
     };
     Play(game);
     EXPECT_EQ(answer, 1);
+}
+
+// The unsaved-progress box names the folder once: a reason that begins with a path (the folder
+// or one it lies in) already names it; another follows the folder; without a folder the reason
+// stands alone.
+TEST(MessageBoxes, TheUnsavedProgressReasonNamesTheFolderOnce) {
+    const std::string folder = "/home/ines/.local/share/Qeldar Games/Tovina";
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string reason;
+        std::string shown;
+    };
+    const Case cases[] = {
+            {"the folder's own check", folder, folder + " can be written by other users",
+             folder + " can be written by other users"},
+            {"a folder it lies in", folder,
+             "/home/ines/.local/share/Qeldar Games belongs to another user",
+             "/home/ines/.local/share/Qeldar Games belongs to another user"},
+            {"a system error", folder, "access denied", folder + ": access denied"},
+            {"no reason", folder, "", folder},
+            {"no folder at all", "", "the application-data folder cannot be had",
+             "the application-data folder cannot be had"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SaveProblemText(c.folder, c.reason), c.shown);
+    }
 }
 
 } // namespace

@@ -235,7 +235,8 @@ TEST_F(PlayerDataFile, ThePathIsBuiltInTheApplicationDataFolderWithItsTwoFolders
     EXPECT_TRUE(built.empty());
     QCPref nowhere;
     EXPECT_TRUE(nowhere.FilePath().empty());
-    EXPECT_TRUE(Logged("pref.dat: the folder for the player data cannot be made"));
+    EXPECT_TRUE(Logged("pref.dat: the folder for the player data, " + data +
+                       "/Qeldar Games/Tovina, cannot be made"));
     EXPECT_FALSE(nowhere.Load());
     EXPECT_FALSE(nowhere.Save());
     EXPECT_FALSE(nowhere.ErrorText().empty());
