@@ -44,6 +44,11 @@ struct ResponseCase {
 };
 
 TEST(HTTPTransfer, ResponsesEndInTheirResults) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // A chunk-size line with an extension, `bytes` long with its CR LF, then its chunk.
+    auto extended = [&](size_t bytes) {
+        return chunked + "5;x=" + std::string(bytes - 6, 'e') + "\r\nhello\r\n0\r\n\r\n";
+    };
     const std::vector<ResponseCase> cases = {
             {"length, more than one receive",
              {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234", "56789"},
@@ -107,26 +112,24 @@ TEST(HTTPTransfer, ResponsesEndInTheirResults) {
              HttpError,
              ""},
             {"chunked with trailers",
-             {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n",
+             {chunked + "5\r\nhello\r\n0\r\n",
               "X-Sum: 5\r\nX-More: " + std::string(3000, 't') + "\r\n\r\n"},
              LoopbackServer::After::HoldOpen,
              Done,
              "hello"},
             // A chunk-size line's bound (4 KB) counts its extensions and its CR LF.
             {"a chunk extension just within its bound",
-             {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=" +
-              std::string(4096 - 6, 'e') + "\r\nhello\r\n0\r\n\r\n"},
+             {extended(4096)},
              LoopbackServer::After::HoldOpen,
              Done,
              "hello"},
             {"a chunk extension just beyond its bound",
-             {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=" +
-              std::string(4096 - 5, 'e') + "\r\nhello\r\n0\r\n\r\n"},
+             {extended(4097)},
              LoopbackServer::After::HoldOpen,
              HttpError,
              ""},
             {"closes after the last chunk, before the trailers end",
-             {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-Su"},
+             {chunked + "5\r\nhello\r\n0\r\nX-Su"},
              LoopbackServer::After::Close,
              Done,
              "hello"},
