@@ -7,12 +7,12 @@
 // The marker block is its own bit buffer from bit 0: u32 count, then per marker u16 L, L bytes of
 // name and u32 update. The stream runs to the end of the file.
 //
-// Versions: 3 is written. Its seed seeds both of the run's generators (the framework's and the
-// main thread's C run time generator), its mouse positions are application coordinates and its
-// stream notes the end of every application load (DemoCommand.h). Versions 2 (and 1 or 0, without
-// the marker block) are still read: their seed seeds the framework's generator only, their mouse
-// positions are a windowed recording's client pixels, and their application loads are taken
-// over as in a live run.
+// Versions: 3 is written. Whatever the version, the seed read back seeds both of the run's
+// generators (the framework's and the main thread's C run time generator). Version 3's mouse
+// positions are application coordinates and its stream notes the end of every application load
+// (DemoCommand.h). Versions 2 (and 1 or 0, without the marker block) are still read: their mouse
+// positions are a windowed recording's client pixels, and their application loads are taken over
+// as in a live run.
 //
 // Rules kept here:
 // - The reader checks in a fixed order and fails with one of three texts: "Demo file not found: "

@@ -42,7 +42,8 @@ public:
     bool headersDone = false;
     std::string body;
 
-    explicit ResponseParser(size_t maxHeaderBytes) : maxHeaderBytes(maxHeaderBytes) {}
+    ResponseParser(size_t maxHeaderBytes, size_t maxChunkLineBytes)
+        : maxHeaderBytes(maxHeaderBytes), maxChunkLineBytes(maxChunkLineBytes) {}
 
     void Feed(const char* data, size_t size) {
         // Bytes already parsed are dropped now and then, so the buffer stays small.
@@ -70,9 +71,12 @@ public:
         return Step::Progress;
     }
 
-    // The connection closed: only a body that runs to the close is complete then.
+    // The connection closed: a body that runs to the close is complete then, and so is a chunked
+    // one whose last chunk came (its trailers, which nothing here uses, may be cut short).
     bool CompleteAtClose() const {
-        return headersDone && status != 0 && !chunked && !(lengthKnown && lengthLeft > 0);
+        if (!headersDone || status == 0) return false;
+        if (chunked) return lastChunkSeen;
+        return !(lengthKnown && lengthLeft > 0);
     }
 
     int contentLength = 0;
@@ -83,30 +87,39 @@ private:
         pos += m;
     }
 
-    // The next line; each byte is searched once however many receives a long line takes.
-    bool Line(std::string& line) {
+    enum class LineRead { Got, More, TooLong };
+
+    // The next line, of at most `limit` bytes with its CR LF; each byte is searched once however
+    // many receives a long line takes. A line still without end once more than `limit` bytes
+    // wait is TooLong: nothing reads on, so no line holds more than its bound in memory.
+    LineRead Line(std::string& line, size_t limit) {
         const size_t end = buffer.find("\r\n", std::max(pos, scanned));
         if (end == std::string::npos) {
             // A CR at the end may be the first half of the line's end.
             scanned = std::max(pos, buffer.size() - std::min<size_t>(buffer.size(), 1));
-            return false;
+            return buffer.size() - pos > limit ? LineRead::TooLong : LineRead::More;
         }
+        if (end + 2 - pos > limit) return LineRead::TooLong;
         line = buffer.substr(pos, end - pos);
         pos = end + 2;
         scanned = pos;
-        return true;
+        return LineRead::Got;
+    }
+
+    // A line of the head (status lines and headers, interim replies included) or of the
+    // trailers: all of them together share the head's bound, so neither a line without end nor
+    // lines without end pass it.
+    LineRead HeadLine(std::string& line) {
+        const size_t left = maxHeaderBytes > headerBytes ? maxHeaderBytes - headerBytes : 0;
+        const LineRead read = Line(line, left);
+        if (read == LineRead::Got) headerBytes += line.size() + 2;
+        return read;
     }
 
     Step ParseHeaderLine() {
         std::string line;
-        if (!Line(line)) {
-            // A line without end, or status lines and headers without end (interim replies
-            // included), are refused once they pass the bound.
-            return headerBytes + (buffer.size() - pos) > maxHeaderBytes ? Step::Failed
-                                                                        : Step::NeedMore;
-        }
-        headerBytes += line.size() + 2;
-        if (headerBytes > maxHeaderBytes) return Step::Failed;
+        const LineRead read = HeadLine(line);
+        if (read != LineRead::Got) return read == LineRead::More ? Step::NeedMore : Step::Failed;
         if (line.compare(0, 7, "HTTP/1.") == 0) {
             const int code = line.size() >= 12 ? std::atoi(line.substr(9, 3).c_str()) : 0;
             interim = code >= 100 && code < 200;
@@ -144,6 +157,15 @@ private:
     }
 
     Step ParseChunked() {
+        if (lastChunkSeen) {
+            // The trailers, up to the empty line that ends the response.
+            std::string line;
+            const LineRead read = HeadLine(line);
+            if (read != LineRead::Got) {
+                return read == LineRead::More ? Step::NeedMore : Step::Failed;
+            }
+            return line.empty() ? Step::Complete : Step::Progress;
+        }
         if (chunkLeft == 0) {
             if (chunkDataSeen) {
                 // The CR LF that ends a chunk's data.
@@ -152,15 +174,22 @@ private:
                 pos += 2;
                 chunkDataSeen = false;
             }
+            // The chunk-size line, extensions and all, within its own bound.
             std::string line;
-            if (!Line(line)) return Step::NeedMore;
+            const LineRead read = Line(line, maxChunkLineBytes);
+            if (read != LineRead::Got) {
+                return read == LineRead::More ? Step::NeedMore : Step::Failed;
+            }
             const size_t semicolon = line.find(';');
             const std::string digits = TrimSpaces(line.substr(0, semicolon));
             unsigned size = 0;
             if (digits.empty() || digits.size() > 8 || !ParseHex(digits, size)) {
                 return Step::Failed;
             }
-            if (size == 0) return Step::Complete;
+            if (size == 0) {
+                lastChunkSeen = true;
+                return Step::Progress;
+            }
             chunkLeft = size;
             chunkDataSeen = true;
             return Step::Progress;
@@ -173,6 +202,7 @@ private:
     }
 
     size_t maxHeaderBytes;
+    size_t maxChunkLineBytes;
     size_t headerBytes = 0;
     std::string buffer;
     size_t pos = 0;
@@ -180,6 +210,7 @@ private:
     bool interim = false;
     bool chunked = false;
     bool chunkDataSeen = false;
+    bool lastChunkSeen = false;
     size_t chunkLeft = 0;
     bool lengthKnown = false;
     int64_t lengthLeft = 0;
@@ -393,7 +424,7 @@ void HTTPTransfer::Run() {
 }
 
 void HTTPTransfer::ReceiveResponse() {
-    ResponseParser parser(maxHeaderBytes);
+    ResponseParser parser(maxHeaderBytes, maxChunkLineBytes);
     size_t delivered = 0;
     bool needMore = true;
     for (;;) {

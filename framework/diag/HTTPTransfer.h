@@ -11,15 +11,19 @@
 //   constructor, Reset and PrepareRequest, so the same calls give the same ids in both modes.
 // - Header names match without regard to case and with any blanks after the colon; interim
 //   (1xx) status lines are skipped; the body is chunked only when the last transfer coding is
-//   "chunked"; a chunk size may carry extensions after ';'.
+//   "chunked"; a chunk size may carry extensions after ';'. A chunked body ends with the empty
+//   line after its last chunk's trailers (or with the connection's close once the last chunk came).
 // - A response that ends early (no status line, a body shorter than announced, chunks cut off or
 //   an unreadable chunk size) ends in HttpError, never in Done.
 // - Waits poll in steps of 100 ms, so an Abort takes effect within about 100 ms. A transfer that
 //   sees no progress for idleTimeoutMs, or has not ended maxTransferMs after it started, ends in
-//   SocketError; status lines and headers (interim replies included) longer than maxHeaderBytes
-//   in all, and a body larger than maxContentBytes, end in HttpError. So neither a silent server,
-//   nor an endless one, nor one that sends a byte now and then holds the caller.
-// - Each received byte of the head is searched for a line's end once, however long the line.
+//   SocketError; status lines, headers (interim replies included) and trailers longer than
+//   maxHeaderBytes in all, a chunk-size line (extensions included) longer than maxChunkLineBytes,
+//   and a body larger than maxContentBytes, end in HttpError. Every line is refused as soon as
+//   more than its bound waits without a line's end, so the received text never outgrows the
+//   bounds. So neither a silent server, nor an endless one, nor one that sends a byte now and then
+//   holds the caller.
+// - Each received byte of a line is searched for the line's end once, however long the line.
 // - The flags and the result are atomic; content is guarded by its own lock while the worker runs.
 
 #include <atomic>
@@ -80,6 +84,7 @@ public:
     int idleTimeoutMs = 30000;
     int64_t maxTransferMs = 300000;
     size_t maxHeaderBytes = 64u << 10;
+    size_t maxChunkLineBytes = 4u << 10;
     size_t maxContentBytes = 64u << 20;
 
 private:

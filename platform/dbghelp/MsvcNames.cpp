@@ -10,7 +10,8 @@
 //   argument back-references; templates ("?$Timer@H@" is "Timer<int>", with type and integer
 //   arguments and back-references of their own) as a function, a scope or a type, and anonymous
 //   namespaces ("?A0x1234abcd@" is "`anonymous namespace'"). Anything else is not undecorated
-//   (false), and the caller keeps the stored name: a wrong declaration is worse than none.
+//   (false), and the caller keeps the stored name: a wrong declaration is worse than none. A
+//   name is read to its last character: one followed by anything after its end is not read.
 // - The flags are UnDecorateSymbolName's: UNDNAME_NO_ACCESS_SPECIFIERS (0x80) drops "public: ",
 //   UNDNAME_NO_MEMBER_TYPE (0x200) drops "static " and "virtual ", UNDNAME_NO_MS_KEYWORDS (0x2)
 //   drops the calling convention; 0x100 (throw signatures) and 0x8 (allocation model) name
@@ -365,7 +366,10 @@ bool UndecorateMsvcName(const char* decorated, unsigned flags, std::string& out)
             arguments += argument;
         }
     }
-    if (!r.TakeIf('Z') && !r.AtEnd()) return false;
+    // The name ends there: text after it (a damaged or run-together map line) means the name is
+    // not the one read, and it keeps its stored text.
+    r.TakeIf('Z');
+    if (!r.AtEnd()) return false;
 
     out.clear();
     if (!(flags & NoAccessSpecifiers)) out += access;

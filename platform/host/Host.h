@@ -5,8 +5,10 @@
 // platform/ reaches the machine only through here and the other platform libraries.
 //
 // Rules every backend keeps:
-// - Time is in milliseconds (NowMs) and microseconds (NowMicros) since the host started.
-//   On the headless host both read a virtual clock: SleepMs on the main thread advances it at once;
+// - Time is in milliseconds (NowMs) and microseconds (NowMicros) on a clock that never goes back.
+//   The SDL2 host counts from the machine's start, as the Windows tick counts do, so a run's seed
+//   taken from it differs from one start to the next. On the headless host both read a virtual
+//   clock that starts at 0, the same in every run: SleepMs on the main thread advances it at once;
 //   on other threads it waits briefly in real time without moving it.
 // - Key codes in events are Windows virtual-key codes (VK_*), mouse positions are client pixels
 //   (each event's own, however the pointer got there: moved by hand or warped by a tool).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -20,10 +21,14 @@ namespace host {
 
 namespace {
 
-uint64_t SteadyNs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
+// Nanoseconds since the machine started, time asleep included, as the Windows tick counts go:
+// the run's seed is taken from that clock, so each start of the program draws another one.
+uint64_t BootNs() {
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        clock_gettime(CLOCK_MONOTONIC, &now); // also counts from the start, without time asleep
+    }
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
 void FillModifiers(Event& e) {
@@ -106,7 +111,7 @@ std::unique_ptr<SdlHost> SdlHost::Create() {
     return std::unique_ptr<SdlHost>(new SdlHost());
 }
 
-SdlHost::SdlHost() : startNs_(SteadyNs()) {}
+SdlHost::SdlHost() = default;
 
 SdlHost::~SdlHost() {
     CloseAudio();
@@ -125,9 +130,9 @@ SdlHost::~SdlHost() {
 
 // ---- time ----
 
-uint64_t SdlHost::NowMs() { return (SteadyNs() - startNs_) / 1000000u; }
+uint64_t SdlHost::NowMs() { return BootNs() / 1000000u; }
 
-uint64_t SdlHost::NowMicros() { return (SteadyNs() - startNs_) / 1000u; }
+uint64_t SdlHost::NowMicros() { return BootNs() / 1000u; }
 
 void SdlHost::SleepMs(uint32_t ms) {
     if (ms == 0) {

@@ -115,7 +115,6 @@ private:
 
     mutable std::recursive_mutex lock_;
     const std::thread::id owner_ = std::this_thread::get_id();
-    uint64_t startNs_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -9,7 +9,8 @@ namespace win32 {
 constexpr UINT TIMERR_NOERROR = 0;
 constexpr UINT TIMERR_NOCANDO = 97;
 
-// Milliseconds since the host started, wrapping at 2^32 as on Windows.
+// Milliseconds since the machine started (on the headless host: on its virtual clock), wrapping
+// at 2^32 as on Windows; callers measure with unsigned differences, which the wrap leaves right.
 DWORD GetTickCount();
 DWORD timeGetTime();
 

@@ -293,6 +293,8 @@ TEST(CrashReportMapFile, TheMapFilesDecoratedNamesBecomeDeclarations) {
             {"??0QCBoss@@QAE@XZ", "__thiscall QCBoss::QCBoss(void)"},
             {"??1QCBoss@@UAE@XZ", "__thiscall QCBoss::~QCBoss(void)"},
             {"?Swap@@YAXAAVQCItem@@0@Z", "void __cdecl Swap(class QCItem &,class QCItem &)"},
+            // "..." ends the list with a 'Z' of its own before the throw list's.
+            {"?Log@@YAXPBDZZ", "void __cdecl Log(char const *,...)"},
             // Templates as a scope, a function, a constructor, an argument and a nested argument;
             // their own arguments may be integers.
             {"?Tick@?$Timer@H@Game@@QAEXXZ", "void __thiscall Game::Timer<int>::Tick(void)"},
@@ -332,7 +334,11 @@ TEST(CrashReportMapFile, TheMapFilesDecoratedNamesBecomeDeclarations) {
     for (const char* kept :
          {"?x@@3HA", "??AQCList@@QAEHH@Z", "?f@?1??g@@YAXXZ@4HA", "?Tick@?$Timer@H",
           "?Tick@?$Timer@H@Game", "?Get@?$Array@$0Q@@@QAEHXZ", "?f@?A0x1234abcd",
-          "?Make@QCFactory@@QAE?EVQCItem@@XZ", "?Push@?$List@V9@@@QAEXXZ"}) {
+          "?Make@QCFactory@@QAE?EVQCItem@@XZ", "?Push@?$List@V9@@@QAEXXZ",
+          // Complete names followed by more text: after the throw list, after an argument list
+          // without one, a second throw list, and a name joined to the next.
+          "?f@@YAXXZjunk", "?Serve@QCBoss@@QAEXH@Zx", "?Count@QCList@@QBEHX@", "?f@@YAXXZZ",
+          "??1QCBoss@@UAE@XZ?Update@QCBoard@Game@@UAEXXZ", "?f@@YAXXZ "}) {
         EXPECT_FALSE(dbghelp::UnDecorateSymbolName(kept, full, sizeof full, 0x388)) << kept;
     }
 }

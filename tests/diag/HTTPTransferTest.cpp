@@ -44,6 +44,11 @@ struct ResponseCase {
 };
 
 TEST(HTTPTransfer, ResponsesEndInTheirResults) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // A chunk-size line with an extension, `bytes` long with its CR LF, then its chunk.
+    auto extended = [&](size_t bytes) {
+        return chunked + "5;x=" + std::string(bytes - 6, 'e') + "\r\nhello\r\n0\r\n\r\n";
+    };
     const std::vector<ResponseCase> cases = {
             {"length, more than one receive",
              {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234", "56789"},
@@ -106,6 +111,28 @@ TEST(HTTPTransfer, ResponsesEndInTheirResults) {
              LoopbackServer::After::Close,
              HttpError,
              ""},
+            {"chunked with trailers",
+             {chunked + "5\r\nhello\r\n0\r\n",
+              "X-Sum: 5\r\nX-More: " + std::string(3000, 't') + "\r\n\r\n"},
+             LoopbackServer::After::HoldOpen,
+             Done,
+             "hello"},
+            // A chunk-size line's bound (4 KB) counts its extensions and its CR LF.
+            {"a chunk extension just within its bound",
+             {extended(4096)},
+             LoopbackServer::After::HoldOpen,
+             Done,
+             "hello"},
+            {"a chunk extension just beyond its bound",
+             {extended(4097)},
+             LoopbackServer::After::HoldOpen,
+             HttpError,
+             ""},
+            {"closes after the last chunk, before the trailers end",
+             {chunked + "5\r\nhello\r\n0\r\nX-Su"},
+             LoopbackServer::After::Close,
+             Done,
+             "hello"},
     };
     for (const ResponseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,15 +205,22 @@ struct EndlessCase {
     LoopbackServer::Endless endless;
     int64_t maxTransferMs; // 0: the default bound
     int result;
+    std::string content; // what an HttpError leaves: the body before the endless part
 };
 
 // Servers that never finish their answer: each transfer ends in its bound, not by an abort. The
-// head's bound is the default one; the whole transfer's bound is made short for the slow
+// line bounds are the default ones; the whole transfer's bound is made short for the slow
 // servers so that the test need not wait minutes.
 TEST(HTTPTransfer, EndlessAnswersEndWithinTheBounds) {
     std::string interims;
     for (int i = 0; i < 40; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     const std::vector<EndlessCase> cases = {
+            {"a status line without end",
+             "HTTP/1.1 200 ",
+             {std::string(4096, 'O'), 1},
+             0,
+             HttpError},
             {"a header line without end",
              "HTTP/1.1 200 OK\r\nX-Long: ",
              {std::string(4096, 'a'), 1},
@@ -204,6 +238,31 @@ TEST(HTTPTransfer, EndlessAnswersEndWithinTheBounds) {
              {"b", 20},
              500,
              SocketError},
+            // Chunked bodies: the chunk-size line, its extension and the trailers each grow
+            // without end, fast (a line's bound is passed at once) or as many short lines.
+            {"a chunk-size line without end",
+             chunked + "5\r\nhello\r\n",
+             {std::string(4096, '0'), 1},
+             0,
+             HttpError,
+             "hello"},
+            {"a chunk extension without end",
+             chunked + "5;name=",
+             {std::string(4096, 'x'), 1},
+             0,
+             HttpError},
+            {"a trailer line without end",
+             chunked + "5\r\nhello\r\n0\r\nX-Trailer: ",
+             {std::string(4096, 't'), 1},
+             0,
+             HttpError,
+             "hello"},
+            {"trailers without end",
+             chunked + "5\r\nhello\r\n0\r\n",
+             {"X-More: yes\r\n", 0},
+             0,
+             HttpError,
+             "hello"},
     };
     for (const EndlessCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +280,7 @@ TEST(HTTPTransfer, EndlessAnswersEndWithinTheBounds) {
         EXPECT_LT(took, std::chrono::seconds(30));
         EXPECT_GT(server.endlessSent, 0);
         if (c.result == HttpError) {
-            EXPECT_EQ(t.Content(), ""); // the head never ended
+            EXPECT_EQ(t.Content(), c.content); // nothing of the endless part
         }
     }
 }
