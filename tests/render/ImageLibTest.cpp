@@ -7,6 +7,7 @@
 #include <map>
 
 #include "framework/render/ImageLib.h"
+#include "framework/render/ImageSizeWanted.h"
 #include "tests/render/ImageFileTestUtil.h"
 #include "tests/render/JpegStream.h"
 
@@ -92,8 +93,7 @@ TEST(JpegFiles, AFileCutShortLoadsWithTheRowsItHolds) {
     ASSERT_TRUE(wholeImage);
     const std::vector<uint32_t> wholePixels = PixelsOf(*wholeImage);
     // A large frame whose file ends right after its scan header: nothing of the image arrived.
-    Bytes headersOnly = jpegtest::EmptyScans(1024, 768, 3, 1, false);
-    headersOnly.resize(headersOnly.size() - 2);
+    const Bytes headersOnly = jpegtest::EmptyScans(1024, 768, 3, 1, false, false);
     const struct {
         const char* name;
         Bytes file;
@@ -349,6 +349,13 @@ TEST(ImageFileNames, ExtensionsAndAlphaImagesAreFoundAsNamed) {
                  SavePattern(d + "/_logo.png", 3, 4, grey);
              },
              "/images/logo.png", 0xFFFFFF, colour},
+            {"the first alpha image found, of another size, ends the search",
+             [&](const std::string& d) {
+                 SavePattern(d + "/logo.png", 4, 3, colour);
+                 SavePattern(d + "/_logo.png", 3, 4, grey);
+                 WriteFile(d + "/logo_.gif", greyGif(grey));
+             },
+             "/images/logo", 0xFFFFFF, colour},
             {"only the alpha image: white with its alpha",
              [&](const std::string& d) {
                  WriteFile(d + "/_shadow.tga", Tga(4, 3, 32, 0x28, grey));
@@ -382,6 +389,57 @@ TEST(ImageFileNames, ExtensionsAndAlphaImagesAreFoundAsNamed) {
         ASSERT_TRUE(im) << c.name << ": " << ImageLib::ErrorText();
         EXPECT_EQ(PixelsOf(*im), c.want) << c.name;
     }
+}
+
+// While a size is wanted (as for an alpha image beside its picture) every reader refuses a file
+// of another size from its header, before decoding it, and the holder learns it was found; the
+// size wanted loads as ever.
+TEST(ImageFileNames, ReadersRefuseAnotherSizeThanTheWantedOneFromTheHeader) {
+    const std::string dir = TempFolder();
+    const auto px = TestPattern(5, 3);
+    auto im = MakeImage(5, 3, px);
+    ASSERT_TRUE(ImageLib::SavePng(dir + "/a.png", *im));
+    ASSERT_TRUE(ImageLib::SaveJpeg(dir + "/a.jpg", *im));
+    WriteFile(dir + "/a.tga", Tga(5, 3, 32, 0x28, px));
+    GifFrame f;
+    f.width = 5;
+    f.height = 3;
+    f.indices.assign(15, 1);
+    WriteFile(dir + "/a.gif", Gif(5, 3, {0, 0xFFFFFF}, {f}));
+    // A progressive file of a size past the pixel bound is refused for that first.
+    WriteFile(dir + "/huge.jpg", jpegtest::EmptyScans(32768, 32768, 1, 1));
+    const struct {
+        const char* file;
+        int wantedWidth, wantedHeight;
+        const char* refused; // empty: loads
+    } cases[] = {
+            {"a.png", 5, 3, ""},
+            {"a.png", 3, 5, "PNG size differs from its picture"},
+            {"a.jpg", 5, 3, ""},
+            {"a.jpg", 5, 4, "JPEG size differs from its picture"},
+            {"a.tga", 5, 3, ""},
+            {"a.tga", 4, 3, "Targa size differs from its picture"},
+            {"a.gif", 5, 3, ""},
+            {"a.gif", 1, 1, "GIF size differs from its picture"},
+            {"huge.jpg", 5, 3, "JPEG size refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " wanted at " + std::to_string(c.wantedWidth) + " × " +
+                     std::to_string(c.wantedHeight));
+        ImageLib::ImageSizeWanted wanted(c.wantedWidth, c.wantedHeight);
+        auto loaded = ImageLib::LoadImageFile(dir + "/" + c.file, false);
+        if (!*c.refused) {
+            ASSERT_TRUE(loaded) << ImageLib::ErrorText();
+            EXPECT_FALSE(wanted.Missed());
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(ImageLib::ErrorText().find(c.refused), std::string::npos)
+                << ImageLib::ErrorText();
+        EXPECT_EQ(wanted.Missed(), std::string(c.refused).find("differs") != std::string::npos);
+    }
+    // Nothing is wanted once the holder is gone.
+    EXPECT_TRUE(ImageLib::LoadImageFile(dir + "/a.png", false));
 }
 
 TEST(ImageFileNames, AnUpperCaseExtensionFindsTheLowerCaseFile) {

@@ -4,13 +4,14 @@
 // progressive, one or three components at full resolution), then `scans` scan headers without
 // entropy data (each a DC scan over every component) and the end marker. Every block decodes to
 // zero, mid-grey; a progressive frame takes each scan, empty or not, as a pass over the image.
+// Without `endMarker` the stream ends after its last scan header, as a file cut short.
 #include <cstdint>
 #include <vector>
 
 namespace jpegtest {
 
 inline std::vector<uint8_t> EmptyScans(uint16_t width, uint16_t height, int components, int scans,
-                                       bool progressive = true) {
+                                       bool progressive = true, bool endMarker = true) {
     std::vector<uint8_t> b;
     auto put8 = [&](unsigned v) { b.push_back(uint8_t(v)); };
     auto put16 = [&](unsigned v) {
@@ -53,7 +54,7 @@ inline std::vector<uint8_t> EmptyScans(uint16_t width, uint16_t height, int comp
         put8(progressive ? 0 : 63);
         put8(0);
     }
-    put16(0xFFD9); // EOI
+    if (endMarker) put16(0xFFD9); // EOI
     return b;
 }
 
