@@ -7,6 +7,9 @@
 #include "framework/render/ImageLib.h"
 
 #include <array>
+#include <optional>
+
+#include "framework/render/ImageSizeWanted.h"
 
 namespace Dovra::ImageLib {
 
@@ -53,6 +56,8 @@ ImagePtr LoadByExtension(const std::string& path) {
     for (const Kind& kind : kKinds) {
         if (!extension.empty() && !EqualsIgnoringCase(extension, kind.extension)) continue;
         if (ImagePtr image = kind.reader(base + kind.extension)) return image;
+        // A file of a size the caller will not take is the one found: no other kind is tried.
+        if (ImageSizeWanted::CurrentMissed()) return nullptr;
         // The reason of a file that exists counts more than a missing one of another kind.
         if (reason.empty() || reason.rfind("cannot open", 0) == 0) reason = ErrorText();
     }
@@ -78,10 +83,14 @@ ImagePtr LoadImageFile(const std::string& path, bool lookForAlpha) {
     const std::string colourError = ErrorText();
     ImagePtr alpha;
     if (AlphaImagesEnabled && lookForAlpha) {
+        // Beside a colour image only an alpha image of its size is of use: another size is found
+        // from the header and neither decoded nor looked for under the second name.
+        std::optional<ImageSizeWanted> wanted;
+        if (image) wanted.emplace(image->width, image->height);
         const size_t separator = path.find_last_of("\\/");
         const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
         alpha = LoadImageFile(path.substr(0, nameStart) + "_" + path.substr(nameStart), false);
-        if (!alpha) alpha = LoadImageFile(path + "_", false);
+        if (!alpha && !(wanted && wanted->Missed())) alpha = LoadImageFile(path + "_", false);
     }
     if (image && alpha) {
         if (image->width == alpha->width && image->height == alpha->height) {
@@ -117,6 +126,12 @@ void ClearError() { lastError.clear(); }
 bool SizeAcceptable(int64_t w, int64_t h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide &&
            uint64_t(w) * uint64_t(h) <= kMaxPixels;
+}
+
+const char* HeaderSizeProblem(int64_t w, int64_t h) {
+    if (!SizeAcceptable(w, h)) return "size refused";
+    if (!ImageSizeWanted::Matches(w, h)) return "size differs from its picture";
+    return nullptr;
 }
 
 } // namespace Detail

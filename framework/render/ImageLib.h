@@ -10,14 +10,17 @@
 //   ErrorText()), never a crash and never a read outside the file or a write outside the pixels.
 //   Images larger than kMaxSide on a side or kMaxPixels in all are refused before any allocation.
 // - PNG and JPEG go through libpng and libjpeg. 16-bit PNG channels are reduced to 8 bits and
-//   interlaced PNG files are read whole. A JPEG file that ends before its image does fails, with
-//   libjpeg's premature-end message, as soon as the data runs out.
+//   interlaced PNG files are read whole. A JPEG file that ends before its image does loads with
+//   the rows libjpeg returns after its premature-end warning and a supplied end marker. A JPEG
+//   file's scans are limited (each is a pass over the image) and so is libjpeg's own memory.
 // - GIF is our own LZW decoder; only the first image of a file is read. A colour index outside
 //   the colour table in use gives transparent black, as do pixels the data never reaches.
 // - Targa: only uncompressed 32-bit files with a top-left origin and 8 alpha bits (descriptor
 //   0x28) are read.
 // - JPEG 2000 goes through the codec library "j2k-codec.dll", loaded by LoadJ2KCodec when present.
 // - A separate grey image named with an underscore may carry the transparency (LoadImageFile).
+//   It is used only at its picture's size, which is compared in its header: an alpha image of
+//   another size is never decoded.
 // - The settings are plain process-wide variables; the layer itself takes no lock, and the
 //   readers keep nothing between calls, so two threads may load at once.
 
@@ -89,6 +92,10 @@ std::nullptr_t Fail(const std::string& text);
 void ClearError();
 // Checks a size read from a file against the limits above.
 bool SizeAcceptable(int64_t w, int64_t h);
+// Checks a size read from a file's header, before anything is allocated or decoded: null when it
+// is within the limits and, while an ImageSizeWanted is held on this thread, the size wanted;
+// otherwise the reason, "size refused" or "size differs from its picture".
+const char* HeaderSizeProblem(int64_t w, int64_t h);
 } // namespace Detail
 
 } // namespace Dovra::ImageLib

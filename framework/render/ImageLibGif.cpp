@@ -176,6 +176,8 @@ ImagePtr DecodeImage(ImageFileHandle& file, const std::string& path, const uint3
     }
     if (transparent != kNone) table[transparent] = 0;
     if (width == 0 || height == 0) return Detail::Fail("GIF image of size 0: " + path);
+    if (const char* problem = Detail::HeaderSizeProblem(width, height))
+        return Detail::Fail(std::string("GIF ") + problem + ": " + path);
     auto image = std::make_unique<Image>();
     if (!image->Allocate(width, height, true)) return Detail::Fail("GIF size refused: " + path);
 

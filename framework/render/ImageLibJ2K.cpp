@@ -121,6 +121,10 @@ ImagePtr LoadJ2K(const std::string& path) {
         return Detail::Fail("JPEG 2000 header damaged: " + path);
     }
     codec.getResolutionDimensions(handle, 0, &width, &height);
+    if (const char* problem = Detail::HeaderSizeProblem(width, height)) {
+        codec.close(handle);
+        return Detail::Fail(std::string("JPEG 2000 ") + problem + ": " + path);
+    }
     auto image = std::make_unique<Image>();
     if (!image->Allocate(width, height)) {
         codec.close(handle);

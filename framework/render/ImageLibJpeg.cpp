@@ -1,7 +1,11 @@
 // JPEG files through libjpeg. Reading uses a source manager over the archive file; a file that ends
-// early fails with libjpeg's own premature-end message as soon as the data runs out, before the
-// missing rows are made up: a cut header of a large size costs no more than the bytes it has. Grey files become grey pixels, everything else is read as red, green,
-// blue; alpha is 255. Writing stores baseline RGB at quality 80 (alpha dropped).
+// early gets a fake end-of-image marker after libjpeg's premature-end warning, so the rows libjpeg
+// still returns are kept (the rest are what libjpeg makes of the missing data). What a file may
+// cost is bounded whatever its bytes: the size in its header is checked against the pixel bound
+// (and the size a caller waits for) before libjpeg allocates anything for the image, libjpeg's
+// own memory is bounded, and the scans are counted as they are read (kMaxScans, kMaxScanBlocks).
+// Grey files become grey pixels, everything else is read as red, green, blue; alpha is 255.
+// Writing stores baseline RGB at quality 80 (alpha dropped).
 //
 // libjpeg reports errors through its error-exit routine, which jumps back to the function that set
 // the jump buffer; those functions hold no object with a destructor.
@@ -21,6 +25,16 @@ namespace Dovra::ImageLib {
 namespace {
 
 constexpr size_t kSourceBufferSize = 4096;
+// What the scans of a progressive or multi-scan file may cost. Each scan, even an empty one, is a
+// pass over every block of its components, so both the scans and the blocks they pass over are
+// counted. Encoders write 10 scans or fewer for a colour picture (18 for the most libjpeg's
+// progression gives four components); the blocks are 16 passes over a grey picture at the pixel
+// bound, twice what the usual ten scans of a colour picture there take.
+constexpr int kMaxScans = 100;
+constexpr uint64_t kMaxScanBlocks = 16 * (kMaxPixels / 64);
+// libjpeg's own memory (a progressive file's coefficients are held whole) is bounded like the
+// decoder's of every reader: the bytes of the pixel bound's pixels.
+constexpr long kMaxDecoderMemory = long(kMaxPixels * 4);
 
 struct JpegErrorManager {
     jpeg_error_mgr standard;
@@ -28,10 +42,44 @@ struct JpegErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
+// The decoder's progress monitor, called between rows and after each scan header while a file's
+// scans are read: each new scan is counted there, with the blocks it will pass over.
+struct ScanBudget {
+    jpeg_progress_mgr progress;
+    int countedScans;
+    uint64_t blocks;
+};
+
+void LimitScans(j_common_ptr common) {
+    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* budget = reinterpret_cast<ScanBudget*>(info->progress);
+    if (info->input_scan_number <= budget->countedScans) return;
+    budget->countedScans = info->input_scan_number;
+    for (int i = 0; i < info->comps_in_scan; ++i) {
+        const jpeg_component_info* component = info->cur_comp_info[i];
+        budget->blocks += uint64_t(component->width_in_blocks) * component->height_in_blocks;
+    }
+    const char* reason = nullptr;
+    if (budget->countedScans > kMaxScans)
+        reason = "JPEG file has too many scans";
+    else if (budget->blocks > kMaxScanBlocks)
+        reason = "JPEG file has too many scans for its size";
+    else
+        return;
+    auto* errors = reinterpret_cast<JpegErrorManager*>(common->err);
+    std::snprintf(errors->message, sizeof errors->message, "%s (%d)", reason, budget->countedScans);
+    longjmp(errors->jump, 1);
+}
+
 void JpegErrorExit(j_common_ptr info) {
     auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
-    // The message is kept for ErrorText rather than printed.
-    errors->standard.format_message(info, errors->message);
+    // The message is kept for ErrorText rather than printed. libjpeg asks for a backing store
+    // only when its memory bound is reached.
+    if (errors->standard.msg_code == JERR_NO_BACKING_STORE)
+        std::snprintf(errors->message, sizeof errors->message,
+                      "JPEG file needs more memory to decode than its size allows");
+    else
+        errors->standard.format_message(info, errors->message);
     longjmp(errors->jump, 1);
 }
 
@@ -53,8 +101,11 @@ boolean FillInputBuffer(j_decompress_ptr info) {
     size_t count = PakRead(source->buffer, 1, kSourceBufferSize, source->file);
     if (count == 0) {
         if (source->atStart) ERREXIT(info, JERR_INPUT_EMPTY);
-        // What libjpeg would only warn about is a failed load here.
-        ERREXIT(info, JWRN_JPEG_EOF);
+        // The file ended early: libjpeg is told, and an end-of-image marker ends its reading.
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer[0] = JOCTET(0xFF);
+        source->buffer[1] = JOCTET(JPEG_EOI);
+        count = 2;
     }
     source->manager.next_input_byte = source->buffer;
     source->manager.bytes_in_buffer = count;
@@ -102,6 +153,12 @@ bool DecodeJpeg(jpeg_decompress_struct* info, JpegErrorManager* errors, PakFile*
     }
     UseArchiveSource(info, file);
     jpeg_read_header(info, TRUE);
+    // A size the reader will not take is refused here, before libjpeg allocates anything for the
+    // image (a progressive file's coefficients are held whole from the start of decompression).
+    if (const char* problem = Detail::HeaderSizeProblem(info->image_width, info->image_height)) {
+        *failure = problem;
+        return false;
+    }
     const bool grey = info->jpeg_color_space == JCS_GRAYSCALE;
 #ifdef JCS_EXTENSIONS
     // Colour files are unpacked by the library straight into blue, green, red, 255: the same
@@ -113,11 +170,11 @@ bool DecodeJpeg(jpeg_decompress_struct* info, JpegErrorManager* errors, PakFile*
     const int components = info->output_components;
     const bool direct = !grey && components == 4;
     if (components != 1 && components != 3 && !direct) {
-        *failure = "JPEG colour space not supported";
+        *failure = "colour space not supported";
         return false;
     }
     if (!image->Allocate(int(width), int(info->output_height))) {
-        *failure = "JPEG size refused";
+        *failure = "size refused";
         return false;
     }
     JSAMPARRAY row = nullptr;
@@ -192,11 +249,21 @@ ImagePtr LoadJpeg(const std::string& path) {
     errors.standard.output_message = &JpegOutputIgnored;
     errors.message[0] = '\0';
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    ScanBudget budget{};
+    budget.progress.progress_monitor = &LimitScans;
+    info.progress = &budget.progress;
     auto image = std::make_unique<Image>();
     const char* failure = nullptr;
     const bool ok = DecodeJpeg(&info, &errors, file.Get(), image.get(), &failure);
     jpeg_destroy_decompress(&info);
-    if (!ok) return Detail::Fail(std::string(failure) + ": " + path);
+    if (!ok) {
+        // libjpeg's messages (and the scan limit's) name the JPEG file already; the reader's own
+        // say what kind of file it is.
+        const std::string reason =
+                failure == errors.message ? failure : "JPEG " + std::string(failure);
+        return Detail::Fail(reason + ": " + path);
+    }
     Detail::ClearError();
     return image;
 }

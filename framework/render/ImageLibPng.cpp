@@ -35,7 +35,7 @@ void PngWarningIgnored(png_structp, png_const_charp) {}
 
 bool DecodePng(png_structp png, png_infop info, PngRead* read) {
     if (setjmp(png_jmpbuf(png))) {
-        if (!read->failure) read->failure = "PNG data damaged or cut short";
+        if (!read->failure) read->failure = "data damaged or cut short";
         return false;
     }
     png_set_read_fn(png, read->file, &ReadPngData);
@@ -43,6 +43,10 @@ bool DecodePng(png_structp png, png_infop info, PngRead* read) {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    if (const char* problem = Detail::HeaderSizeProblem(width, height)) {
+        read->failure = problem;
+        return false;
+    }
     png_set_expand(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_expand(png);
@@ -52,11 +56,11 @@ bool DecodePng(png_structp png, png_infop info, PngRead* read) {
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != png_size_t(width) * 4) {
-        read->failure = "PNG layout not supported";
+        read->failure = "layout not supported";
         return false;
     }
     if (!read->image->Allocate(int(width), int(height))) {
-        read->failure = "PNG size refused";
+        read->failure = "size refused";
         return false;
     }
     for (int pass = 0; pass < passes; ++pass) {
@@ -112,7 +116,7 @@ ImagePtr LoadPng(const std::string& path) {
     read.image = image.get();
     const bool ok = DecodePng(png, info, &read);
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) return Detail::Fail(std::string(read.failure) + ": " + path);
+    if (!ok) return Detail::Fail(std::string("PNG ") + read.failure + ": " + path);
     Detail::ClearError();
     return image;
 }

@@ -22,7 +22,8 @@ ImagePtr LoadTga(const std::string& path) {
     const int descriptor = header[17];
     if (bitsPerPixel != 32 || descriptor != 0x28)
         return Detail::Fail("Targa file is not 32-bit with a top-left origin: " + path);
-    if (!Detail::SizeAcceptable(width, height)) return Detail::Fail("Targa size refused: " + path);
+    if (const char* problem = Detail::HeaderSizeProblem(width, height))
+        return Detail::Fail(std::string("Targa ") + problem + ": " + path);
     const size_t bytes = size_t(width) * size_t(height) * 4;
     // A file too short for its pixels is refused before anything is allocated.
     const long start = PakTell(file.Get());

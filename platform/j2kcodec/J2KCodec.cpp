@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <openjpeg.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -192,6 +194,35 @@ inline uint32_t Sample8(const opj_image_comp_t& c, int x, int y, int width, int 
     return uint32_t(std::clamp<int64_t>(v, 0, 255));
 }
 
+// A component plane given back to the system from its start as its rows are converted: the
+// decoder's samples (32 bits each) are read once, top to bottom, so the pages of the rows already
+// converted are released and the plane and the pixels are never both held whole. The memory
+// stays allocated (OpenJPEG frees it); a released page would read as zero.
+class PlaneRelease {
+public:
+    explicit PlaneRelease(const opj_image_comp_t& comp) : comp(comp), done(PageUp(Start(0))) {}
+
+    // Rows above `row` are not read again.
+    void Before(uint32_t row) {
+        const uintptr_t end = Start(std::min(row, comp.h)) & ~(kPage - 1);
+        if (end < done + kBatch) return;
+        madvise(reinterpret_cast<void*>(done), end - done, MADV_DONTNEED);
+        done = end;
+    }
+
+private:
+    static inline const uintptr_t kPage = uintptr_t(sysconf(_SC_PAGESIZE));
+    // Released in batches of this many bytes, so that a row costs no system call of its own.
+    static constexpr uintptr_t kBatch = uintptr_t(1) << 20;
+    static uintptr_t PageUp(uintptr_t at) { return (at + kPage - 1) & ~(kPage - 1); }
+    uintptr_t Start(uint32_t row) const {
+        return reinterpret_cast<uintptr_t>(comp.data + size_t(row) * comp.w);
+    }
+
+    const opj_image_comp_t& comp;
+    uintptr_t done; // the pages before this are released
+};
+
 // The components J2K_Decode keeps: grey, grey and alpha, or red, green, blue and alpha.
 constexpr OPJ_UINT32 kKeptComponents = 4;
 
@@ -323,7 +354,11 @@ int J2K_Decode(J2K_Handle handle, unsigned char** buffer, int* size, const char*
             return SetError(J2K_ERR_DECODE, "component without usable samples");
     }
     const opj_image_comp_t* comps = image->comps;
+    std::vector<PlaneRelease> planes;
+    for (int c = 0; c < std::min(channels, 4); ++c) planes.emplace_back(comps[c]);
     for (int y = 0; y < height; ++y) {
+        for (size_t c = 0; c < planes.size(); ++c)
+            planes[c].Before(uint32_t(int64_t(y) * comps[c].h / uint32_t(height)));
         uint8_t* row = *buffer + size_t(y) * size_t(*pitch);
         for (int x = 0; x < width; ++x) {
             uint32_t r, g, b, a = 255;

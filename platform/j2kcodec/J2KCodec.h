@@ -17,7 +17,10 @@
 // - J2K_Decode decodes only the components it keeps (the first four) where OpenJPEG can leave the
 //   others out, and refuses (J2K_ERR_TOO_LARGE) before decoding anything when the image has more
 //   than kMaxSamples pixels or the decoder would hold more than kMaxSamples samples of 32 bits:
-//   a file of a few bytes cannot make it take more than the image readers' own bound.
+//   a file of a few bytes cannot make it take more than the image readers' own bound. The
+//   decoded planes are given back to the system row by row as they are converted into the
+//   caller's buffer, so the planes and the pixels are never both held whole: a grey image at the
+//   bound costs what its pixels cost, as in the other readers.
 // - Every failure returns a non-zero code (or null) and leaves a code and a text for
 //   J2K_getLastError and J2K_getErrorStr on the calling thread. Handles may be used on any thread,
 //   one thread at a time.

@@ -1,6 +1,7 @@
 // Writes the natural seeds of the fuzz targets that are not files of the tree into the folder
 // given, one sub-folder per target: a demo file with a product version, markers and a command
-// stream, laid out by the demo writer itself; small JPEG 2000 codestreams (grey and RGBA).
+// stream, laid out by the demo writer itself; small JPEG 2000 codestreams (grey and RGBA); JPEG
+// streams of many progressive scans and of a baseline scan without its end marker.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "framework/diag/DemoFile.h"
 #include "tests/render/J2KCodestream.h"
+#include "tests/render/JpegStream.h"
 
 namespace {
 
@@ -40,9 +42,12 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "demo_file_fuzz";
     const std::filesystem::path j2k = std::filesystem::path(argv[1]) / "j2k_file_fuzz";
-    if (!MakeFolder(folder) || !MakeFolder(j2k)) return 1;
+    const std::filesystem::path jpeg = std::filesystem::path(argv[1]) / "jpeg_file_fuzz";
+    if (!MakeFolder(folder) || !MakeFolder(j2k) || !MakeFolder(jpeg)) return 1;
     if (!WriteSeed(j2k / "grey.j2k", j2ktest::EmptyCodestream(33, 7, 1, 8)) ||
-        !WriteSeed(j2k / "rgba16.j2k", j2ktest::EmptyCodestream(64, 48, 4, 16))) {
+        !WriteSeed(j2k / "rgba16.j2k", j2ktest::EmptyCodestream(64, 48, 4, 16)) ||
+        !WriteSeed(jpeg / "progressive.jpg", jpegtest::EmptyScans(33, 7, 3, 12)) ||
+        !WriteSeed(jpeg / "cut.jpg", jpegtest::EmptyScans(40, 24, 1, 1, false, false))) {
         return 1;
     }
     // The version demo_file_fuzz expects, two markers and a short stream of command bytes.

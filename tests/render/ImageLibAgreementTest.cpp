@@ -189,6 +189,7 @@ std::vector<uint32_t> LibjpegPixels(const Bytes& file, int& w, int& h) {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
+    errors.output_message = [](j_common_ptr) {}; // a cut file's warning is expected
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
@@ -224,6 +225,26 @@ TEST_P(JpegAgreement, OurReadingEqualsLibjpegs) {
     ASSERT_EQ(ours->width, w);
     ASSERT_EQ(ours->height, h);
     EXPECT_EQ(PixelsOf(*ours), theirs);
+}
+
+// A file cut short reads as libjpeg reads it from memory, where its source also warns and supplies
+// an end marker: the rows the data holds, then what libjpeg makes of the rest.
+TEST_P(JpegAgreement, ACutFileReadsAsLibjpegReadsIt) {
+    const std::string file = Make(GetParam());
+    ASSERT_FALSE(file.empty());
+    const Bytes whole = ReadFile(file);
+    for (size_t size : {whole.size() - 2, whole.size() / 2}) {
+        SCOPED_TRACE(size);
+        const Bytes cut(whole.begin(), whole.begin() + long(size));
+        WriteFile(file + ".cut.jpg", cut);
+        int w = 0, h = 0;
+        const auto theirs = LibjpegPixels(cut, w, h);
+        auto ours = ImageLib::LoadJpeg(file + ".cut.jpg");
+        ASSERT_TRUE(ours) << ImageLib::ErrorText();
+        ASSERT_EQ(ours->width, w);
+        ASSERT_EQ(ours->height, h);
+        EXPECT_EQ(PixelsOf(*ours), theirs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/render/ImageLib.h"
+#include "framework/render/ImageSizeWanted.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/j2kcodec/J2KCodec.h"
 #include "platform/win32/Library.h"
@@ -128,6 +129,11 @@ TEST_F(J2KFiles, LargeImagesAreRefusedBeforeTheyAreDecoded) {
             {"small RGBA", 64, 48, 4, 16, true},
             {"small grey", 33, 7, 1, 8, true},
             {"many components, four kept", 300, 300, 800, 8, true},
+            // Planes of several megabytes, given back to the system band by band as they are
+            // converted: a band given back too early would read as black.
+            {"2048 × 1536 grey", 2048, 1536, 1, 8, true},
+            {"1500 × 1100 grey and alpha", 1500, 1100, 2, 8, true},
+            {"1100 × 900 16-bit RGBA", 1100, 900, 4, 16, true},
             {"8192 × 8192 16-bit RGBA", 8192, 8192, 4, 16, false},
             {"pixels within the bound, samples past it", 4200, 4200, 4, 8, false},
             {"pixels past the bound", 8193, 8192, 1, 8, false},
@@ -150,4 +156,23 @@ TEST_F(J2KFiles, LargeImagesAreRefusedBeforeTheyAreDecoded) {
         // Zero samples of unsigned data are mid-grey; the reader makes them opaque.
         EXPECT_EQ(PixelsOf(*im), std::vector<uint32_t>(im->PixelCount(), 0xFF808080u));
     }
+}
+
+// Beside a picture of another size (an alpha image), the file is refused from its header, before
+// it is decoded.
+TEST_F(J2KFiles, AnotherSizeThanTheWantedOneIsRefusedFromTheHeader) {
+    if (!j2kcodec::InstallCodecLibrary()) GTEST_SKIP() << "OpenJPEG is not installed";
+    ASSERT_TRUE(ImageLib::LoadJ2KCodec());
+    WriteFile(dir + "/grey.j2k", j2ktest::EmptyCodestream(33, 7, 1, 8));
+    {
+        ImageLib::ImageSizeWanted wanted(7, 33);
+        EXPECT_FALSE(ImageLib::LoadImageFile(dir + "/grey.j2k", false));
+        EXPECT_NE(ImageLib::ErrorText().find("JPEG 2000 size differs from its picture"),
+                  std::string::npos)
+                << ImageLib::ErrorText();
+        EXPECT_TRUE(wanted.Missed());
+    }
+    ImageLib::ImageSizeWanted wanted(33, 7);
+    EXPECT_TRUE(ImageLib::LoadImageFile(dir + "/grey.j2k", false)) << ImageLib::ErrorText();
+    EXPECT_FALSE(wanted.Missed());
 }

@@ -7,7 +7,9 @@
 #include <map>
 
 #include "framework/render/ImageLib.h"
+#include "framework/render/ImageSizeWanted.h"
 #include "tests/render/ImageFileTestUtil.h"
+#include "tests/render/JpegStream.h"
 
 using namespace Dovra;
 using namespace imagetest;
@@ -78,43 +80,92 @@ TEST(JpegFiles, WrittenFileReadsBackOpaqueAndClose) {
     EXPECT_LT(double(error) / double(px.size() * 3), 3.0);
 }
 
-// A file that ends before its image is a failed load, with libjpeg's own premature-end message,
-// whether it is cut inside the data or right after the headers of a large frame.
-TEST(JpegFiles, AFileCutShortFailsWithTheDecodersMessage) {
+// A file that ends before its image is no failure: libjpeg is told the data ended, an end marker
+// is supplied, and the rows it returns are the image. Rows the data holds are as in the whole
+// file; blocks of which nothing arrived are libjpeg's mid-grey.
+TEST(JpegFiles, AFileCutShortLoadsWithTheRowsItHolds) {
     const std::string dir = TempFolder();
-    auto im = MakeImage(64, 64, TestPattern(64, 64));
+    // Large enough that half its bytes hold several bands of blocks past the tables.
+    auto im = MakeImage(256, 256, TestPattern(256, 256));
     ASSERT_TRUE(ImageLib::SaveJpeg(dir + "/whole.jpg", *im));
     const Bytes whole = ReadFile(dir + "/whole.jpg");
-    ASSERT_TRUE(ImageLib::LoadJpeg(dir + "/whole.jpg"));
-    // The frame header (SOF0) takes 8192 × 8192, the file ends after the scan header (SOS).
-    Bytes large = whole;
-    size_t at = 2;
-    while (at + 4 <= large.size() && !(large[at] == 0xFF && large[at + 1] == 0xDA)) {
-        if (large[at + 1] == 0xC0) {
-            large[at + 5] = 0x20;
-            large[at + 6] = 0x00;
-            large[at + 7] = 0x20;
-            large[at + 8] = 0x00;
-        }
-        at += 2 + (size_t(large[at + 2]) << 8 | large[at + 3]);
-    }
-    ASSERT_LT(at + 4, large.size());
-    large.resize(at + 2 + (size_t(large[at + 2]) << 8 | large[at + 3]));
+    auto wholeImage = ImageLib::LoadJpeg(dir + "/whole.jpg");
+    ASSERT_TRUE(wholeImage);
+    const std::vector<uint32_t> wholePixels = PixelsOf(*wholeImage);
+    // A large frame whose file ends right after its scan header: nothing of the image arrived.
+    const Bytes headersOnly = jpegtest::EmptyScans(1024, 768, 3, 1, false, false);
     const struct {
         const char* name;
         Bytes file;
+        int width, height;
+        int rowsAsWhole;  // the first rows, as in the whole file
+        bool lastRowGrey; // the last row is libjpeg's mid-grey
     } cases[] = {
-            {"cut inside the data",
-             Bytes(whole.begin(), whole.begin() + long(whole.size() * 6 / 10))},
-            {"cut before the end marker", Bytes(whole.begin(), whole.end() - 2)},
-            {"8192 × 8192 cut after its headers", large},
+            {"missing its end marker", Bytes(whole.begin(), whole.end() - 2), 256, 256, 256, false},
+            {"cut in half", Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)), 256, 256,
+             64, true},
+            {"cut right after its headers", headersOnly, 1024, 768, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir + "/cut.jpg", c.file);
-        EXPECT_FALSE(ImageLib::LoadJpeg(dir + "/cut.jpg"));
-        EXPECT_NE(ImageLib::ErrorText().find("Premature end of JPEG file"), std::string::npos)
-                << ImageLib::ErrorText();
+        auto cut = ImageLib::LoadJpeg(dir + "/cut.jpg");
+        ASSERT_TRUE(cut) << ImageLib::ErrorText();
+        EXPECT_TRUE(ImageLib::ErrorText().empty()) << ImageLib::ErrorText();
+        ASSERT_EQ(cut->width, c.width);
+        ASSERT_EQ(cut->height, c.height);
+        const std::vector<uint32_t> px = PixelsOf(*cut);
+        const size_t asWhole = size_t(c.rowsAsWhole) * size_t(c.width);
+        EXPECT_TRUE(std::equal(px.begin(), px.begin() + long(asWhole), wholePixels.begin()));
+        if (c.lastRowGrey) {
+            EXPECT_EQ(std::vector<uint32_t>(px.end() - c.width, px.end()),
+                      std::vector<uint32_t>(size_t(c.width), 0xFF808080u));
+        }
+    }
+    EXPECT_NE(PixelsOf(*ImageLib::LoadJpeg(dir + "/cut.jpg")), wholePixels);
+}
+
+// What a JPEG file costs is bounded whatever its bytes: sizes past the pixel bound are refused
+// from the header (a progressive file would otherwise hold its coefficients whole first), the
+// scans are counted (each, even an empty one, is a pass over the image), and so is the memory
+// libjpeg would hold. Files of a few hundred bytes stand for them; each is refused within the
+// bound, or loads as the mid-grey picture its empty scans make.
+TEST(JpegFiles, FilesThatWouldCostMoreThanTheirSizeAreRefused) {
+    const std::string dir = TempFolder();
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* refused; // empty: loads
+    } cases[] = {
+            {"progressive 32768 × 32768", jpegtest::EmptyScans(32768, 32768, 1, 1), "size refused"},
+            {"progressive 8193 × 8192, past the pixel bound",
+             jpegtest::EmptyScans(8193, 8192, 3, 1), "size refused"},
+            {"baseline 40000 × 1, past the side bound", jpegtest::EmptyScans(40000, 1, 1, 1, false),
+             "size refused"},
+            {"1024 × 1024 with 20000 empty scans", jpegtest::EmptyScans(1024, 1024, 1, 20000),
+             "too many scans (101)"},
+            {"64 × 48 with 101 scans", jpegtest::EmptyScans(64, 48, 3, 101), "too many scans"},
+            {"64 × 48 with 100 scans", jpegtest::EmptyScans(64, 48, 3, 100), ""},
+            {"8192 × 4096 with 40 scans: more blocks than 16 passes at the bound",
+             jpegtest::EmptyScans(8192, 4096, 1, 40), "too many scans for its size (33)"},
+            {"progressive 8192 × 8192 colour: coefficients past the memory bound",
+             jpegtest::EmptyScans(8192, 8192, 3, 10), "needs more memory"},
+            {"progressive 1024 × 768 colour, ten scans", jpegtest::EmptyScans(1024, 768, 3, 10),
+             ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size(), 256u * 1024);
+        WriteFile(dir + "/costly.jpg", c.file);
+        auto im = ImageLib::LoadImageFile(dir + "/costly.jpg", false);
+        if (*c.refused) {
+            EXPECT_FALSE(im);
+            EXPECT_NE(ImageLib::ErrorText().find(c.refused), std::string::npos)
+                    << ImageLib::ErrorText();
+            continue;
+        }
+        ASSERT_TRUE(im) << ImageLib::ErrorText();
+        EXPECT_EQ(PixelsOf(*im), std::vector<uint32_t>(im->PixelCount(), 0xFF808080u));
     }
 }
 
@@ -298,6 +349,13 @@ TEST(ImageFileNames, ExtensionsAndAlphaImagesAreFoundAsNamed) {
                  SavePattern(d + "/_logo.png", 3, 4, grey);
              },
              "/images/logo.png", 0xFFFFFF, colour},
+            {"the first alpha image found, of another size, ends the search",
+             [&](const std::string& d) {
+                 SavePattern(d + "/logo.png", 4, 3, colour);
+                 SavePattern(d + "/_logo.png", 3, 4, grey);
+                 WriteFile(d + "/logo_.gif", greyGif(grey));
+             },
+             "/images/logo", 0xFFFFFF, colour},
             {"only the alpha image: white with its alpha",
              [&](const std::string& d) {
                  WriteFile(d + "/_shadow.tga", Tga(4, 3, 32, 0x28, grey));
@@ -331,6 +389,57 @@ TEST(ImageFileNames, ExtensionsAndAlphaImagesAreFoundAsNamed) {
         ASSERT_TRUE(im) << c.name << ": " << ImageLib::ErrorText();
         EXPECT_EQ(PixelsOf(*im), c.want) << c.name;
     }
+}
+
+// While a size is wanted (as for an alpha image beside its picture) every reader refuses a file
+// of another size from its header, before decoding it, and the holder learns it was found; the
+// size wanted loads as ever.
+TEST(ImageFileNames, ReadersRefuseAnotherSizeThanTheWantedOneFromTheHeader) {
+    const std::string dir = TempFolder();
+    const auto px = TestPattern(5, 3);
+    auto im = MakeImage(5, 3, px);
+    ASSERT_TRUE(ImageLib::SavePng(dir + "/a.png", *im));
+    ASSERT_TRUE(ImageLib::SaveJpeg(dir + "/a.jpg", *im));
+    WriteFile(dir + "/a.tga", Tga(5, 3, 32, 0x28, px));
+    GifFrame f;
+    f.width = 5;
+    f.height = 3;
+    f.indices.assign(15, 1);
+    WriteFile(dir + "/a.gif", Gif(5, 3, {0, 0xFFFFFF}, {f}));
+    // A progressive file of a size past the pixel bound is refused for that first.
+    WriteFile(dir + "/huge.jpg", jpegtest::EmptyScans(32768, 32768, 1, 1));
+    const struct {
+        const char* file;
+        int wantedWidth, wantedHeight;
+        const char* refused; // empty: loads
+    } cases[] = {
+            {"a.png", 5, 3, ""},
+            {"a.png", 3, 5, "PNG size differs from its picture"},
+            {"a.jpg", 5, 3, ""},
+            {"a.jpg", 5, 4, "JPEG size differs from its picture"},
+            {"a.tga", 5, 3, ""},
+            {"a.tga", 4, 3, "Targa size differs from its picture"},
+            {"a.gif", 5, 3, ""},
+            {"a.gif", 1, 1, "GIF size differs from its picture"},
+            {"huge.jpg", 5, 3, "JPEG size refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " wanted at " + std::to_string(c.wantedWidth) + " × " +
+                     std::to_string(c.wantedHeight));
+        ImageLib::ImageSizeWanted wanted(c.wantedWidth, c.wantedHeight);
+        auto loaded = ImageLib::LoadImageFile(dir + "/" + c.file, false);
+        if (!*c.refused) {
+            ASSERT_TRUE(loaded) << ImageLib::ErrorText();
+            EXPECT_FALSE(wanted.Missed());
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(ImageLib::ErrorText().find(c.refused), std::string::npos)
+                << ImageLib::ErrorText();
+        EXPECT_EQ(wanted.Missed(), std::string(c.refused).find("differs") != std::string::npos);
+    }
+    // Nothing is wanted once the holder is gone.
+    EXPECT_TRUE(ImageLib::LoadImageFile(dir + "/a.png", false));
 }
 
 TEST(ImageFileNames, AnUpperCaseExtensionFindsTheLowerCaseFile) {
