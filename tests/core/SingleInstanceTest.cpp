@@ -43,7 +43,9 @@ public:
     void OnInstanceNotify(uint32_t wparam, int32_t lparam) override {
         DovraAppBase::OnInstanceNotify(wparam, lparam);
         WriteFile(dir_ + "/notified", std::to_string(wparam));
-        Quit();
+        if (!std::getenv("TOVINA_CHILD_STAYS")) {
+            Quit();
+        }
     }
     void RunUpdate() override {
         DovraAppBase::RunUpdate();
@@ -291,7 +293,8 @@ TEST(SingleInstance, ACopyThatDoesNotRunLeavesTheSettingsUntouched) {
              1},
     };
     const std::string dir = base + "/run";
-    pid_t first = StartFirst(dir, dir + "/runtime", {"TOVINA_SET_XDG_CONFIG_HOME=" + config});
+    pid_t first = StartFirst(dir, dir + "/runtime",
+                             {"TOVINA_SET_XDG_CONFIG_HOME=" + config, "TOVINA_CHILD_STAYS=1"});
     ASSERT_GT(first, 0) << "the first instance did not start its loop";
     const SettingsSnapshot running = Snapshot(config);
     EXPECT_NE(running.text.find("InProgress\t4\t01000000"), std::string::npos)

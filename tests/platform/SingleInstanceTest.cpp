@@ -38,6 +38,7 @@ namespace {
 
 const char16_t* const kMutexName = u"TovinaTestMutex";
 const char16_t* const kNotifyName = u"NotifyTovinaTest";
+const char16_t* const kClaimName = u"NotifyClaimTest";
 
 // The lock folders' root of this test process (the machine's temporary folder as the lock sees it).
 std::string LockRoot() { return std::getenv("TOVINA_TEST_LOCK_ROOT"); }
@@ -156,6 +157,42 @@ TEST(SingleInstance, SecondProcessIsRefusedAndNotifiesTheFirst) {
     // Once the first closes its mutex, a new start is the first again.
     CloseHandle(mutex);
     EXPECT_EQ(RunChild("FreshInstance"), 0);
+}
+
+TEST(SingleInstanceChild, ListenThenEnd) {
+    if (!AdoptParentRuntime()) {
+        GTEST_SKIP() << "runs only as a child of SingleInstance tests";
+    }
+    // A start that registered the message first, then lost the lock: it listens until told to
+    // end, and ends as a program does (its exit handlers run).
+    const std::string dir = std::getenv("TOVINA_CLAIM_DIR");
+    RegisterWindowMessageW(kClaimName);
+    tovina::test::WriteFile(dir + "/listening", IsNotifyListener(kClaimName) ? "1" : "0");
+    tovina::test::WaitForFile(dir + "/end", 60);
+    std::exit(0);
+}
+
+TEST(SingleInstance, TheLockHolderTakesTheMessageOverFromAStartThatListenedFirst) {
+    const std::string dir = tovina::test::ScratchDir() + "/claim";
+    std::filesystem::create_directories(dir);
+    const pid_t other = tovina::test::StartTestChild(
+            "SingleInstanceChild.ListenThenEnd",
+            {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(), "TOVINA_CLAIM_DIR=" + dir});
+    ASSERT_TRUE(tovina::test::WaitForFile(dir + "/listening", 60));
+    ASSERT_TRUE(tovina::test::WaitUntil(
+            [&] { return tovina::test::ReadFile(dir + "/listening") == "1"; }, 60));
+    const UINT id = RegisterWindowMessageW(kClaimName);
+    EXPECT_FALSE(IsNotifyListener(kClaimName)) << "the other start listens";
+    ClaimNotify(kClaimName);
+    EXPECT_TRUE(IsNotifyListener(kClaimName));
+    // The other start ends; the socket it leaves behind is this process's now and stays.
+    tovina::test::WriteFile(dir + "/end", "1");
+    EXPECT_EQ(tovina::test::WaitForChild(other, 60), 0);
+    EXPECT_TRUE(SendNotify(kClaimName, 6, 0));
+    NotifyMessage message;
+    ASSERT_TRUE(WaitForNotify(message));
+    EXPECT_EQ(message.message, id);
+    EXPECT_EQ(message.wParam, 6u);
 }
 
 TEST(SingleInstance, LockGoesWithADeadProcess) {
