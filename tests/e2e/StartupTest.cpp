@@ -103,7 +103,7 @@ std::vector<std::string> OpenedFiles(int watch) {
 TEST(Startup, AProgramPathTooLongIsRefusedBeforeAnyFolderChangeOrFileOpen) {
     // The program's path cut to its buffer names a folder (the program's own when only the name
     // is cut, an outer one when the cut falls in a folder's name) where archives lie. The start
-    // is refused before it changes into that folder or opens anything there.
+    // is refused before it changes into that folder or opens anything there or where it started.
     for (const size_t length : {257u, 300u}) {
         SCOPED_TRACE(length);
         const std::string top = tovina::test::ScratchDir() + "/cut-" + std::to_string(length);
@@ -114,14 +114,22 @@ TEST(Startup, AProgramPathTooLongIsRefusedBeforeAnyFolderChangeOrFileOpen) {
         const std::string cut = exe.substr(0, 255);
         const std::string cutFolder = cut.substr(0, cut.rfind('/'));
         ASSERT_TRUE(fs::is_directory(cutFolder)) << cutFolder;
-        for (const char* name : {"loc.pak", "data.pak", "mod.pak"}) {
-            std::ofstream(cutFolder + "/" + name) << "an archive";
-        }
+        // The program is started from a folder of archives too: nothing there is opened either.
+        const std::string startFolder = top + "/start";
+        fs::create_directories(startFolder);
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, cutFolder.c_str(), IN_OPEN), 0);
+        for (const std::string& folder : {cutFolder, startFolder}) {
+            for (const char* name : {"loc.pak", "data.pak", "mod.pak"}) {
+                std::ofstream(folder + "/" + name) << "an archive";
+            }
+            ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+        }
 
+        const fs::path testFolder = fs::current_path();
+        fs::current_path(startFolder);
         RunResult run = RunProgram(exe, {}, 60);
+        fs::current_path(testFolder);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find("The program's path is too long (more than 255 characters)"),
                   std::string::npos)
@@ -129,7 +137,8 @@ TEST(Startup, AProgramPathTooLongIsRefusedBeforeAnyFolderChangeOrFileOpen) {
         std::vector<std::string> opened = OpenedFiles(watch);
         ::close(watch);
         opened.erase(std::remove(opened.begin(), opened.end(), "tovina-cafe"), opened.end());
-        EXPECT_TRUE(opened.empty()) << "opened in the cut-off folder: " << opened.front();
+        EXPECT_TRUE(opened.empty())
+                << "opened in the cut-off or the start folder: " << opened.front();
     }
 }
 
