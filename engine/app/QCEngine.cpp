@@ -17,12 +17,10 @@
 #include "engine/media/SquallDevice.h"
 #include "engine/widgets/QCDialog.h"
 #include "framework/base/PakInterface.h"
-#include "framework/base/StringHelpers.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/StartupFailure.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/diag/DeveloperDiagnostics.h"
-#include "platform/win32/Module.h"
 #include "platform/win32/Threads.h"
 
 QCEngine* EngineInstance = nullptr;
@@ -37,13 +35,10 @@ QCEngine::QCEngine(win32::HINSTANCE) {
     win32::CoInitialize(nullptr);
 
     // Every relative path of the program (archives, configuration) starts at the executable's
-    // folder.
-    char exe[260] = {};
-    win32::GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string folder = Dovra::DirectoryPart(exe, false);
-    if (!folder.empty()) {
+    // folder, which the framework found (a program whose path does not fit never gets here).
+    if (!workingDirectory.empty()) {
         std::error_code ignored;
-        std::filesystem::current_path(folder, ignored);
+        std::filesystem::current_path(workingDirectory, ignored);
     }
 
     // The archives come before any file is read; a later archive's entry replaces an earlier

@@ -223,6 +223,15 @@ DovraAppBase::DovraAppBase() {
 
     // Last: only a fully built application is described in a crash report.
     CrashCatcherApp = this;
+
+    // A program whose path does not fit stops here, before a derived application changes into
+    // the folder its cut-off path names or opens a file there.
+    if (!ProgramPathError.empty()) {
+        std::fprintf(stderr, "%s\n", ProgramPathError.c_str());
+        std::fflush(stderr);
+        ShowErrorBox(ProgramPathError);
+        ExitNow(1);
+    }
 }
 
 void DovraAppBase::Initialize() {
@@ -231,13 +240,6 @@ void DovraAppBase::Initialize() {
     if (quitting) {
         return;
     }
-    if (!ProgramPathError.empty()) {
-        std::fprintf(stderr, "%s\n", ProgramPathError.c_str());
-        std::fflush(stderr);
-        ShowErrorBox(ProgramPathError);
-        ExitNow(1);
-    }
-
     // Without the display or sound library the program cannot run.
     if (!DDrawLibrary || !DSoundLibrary) {
         std::u16string text = GetString("APP_REQUIRES_DIRECTX",
@@ -275,11 +277,14 @@ void DovraAppBase::Initialize() {
         std::filesystem::current_path(workingDirectory, ignored);
     }
 
-    // The single-instance rule: the second instance stops here, before any window.
-    notifyMessageId = win32::RegisterWindowMessageW((u"Notify" + Widen(productName)).c_str());
+    // The single-instance rule: the second instance stops here, before any window, having
+    // written nothing the running copy or the player relies on.
+    const std::u16string notifyName = u"Notify" + Widen(productName);
+    notifyMessageId = win32::RegisterWindowMessageW(notifyName.c_str());
     instanceMutex =
             win32::CreateMutexW(nullptr, win32::TRUE, (Widen(productName) + u"Mutex").c_str());
-    if (win32::GetLastError() == win32::ERROR_ALREADY_EXISTS) {
+    const bool lockHeldElsewhere = win32::GetLastError() == win32::ERROR_ALREADY_EXISTS;
+    if (lockHeldElsewhere) {
         OnSecondInstance();
     } else if (instanceMutex == nullptr && singleInstance) {
         // Without the lock nothing keeps a second copy from writing the same files: refuse.
@@ -288,6 +293,12 @@ void DovraAppBase::Initialize() {
         std::fflush(stderr);
         ExitNow(1);
     }
+    if (instanceMutex != nullptr && !lockHeldElsewhere) {
+        // The holder of the lock is the one a later start asks to come to the front, even when
+        // a start that lost the lock to it registered the message first.
+        win32::ClaimNotify(notifyName);
+    }
+    MarkRunInProgress();
 
     randomSeed = win32::GetTickCount();
     SeedRandom(randomSeed);

@@ -128,6 +128,10 @@ public:
     virtual void LoadInBackground();
     virtual void SaveSettings();
     virtual void LoadSettings();
+    // Marks the run as in progress ("InProgress" 1, cleared by SaveSettings). Initialize calls it
+    // once this copy holds the single-instance lock; a screen saver and a demo's playback leave
+    // it alone. Not part of a demo: the mark is the real run's, never the replayed one's.
+    void MarkRunInProgress();
     virtual Dialog* CreateDialog(int id, bool modal, const std::u16string& header,
                                  const std::u16string& lines, const std::u16string& footer,
                                  int buttonMode);
@@ -249,6 +253,9 @@ public:
     // Registry settings under HKCU "SOFTWARE\" + registryKey.
     bool RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* data,
                        uint32_t size);
+    // The write itself, without the demo's record or replay; false when it was not stored.
+    bool StoreRegistryValue(const std::string& valueName, uint32_t type, const uint8_t* data,
+                            uint32_t size);
     void StoreRegistryString(const std::string& valueName, const std::string& text);
     void RegistryWriteInteger(const std::string& valueName, int value);
     void RegistryWriteBoolean(const std::string& valueName, bool value);

@@ -37,6 +37,14 @@ bool DovraAppBase::RegistryWrite(const std::string& valueName, uint32_t type, co
     if (playingDemo) {
         return diagnostics->DemoSyncRegistryWrite(false);
     }
+    return diagnostics->DemoSyncRegistryWrite(StoreRegistryValue(valueName, type, data, size));
+}
+
+bool DovraAppBase::StoreRegistryValue(const std::string& valueName, uint32_t type,
+                                      const uint8_t* data, uint32_t size) {
+    if (registryKey.empty()) {
+        return false;
+    }
     std::string key;
     std::string name;
     SplitValueName(registryKey, valueName, key, name);
@@ -47,13 +55,13 @@ bool DovraAppBase::RegistryWrite(const std::string& valueName, uint32_t type, co
         win32::RegCreateKeyExA(win32::HKEY_CURRENT_USER, key.c_str(), 0, keyClass,
                                win32::REG_OPTION_NON_VOLATILE, win32::KEY_ALL_ACCESS, nullptr,
                                &handle, nullptr) != win32::ERROR_SUCCESS) {
-        return diagnostics->DemoSyncRegistryWrite(false);
+        return false;
     }
     // A value the store could not keep is a failed write, not a silent one.
     bool stored = win32::RegSetValueExA(handle, name.c_str(), 0, type, data, size) ==
                   win32::ERROR_SUCCESS;
     win32::RegCloseKey(handle);
-    return diagnostics->DemoSyncRegistryWrite(stored);
+    return stored;
 }
 
 void DovraAppBase::StoreRegistryString(const std::string& valueName, const std::string& text) {
@@ -170,9 +178,18 @@ void DovraAppBase::LoadSettings() {
     if (RegistryReadInteger("InProgress", value)) {
         lastRunEndedCleanly = value == 0;
     }
-    if (!screenSaverMode) {
-        RegistryWriteInteger("InProgress", 1);
+    // Only read here: the mark that this run is in progress waits until the run knows it is the
+    // one copy that runs, and that it is no playback (MarkRunInProgress).
+}
+
+void DovraAppBase::MarkRunInProgress() {
+    if (screenSaverMode || playingDemo) {
+        return;
     }
+    const int one = 1;
+    uint8_t bytes[4];
+    std::memcpy(bytes, &one, 4);
+    StoreRegistryValue("InProgress", win32::REG_DWORD, bytes, 4);
 }
 
 void DovraAppBase::SaveSettings() {

@@ -1,6 +1,7 @@
 #include "platform/win32/Notify.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -40,6 +41,8 @@ const char kMagic[4] = {'T', 'V', 'N', '1'};
 struct Listener {
     int fd = -1;
     std::string path;
+    dev_t device = 0; // the socket file this process made, so it never removes another's
+    ino_t inode = 0;
 };
 
 struct NotifyState {
@@ -82,7 +85,12 @@ void UnlinkOwnSockets() {
     NotifyState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     for (auto& entry : state.listeners) {
-        ::unlink(entry.second.path.c_str());
+        // A process that took the name over since has its own socket there: that one stays.
+        struct stat info {};
+        if (::lstat(entry.second.path.c_str(), &info) == 0 && info.st_dev == entry.second.device &&
+            info.st_ino == entry.second.inode) {
+            ::unlink(entry.second.path.c_str());
+        }
     }
 }
 
@@ -158,8 +166,10 @@ void ListenLoop(int fd, std::u16string folded) {
     }
 }
 
-// Becomes the listener for the name unless another live process is. Called with the lock held.
-void StartListening(NotifyState& state, const std::u16string& name, const std::u16string& folded) {
+// Becomes the listener for the name unless another live process is, or, with takeOver, in its
+// place. Called with the lock held.
+void StartListening(NotifyState& state, const std::u16string& name, const std::u16string& folded,
+                    bool takeOver) {
     std::string path = NotifySocketPath(name);
     sockaddr_un address{};
     if (!MakeAddress(path, address)) {
@@ -177,8 +187,8 @@ void StartListening(NotifyState& state, const std::u16string& name, const std::u
         if (probe >= 0) {
             ::close(probe);
         }
-        if (!alive) {
-            // Left behind by a process that ended without cleaning up.
+        if (!alive || takeOver) {
+            // Left behind by a process that ended without cleaning up, or given up to this one.
             ::unlink(path.c_str());
             bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         }
@@ -187,7 +197,9 @@ void StartListening(NotifyState& state, const std::u16string& name, const std::u
         ::close(fd);
         return;
     }
-    state.listeners[folded] = Listener{fd, path};
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    state.listeners[folded] = Listener{fd, path, info.st_dev, info.st_ino};
     if (!state.exitHookSet) {
         state.exitHookSet = true;
         std::atexit(UnlinkOwnSockets);
@@ -195,12 +207,37 @@ void StartListening(NotifyState& state, const std::u16string& name, const std::u
     std::thread(ListenLoop, fd, folded).detach();
 }
 
+// Hands the packet to whoever listens on the socket; false when nobody takes it whole.
+bool SendPacket(const std::string& path, const Packet& packet) {
+    sockaddr_un address{};
+    if (!MakeAddress(path, address)) {
+        return false;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    size_t done = 0;
+    while (sent && done < sizeof(packet)) {
+        ssize_t n = ::send(fd, reinterpret_cast<const char*>(&packet) + done, sizeof(packet) - done,
+                           MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        sent = n > 0;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    ::close(fd);
+    return sent;
+}
+
 } // namespace
 
 std::string NotifySocketPath(const std::u16string& name) {
-    // Without a runtime folder of the user's own there is no socket: never one in a shared place.
+    // Without a lock folder of the user's own there is no socket: never one in a shared place.
     const std::string folder = RuntimeFolder();
-    return folder.empty() ? folder : folder + "/" + SafeFileName(name) + ".msg";
+    return folder.empty() ? folder : folder + "/" + SessionFileName(name) + ".msg";
 }
 
 void ListenForNotify(const std::u16string& name, UINT id) {
@@ -213,8 +250,18 @@ void ListenForNotify(const std::u16string& name, UINT id) {
     state.ids[folded] = id;
     state.names[id] = name;
     if (state.listeners.count(folded) == 0) {
-        StartListening(state, name, folded);
+        StartListening(state, name, folded, false);
     }
+}
+
+void ClaimNotify(const std::u16string& name) {
+    const std::u16string folded = Fold(name);
+    NotifyState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.ids.count(folded) == 0 || state.listeners.count(folded) != 0) {
+        return;
+    }
+    StartListening(state, state.names[state.ids[folded]], folded, true);
 }
 
 // Weak: the message layer's RegisterWindowMessage, when linked in, takes the place of these.
@@ -275,27 +322,14 @@ BOOL SendNotify(const std::u16string& name, WPARAM wParam, LPARAM lParam) {
     packet.lParam = static_cast<int64_t>(lParam);
     std::memcpy(packet.name, utf8.data(), utf8.size());
 
-    sockaddr_un address{};
-    if (!MakeAddress(NotifySocketPath(name), address)) {
-        return FALSE;
-    }
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return FALSE;
-    }
-    bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    size_t done = 0;
-    while (sent && done < sizeof(packet)) {
-        ssize_t n = ::send(fd, reinterpret_cast<const char*>(&packet) + done, sizeof(packet) - done,
-                           MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    // The listener is in the first lock folder it had; a start that lacks that folder now (another
+    // user took its name meanwhile) finds it in a later one.
+    for (const std::string& folder : UserLockFolders().folders) {
+        if (SendPacket(folder + "/" + SessionFileName(name) + ".msg", packet)) {
+            return TRUE;
         }
-        sent = n > 0;
-        done += n > 0 ? static_cast<size_t>(n) : 0;
     }
-    ::close(fd);
-    return sent ? TRUE : FALSE;
+    return FALSE;
 }
 
 void BroadcastNotify(UINT message, WPARAM wParam, LPARAM lParam) {

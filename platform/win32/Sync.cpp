@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/TextCodec.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileName.h"
 #include "platform/win32/UserFolders.h"
 
@@ -49,53 +50,34 @@ struct NamedMutex : KernelObject {
 namespace {
 
 // Adds why one place was refused to the reasons given so far.
-void Refuse(RuntimeFolderChoice& choice, const std::string& why) {
+void Refuse(LockFolders& choice, const std::string& why) {
     choice.reason += (choice.reason.empty() ? "" : "; ") + why;
+}
+
+// The machine's temporary folder by its fixed name (the tests' own stands in for it).
+std::string MachineTempFolder() {
+    const char* test = std::getenv("TOVINA_TEST_LOCK_ROOT");
+    return test != nullptr && test[0] == '/' ? test : "/tmp";
 }
 
 } // namespace
 
-RuntimeFolderChoice ChooseRuntimeFolder() {
-    RuntimeFolderChoice choice;
-    auto refuse = [&](const std::string& why) { Refuse(choice, why); };
-    // The session's own folder, when it is the user's and closed to others.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] != '\0') {
-        const std::string problem = CheckOwnFolder(runtime, OwnFolder::Private);
-        if (problem.empty()) {
-            choice.folder = runtime;
-            return choice;
-        }
-        refuse("XDG_RUNTIME_DIR: " + problem);
-    }
-    const RuntimeFolderChoice own = UserRuntimeFolder();
-    choice.folder = own.folder;
-    if (own.folder.empty()) {
-        refuse(own.reason);
-    }
-    return choice;
-}
-
-RuntimeFolderChoice UserRuntimeFolder() {
-    RuntimeFolderChoice choice;
-    auto refuse = [&](const std::string& why) { Refuse(choice, why); };
-    // A folder of this user's below the temporary folder.
+LockFolders UserLockFolders() {
+    LockFolders choice;
     const std::string uid = std::to_string(::geteuid());
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    std::string problem = MakeOwnFolder(base + "/tovina-" + uid, OwnFolder::Private);
+    const std::string machine = MachineTempFolder() + "/tovina-" + uid;
+    std::string problem = MakeOwnFolder(machine, OwnFolder::Private);
     if (problem.empty()) {
-        choice.folder = base + "/tovina-" + uid;
-        return choice;
+        choice.folders.push_back(machine);
+    } else {
+        Refuse(choice, problem);
     }
-    refuse(problem);
-    // Another user holding that name cannot keep the game from its lock: the home folder, which
-    // only this user writes, has a folder per machine (a home shared between machines keeps their
-    // sessions apart).
+    // The home folder, which only this user writes, has a folder per machine (a home shared
+    // between machines keeps their sessions apart).
     std::string homeProblem;
     const std::string home = HomeFolder(&homeProblem);
     if (home.empty()) {
-        refuse(homeProblem);
+        Refuse(choice, homeProblem);
         return choice;
     }
     char host[256] = {};
@@ -109,14 +91,17 @@ RuntimeFolderChoice UserRuntimeFolder() {
         problem = MakeOwnFolder(folder, OwnFolder::Private);
     }
     if (problem.empty()) {
-        choice.folder = folder;
-        return choice;
+        choice.folders.push_back(folder);
+    } else {
+        Refuse(choice, problem);
     }
-    refuse(problem);
     return choice;
 }
 
-std::string RuntimeFolder() { return ChooseRuntimeFolder().folder; }
+std::string RuntimeFolder() {
+    const LockFolders places = UserLockFolders();
+    return places.folders.empty() ? std::string() : places.folders.front();
+}
 
 std::string DisplayKey(const std::string& display) {
     // [host]:display[.screen]: the screen is the same session's, and "unix" or "localhost" name
@@ -180,17 +165,19 @@ std::string SafeFileName(const std::u16string& name) {
     return EncodeFileName(host::TextCodec::ToUtf8(name));
 }
 
-std::string NamedMutexFile(const std::u16string& name) {
-    // Named objects belong to the user's session: the runtime folder is the user's, and the
-    // display tells two sessions of one user apart.
+std::string SessionFileName(const std::u16string& name) {
+    // Named objects belong to the user's session: the folder is the user's, and the display tells
+    // two sessions of one user apart.
     std::string file = SafeFileName(name);
     const std::string session = SessionName();
     if (!session.empty()) {
         file += '@';
         file += SafeFileName(host::TextCodec::FromUtf8(session));
     }
-    return file + ".lock";
+    return file;
 }
+
+std::string NamedMutexFile(const std::u16string& name) { return SessionFileName(name) + ".lock"; }
 
 std::string NamedMutexPath(const std::u16string& name) {
     const std::string folder = RuntimeFolder();
@@ -203,37 +190,49 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // The lock is taken in the session's folder and in the user's own folder of the machine, so a
-    // start that lacks the session's folder (another shell, XDG_RUNTIME_DIR unset or wrong) still
-    // meets a copy that has it. A lock in a place another user controls, or none, could let a
-    // second copy run beside the first: then no handle.
-    const RuntimeFolderChoice session = ChooseRuntimeFolder();
-    const RuntimeFolderChoice own = UserRuntimeFolder();
-    if (session.folder.empty()) {
-        return RefuseMutex("no folder of this user's own for the lock (" + session.reason + ")");
-    }
-    std::vector<std::string> folders = {session.folder};
-    if (!own.folder.empty() && own.folder != session.folder) {
-        folders.push_back(own.folder);
-    }
+    // The lock is taken in every lock folder of the user's, always in their one order. A start
+    // that finds a lock held stops there and lets go of the ones it took: had it gone on, two
+    // starts at the same moment could each hold one lock the other needs, and both refuse.
+    const LockFolders places = UserLockFolders();
     auto mutex = std::make_unique<NamedMutex>();
-    bool held = false;
-    for (const std::string& folder : folders) {
+    std::string skipped;
+    for (const std::string& folder : places.folders) {
         const std::string path = folder + "/" + NamedMutexFile(name);
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            return RefuseMutex("cannot open the lock " + path + ": " + std::strerror(errno));
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            mutex->fds.push_back(fd);
+            continue;
         }
-        mutex->fds.push_back(fd);
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK) {
-                return RefuseMutex("cannot take the lock " + path + ": " + std::strerror(errno));
-            }
-            held = true; // held elsewhere: the mutex exists
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
         }
+        if (fd >= 0 && error == EWOULDBLOCK) {
+            // Held elsewhere: the mutex exists. The handle Windows would give holds nothing here.
+            mutex = std::make_unique<NamedMutex>();
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return MakeHandle(mutex.release());
+        }
+        // A lock this folder cannot give is skipped; the others still keep a second copy out.
+        skipped += (skipped.empty() ? "" : "; ") +
+                   std::string(fd < 0 ? "cannot open the lock " : "cannot take the lock ") + path +
+                   ": " + std::strerror(error);
     }
-    // The handle stays usable when the mutex exists, as Windows gives one too.
-    SetLastError(held ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    std::string why = places.reason;
+    why += (why.empty() || skipped.empty() ? "" : "; ") + skipped;
+    if (mutex->fds.empty()) {
+        // A lock in a place another user controls, or none, could let a second copy run beside
+        // the first: then no handle.
+        return RefuseMutex("no folder of this user's own for the lock (" + why + ")");
+    }
+    if (!why.empty()) {
+        // Told, never silent: a place refused (another user's folder or link in /tmp) narrows
+        // where later starts can meet this one.
+        OutputDebugStringA(
+                ("warning: the single-instance lock is not kept everywhere (" + why + ")\n")
+                        .c_str());
+    }
+    SetLastError(ERROR_SUCCESS);
     return MakeHandle(mutex.release());
 }
 

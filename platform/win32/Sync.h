@@ -2,18 +2,20 @@
 // Critical sections (recursive, as on Windows) and the named mutex.
 //
 // A named mutex is an advisory lock (flock) on a file named after it and the display (DISPLAY as
-// DisplayKey gives it, else WAYLAND_DISPLAY) in the user's runtime folder (ChooseRuntimeFolder) and
-// in the user's own folder of the machine (UserRuntimeFolder), so one user's sessions on two
-// displays, and other users, never share a lock, while a start without the session's folder still
-// meets a copy that has it. A lock that cannot be
-// made or taken gives no handle (ERROR_ACCESS_DENIED, NamedMutexFailure says why): the lock never
-// lets a second holder on by failing. Holding the lock is what makes the mutex "exist": CreateMutex of a name that
-// another handle (in this process or another) holds still returns a handle but sets
+// DisplayKey gives it, else WAYLAND_DISPLAY) in each of the user's lock folders (UserLockFolders),
+// so one user's sessions on two displays, and other users, never share a lock, while every start
+// of the user's on one display meets every other, whatever its environment. The locks are taken
+// in the folders' one order, and a start that finds one held takes no further one and lets go of
+// those it took: of two starts at the same moment one runs. A lock that cannot be made or taken
+// gives no handle (ERROR_ACCESS_DENIED, NamedMutexFailure says why): the lock never lets a second
+// holder on by failing. Holding the lock is what makes the mutex "exist": CreateMutex of a name
+// that another handle (in this process or another) holds still returns a handle but sets
 // ERROR_ALREADY_EXISTS. The lock goes with CloseHandle or with the process, so a crashed first
 // instance never blocks the next start.
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/Handle.h"
 #include "platform/win32/Types.h"
@@ -39,31 +41,39 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCWSTR 
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 
-// The file that stands for the mutex of that name (exposed for tests and diagnostics); empty when
-// the user has no runtime folder.
+// The file that stands for the mutex of that name in the first lock folder (exposed for tests and
+// diagnostics); empty when the user has no lock folder.
 std::string NamedMutexPath(const std::u16string& name);
 
-// The lock file's name inside the runtime folder: the name and the display's key, made file-name safe.
+// The lock file's name inside a lock folder: SessionFileName(name) + ".lock".
 std::string NamedMutexFile(const std::u16string& name);
 
 // Why the thread's last CreateMutexW gave no handle ("no folder of this user's own for the lock
 // (...)"); empty after a success.
 std::string NamedMutexFailure();
 
-// The folder for per-user runtime files, the first of these that is a folder (not a link) of this
-// user's closed to others: $XDG_RUNTIME_DIR; "tovina-<uid>" in $TMPDIR or /tmp (made with mode
-// 0700); "~/.cache/tovina-<host>-<uid>" (a name in the shared temporary folder that another user
-// took first cannot keep the game from locking). None: the folder is empty and the reason says why
-// each was refused.
-struct RuntimeFolderChoice {
-    std::string folder;
+// The folders where one user's starts on this machine meet, whatever their environment, in the
+// one order their locks are taken: "tovina-<uid>" in the machine's temporary folder, "/tmp" by
+// its fixed name (TMPDIR and XDG_RUNTIME_DIR differ between one user's shells and logins, so they
+// are not consulted), made with mode 0700; then "<home>/.cache/tovina-<host>-<uid>", so that a
+// name in /tmp another user took first cannot keep the game from a lock, and a start made while
+// that name was taken still meets one made after it was freed. Each is taken only when it is a
+// real folder (no link) of this user's with no access for others; reason says why each refused
+// one was refused. TOVINA_TEST_LOCK_ROOT, when it names an absolute folder, stands for "/tmp": the
+// tests give each test process its own, so that test runs side by side never meet.
+struct LockFolders {
+    std::vector<std::string> folders;
     std::string reason;
 };
-RuntimeFolderChoice ChooseRuntimeFolder();
+LockFolders UserLockFolders();
+
+// The first of the lock folders, where the notify sockets live; empty when there is none.
 std::string RuntimeFolder();
-// The same without the session's folder: the user's own folder of the machine, which every start
-// of the user's finds whatever its XDG_RUNTIME_DIR.
-RuntimeFolderChoice UserRuntimeFolder();
+
+// A name made file-safe and tied to the display: SafeFileName(name) + "@" + the display's key made
+// file-safe (nothing added without a display). The lock and the notify socket of a name use it, so
+// each display has its own.
+std::string SessionFileName(const std::u16string& name);
 
 // The session a display name stands for: "[host]:number", without the screen, leading zeros or
 // letter case, and with "unix" or "localhost" as no host (":45", ":45.0" and "unix:45.1" are one

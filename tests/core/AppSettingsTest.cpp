@@ -46,6 +46,7 @@ TEST(AppSettings, SavedLevelsModeAndMuteComeBackInTheNextRun) {
     }
     SettingsApp next("Tests\\SettingsRoundTrip");
     next.LoadSettings();
+    next.MarkRunInProgress();
     EXPECT_DOUBLE_EQ(next.musicLevel, 0.99);
     EXPECT_DOUBLE_EQ(next.effectsLevel, 0.4);
     EXPECT_TRUE(next.windowedMode);
@@ -64,6 +65,7 @@ TEST(AppSettings, ARunThatNeverSavedIsNoticedByTheNext) {
     // a run that did not end cleanly.
     SettingsApp running("Tests\\SettingsUnclean");
     running.LoadSettings();
+    running.MarkRunInProgress();
     SettingsApp next("Tests\\SettingsUnclean");
     next.LoadSettings();
     EXPECT_FALSE(next.lastRunEndedCleanly);
@@ -210,6 +212,7 @@ TEST(AppSettings, LoadTakesEachValueFromTheFileAndMarksTheRunInProgress) {
     SettingsApp app("Tests\\LoadAll");
     app.effectsLevel = 0.3;
     app.LoadSettings();
+    app.MarkRunInProgress();
     EXPECT_DOUBLE_EQ(app.musicLevel, 0.40);
     EXPECT_DOUBLE_EQ(app.effectsLevel, 0.3); // the text value counts as missing
     EXPECT_EQ(app.muteCount, 2);
@@ -228,6 +231,45 @@ TEST(AppSettings, LoadTakesEachValueFromTheFileAndMarksTheRunInProgress) {
     SettingsApp windowed("Tests\\LoadWindowed");
     windowed.LoadSettings();
     EXPECT_TRUE(windowed.windowedMode);
+}
+
+TEST(AppSettings, LoadingOnlyReadsAndOnlyARealRunIsMarkedInProgress) {
+    // A run that ended cleanly left its settings; a new start loads them without writing, and
+    // marks its own run only when it is a real run: no screen saver, no demo's playback.
+    struct Case {
+        const char* what;
+        std::function<void(SettingsApp&)> setup;
+        bool marked;
+    };
+    const std::vector<Case> cases = {
+            {"a run", [](SettingsApp&) {}, true},
+            {"a screen saver", [](SettingsApp& a) { a.screenSaverMode = true; }, false},
+            {"a demo's playback", [](SettingsApp& a) { a.playingDemo = true; }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string key = "Marked" + std::to_string(n++);
+        const std::string path = ValuesFile(key);
+        const std::string clean = "MusicVolume\t" + Dword(40) + "\nInProgress\t" + Dword(0) + "\n";
+        WriteFile(path, clean);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        SettingsApp app(("Tests\\" + key).c_str());
+        c.setup(app);
+        app.LoadSettings();
+        EXPECT_TRUE(app.lastRunEndedCleanly);
+        struct stat loaded {};
+        ASSERT_EQ(::stat(path.c_str(), &loaded), 0);
+        EXPECT_EQ(loaded.st_ino, before.st_ino) << "loading rewrote the settings";
+        EXPECT_EQ(ReadFile(path), clean);
+        app.MarkRunInProgress();
+        if (c.marked) {
+            EXPECT_NE(ReadFile(path).find("InProgress\t" + Dword(1)), std::string::npos);
+        } else {
+            EXPECT_EQ(ReadFile(path), clean);
+        }
+    }
 }
 
 TEST(AppSettings, StringTableKeyMovesEverySettingBeforeTheFirstRead) {

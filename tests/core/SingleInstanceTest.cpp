@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/core/DovraAppBase.h"
@@ -27,6 +28,7 @@ using tovina::test::WaitForFile;
 using tovina::test::WriteFile;
 
 const char* const ProbeProduct = "SingleInstanceProbe";
+const char* const ProbeSettingsKey = "Tests\\SingleInstanceProbe";
 
 // The first instance: runs its loop until the notify message arrives (or a safety limit passes,
 // far beyond what the test waits, so that only a lost message ends it and never a slow start of the
@@ -35,12 +37,15 @@ class FirstInstance : public DovraAppBase {
 public:
     explicit FirstInstance(std::string dir) : dir_(std::move(dir)) {
         productName = ProbeProduct;
+        registryKey = ProbeSettingsKey;
         windowedMode = true;
     }
     void OnInstanceNotify(uint32_t wparam, int32_t lparam) override {
         DovraAppBase::OnInstanceNotify(wparam, lparam);
         WriteFile(dir_ + "/notified", std::to_string(wparam));
-        Quit();
+        if (!std::getenv("TOVINA_CHILD_STAYS")) {
+            Quit();
+        }
     }
     void RunUpdate() override {
         DovraAppBase::RunUpdate();
@@ -68,10 +73,14 @@ void NoteWindowAtExit() {
     WriteFile(ChildDir + "/second-window", window ? "1" : "0");
 }
 
+// Starts one instance; every instance of a test shares the test's lock folders' root and its
+// session folder (runtime), unless extraEnv gives it others ("TOVINA_SET_NAME=value").
 pid_t Spawn(const std::string& role, const std::string& dir, const std::string& runtime,
             const std::vector<std::string>& extraEnv = {}, const std::string& output = "") {
+    fs::create_directories(dir + "/locks");
     std::vector<std::string> env = {"TOVINA_CHILD_ROLE=" + role, "TOVINA_CHILD_DIR=" + dir,
-                                    "TOVINA_CHILD_RUNTIME=" + runtime};
+                                    "TOVINA_CHILD_RUNTIME=" + runtime,
+                                    "TOVINA_CHILD_LOCK_ROOT=" + dir + "/locks"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return tovina::test::StartTestChild("ChildProcess.SingleInstanceRole", env, output);
 }
@@ -85,11 +94,14 @@ TEST(ChildProcess, SingleInstanceRole) {
         GTEST_SKIP() << "runs only as a child process of SingleInstance tests";
     }
     ChildDir = std::getenv("TOVINA_CHILD_DIR");
-    // Both instances must see the same runtime folder, where the mutex and the notify socket live.
+    // Both instances see the same lock folders, where the mutex and the notify socket live, and
+    // the same session folder unless the test gives them others.
+    setenv("TOVINA_TEST_LOCK_ROOT", std::getenv("TOVINA_CHILD_LOCK_ROOT"), 1);
     setenv("XDG_RUNTIME_DIR", std::getenv("TOVINA_CHILD_RUNTIME"), 1);
     // The display and the folders a test gives the start ("TOVINA_SET_HOME=..."); an empty value
     // unsets.
-    for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"}) {
+    for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY", "XDG_CONFIG_HOME",
+                             "TOVINA_TEST_LOCK_ROOT"}) {
         if (const char* value = std::getenv((std::string("TOVINA_SET_") + name).c_str())) {
             value[0] != '\0' ? setenv(name, value, 1) : unsetenv(name);
         }
@@ -111,10 +123,11 @@ TEST(ChildProcess, SingleInstanceRole) {
 }
 
 // Starts the first instance and waits until its loop runs.
-static pid_t StartFirst(const std::string& dir, const std::string& runtime) {
+static pid_t StartFirst(const std::string& dir, const std::string& runtime,
+                        const std::vector<std::string>& extraEnv = {}) {
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    pid_t first = Spawn("first", dir, runtime);
+    pid_t first = Spawn("first", dir, runtime, extraEnv);
     if (first > 0 && !WaitForFile(dir + "/ready", 60)) {
         tovina::test::KillChild(first);
         return -1;
@@ -137,16 +150,36 @@ TEST(SingleInstance, SecondStartExitsWithZeroBeforeAnyWindow) {
 }
 
 TEST(SingleInstance, FirstInstanceReceivesTheNotifyMessage) {
-    std::string dir = tovina::test::ScratchDir() + "/single-instance-notify";
-    pid_t first = StartFirst(dir, dir + "/runtime");
-    ASSERT_GT(first, 0) << "the first instance did not start its loop";
-
-    pid_t second = Spawn("second", dir, dir + "/runtime");
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitForChild(second, 60), 0);
-    // The first instance quits when the notify message arrives (wparam 0).
-    EXPECT_EQ(WaitForChild(first, 60), 0);
-    EXPECT_EQ(ReadFile(dir + "/notified"), "0");
+    // The second start may come from another shell: without the session's folder and with
+    // another TMPDIR (a login beside the desktop), or with another session folder. It meets the
+    // first and its message reaches the first, which quits on it (wparam 0).
+    const std::string base = tovina::test::ScratchDir() + "/single-instance-notify";
+    struct Case {
+        const char* what;
+        std::vector<std::string> second;
+    };
+    const std::vector<Case> cases = {
+            {"the same shell", {}},
+            {"no session folder and another TMPDIR",
+             {"TOVINA_SET_XDG_RUNTIME_DIR=", "TOVINA_SET_TMPDIR=" + base + "/other-tmp"}},
+            {"another session folder", {"TOVINA_SET_XDG_RUNTIME_DIR=" + base + "/other-runtime"}},
+    };
+    fs::create_directories(base + "/other-tmp");
+    fs::create_directories(base + "/other-runtime");
+    fs::permissions(base + "/other-runtime", fs::perms::owner_all, fs::perm_options::replace);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = base + "/" + std::to_string(n++);
+        pid_t first = StartFirst(dir, dir + "/runtime");
+        ASSERT_GT(first, 0) << "the first instance did not start its loop";
+        pid_t second = Spawn("second", dir, dir + "/runtime", c.second);
+        ASSERT_GT(second, 0);
+        EXPECT_EQ(WaitForChild(second, 60), 0);
+        EXPECT_FALSE(fs::exists(dir + "/second-continued"));
+        EXPECT_EQ(WaitForChild(first, 60), 0) << "the first was not asked to the front";
+        EXPECT_EQ(ReadFile(dir + "/notified"), "0");
+    }
 }
 
 TEST(SingleInstance, AStartAfterTheFirstEndedRunsNormally) {
@@ -184,8 +217,8 @@ TEST(SingleInstance, TwoSpellingsOfOneDisplayRunOneCopy) {
 }
 
 TEST(SingleInstance, AStartWithoutASafePlaceForTheLockRefusesAndSaysWhy) {
-    // No folder for the lock that is the player's own: the session folder is missing, the
-    // temporary one is open to every user and the home folder's cache is a file.
+    // No folder for the lock that is the player's own: the one in the temporary folder is open to
+    // every user and the home folder's cache is a file.
     std::string dir = tovina::test::ScratchDir() + "/single-instance-nowhere";
     fs::create_directories(dir + "/home");
     fs::create_directories(dir + "/tmp/tovina-" + std::to_string(::geteuid()));
@@ -195,7 +228,7 @@ TEST(SingleInstance, AStartWithoutASafePlaceForTheLockRefusesAndSaysWhy) {
     const std::string output = dir + "/output.txt";
     pid_t start = Spawn("second", dir, dir + "/gone",
                         {"TOVINA_SET_DISPLAY=:49", "TOVINA_SET_HOME=" + dir + "/home",
-                         "TOVINA_SET_TMPDIR=" + dir + "/tmp",
+                         "TOVINA_SET_TOVINA_TEST_LOCK_ROOT=" + dir + "/tmp",
                          "TOVINA_SET_XDG_RUNTIME_DIR=" + dir + "/gone"},
                         output);
     EXPECT_EQ(WaitForChild(start, 60), 1);
@@ -207,4 +240,73 @@ TEST(SingleInstance, AStartWithoutASafePlaceForTheLockRefusesAndSaysWhy) {
               std::string::npos)
             << said;
     EXPECT_NE(said.find("is open to other users"), std::string::npos) << said;
+}
+
+namespace {
+
+// The probe's settings file below a settings folder, as a plain snapshot: its file and its bytes.
+struct SettingsSnapshot {
+    ino_t inode = 0;
+    std::string text;
+    bool operator==(const SettingsSnapshot& other) const {
+        return inode == other.inode && text == other.text;
+    }
+};
+
+SettingsSnapshot Snapshot(const std::string& config) {
+    const std::string path =
+            config +
+            "/tovina-registry/HKEY_CURRENT_USER/SOFTWARE/Tests/SingleInstanceProbe/@values";
+    SettingsSnapshot snapshot;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        snapshot.inode = info.st_ino;
+    }
+    snapshot.text = ReadFile(path);
+    return snapshot;
+}
+
+} // namespace
+
+TEST(SingleInstance, ACopyThatDoesNotRunLeavesTheSettingsUntouched) {
+    // The first copy runs and has marked its run in progress. A second start that meets it, and
+    // one that finds no folder of its own for the lock, end without writing the settings.
+    const std::string base = tovina::test::ScratchDir() + "/single-instance-settings";
+    const std::string config = base + "/config";
+    fs::create_directories(config);
+    const std::string spoiled = base + "/spoiled-locks";
+    fs::create_directories(spoiled + "/tovina-" + std::to_string(::geteuid()));
+    fs::permissions(spoiled + "/tovina-" + std::to_string(::geteuid()), fs::perms::all,
+                    fs::perm_options::replace);
+    fs::create_directories(base + "/spoiled-home");
+    WriteFile(base + "/spoiled-home/.cache", "a file");
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+            {"a second copy", {}, 0},
+            {"a copy without a folder for the lock",
+             {"TOVINA_SET_TOVINA_TEST_LOCK_ROOT=" + spoiled,
+              "TOVINA_SET_HOME=" + base + "/spoiled-home"},
+             1},
+    };
+    const std::string dir = base + "/run";
+    pid_t first = StartFirst(dir, dir + "/runtime",
+                             {"TOVINA_SET_XDG_CONFIG_HOME=" + config, "TOVINA_CHILD_STAYS=1"});
+    ASSERT_GT(first, 0) << "the first instance did not start its loop";
+    const SettingsSnapshot running = Snapshot(config);
+    EXPECT_NE(running.text.find("InProgress\t4\t01000000"), std::string::npos)
+            << "the running copy marks its run: " << running.text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env = c.env;
+        env.push_back("TOVINA_SET_XDG_CONFIG_HOME=" + config);
+        pid_t second = Spawn("second", dir, dir + "/runtime", env);
+        EXPECT_EQ(WaitForChild(second, 60), c.exitCode);
+        EXPECT_FALSE(fs::exists(dir + "/second-continued"));
+        EXPECT_TRUE(Snapshot(config) == running) << Snapshot(config).text;
+    }
+    tovina::test::KillChild(first);
 }

@@ -231,9 +231,13 @@ TEST(ChildProcess, DemoPlaybackRole) {
     // Another world than the recording's: another clipboard, a value the recording lacked.
     h->SetClipboardText(u"the player's own clipboard");
     SetRegistryValue("ProbeValue", 9);
+    // The player's last run ended cleanly: a playback is no run of the player's and must not
+    // leave it marked as one in progress.
+    SetRegistryValue("InProgress", 0);
     std::string summary = RunProbe(false);
     summary += "after ProbeValue " + RegistryString("ProbeValue") + " ProbeWritten " +
-               RegistryString("ProbeWritten") + "\n";
+               RegistryString("ProbeWritten") + " InProgress " + RegistryString("InProgress") +
+               "\n";
     tovina::test::WriteFile(out, summary);
     std::_Exit(0);
 }
@@ -303,7 +307,7 @@ TEST(DemoPlayback, AFreshProcessReplaysTheRecordedRunToTheSameStateAndFrame) {
             << tovina::test::ReadFile(dir + "/child.log");
     const std::string played = tovina::test::ReadFile(out);
     // The same run, and a registry the playback left alone.
-    EXPECT_EQ(played, recorded + "after ProbeValue 9 ProbeWritten missing\n");
+    EXPECT_EQ(played, recorded + "after ProbeValue 9 ProbeWritten missing InProgress 0\n");
 }
 
 TEST(DemoPlayback, TheHardware3DVerdictComesFromTheRecording) {
@@ -312,5 +316,5 @@ TEST(DemoPlayback, TheHardware3DVerdictComesFromTheRecording) {
     const auto [recorded, played] = RecordAndPlay("demo-3d-verdict", "GetAvailableVidMem");
     EXPECT_NE(recorded.find("3d test '' 'GetAvailableVidMem failed: "), std::string::npos)
             << recorded;
-    EXPECT_EQ(played, recorded + "after ProbeValue 9 ProbeWritten missing\n");
+    EXPECT_EQ(played, recorded + "after ProbeValue 9 ProbeWritten missing InProgress 0\n");
 }

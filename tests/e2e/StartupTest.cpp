@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,69 @@ std::string PlaceProgram(const std::string& folder) {
                       fs::copy_options::overwrite_existing);
     }
     return exe;
+}
+
+// The names of files opened in a folder since the watch began (what inotify saw), without
+// folders.
+std::vector<std::string> OpenedFiles(int watch) {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t length = ::read(watch, buffer, sizeof buffer);
+        if (length <= 0) {
+            break;
+        }
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_ISDIR) == 0 && event->len > 0) {
+                names.emplace_back(event->name);
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return names;
+}
+
+TEST(Startup, AProgramPathTooLongIsRefusedBeforeAnyFolderChangeOrFileOpen) {
+    // The program's path cut to its buffer names a folder (the program's own when only the name
+    // is cut, an outer one when the cut falls in a folder's name) where archives lie. The start
+    // is refused before it changes into that folder or opens anything there or where it started.
+    for (const size_t length : {257u, 300u}) {
+        SCOPED_TRACE(length);
+        const std::string top = tovina::test::ScratchDir() + "/cut-" + std::to_string(length);
+        fs::remove_all(top);
+        const std::string programFolder = LongFolder(top, length - 12);
+        const std::string exe = PlaceProgram(programFolder);
+        ASSERT_GT(exe.size(), 255u);
+        const std::string cut = exe.substr(0, 255);
+        const std::string cutFolder = cut.substr(0, cut.rfind('/'));
+        ASSERT_TRUE(fs::is_directory(cutFolder)) << cutFolder;
+        // The program is started from a folder of archives too: nothing there is opened either.
+        const std::string startFolder = top + "/start";
+        fs::create_directories(startFolder);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        for (const std::string& folder : {cutFolder, startFolder}) {
+            for (const char* name : {"loc.pak", "data.pak", "mod.pak"}) {
+                std::ofstream(folder + "/" + name) << "an archive";
+            }
+            ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+        }
+
+        const fs::path testFolder = fs::current_path();
+        fs::current_path(startFolder);
+        RunResult run = RunProgram(exe, {}, 60);
+        fs::current_path(testFolder);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("The program's path is too long (more than 255 characters)"),
+                  std::string::npos)
+                << run.output;
+        std::vector<std::string> opened = OpenedFiles(watch);
+        ::close(watch);
+        opened.erase(std::remove(opened.begin(), opened.end(), "tovina-cafe"), opened.end());
+        EXPECT_TRUE(opened.empty())
+                << "opened in the cut-off or the start folder: " << opened.front();
+    }
 }
 
 TEST(Startup, PathsTooLongForTheirBuffersGiveAClearErrorAndWriteNothingElsewhere) {

@@ -10,8 +10,10 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Notify.h"
 #include "platform/win32/Sync.h"
@@ -35,24 +38,47 @@ namespace {
 
 const char16_t* const kMutexName = u"TovinaTestMutex";
 const char16_t* const kNotifyName = u"NotifyTovinaTest";
+const char16_t* const kClaimName = u"NotifyClaimTest";
 
-// Starts this test binary for one child case with the parent's runtime folder; returns its exit code.
-int RunChild(const std::string& testName, const std::string& extraEnv = "") {
-    std::vector<std::string> env = {std::string("TOVINA_CHILD_RUNTIME=") + RuntimeFolder()};
-    if (!extraEnv.empty()) {
-        env.push_back(extraEnv);
+// The lock folders' root of this test process (the machine's temporary folder as the lock sees it).
+std::string LockRoot() { return std::getenv("TOVINA_TEST_LOCK_ROOT"); }
+
+// Applies "TOVINA_SET_<NAME>=value" entries of the environment (an empty value unsets NAME).
+void ApplySetEnv() {
+    std::vector<std::pair<std::string, std::string>> sets;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (entry.rfind("TOVINA_SET_", 0) == 0 && eq != std::string::npos) {
+            sets.push_back({entry.substr(11, eq - 11), entry.substr(eq + 1)});
+        }
     }
-    return tovina::test::WaitForChild(
-            tovina::test::StartTestChild("SingleInstanceChild." + testName, env), 60);
+    for (const auto& [name, value] : sets) {
+        value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+    }
 }
 
-// In a child, adopt the parent's runtime folder; false (and the case skips) when not a child.
+// Starts this test binary for one child case with the parent's lock root; returns its exit code.
+// setEnv entries ("NAME=value") change the child's environment before the case acts.
+int RunChild(const std::string& testName, const std::vector<std::string>& setEnv = {},
+             const std::string& output = "") {
+    std::vector<std::string> env = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot()};
+    for (const std::string& entry : setEnv) {
+        env.push_back("TOVINA_SET_" + entry);
+    }
+    return tovina::test::WaitForChild(
+            tovina::test::StartTestChild("SingleInstanceChild." + testName, env, output), 60);
+}
+
+// In a child, adopt the parent's lock root, then the environment the parent gave; false (and the
+// case skips) when not a child.
 bool AdoptParentRuntime() {
-    const char* runtime = std::getenv("TOVINA_CHILD_RUNTIME");
-    if (runtime == nullptr) {
+    const char* root = std::getenv("TOVINA_CHILD_LOCK_ROOT");
+    if (root == nullptr) {
         return false;
     }
-    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    setenv("TOVINA_TEST_LOCK_ROOT", root, 1);
+    ApplySetEnv();
     return true;
 }
 
@@ -105,16 +131,68 @@ TEST(SingleInstance, SecondProcessIsRefusedAndNotifiesTheFirst) {
     ASSERT_NE(mutex, nullptr);
     ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
 
-    EXPECT_EQ(RunChild("SecondInstance"), 0);
-    NotifyMessage message;
-    ASSERT_TRUE(WaitForNotify(message));
-    EXPECT_EQ(message.message, id);
-    EXPECT_EQ(message.wParam, 0u);
-    EXPECT_FALSE(TakeNotifyMessage(message)) << "delivered once";
+    // The second start may come from a shell with another environment: it still meets the
+    // first and its message still reaches the first.
+    const std::string other = tovina::test::ScratchDir() + "/second-shell";
+    std::filesystem::create_directories(other + "/tmp");
+    std::filesystem::create_directories(other + "/runtime");
+    ::chmod((other + "/runtime").c_str(), 0700);
+    const std::vector<std::pair<const char*, std::vector<std::string>>> shells = {
+            {"the same environment", {}},
+            {"no session folder and another TMPDIR",
+             {"XDG_RUNTIME_DIR=", "TMPDIR=" + other + "/tmp"}},
+            {"another session folder and another home",
+             {"XDG_RUNTIME_DIR=" + other + "/runtime", "HOME=" + other}},
+    };
+    for (const auto& [what, env] : shells) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(RunChild("SecondInstance", env), 0);
+        NotifyMessage message;
+        ASSERT_TRUE(WaitForNotify(message));
+        EXPECT_EQ(message.message, id);
+        EXPECT_EQ(message.wParam, 0u);
+        EXPECT_FALSE(TakeNotifyMessage(message)) << "delivered once";
+    }
 
     // Once the first closes its mutex, a new start is the first again.
     CloseHandle(mutex);
     EXPECT_EQ(RunChild("FreshInstance"), 0);
+}
+
+TEST(SingleInstanceChild, ListenThenEnd) {
+    if (!AdoptParentRuntime()) {
+        GTEST_SKIP() << "runs only as a child of SingleInstance tests";
+    }
+    // A start that registered the message first, then lost the lock: it listens until told to
+    // end, and ends as a program does (its exit handlers run).
+    const std::string dir = std::getenv("TOVINA_CLAIM_DIR");
+    RegisterWindowMessageW(kClaimName);
+    tovina::test::WriteFile(dir + "/listening", IsNotifyListener(kClaimName) ? "1" : "0");
+    tovina::test::WaitForFile(dir + "/end", 60);
+    std::exit(0);
+}
+
+TEST(SingleInstance, TheLockHolderTakesTheMessageOverFromAStartThatListenedFirst) {
+    const std::string dir = tovina::test::ScratchDir() + "/claim";
+    std::filesystem::create_directories(dir);
+    const pid_t other = tovina::test::StartTestChild(
+            "SingleInstanceChild.ListenThenEnd",
+            {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(), "TOVINA_CLAIM_DIR=" + dir});
+    ASSERT_TRUE(tovina::test::WaitForFile(dir + "/listening", 60));
+    ASSERT_TRUE(tovina::test::WaitUntil(
+            [&] { return tovina::test::ReadFile(dir + "/listening") == "1"; }, 60));
+    const UINT id = RegisterWindowMessageW(kClaimName);
+    EXPECT_FALSE(IsNotifyListener(kClaimName)) << "the other start listens";
+    ClaimNotify(kClaimName);
+    EXPECT_TRUE(IsNotifyListener(kClaimName));
+    // The other start ends; the socket it leaves behind is this process's now and stays.
+    tovina::test::WriteFile(dir + "/end", "1");
+    EXPECT_EQ(tovina::test::WaitForChild(other, 60), 0);
+    EXPECT_TRUE(SendNotify(kClaimName, 6, 0));
+    NotifyMessage message;
+    ASSERT_TRUE(WaitForNotify(message));
+    EXPECT_EQ(message.message, id);
+    EXPECT_EQ(message.wParam, 6u);
 }
 
 TEST(SingleInstance, LockGoesWithADeadProcess) {
@@ -240,7 +318,7 @@ TEST(SingleInstance, ReceiverGetsMessagesAndSelfBroadcastIsSkipped) {
 
 } // namespace
 
-// ---- Where the lock lives: one lock per display, in a folder only this user owns ----
+// ---- Where the lock lives: one lock per display, in folders only this user owns ----
 
 namespace {
 
@@ -274,15 +352,18 @@ private:
     std::vector<Saved> saved_;
 };
 
+std::vector<std::string> AsEntries(const Env& env) {
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : env) {
+        entries.push_back(name + "=" + value);
+    }
+    return entries;
+}
+
 // What a start in env meets: 0 the lock of a copy that runs, 1 the lock free (it runs as the
 // first), 2 no lock to be had (the reason on its standard error).
 int MeetInChild(const Env& env, const std::string& output) {
-    std::vector<std::string> add;
-    for (const auto& [name, value] : env) {
-        add.push_back("TOVINA_SET_" + name + "=" + value);
-    }
-    return tovina::test::WaitForChild(
-            tovina::test::StartTestChild("SingleInstanceChild.MeetTheLock", add, output), 60);
+    return RunChild("MeetTheLock", AsEntries(env), output);
 }
 
 std::string Fresh(const std::string& name) {
@@ -292,23 +373,36 @@ std::string Fresh(const std::string& name) {
     return folder.string();
 }
 
-constexpr uid_t kOtherUid = 65534;
+std::string HostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// The lock file a start with this home folder keeps beside the one in the temporary folder.
+std::string HomeLock(const std::string& home) {
+    return home + "/.cache/tovina-" + HostName() + "-" + std::to_string(::geteuid()) + "/" +
+           NamedMutexFile(kMutexName);
+}
+
+// Runs a shell command as another user (uid and gid 65534); -1 when this test cannot (it does not
+// run as root, or there is no setpriv).
+int AsOtherUser(const std::string& command) {
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+        return -1;
+    }
+    tovina::test::ChildProgram child;
+    child.program = "/usr/bin/setpriv";
+    child.args = {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c", command};
+    return tovina::test::WaitForChild(tovina::test::StartChild(child), 60);
+}
 
 } // namespace
 
 TEST(SingleInstanceChild, MeetTheLock) {
-    Env env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const size_t eq = entry.find('=');
-        if (entry.rfind("TOVINA_SET_", 0) == 0 && eq != std::string::npos) {
-            env.push_back({entry.substr(11, eq - 11), entry.substr(eq + 1)});
-        }
-    }
-    if (env.empty()) {
+    if (!AdoptParentRuntime()) {
         GTEST_SKIP() << "runs only as a child of SingleInstance tests";
     }
-    ScopedEnv applied(env);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
     if (mutex == nullptr) {
         std::fprintf(stderr, "refused: %s\n", NamedMutexFailure().c_str());
@@ -337,96 +431,248 @@ TEST(SingleInstance, TheDisplayIsNamedByHostAndNumberNotBySpelling) {
     }
 }
 
-TEST(SingleInstance, NoTwoCopiesRunWhereverTheLockEndsUp) {
+TEST(SingleInstance, EveryStartOfTheUserOnOneDisplayMeetsTheRunningCopyWhateverItsEnvironment) {
     const std::string home = Fresh("home");
-    const std::string shared = Fresh("shared-tmp");
-    ::chmod(shared.c_str(), 01777); // a temporary folder every user may write, as /tmp
-    const std::string uid = std::to_string(::geteuid());
-    const std::string theirs = shared + "/tovina-" + uid;
-    const bool otherUser = ::mkdir(theirs.c_str(), 0700) == 0 &&
-                           ::chown(theirs.c_str(), kOtherUid, kOtherUid) == 0;
+    const std::string otherHome = Fresh("other-home");
+    const std::string tmpA = Fresh("tmp-a");
+    const std::string tmpB = Fresh("tmp-b");
+    const std::string runtime = Fresh("runtime");
+    ::chmod(runtime.c_str(), 0700);
+    const std::string gone = home + "/no-such-folder";
     struct Case {
         const char* what;
         Env first;
         Env second;
+        int met; // what the second start meets while the first holds the lock
     };
-    const Env base = {{"HOME", home}, {"TMPDIR", shared}};
-    auto with = [&](Env extra) {
-        Env env = base;
-        env.insert(env.end(), extra.begin(), extra.end());
-        return env;
-    };
-    std::vector<Case> cases = {
+    const std::vector<Case> cases = {
             {"the display spelled \":45\" and \":45.0\"",
-             with({{"DISPLAY", ":45"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}}),
-             with({{"DISPLAY", ":45.0"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}})},
-            {"one start with the session's folder, one without",
-             with({{"DISPLAY", ":50"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}}),
-             with({{"DISPLAY", ":50"}, {"XDG_RUNTIME_DIR", home + "/no-such-folder"}})},
+             {{"DISPLAY", ":45"}, {"XDG_RUNTIME_DIR", runtime}},
+             {{"DISPLAY", ":45.0"}, {"XDG_RUNTIME_DIR", runtime}},
+             0},
+            {"two shells with different TMPDIR and no session folder",
+             {{"DISPLAY", ":50"}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmpA}},
+             {{"DISPLAY", ":50"}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmpB}},
+             0},
+            {"one start with the session's folder, one without it and with another TMPDIR",
+             {{"DISPLAY", ":51"}, {"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", tmpA}},
+             {{"DISPLAY", ":51"}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmpB}},
+             0},
             {"XDG_RUNTIME_DIR naming a folder that does not exist",
-             with({{"DISPLAY", ":46"}, {"XDG_RUNTIME_DIR", home + "/no-such-folder"}}),
-             with({{"DISPLAY", ":46"}, {"XDG_RUNTIME_DIR", home + "/no-such-folder"}})},
+             {{"DISPLAY", ":46"}, {"XDG_RUNTIME_DIR", gone}},
+             {{"DISPLAY", ":46"}, {"XDG_RUNTIME_DIR", gone}},
+             0},
+            {"another home folder",
+             {{"DISPLAY", ":52"}, {"HOME", home}},
+             {{"DISPLAY", ":52"}, {"HOME", otherHome}},
+             0},
+            {"another display runs a copy of its own",
+             {{"DISPLAY", ":53"}, {"XDG_RUNTIME_DIR", runtime}},
+             {{"DISPLAY", ":54"}, {"XDG_RUNTIME_DIR", ""}},
+             1},
     };
-    if (otherUser) {
-        // Another user made the fallback folder first, planted a link for the lock file and
-        // holds a lock there: none of it may keep the game from its own lock or be used.
-        Env inTheirs = with({{"DISPLAY", ":47"}, {"XDG_RUNTIME_DIR", ""}});
-        cases.push_back({"the fallback folder owned by another user", inTheirs, inTheirs});
-    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string output = Fresh("out") + "/child.txt";
-        int planted = -1;
-        if (std::string(c.what).find("another user") != std::string::npos) {
-            ScopedEnv first(c.first);
-            const std::string lockName = NamedMutexFile(kMutexName);
-            ::symlink((home + "/victim").c_str(), (theirs + "/" + lockName).c_str());
-            planted = ::open((theirs + "/held.lock").c_str(), O_RDWR | O_CREAT, 0600);
-            ::flock(planted, LOCK_EX);
-        }
         {
             ScopedEnv first(c.first);
             HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
             ASSERT_NE(mutex, nullptr) << NamedMutexFailure();
             ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
-            EXPECT_EQ(NamedMutexPath(kMutexName).rfind(theirs, 0), std::string::npos)
-                    << "the lock went into another user's folder";
             // The second start meets the first's lock ...
-            EXPECT_EQ(MeetInChild(c.second, output), 0) << tovina::test::ReadFile(output);
+            EXPECT_EQ(MeetInChild(c.second, output), c.met) << tovina::test::ReadFile(output);
             CloseHandle(mutex);
         }
         // ... and the very same lock: with the first gone it is free for the second.
         EXPECT_EQ(MeetInChild(c.second, output), 1) << tovina::test::ReadFile(output);
-        if (planted >= 0) {
-            ::close(planted);
-            EXPECT_FALSE(fs::exists(home + "/victim")) << "the planted link was followed";
-        }
-    }
-    if (!otherUser) {
-        GTEST_SKIP() << "cannot give a folder to another user here (not root): that case skipped";
     }
 }
 
+TEST(SingleInstance, AStartThatFindsALockHeldTakesNoOtherAndKeepsNone) {
+    // Two starts at the same moment: one has taken the first lock and not yet the second. The
+    // other must neither take the second (both would then refuse) nor keep the first.
+    const std::vector<std::string> folders = UserLockFolders().folders;
+    ASSERT_EQ(folders.size(), 2u) << UserLockFolders().reason;
+    for (size_t held = 0; held < folders.size(); ++held) {
+        SCOPED_TRACE(folders[held]);
+        const std::string heldPath = folders[held] + "/" + NamedMutexFile(kMutexName);
+        const int holder = ::open(heldPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+        ASSERT_NE(mutex, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+        for (size_t other = 0; other < folders.size(); ++other) {
+            if (other == held) {
+                continue;
+            }
+            // While the start still has its handle, every other lock is free.
+            const std::string path = folders[other] + "/" + NamedMutexFile(kMutexName);
+            const int probe = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(probe, 0);
+            EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << path << " stayed taken";
+            ::close(probe);
+        }
+        CloseHandle(mutex);
+        ::close(holder);
+    }
+}
+
+TEST(SingleInstanceChild, StartAtTheGate) {
+    if (!AdoptParentRuntime()) {
+        GTEST_SKIP() << "runs only as a child of SingleInstance tests";
+    }
+    const std::string dir = std::getenv("TOVINA_GATE_DIR");
+    const std::string me = std::getenv("TOVINA_GATE_NAME");
+    // Waits at the gate with the other start, tries the lock, and keeps what it got until the
+    // parent has both answers.
+    const int gate = ::open((dir + "/gate").c_str(), O_RDONLY | O_CLOEXEC);
+    const int hold = ::open((dir + "/hold").c_str(), O_RDONLY | O_CLOEXEC);
+    tovina::test::WriteFile(dir + "/" + me + ".waiting", "1");
+    ::flock(gate, LOCK_SH);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    const char* answer = mutex == nullptr                         ? "refused"
+                         : GetLastError() == ERROR_ALREADY_EXISTS ? "met"
+                                                                  : "runs";
+    // Whole or not at all: the parent reads it as soon as it is there.
+    tovina::test::WriteFile(dir + "/" + me + ".partial", answer);
+    std::rename((dir + "/" + me + ".partial").c_str(), (dir + "/" + me + ".answer").c_str());
+    ::flock(hold, LOCK_SH);
+    std::_Exit(0);
+}
+
+TEST(SingleInstance, TwoStartsAtTheSameMomentLeaveExactlyOneRunning) {
+    const std::string tmpA = Fresh("gate-tmp-a");
+    const std::string tmpB = Fresh("gate-tmp-b");
+    const std::string runtime = Fresh("gate-runtime");
+    ::chmod(runtime.c_str(), 0700);
+    // The two starts' environments: the same shell, two shells with different TMPDIR, one with
+    // the session's folder and one without.
+    const std::vector<std::pair<Env, Env>> pairs = {
+            {{{"DISPLAY", ":60"}}, {{"DISPLAY", ":60"}}},
+            {{{"DISPLAY", ":60"}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmpA}},
+             {{"DISPLAY", ":60"}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmpB}}},
+            {{{"DISPLAY", ":60"}, {"XDG_RUNTIME_DIR", runtime}},
+             {{"DISPLAY", ":60"}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmpB}}},
+    };
+    constexpr int kRounds = 24;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto& [envA, envB] = pairs[round % pairs.size()];
+        const std::string dir = Fresh("gate");
+        tovina::test::WriteFile(dir + "/gate", "");
+        tovina::test::WriteFile(dir + "/hold", "");
+        const int gate = ::open((dir + "/gate").c_str(), O_RDONLY | O_CLOEXEC);
+        const int hold = ::open((dir + "/hold").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(gate, LOCK_EX), 0);
+        ASSERT_EQ(::flock(hold, LOCK_EX), 0);
+        std::vector<pid_t> children;
+        for (const auto& [name, env] : {std::pair{"a", envA}, std::pair{"b", envB}}) {
+            std::vector<std::string> add = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(),
+                                            "TOVINA_GATE_DIR=" + dir,
+                                            std::string("TOVINA_GATE_NAME=") + name};
+            for (const std::string& entry : AsEntries(env)) {
+                add.push_back("TOVINA_SET_" + entry);
+            }
+            children.push_back(tovina::test::StartTestChild("SingleInstanceChild.StartAtTheGate",
+                                                            add, dir + "/" + name + ".out"));
+        }
+        const bool waiting = tovina::test::WaitForFile(dir + "/a.waiting", 60) &&
+                             tovina::test::WaitForFile(dir + "/b.waiting", 60);
+        ::close(gate); // both go at once
+        const bool answered = waiting && tovina::test::WaitForFile(dir + "/a.answer", 60) &&
+                              tovina::test::WaitForFile(dir + "/b.answer", 60);
+        std::vector<std::string> answers = {tovina::test::ReadFile(dir + "/a.answer"),
+                                            tovina::test::ReadFile(dir + "/b.answer")};
+        ::close(hold);
+        for (pid_t child : children) {
+            EXPECT_EQ(tovina::test::WaitForChild(child, 60), 0);
+        }
+        ASSERT_TRUE(answered) << tovina::test::ReadFile(dir + "/a.out")
+                              << tovina::test::ReadFile(dir + "/b.out");
+        std::sort(answers.begin(), answers.end());
+        EXPECT_EQ(answers, (std::vector<std::string>{"met", "runs"}))
+                << "exactly one of two starts at once runs";
+    }
+}
+
+TEST(SingleInstance, AnotherUsersFolderOrLinkInTheTemporaryFolderGetsNoLock) {
+    // The temporary folder is shared: another user may take the lock folder's name first, as a
+    // folder of theirs or as a link. The lock then lives in the home folder only, a later start
+    // still meets it, and it says so; nothing of the player's goes into their folder.
+    const std::string uid = std::to_string(::geteuid());
+    if (AsOtherUser("true") != 0) {
+        GTEST_SKIP() << "no second user here (not root, or no setpriv): another user's folder or "
+                        "link cannot be planted";
+    }
+    // The other user may pass through the scratch folder (not read it) to a shared folder.
+    ::chmod(tovina::test::ScratchDir().c_str(), 0711);
+    const std::string shared = Fresh("shared-tmp");
+    ::chmod(shared.c_str(), 01777);
+    const std::string home = Fresh("planted-home");
+    const std::string fixed = shared + "/tovina-" + uid;
+    const std::string lockName = NamedMutexFile(kMutexName);
+    const std::string victim = home + "/victim";
+    struct Case {
+        const char* what;
+        std::string plant; // run as the other user
+    };
+    const std::vector<Case> cases = {
+            {"a folder of theirs, with a link in place of the lock file",
+             "mkdir -m 0777 '" + fixed + "' && ln -s '" + victim + "' '" + fixed + "/" + lockName +
+                     "'"},
+            {"a link of theirs to a folder of theirs", "mkdir -m 0777 '" + shared +
+                                                               "/theirs' && ln -s '" + shared +
+                                                               "/theirs' '" + fixed + "'"},
+    };
+    const Env env = {{"TOVINA_TEST_LOCK_ROOT", shared}, {"HOME", home}, {"DISPLAY", ":47"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(fixed);
+        fs::remove_all(shared + "/theirs");
+        fs::remove_all(home + "/.cache");
+        ASSERT_EQ(AsOtherUser(c.plant), 0);
+        const std::string output = Fresh("planted-out") + "/child.txt";
+        {
+            ScopedEnv start(env);
+            win32::ClearDebugOutputLog();
+            HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+            ASSERT_NE(mutex, nullptr) << NamedMutexFailure();
+            ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+            EXPECT_TRUE(fs::exists(HomeLock(home))) << "the lock is kept in the home folder";
+            EXPECT_FALSE(fs::exists(shared + "/theirs/" + lockName)) << "a lock in their folder";
+            EXPECT_FALSE(fs::exists(victim)) << "the planted link was followed";
+            EXPECT_NE(win32::DebugOutputLog().find(fixed), std::string::npos)
+                    << "the refused place is told: " << win32::DebugOutputLog();
+            // A later start meets it ...
+            EXPECT_EQ(MeetInChild(env, output), 0) << tovina::test::ReadFile(output);
+            // ... also once the other user has freed the name and the start makes the folder its
+            // own: the home folder's lock still joins them.
+            ASSERT_EQ(AsOtherUser("rm -rf '" + fixed + "'"), 0);
+            EXPECT_EQ(MeetInChild(env, output), 0) << tovina::test::ReadFile(output);
+            CloseHandle(mutex);
+        }
+        EXPECT_EQ(MeetInChild(env, output), 1) << tovina::test::ReadFile(output);
+    }
+    fs::remove_all(fixed);
+    fs::remove_all(shared + "/theirs");
+}
+
 TEST(SingleInstance, WithoutAFolderOfItsOwnTheLockIsRefusedAndSaysWhy) {
-    // Every place is spoiled: the session folder missing, the temporary one open to all users,
-    // the home folder's cache a file.
+    // Every place is spoiled: the temporary one open to all users, the home folder's cache a file.
     const std::string home = Fresh("spoiled-home");
     const std::string tmp = Fresh("spoiled-tmp");
-    const std::string fallback = tmp + "/tovina-" + std::to_string(::geteuid());
-    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
+    const std::string fixed = tmp + "/tovina-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(fixed.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(fixed.c_str(), 0777), 0);
     std::ofstream(home + "/.cache") << "a file";
-    const Env env = {{"HOME", home},
-                     {"TMPDIR", tmp},
-                     {"XDG_RUNTIME_DIR", home + "/gone"},
-                     {"DISPLAY", ":48"}};
+    const Env env = {{"HOME", home}, {"TOVINA_TEST_LOCK_ROOT", tmp}, {"DISPLAY", ":48"}};
     {
         ScopedEnv spoiled(env);
         EXPECT_EQ(CreateMutexW(nullptr, TRUE, kMutexName), nullptr);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
         const std::string why = NamedMutexFailure();
-        EXPECT_NE(why.find("XDG_RUNTIME_DIR"), std::string::npos) << why;
-        EXPECT_NE(why.find(fallback + " is open to other users"), std::string::npos) << why;
+        EXPECT_NE(why.find(fixed + " is open to other users"), std::string::npos) << why;
         EXPECT_NE(why.find(home + "/.cache"), std::string::npos) << why;
         EXPECT_EQ(NotifySocketPath(kNotifyName), "") << "no socket in a shared place either";
     }

@@ -43,10 +43,15 @@ int main(int argc, char** argv) {
     dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NODELETE);
     const std::string& scratch = tovina::test::ScratchDir();
     namespace fs = std::filesystem;
-    for (const char* sub : {"config", "data", "runtime", "tmp"}) {
+    for (const char* sub : {"config", "data", "runtime", "tmp", "locks"}) {
         fs::create_directories(fs::path(scratch) / sub);
     }
     fs::permissions(fs::path(scratch) / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    // The machine's temporary folder as the single-instance lock sees it (a shared one, as /tmp):
+    // test processes side by side never meet each other's locks, nor the player's.
+    fs::permissions(fs::path(scratch) / "locks", fs::perms::all | fs::perms::sticky_bit,
+                    fs::perm_options::replace);
+    setenv("TOVINA_TEST_LOCK_ROOT", (scratch + "/locks").c_str(), 1);
     setenv("HOME", scratch.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (scratch + "/data").c_str(), 1);
