@@ -5,12 +5,16 @@
 #include "framework/render/DDImage.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/Image.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/VirtualKeys.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace Dovra {
 
@@ -190,6 +194,25 @@ void WidgetManager::TrackMouse(int px, int py) {
         }
     } else if ((px != oldX || py != oldY) && w) {
         w->OnMouseMove(lx, ly);
+    }
+}
+
+void WidgetManager::CheckTreeThread(const char* operation) const {
+    if (app == nullptr || app->mainThreadId == 0 ||
+        win32::GetCurrentThreadId() == app->mainThreadId) {
+        return;
+    }
+    const std::string line = std::string("Widget tree: ") + operation +
+                             " of a widget in the live tree off the main thread (thread " +
+                             std::to_string(win32::GetCurrentThreadId()) + ")\n";
+    win32::OutputDebugStringA(line.c_str());
+    static const bool fatal = [] {
+        const char* mode = std::getenv("TOVINA_TREE_THREAD_CHECK");
+        return mode != nullptr && std::string(mode) == "abort";
+    }();
+    if (fatal) {
+        std::fputs(line.c_str(), stderr);
+        std::abort();
     }
 }
 
