@@ -2,6 +2,7 @@
 
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/Widget.h"
+#include "framework/core/WidgetTreeLending.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/Image.h"
@@ -10,6 +11,7 @@
 #include "platform/win32/VirtualKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
@@ -197,14 +199,25 @@ void WidgetManager::TrackMouse(int px, int py) {
     }
 }
 
+namespace {
+
+std::atomic<uint32_t> treeBorrower{0};
+
+} // namespace
+
+void LendWidgetTree(uint32_t threadId) { treeBorrower = threadId; }
+
+uint32_t WidgetTreeBorrower() { return treeBorrower; }
+
 void WidgetManager::CheckTreeThread(const char* operation) const {
-    if (app == nullptr || app->mainThreadId == 0 ||
-        win32::GetCurrentThreadId() == app->mainThreadId) {
+    const uint32_t current = win32::GetCurrentThreadId();
+    if (app == nullptr || app->mainThreadId == 0 || current == app->mainThreadId ||
+        current == treeBorrower) {
         return;
     }
     const std::string line = std::string("Widget tree: ") + operation +
                              " of a widget in the live tree off the main thread (thread " +
-                             std::to_string(win32::GetCurrentThreadId()) + ")\n";
+                             std::to_string(current) + ")\n";
     win32::OutputDebugStringA(line.c_str());
     static const bool fatal = [] {
         const char* mode = std::getenv("TOVINA_TREE_THREAD_CHECK");
