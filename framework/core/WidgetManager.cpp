@@ -207,8 +207,6 @@ std::atomic<uint32_t> treeBorrower{0};
 
 void LendWidgetTree(uint32_t threadId) { treeBorrower = threadId; }
 
-uint32_t WidgetTreeBorrower() { return treeBorrower; }
-
 void WidgetManager::CheckTreeThread(const char* operation) const {
     const uint32_t current = win32::GetCurrentThreadId();
     if (app == nullptr || app->mainThreadId == 0 || current == app->mainThreadId ||

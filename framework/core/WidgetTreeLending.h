@@ -11,7 +11,5 @@ namespace Dovra {
 
 // The borrowing thread's id (win32::GetCurrentThreadId), or 0 to end the loan.
 void LendWidgetTree(uint32_t threadId);
-// The thread the tree is lent to; 0 when none.
-uint32_t WidgetTreeBorrower();
 
 } // namespace Dovra
