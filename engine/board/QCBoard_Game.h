@@ -14,6 +14,10 @@
 // - From StartLevel until OnLevelLoaded the level's state (items, z-order, event queue, stages,
 //   clicks, hovered item, money) belongs to the loading thread: no play frame, hover, click or
 //   draw of the main thread touches it, even while an "onhide" effect keeps the board visible.
+//   The widget tree stays the main thread's: the loading thread (LoadLevel with its hooks,
+//   OnLevelUnload and OnLevelConfig among them) moves, shows, hides, enables or reorders no widget
+//   of the live tree; what the level needs of the board's widgets (the HUD, the mini-game row) is
+//   set at the hand-over (OnLevelLoaded, the game's OnLevelStart).
 //   A second StartLevel during a load waits for the first load to end; Shutdown and the
 //   destructor wait for a running load, so no thread is left behind.
 // - The play frame (UpdatePlay, at the end of every update while CanPlay): FrameSeconds := the

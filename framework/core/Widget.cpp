@@ -21,6 +21,7 @@ void Widget::OnOrderChanged() {}
 
 void Widget::SetVisible(bool show) {
     if (visible == show) return;
+    if (manager) manager->CheckTreeThread(show ? "showing" : "hiding");
     visible = show;
     if (show)
         Invalidate();
@@ -64,6 +65,7 @@ const RgbaColor& Widget::ColorAt(int index) {
 
 void Widget::SetDisabled(bool off) {
     if (disabled == off) return;
+    if (manager) manager->CheckTreeThread(off ? "disabling" : "enabling");
     disabled = off;
     if (off && manager) manager->OnWidgetDisabled(this);
     Invalidate();
@@ -80,6 +82,7 @@ void Widget::SetBoundsRect(const IntRect& r) { SetBounds(r.x, r.y, r.width, r.he
 
 void Widget::SetBounds(int nx, int ny, int nw, int nh) {
     if (nx == x && ny == y && nw == width && nh == height) return;
+    if (manager) manager->CheckTreeThread("moving");
     InvalidateFully();
     x = nx;
     y = ny;

@@ -50,6 +50,7 @@ WidgetContainer::ChildList::iterator WidgetContainer::Unlink(ChildList::iterator
 
 void WidgetContainer::AddChild(Widget* widget) {
     if (HasChild(widget)) return;
+    if (manager) manager->CheckTreeThread("adding a child");
     InsertByPriority(children.end(), widget);
     widget->manager = manager;
     widget->parent = this;
@@ -64,6 +65,7 @@ void WidgetContainer::AddChild(Widget* widget) {
 void WidgetContainer::RemoveChild(Widget* widget) {
     auto it = Find(widget);
     if (it == children.end()) return;
+    if (manager) manager->CheckTreeThread("removing a child");
     DetachSubtree(widget);
     widget->parent = nullptr;
     // The detach hooks may have changed the list: look the widget up again.
@@ -134,6 +136,7 @@ void WidgetContainer::InvalidateTree() {
 void WidgetContainer::Reorder(Widget* child, int where, Widget* reference) {
     auto it = Find(child);
     if (it == children.end()) return;
+    if (manager) manager->CheckTreeThread("reordering");
     Unlink(it);
     ChildList::iterator start = children.end();
     if (where == 1) {

@@ -2,15 +2,21 @@
 
 #include "framework/core/DovraAppBase.h"
 #include "framework/core/Widget.h"
+#include "framework/core/WidgetTreeLending.h"
 #include "framework/render/DDImage.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/Image.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/VirtualKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace Dovra {
 
@@ -190,6 +196,34 @@ void WidgetManager::TrackMouse(int px, int py) {
         }
     } else if ((px != oldX || py != oldY) && w) {
         w->OnMouseMove(lx, ly);
+    }
+}
+
+namespace {
+
+std::atomic<uint32_t> treeBorrower{0};
+
+} // namespace
+
+void LendWidgetTree(uint32_t threadId) { treeBorrower = threadId; }
+
+void WidgetManager::CheckTreeThread(const char* operation) const {
+    const uint32_t current = win32::GetCurrentThreadId();
+    if (app == nullptr || app->mainThreadId == 0 || current == app->mainThreadId ||
+        current == treeBorrower) {
+        return;
+    }
+    const std::string line = std::string("Widget tree: ") + operation +
+                             " of a widget in the live tree off the main thread (thread " +
+                             std::to_string(current) + ")\n";
+    win32::OutputDebugStringA(line.c_str());
+    static const bool fatal = [] {
+        const char* mode = std::getenv("TOVINA_TREE_THREAD_CHECK");
+        return mode != nullptr && std::string(mode) == "abort";
+    }();
+    if (fatal) {
+        std::fputs(line.c_str(), stderr);
+        std::abort();
     }
 }
 

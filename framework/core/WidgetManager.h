@@ -80,9 +80,16 @@ public:
     void ReleaseMouseButtons();
     void TrackMouse(int x, int y);
     // Works out again what lies under a still pointer. Only the main thread does: the pointer and
-    // the hover are its own, and a level built on the loading thread moves widgets of a tree the
-    // main thread reads meanwhile (the next mouse message then sets the hover).
+    // the hover are its own (a tree changed off the main thread is a fault CheckTreeThread names;
+    // the next mouse message then sets the hover).
     void RefreshHover();
+    // Changes of the live tree (a widget that belongs to this manager moved, shown, hidden,
+    // enabled, disabled, reordered, added or removed) are the main thread's: it draws the tree
+    // and hit-tests it meanwhile. What another thread builds joins the tree on the main thread.
+    // A change from another thread is its caller's fault: it is written to the debug output, and
+    // with TOVINA_TREE_THREAD_CHECK=abort (every test process sets it) it ends the process, so a
+    // test finds the caller at once.
+    void CheckTreeThread(const char* operation) const;
     void BeginHover(Widget* widget);
     void EndHover(Widget* widget);
     void SendButtonUps(Widget* widget, int bits);

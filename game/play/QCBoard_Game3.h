@@ -16,7 +16,9 @@
 // - A career day offers its upgrade only when it is the profile's current day and the goal was
 //   met; replays of earlier days offer nothing.
 // - Configuration: OnGameConfig runs once on the resource-loading thread, OnLevelConfig on the
-//   level-loading thread; both only read documents and fill members and parameter tables. A
+//   level-loading thread; both only read documents and fill members and parameter tables. Widgets
+//   of the board (the HUD, the mini-game row) change on the main thread only: the level's start
+//   (OnLevelStart, at the hand-over) empties the mini-game row and sets the HUD up. A
 //   missing element or attribute leaves the value as it was (the achievement parameters take
 //   their defaults); a worker or client name without a record is skipped.
 // - Level overrides save the values they replace and RestoreLevelOverrides (at level unload) puts

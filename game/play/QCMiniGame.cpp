@@ -89,7 +89,8 @@ void QCMiniGame::LoadParams(const XmlNode& level) {
     if (params) {
         XmlGetAttrFloat(params, u"speed", speed);
     }
-    Clear();
+    // The row's widgets belong to the tree the main thread draws: the level's start empties the
+    // row there (the board's OnLevelStart), not this loading thread.
 }
 
 const std::array<float, QCMiniGame::TYPE_COUNT>* QCMiniGame::StepWeights(int step) const {
@@ -282,8 +283,8 @@ void QCMiniGame::MoveItems(float stepPixels, size_t& runStart, size_t& runLength
 
 void QCMiniGame::Update() {
     QCDialog::Update();
-    // While a level loads, its loading thread sets the row up for the level (LoadParams); the
-    // row waits until the board has taken the level over.
+    // While a level loads, its loading thread reads the level's parameters (LoadParams); the row
+    // waits until the board has taken the level over and emptied it.
     if (GameBoardInstance != nullptr && GameBoardInstance->IsLoading()) {
         return;
     }

@@ -19,8 +19,10 @@
 // - The random type skips the avoided type (the type of a single item, or of the last two when
 //   they are equal) and walks the others cyclically; when none of them has weight, nothing is
 //   added. The generator is replaceable (tests seed their own).
-// - LoadParams runs on the level-loading thread while play is stopped and the HUD hidden;
-//   everything else on the main thread.
+// - LoadParams runs on the level-loading thread while play is stopped and the HUD hidden: it only
+//   reads the level's parameters. Everything else runs on the main thread, Clear among them: the
+//   row's widgets are in the live tree, so the row of the day before is emptied when the next
+//   level starts (the play board's OnLevelStart), after the hand-over.
 
 #include <array>
 #include <cstdint>
@@ -68,7 +70,7 @@ public:
     void OnButtonClicked(intptr_t buttonId) override;
 
     // The level's "partparams": weights per bonus stage, the images (first level only), the
-    // speed; then the row is emptied.
+    // speed. The row stays as it is (Clear empties it on the main thread).
     void LoadParams(const XmlNode& level);
     void AddItem(int32_t type, bool enabled, bool atFront);
     // An item of a type drawn with the weights of the bonus stage (0 to 39).

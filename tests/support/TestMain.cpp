@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     // the same way through either renderer.
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    // A change of the live widget tree off the main thread ends the process at the call
+    // (WidgetManager::CheckTreeThread), in this process and in the games it starts.
+    setenv("TOVINA_TREE_THREAD_CHECK", "abort", 1);
     if (!std::getenv("TOVINA_HOST_KEEP")) {
         setenv("TOVINA_HOST", "headless", 1);
     }

@@ -18,6 +18,7 @@
 #include "engine/widgets/QCDialog.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/core/WidgetManager.h"
+#include "framework/core/WidgetTreeLending.h"
 #include "framework/render/DDInterface.h"
 #include "framework/render/ImageLib.h"
 #include "game/app/QCEngine3.h"
@@ -27,6 +28,7 @@
 #include "game/screens/QCBoard_Splash.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/CRandom.h"
+#include "platform/win32/Threads.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/support/TestEnv.h"
 
@@ -159,6 +161,9 @@ void WholeGameKit::Play(const std::function<void(WholeGameKit&)>& script) {
     game_->Initialize();
     ASSERT_FALSE(game_->quitting) << "the game did not start";
     std::thread scriptThread([this, &script] {
+        // The script changes the game's widgets only while the game stands at an update: the
+        // tree is lent to it (the loading threads still may change nothing of it).
+        Dovra::LendWidgetTree(win32::GetCurrentThreadId());
         {
             // The script starts once the game stands at its first update.
             std::unique_lock<std::mutex> hold(step_->lock);
@@ -181,6 +186,7 @@ void WholeGameKit::Play(const std::function<void(WholeGameKit&)>& script) {
         step_->changed.notify_all();
     }
     scriptThread.join();
+    Dovra::LendWidgetTree(0);
 }
 
 bool WholeGameKit::TakeUpdate() {

@@ -211,10 +211,17 @@ TEST_F(MiniGameTest, WeightsAreNormalisedPerStage) {
     EXPECT_EQ(game->speed, 0.0f);
 }
 
-TEST_F(MiniGameTest, ADamagedOrMissingLevelGivesNoWeightsAndClearsTheRow) {
+TEST_F(MiniGameTest, ADamagedOrMissingLevelGivesNoWeightsAndLeavesTheRowToTheLevelStart) {
+    // The parameters are read on the level-loading thread: the row and its widgets, which the
+    // main thread draws meanwhile, are left as they are (the level's start empties the row).
     game->AddItem(Type::Coin, true, false);
+    QCCandyWidget* shown = WidgetAt(0);
+    const int shownX = shown->x;
     game->LoadParams(LoadUi(u"<root><level><partparams bonus0101=\"1\""));
-    EXPECT_TRUE(game->Row().empty());
+    ASSERT_EQ(game->Row().size(), 1u);
+    EXPECT_TRUE(shown->visible);
+    EXPECT_EQ(shown->x, shownX);
+    game->Clear();
     game->LoadParams(Level(u"speed=\"fast\" bonus0101=\"heavy\""));
     EXPECT_EQ(game->speed, 0.0f);
     game->AddRandomItem(0);
