@@ -20,9 +20,11 @@ bool MakeFolder(std::string& folder, const char* name, std::string& reason) {
         reason = made + " cannot be made (" + win32::DiskErrorText(win32::GetLastError()) + ")";
         return false;
     }
+    // The name as the disk has it (a folder there already may differ in letter case).
+    const std::string mapped = win32::MapDiskPath(made);
     std::string real;
-    reason = win32::MakeOwnFolderPath(folder, name, win32::OwnFolder::NotWritableByOthers, false,
-                                      real);
+    reason = win32::MakeOwnFolderPath(folder, mapped.substr(mapped.find_last_of('/') + 1),
+                                      win32::OwnFolder::NotWritableByOthers, false, real);
     folder = real;
     return reason.empty();
 }

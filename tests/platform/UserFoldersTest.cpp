@@ -192,15 +192,18 @@ TEST(UserFolders, ALinkPlantedForTheTemporaryFileIsNeverFollowed) {
     const std::string data = "new contents";
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
 
-    // The fixed temporary name of a file only this program writes.
-    ASSERT_EQ(::symlink(victim.c_str(), (target + ".tmp").c_str()), 0);
-    ASSERT_EQ(win32::ReplaceFileContents(target, bytes, data.size()), win32::ERROR_SUCCESS);
-    // The fresh names of a file several processes write: links on the next names in line.
+    // Links on the next temporary names in line, of the player data's kind of file and of one
+    // several processes write.
     const std::string values = folder + "/@values";
-    const WriterName next = NextTemporary(folder);
-    for (unsigned n = next.count; n < next.count + 40; ++n) {
-        const std::string name = values + ".tmp." + next.place + "." + std::to_string(n);
-        ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0);
+    for (const std::string& written : {target, values}) {
+        const WriterName next = NextTemporary(folder);
+        for (unsigned n = next.count; n < next.count + 40; ++n) {
+            const std::string name = written + ".tmp." + next.place + "." + std::to_string(n);
+            ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0);
+        }
+        if (written == target) {
+            ASSERT_EQ(win32::ReplaceFileContents(target, bytes, data.size()), win32::ERROR_SUCCESS);
+        }
     }
     ASSERT_EQ(win32::ReplaceFileAtomically(values, bytes, data.size()), win32::ERROR_SUCCESS);
 

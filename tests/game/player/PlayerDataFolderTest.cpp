@@ -52,7 +52,24 @@ std::unique_ptr<QCPref> StandardPrefs(Refusal& refusal, const LocTable* texts) {
     return prefs;
 }
 
-using PlayerDataFolder = PlayerData;
+class PlayerDataFolder : public PlayerData {
+protected:
+    // Runs a child test that acts as another user, with what it said in `said`; its scratch
+    // folder (named in its first line) is removed. The child's exit code.
+    int RunChild(const std::string& test, const std::string& env, std::string& said) {
+        const std::string output = (folder / "child.txt").string();
+        const int code =
+                tovina::test::WaitForChild(tovina::test::StartTestChild(test, {env}, output), 60);
+        said = tovina::test::ReadFile(output);
+        const size_t scratchAt = said.find("scratch=");
+        if (scratchAt != std::string::npos) {
+            std::error_code ignored;
+            fs::remove_all(said.substr(scratchAt + 8, said.find('\n', scratchAt) - scratchAt - 8),
+                           ignored);
+        }
+        return code;
+    }
+};
 
 TEST_F(PlayerDataFolder, AnApplicationDataPathTooLongForItsBufferSavesNothingAnywhere) {
     const bool rootHadIt = fs::exists("/Qeldar Games");
@@ -145,19 +162,11 @@ TEST_F(PlayerDataFolder, WithoutHomeTheSavesGoToTheUsersOwnHomeNeverTmp) {
     }
     const std::string otherHome = other->pw_dir;
     const bool tmpHadIt = fs::exists("/tmp/.local/share/Qeldar Games");
-    const std::string output = (folder / "child.txt").string();
-    const int code = tovina::test::WaitForChild(
-            tovina::test::StartTestChild("PlayerDataFolderChild.AnotherUserWithoutHome",
-                                         {"TOVINA_CHILD_UID=" + std::to_string(kOtherUid)}, output),
-            60);
-    const std::string said = tovina::test::ReadFile(output);
-    const size_t scratchAt = said.find("scratch=");
-    if (scratchAt != std::string::npos) {
-        std::error_code ignored;
-        fs::remove_all(said.substr(scratchAt + 8, said.find('\n', scratchAt) - scratchAt - 8),
-                       ignored);
-    }
-    ASSERT_EQ(code, 0) << said;
+    std::string said;
+    ASSERT_EQ(RunChild("PlayerDataFolderChild.AnotherUserWithoutHome",
+                       "TOVINA_CHILD_UID=" + std::to_string(kOtherUid), said),
+              0)
+            << said;
     EXPECT_NE(said.find("folder=" + otherHome + "/.local/share/Qeldar Games/Tovina"),
               std::string::npos)
             << said;
@@ -292,19 +301,11 @@ TEST_F(PlayerDataFolder, AHomeFolderOtherUsersMayWriteIsNeverTakenNorAnotherUser
         if (c.localMadeByRoot) {
             fs::create_directories(shared + "/.local/share");
         }
-        const std::string output = (folder / "child.txt").string();
-        const int code = tovina::test::WaitForChild(
-                tovina::test::StartTestChild("PlayerDataFolderChild.AnotherUserWithHome",
-                                             {"TOVINA_CHILD_HOME=" + shared}, output),
-                60);
-        const std::string said = tovina::test::ReadFile(output);
-        const size_t scratchAt = said.find("scratch=");
-        if (scratchAt != std::string::npos) {
-            std::error_code ignored;
-            fs::remove_all(said.substr(scratchAt + 8, said.find('\n', scratchAt) - scratchAt - 8),
-                           ignored);
-        }
-        ASSERT_EQ(code, 0) << said;
+        std::string said;
+        ASSERT_EQ(RunChild("PlayerDataFolderChild.AnotherUserWithHome",
+                           "TOVINA_CHILD_HOME=" + shared, said),
+                  0)
+                << said;
         EXPECT_NE(said.find("path=\n"), std::string::npos) << said;
         EXPECT_NE(said.find("loaded=0"), std::string::npos) << said;
         EXPECT_EQ(said.find("reason=\n"), std::string::npos) << "the player is told: " << said;
