@@ -69,6 +69,20 @@ protected:
         }
         return code;
     }
+
+    // A store at the standard place with `data` as the data folder: it has no path, loading and
+    // saving fail, and the player is told once with a reason that holds `reason`.
+    Refusal ExpectRefused(const std::string& data, const std::string& reason) {
+        DataHome home(data);
+        Refusal refusal;
+        std::unique_ptr<QCPref> standard = StandardPrefs(refusal, texts.get());
+        EXPECT_EQ(standard->FilePath(), "");
+        EXPECT_FALSE(standard->Load());
+        EXPECT_FALSE(standard->Save());
+        EXPECT_TRUE(refusal.told);
+        EXPECT_NE(refusal.reason.find(reason), std::string::npos) << refusal.reason;
+        return refusal;
+    }
 };
 
 TEST_F(PlayerDataFolder, AnApplicationDataPathTooLongForItsBufferSavesNothingAnywhere) {
@@ -78,15 +92,7 @@ TEST_F(PlayerDataFolder, AnApplicationDataPathTooLongForItsBufferSavesNothingAny
         data += "/" + std::string(50, 'd');
     }
     fs::create_directories(data);
-    DataHome longHome(data);
-    Refusal refusal;
-    std::unique_ptr<QCPref> standard = StandardPrefs(refusal, texts.get());
-    EXPECT_EQ(standard->FilePath(), "");
-    EXPECT_FALSE(standard->Load());
-    EXPECT_FALSE(standard->Save());
-    ASSERT_TRUE(refusal.told);
-    EXPECT_NE(refusal.reason.find("longer than 259 characters"), std::string::npos)
-            << refusal.reason;
+    const Refusal refusal = ExpectRefused(data, "longer than 259 characters");
     EXPECT_EQ(refusal.folder, data + "/Qeldar Games/Tovina");
     EXPECT_TRUE(fs::is_empty(data));
     EXPECT_EQ(fs::exists("/Qeldar Games"), rootHadIt) << "the save folder fell back to the root";
@@ -238,14 +244,7 @@ TEST_F(PlayerDataFolder, ALinkAnotherUserPlantedOnTheWayToTheSavesIsNeverFollowe
         ASSERT_EQ(::symlink(theirs.c_str(), link.c_str()), 0);
         ASSERT_EQ(::lchown(link.c_str(), kOtherUid, kOtherUid), 0);
 
-        DataHome home(data);
-        Refusal refusal;
-        std::unique_ptr<QCPref> standard = StandardPrefs(refusal, texts.get());
-        EXPECT_EQ(standard->FilePath(), "");
-        EXPECT_FALSE(standard->Load());
-        EXPECT_FALSE(standard->Save());
-        ASSERT_TRUE(refusal.told);
-        EXPECT_NE(refusal.reason.find(c.reason), std::string::npos) << refusal.reason;
+        ExpectRefused(data, c.reason);
         EXPECT_TRUE(FilesBelow(theirs).empty()) << "a save reached the other user's folder";
         EXPECT_TRUE(fs::is_empty(theirs));
         EXPECT_TRUE(fs::is_symlink(link)) << "the link is left as it was";
