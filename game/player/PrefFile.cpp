@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "platform/win32/DiskFiles.h"
+#include "platform/win32/DiskPath.h"
 
 PrefFile::OpenResult PrefFile::Open(const std::string& path) {
     path_ = path;
     error_.clear();
     reason_.clear();
+    const win32::DWORD locked = lock_.Acquire(win32::MapDiskPath(path) + ".lock");
+    lockReason_ = locked == win32::ERROR_SUCCESS ? std::string() : win32::DiskErrorText(locked);
     const win32::DWORD result = win32::ReadWholeFile(path, bytes_, SIZE_LIMIT);
     if (result == win32::ERROR_SUCCESS) {
         return OpenResult::Opened;
@@ -44,7 +47,20 @@ void PrefFile::Truncate(size_t size) {
     }
 }
 
+void PrefFile::Close() {
+    lock_.Release();
+    if (lockReason_.empty()) {
+        lockReason_ = "the file was closed";
+    }
+}
+
 bool PrefFile::Commit() {
+    if (!lock_.Held()) {
+        reason_ = lockReason_.empty() ? win32::DiskErrorText(win32::ERROR_ACCESS_DENIED)
+                                      : lockReason_;
+        error_ = "cannot write " + path_ + ": " + reason_;
+        return false;
+    }
     const win32::DWORD result = win32::ReplaceFileContents(path_, bytes_.data(), bytes_.size());
     if (result != win32::ERROR_SUCCESS) {
         reason_ = win32::DiskErrorText(result);

@@ -1,14 +1,22 @@
 #pragma once
 // "pref.dat" held in memory for one operation of the player data: opened (read whole), read and
 // written at offsets like a file, then committed to the disk in one step. A commit replaces the
-// file through a temporary file and a rename, so a program stopped in the middle of a write, a full
-// disk or a read-only folder leaves the file on the disk as it was before; a failed commit is
-// reported with its reason, never taken as success.
+// file through a temporary file of its own and a rename, so a program stopped in the middle of a
+// write, a full disk or a read-only folder leaves the file on the disk as it was before; a failed
+// commit is reported with its reason, never taken as success.
+//
+// From Open until Close (or the object goes), the lock file "pref.dat.lock" beside the file is
+// held (win32::DiskLock), so another copy of the game never reads, changes and writes the file in
+// between. When the lock cannot be had (a read-only folder, something that is no file in the lock
+// file's place, a holder that does not let go) the file is still read, but Commit refuses with the
+// lock's reason. One PrefFile of a path is open at a time in a process.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/win32/DiskLock.h"
 
 class PrefFile {
 public:
@@ -21,8 +29,10 @@ public:
         Failed = 2,  // the file is there but cannot be read (ErrorText says why)
     };
 
-    // Reads the file of that path into the image.
+    // Takes the lock and reads the file of that path into the image.
     OpenResult Open(const std::string& path);
+    // Lets go of the lock; the image stays, but can no longer be committed.
+    void Close();
 
     size_t Size() const { return bytes_.size(); }
     // Copies up to size bytes from the offset; the count copied (short at the end of the file).
@@ -43,6 +53,9 @@ public:
 
 private:
     std::string path_;
+    win32::DiskLock lock_;
+    // Why the lock is not held (the system's reason); empty while it is.
+    std::string lockReason_;
     std::vector<uint8_t> bytes_;
     std::string error_;
     std::string reason_;

@@ -9,16 +9,23 @@
 
 namespace {
 
-// Makes one folder or takes the one there, when it is the user's own and no other user can write
-// it (another user's folder could read the saves or plant a link for them to follow). False with
-// the reason otherwise.
-bool MakeFolder(const std::string& path, std::string& reason) {
-    if (!win32::CreateDirectoryA(path.c_str(), nullptr) &&
+// Makes the folder name in folder (checked already, by its real path) or takes the one there, when
+// it is a real folder of the user's own that no other user can write (another user's folder could
+// read the saves, a link planted for them could take them elsewhere); folder becomes its real
+// path. False with the reason otherwise.
+bool MakeFolder(std::string& folder, const char* name, std::string& reason) {
+    const std::string made = folder + "/" + name;
+    if (!win32::CreateDirectoryA(made.c_str(), nullptr) &&
         win32::GetLastError() != win32::ERROR_ALREADY_EXISTS) {
-        reason = "the folder cannot be made (" + win32::DiskErrorText(win32::GetLastError()) + ")";
+        reason = made + " cannot be made (" + win32::DiskErrorText(win32::GetLastError()) + ")";
         return false;
     }
-    reason = win32::CheckOwnFolder(win32::MapDiskPath(path), win32::OwnFolder::NotWritableByOthers);
+    // The name as the disk has it (a folder there already may differ in letter case).
+    const std::string mapped = win32::MapDiskPath(made);
+    std::string real;
+    reason = win32::MakeOwnFolderPath(folder, mapped.substr(mapped.find_last_of('/') + 1),
+                                      win32::OwnFolder::NotWritableByOthers, false, real);
+    folder = real;
     return reason.empty();
 }
 
@@ -49,22 +56,34 @@ bool GetUserAppDataPath(std::string& path) {
 bool BuildPrefFilePath(std::string& path, const char* companyFolder, const char* productFolder,
                        const char* fileName, std::string* reason) {
     std::string why;
-    std::string built;
-    // Without the application-data folder (no home folder, or a path too long to be named) there
-    // is no place for the player data: never the root of the file system or any other place.
-    bool made = GetUserAppDataPath(built);
+    std::string appData;
+    // Without the application-data folder (no home folder, a folder of its path that may not be
+    // used, or a path too long to be named) there is no place for the player data: never the root
+    // of the file system or any other place.
+    bool made = GetUserAppDataPath(appData);
     if (!made) {
-        why = "the application-data folder cannot be had (no home folder, or its path is longer "
-              "than " +
-              std::to_string(win32::MAX_PATH - 1) + " characters)";
+        std::string named;
+        why = win32::MakeDataHomeFolder(named);
+        if (why.empty()) {
+            why = "the application-data folder's path is longer than " +
+                  std::to_string(win32::MAX_PATH - 1) + " characters";
+        }
     }
+    // Every folder of the path checked from the root without following a link, and used by the
+    // real path the check went along; each folder is made in the folder just checked.
+    std::string folder;
     if (made) {
-        built += Dovra::FormatText("\\%s\\", companyFolder);
-        made = MakeFolder(built, why);
+        why = win32::MakeOwnFolderPath(win32::MapDiskPath(appData), "",
+                                       win32::OwnFolder::NotWritableByOthers, false, folder);
+        made = why.empty();
     }
-    if (made) {
-        built += Dovra::FormatText("%s\\", productFolder);
-        made = MakeFolder(built, why);
+    std::string built = folder;
+    for (const char* name : {companyFolder, productFolder}) {
+        if (!made) {
+            break;
+        }
+        built += Dovra::FormatText("\\%s", name);
+        made = MakeFolder(folder, name, why);
     }
     if (!made) {
         path.clear();
@@ -73,6 +92,6 @@ bool BuildPrefFilePath(std::string& path, const char* companyFolder, const char*
         }
         return false;
     }
-    path = built + fileName;
+    path = built + "\\" + fileName;
     return true;
 }

@@ -2,9 +2,11 @@
 // Where "pref.dat" lives: the user's application-data folder, then a company folder and a product
 // folder made on the way ("…/Qeldar Games/Tovina/pref.dat"). Without an application-data folder
 // (no home folder, or a path too long for its buffer) there is no path: the player data is never
-// kept in another place. A company or product folder that is there already is taken only when it
-// is the user's own and no other user can write it. Paths are built the Windows way, with '\'
-// between the parts; the disk layer maps them (DiskPath.h).
+// kept in another place. Every folder of the path, from the root, is checked without following a
+// link (win32::MakeOwnFolderPath): the folders above the application-data folder belong to root or
+// the user and no one else may write them (unless sticky); the application-data folder and the two
+// folders below it are the user's own and no other user can write them. The path built is the
+// real one the check went along, with '/' between the parts.
 
 #include <string>
 
@@ -15,6 +17,6 @@ bool GetUserAppDataPath(std::string& path);
 
 // Builds the full path and makes the two folders (a folder of the user's own that exists already
 // is fine); false, with the path left empty and the reason in *reason, when there is no
-// application-data folder or a folder cannot be made or is not the user's own.
+// application-data folder or a folder of the path cannot be made or may not be used.
 bool BuildPrefFilePath(std::string& path, const char* companyFolder, const char* productFolder,
                        const char* fileName, std::string* reason = nullptr);

@@ -50,6 +50,8 @@ void QCPref::SetFilePath(const std::string& path) {
     unavailable_.clear();
     unavailableReason_.clear();
     error_.clear();
+    seen_.clear();
+    seenKnown_ = false;
 }
 
 std::string QCPref::Folder() const {
@@ -79,11 +81,19 @@ bool QCPref::Load() {
     bool damaged = false;
     PrefFile file;
     PrefFile::OpenResult opened = path_.empty() ? PrefFile::OpenResult::Failed : file.Open(path_);
-    // What a run killed at the very start of the first write can leave is an empty file: it
-    // holds no progress to keep or to tell of, and is written as a missing file is.
+    if (!path_.empty()) {
+        // Under the lock: what writers killed halfway through left beside the file.
+        win32::RemoveStaleTemporaries(FilePath());
+    }
+    // A write never leaves an empty file (a killed one leaves the old file and a temporary file
+    // beside it); an empty file comes from outside the game. It holds no progress to keep or to
+    // tell of, and is written as a missing file is.
     if (opened == PrefFile::OpenResult::Opened && file.Size() == 0) {
         opened = PrefFile::OpenResult::Missing;
     }
+    // What this copy has seen: a later write goes through only while the file still holds it.
+    seen_ = file.Bytes();
+    seenKnown_ = opened != PrefFile::OpenResult::Failed;
     if (opened == PrefFile::OpenResult::Opened) {
         uint8_t bytes[pref::HEADER_SIZE] = {};
         const bool whole = file.Read(0, bytes, sizeof bytes) == sizeof bytes;
@@ -117,6 +127,8 @@ bool QCPref::Load() {
             careerScores = careerRead;
         }
     }
+    // The write at the end takes the lock again.
+    file.Close();
     if (!loaded) {
         InitProfile(u"unknown");
     }
@@ -177,8 +189,8 @@ bool QCPref::Save() {
         header.windowed = GetServices()->windowedMode ? 1 : 0;
     }
     PrefFile file;
-    if (file.Open(path_) == PrefFile::OpenResult::Failed) {
-        return Fail(file.ErrorText(), file.Reason());
+    if (OpenForChange(file) == PrefFile::OpenResult::Failed) {
+        return false;
     }
     uint8_t bytes[pref::SCORE_TABLE_SIZE];
     survivalScores.ToBytes(bytes);
@@ -190,9 +202,9 @@ bool QCPref::Save() {
     // The header last: appending the profile gave it its index.
     header.ToBytes(bytes);
     file.Write(0, bytes, pref::HEADER_SIZE);
-    if (!file.Commit()) {
+    if (!Commit(file)) {
         header.currentProfile = indexBefore;
-        return Fail(file.ErrorText(), file.Reason());
+        return false;
     }
     error_.clear();
     return true;
@@ -207,8 +219,8 @@ bool QCPref::WriteProfile(PrefFile* file) {
         if (!unavailable_.empty()) {
             return Fail("profile not saved: " + unavailable_, unavailableReason_);
         }
-        if (own.Open(path_) == PrefFile::OpenResult::Failed) {
-            return Fail(own.ErrorText(), own.Reason());
+        if (OpenForChange(own) == PrefFile::OpenResult::Failed) {
+            return false;
         }
         file = &own;
     }
@@ -220,9 +232,9 @@ bool QCPref::WriteProfile(PrefFile* file) {
     profile.ToBytes(bytes);
     file->Write(pref::ProfileOffset(static_cast<size_t>(header.currentProfile)), bytes,
                 sizeof bytes);
-    if (file == &own && !own.Commit()) {
+    if (file == &own && !Commit(own)) {
         header.currentProfile = indexBefore;
-        return Fail(own.ErrorText(), own.Reason());
+        return false;
     }
     return true;
 }
@@ -253,6 +265,7 @@ bool QCPref::SelectProfile(PrefFile* file, int index) {
     if (!ReadProfileAt(own, index)) {
         return false;
     }
+    own.Close(); // the save takes the lock again
     profileLoaded = true;
     Save();
     return true;
@@ -294,10 +307,9 @@ bool QCPref::DeleteProfile(int index) {
     }
     PrefFile file;
     const PrefFile::OpenResult opened =
-            path_.empty() ? PrefFile::OpenResult::Missing : file.Open(path_);
+            path_.empty() ? PrefFile::OpenResult::Missing : OpenForChange(file);
     if (opened != PrefFile::OpenResult::Opened) {
-        return opened == PrefFile::OpenResult::Failed ? Fail(file.ErrorText(), file.Reason())
-                                                      : false;
+        return false;
     }
     const size_t count = pref::WholeProfiles(file.Size());
     if (static_cast<size_t>(index) >= count) {
@@ -328,11 +340,38 @@ bool QCPref::DeleteProfile(int index) {
             profileLoaded = false;
         }
     }
-    if (!file.Commit()) {
+    if (!Commit(file)) {
         header = headerBefore;
         profile = profileBefore;
         profileLoaded = loadedBefore;
+        return false;
+    }
+    return true;
+}
+
+PrefFile::OpenResult QCPref::OpenForChange(PrefFile& file) {
+    const PrefFile::OpenResult opened = file.Open(path_);
+    if (opened == PrefFile::OpenResult::Failed) {
+        Fail(file.ErrorText(), file.Reason());
+        return opened;
+    }
+    if (seenKnown_ && file.Bytes() != seen_) {
+        // Another copy of the game (or something else) wrote the file since this copy read or
+        // wrote it: this copy's header, tables and profile would be written over that copy's
+        // changes. The other copy keeps its changes; this one stops writing for the run and says so.
+        unavailableReason_ = "another copy of the game changed it";
+        unavailable_ = FilePath() + ": " + unavailableReason_ + " since this copy read it";
+        Fail(unavailable_ + "; this copy's changes are not saved", unavailableReason_);
+        return PrefFile::OpenResult::Failed;
+    }
+    return opened;
+}
+
+bool QCPref::Commit(PrefFile& file) {
+    if (!file.Commit()) {
         return Fail(file.ErrorText(), file.Reason());
     }
+    seen_ = file.Bytes();
+    seenKnown_ = true;
     return true;
 }

@@ -8,6 +8,12 @@
 // - Every change reaches the disk in one step (PrefFile::Commit: a temporary file renamed over the
 //   old one). A write that fails (a read-only folder, a full disk) leaves the file as it was, gives
 //   false, keeps the reason for ErrorText and writes it to the debugger log.
+// - Each read-change-write holds the lock file beside the file (PrefFile), so two copies of the
+//   game (on two displays, or one without a display) never work from the same old file at once.
+// - A copy writes only over the file it last read or wrote itself. When the bytes on the disk
+//   differ from those (another copy saved in between), this copy's changes would write over the
+//   other's: it writes nothing more this run, and the failure is told as any other (the reason
+//   "another copy of the game changed it"). The other copy goes on saving.
 // - A file whose header is short, unmarked or of another version is not emptied. Its bytes are
 //   kept beside it under a name of their own ("pref.dat.damaged", then "pref.dat.damaged.2", ...,
 //   so an earlier copy is never written over) and the damaged hook hears where; the header gets
@@ -34,11 +40,11 @@
 #include <vector>
 
 #include "game/player/HiScoreTable.h"
+#include "game/player/PrefFile.h"
 #include "game/player/PrefHeader.h"
 #include "game/player/ProfileRecord.h"
 
 class LocTable;
-class PrefFile;
 
 class QCPref {
 public:
@@ -123,6 +129,11 @@ public:
     const LocTable* texts = nullptr;
 
 private:
+    // Opens the file for a change: Failed (told and logged) when it cannot be read, or when another
+    // copy changed it since this one read or wrote it (then nothing more is written this run).
+    PrefFile::OpenResult OpenForChange(PrefFile& file);
+    // Commits the file; on success it is what this copy has seen, else the failure is told.
+    bool Commit(PrefFile& file);
     bool ReadProfileAt(const PrefFile& file, int index);
     void ReadTables(const PrefFile& file);
     // Keeps the bytes of a file with a damaged header beside it; false when that failed.
@@ -139,6 +150,10 @@ private:
     std::string unavailable_;
     std::string unavailableReason_;
     std::string error_;
+    // The bytes of the file as this copy last read or wrote it (empty for a missing file), once
+    // known: a change goes to the disk only while the file still holds them.
+    std::vector<uint8_t> seen_;
+    bool seenKnown_ = false;
     KeepFailureHook keepFailure_;
     DamagedHook damaged_;
     std::string damagedCopy_;

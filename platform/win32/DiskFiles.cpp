@@ -8,15 +8,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "platform/host/Host.h"
 #include "platform/win32/DiskPath.h"
 
 namespace win32 {
 
-namespace {
-
-DWORD ErrorOfErrno(int error) {
+DWORD DiskErrorOfErrno(int error) {
     switch (error) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
@@ -38,6 +38,10 @@ DWORD ErrorOfErrno(int error) {
         return ERROR_WRITE_FAULT;
     }
 }
+
+namespace {
+
+DWORD ErrorOfErrno(int error) { return DiskErrorOfErrno(error); }
 
 class FileDescriptor {
 public:
@@ -94,7 +98,9 @@ DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t
     if (host::ShouldFail("ReadWholeFile")) {
         return ERROR_ACCESS_DENIED;
     }
-    FileDescriptor file(::open(MapDiskPath(name).c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so a FIFO in the file's place cannot hang the open; only a regular
+    // file is read, and then blocking again.
+    FileDescriptor file(::open(MapDiskPath(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) {
         return ErrorOfErrno(errno);
     }
@@ -102,9 +108,10 @@ DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t
     if (::fstat(file.Get(), &info) != 0) {
         return ErrorOfErrno(errno);
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
         return ERROR_ACCESS_DENIED;
     }
+    ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
     if (static_cast<uint64_t>(info.st_size) > limit) {
         return ERROR_FILE_TOO_LARGE;
     }
@@ -135,20 +142,17 @@ namespace {
 
 enum class WriteFault { None, Crash, Full };
 
-// Opens a temporary file that did not exist before: never through a link, never truncating a file
-// that is there (the name is made fresh first).
-int CreateTemporary(const std::string& temp, bool removeFirst) {
-    if (removeFirst) {
-        ::unlink(temp.c_str()); // a link goes, not what it points to
-    }
+// Opens a temporary file under a name that did not exist before: never through a link, never
+// truncating a file that is there.
+int CreateTemporary(const std::string& temp) {
     return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-DWORD Replace(const std::string& target, const std::string& temp, bool removeFirst,
-              const uint8_t* data, size_t size, WriteFault fault) {
-    FileDescriptor file(CreateTemporary(temp, removeFirst));
+DWORD Replace(const std::string& target, const std::string& temp, const uint8_t* data, size_t size,
+              WriteFault fault) {
+    FileDescriptor file(CreateTemporary(temp));
     if (file.Get() < 0) {
-        // EEXIST: something that is no file of ours holds the name (a folder).
+        // EEXIST: the name was taken between the look and the open.
         return errno == EEXIST ? ERROR_ACCESS_DENIED : ErrorOfErrno(errno);
     }
     if (fault != WriteFault::None) {
@@ -181,6 +185,55 @@ DWORD Replace(const std::string& target, const std::string& temp, bool removeFir
 }
 
 constexpr const char* TEMPORARY_MARK = ".tmp.";
+// A temporary file of another machine (or of a program this one cannot see) that has not changed
+// for this long was left by a writer that is gone: a write takes milliseconds.
+constexpr time_t FOREIGN_TEMPORARY_AGE = 60 * 60;
+
+// The writer's place in the temporary's name: the host name (letters, digits and '-' only) and the
+// PID namespace, so that a process number is judged only where it means the same process.
+const std::string& WriterPlace() {
+    static const std::string place = [] {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') {
+            std::strcpy(host, "localhost");
+        }
+        std::string text;
+        for (const char* c = host; *c != '\0'; ++c) {
+            const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                               (*c >= '0' && *c <= '9') || *c == '-';
+            text += plain ? *c : '-';
+        }
+        struct stat space {};
+        if (::stat("/proc/self/ns/pid", &space) == 0) {
+            text += "-" + std::to_string(static_cast<unsigned long long>(space.st_ino));
+        }
+        return text;
+    }();
+    return place;
+}
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.size() < 10 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Writes through a temporary "<target>.tmp.<place>.<pid>.<n>" that no other writer has or takes:
+// a name that did not exist is opened with O_EXCL (a name left by an earlier process of the same
+// number, or anything else there, is skipped, never reused).
+DWORD ReplaceThroughFreshTemporary(const std::string& target, const uint8_t* data, size_t size,
+                                   WriteFault fault) {
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix =
+            target + TEMPORARY_MARK + WriterPlace() + "." + std::to_string(::getpid()) + ".";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string temp = prefix + std::to_string(counter++);
+        struct stat info {};
+        if (::lstat(temp.c_str(), &info) != 0) {
+            return Replace(target, temp, data, size, fault);
+        }
+    }
+    return ERROR_ALREADY_EXISTS;
+}
 
 } // namespace
 
@@ -191,23 +244,13 @@ DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t s
     }
     const bool crash = host::ShouldFail("ReplaceFileContents:crash");
     const bool full = !crash && host::ShouldFail("ReplaceFileContents:full");
-    return Replace(target, target + ".tmp", true, data, size,
-                   crash ? WriteFault::Crash : (full ? WriteFault::Full : WriteFault::None));
+    return ReplaceThroughFreshTemporary(target, data, size,
+                                        crash ? WriteFault::Crash
+                                              : (full ? WriteFault::Full : WriteFault::None));
 }
 
 DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
-    static std::atomic<unsigned> counter{0};
-    const std::string prefix = path + TEMPORARY_MARK + std::to_string(::getpid()) + ".";
-    // A name left by an earlier process of the same number (or anything else there) is skipped,
-    // never reused.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string temp = prefix + std::to_string(counter++);
-        struct stat info {};
-        if (::lstat(temp.c_str(), &info) != 0) {
-            return Replace(path, temp, false, data, size, WriteFault::None);
-        }
-    }
-    return ERROR_ALREADY_EXISTS;
+    return ReplaceThroughFreshTemporary(path, data, size, WriteFault::None);
 }
 
 int RemoveStaleTemporaries(const std::string& path) {
@@ -219,27 +262,43 @@ int RemoveStaleTemporaries(const std::string& path) {
     if (dir == nullptr) {
         return 0;
     }
+    const time_t now = ::time(nullptr);
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
-        // "<pid>.<n>", digits only.
+        // "<place>.<pid>.<n>": the writer's place, its process number, a count.
         const std::string rest = name.substr(prefix.size());
-        const size_t dot = rest.find('.');
-        auto digits = [](const std::string& text) {
-            return !text.empty() && text.size() < 10 &&
-                   text.find_first_not_of("0123456789") == std::string::npos;
-        };
-        if (dot == std::string::npos || !digits(rest.substr(0, dot)) ||
-            !digits(rest.substr(dot + 1))) {
+        const size_t last = rest.find_last_of('.');
+        const size_t second = last == std::string::npos || last == 0
+                                      ? std::string::npos
+                                      : rest.find_last_of('.', last - 1);
+        if (last == std::string::npos || !AllDigits(rest.substr(last + 1))) {
             continue;
         }
-        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
-        // Only a process that is gone leaves a temporary file that is no longer written.
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH &&
-            ::unlink((folder + "/" + name).c_str()) == 0) {
+        const std::string pidText = second == std::string::npos
+                                            ? rest.substr(0, last)
+                                            : rest.substr(second + 1, last - second - 1);
+        const std::string place = second == std::string::npos ? "" : rest.substr(0, second);
+        if (!AllDigits(pidText)) {
+            continue;
+        }
+        const std::string full = folder + "/" + name;
+        bool stale = false;
+        if (place == WriterPlace()) {
+            // A process of this machine and namespace that is gone no longer writes it.
+            const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+            stale = pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+        }
+        struct stat info {};
+        if (!stale && ::lstat(full.c_str(), &info) == 0) {
+            // A writer elsewhere cannot be asked: only a temporary untouched for long is its own
+            // no longer.
+            stale = now - info.st_mtime > FOREIGN_TEMPORARY_AGE;
+        }
+        if (stale && ::unlink(full.c_str()) == 0) {
             ++removed;
         }
     }
@@ -292,6 +351,8 @@ std::string DiskErrorText(DWORD error) {
         return "out of memory";
     case ERROR_FILE_TOO_LARGE:
         return "file too large";
+    case ERROR_LOCK_VIOLATION:
+        return "held by another copy of the program";
     default:
         return "write fault";
     }

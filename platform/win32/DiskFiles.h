@@ -5,9 +5,16 @@
 //
 // The rules kept here:
 // - A replacement never leaves a file half written: the bytes go to a temporary file beside the
-//   target ("<name>.tmp"), are flushed to the disk, and the temporary file is renamed over the
-//   target; the folder is flushed after the rename. Any failure before the rename leaves the old
-//   file exactly as it was. The temporary file is always made new (O_EXCL, O_NOFOLLOW).
+//   target, are flushed to the disk, and the temporary file is renamed over the target; the folder
+//   is flushed after the rename. Any failure before the rename leaves the old file exactly as it
+//   was. The temporary file is "<name>.tmp.<place>.<pid>.<n>" (place: the host name and the PID
+//   namespace), a name no other writer has: it is always made new (O_EXCL, O_NOFOLLOW), and a
+//   name that is there already is skipped, never removed. So two writers never write into one
+//   temporary file, and neither renames the other's half-written one.
+// - A file is read only when it is a regular file, opened without blocking (a FIFO in its place
+//   gives ERROR_ACCESS_DENIED at once).
+// - Replacing is not locking: data that several processes change keeps its read-change-write under
+//   a DiskLock (DiskLock.h).
 // - Results are the Windows error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
 //   ERROR_DISK_FULL, ...), so callers can tell a missing file from one they may not read.
 //
@@ -30,25 +37,24 @@ namespace win32 {
 
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+// A lock held by another process for longer than the wait (DiskLock).
+constexpr DWORD ERROR_LOCK_VIOLATION = 33;
 
 // Reads the whole file into bytes (cleared first). A file longer than limit bytes is not read
-// (ERROR_FILE_TOO_LARGE). ERROR_FILE_NOT_FOUND when the file or its folder does not exist.
+// (ERROR_FILE_TOO_LARGE). ERROR_FILE_NOT_FOUND when the file or its folder does not exist;
+// ERROR_ACCESS_DENIED for anything but a regular file (a folder, a FIFO, a device).
 DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t limit);
 
 // Replaces the file's content (creating the file when missing) as one step; see the rules above.
-// The temporary file is "<name>.tmp": whatever holds that name is removed first (a link, not what
-// it points to) and the file is made new, so no link is followed and no file is truncated. The
-// folder is the user's own and one copy of the program runs, so nobody else writes that name.
 DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size);
 
-// The same for a file that several processes may replace at once (a plain path, no test faults):
-// the temporary file is "<path>.tmp.<pid>.<n>", a name that did not exist, opened without
-// following a link.
+// The same for a plain path (not mapped), without the test faults.
 DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size);
 
-// Removes the temporary files "<path>.tmp.<pid>.<n>" that processes which are gone left beside
-// path (a process killed halfway through a write); those of running processes stay. The number
-// removed.
+// Removes the temporary files beside path that writers which are gone left (a process killed
+// halfway through a write): one of this machine and PID namespace whose process is gone, and any
+// other (of another machine sharing the folder, or of an older name form) only once it has not
+// changed for an hour, since its writer cannot be asked. The number removed.
 int RemoveStaleTemporaries(const std::string& path);
 
 // Whether anything (a file, a folder, a link) has that name.
@@ -60,5 +66,8 @@ BOOL CreateDirectoryA(LPCSTR path, void* security);
 
 // A short text for an error code of these operations ("access denied", "disk full", ...).
 std::string DiskErrorText(DWORD error);
+
+// The error code of an errno value of a file operation.
+DWORD DiskErrorOfErrno(int error);
 
 } // namespace win32

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/win32/DiskFiles.h"
+#include "platform/win32/DiskLock.h"
 #include "platform/win32/FileName.h"
 #include "platform/win32/UserFolders.h"
 
@@ -63,20 +63,35 @@ void MakeFolders(const std::string& path) {
     ::mkdir(path.c_str(), 0700);
 }
 
+// The settings' base folder as the user names it ($XDG_CONFIG_HOME, else the home folder) and the
+// folders below it up to the registry's own; false without a home folder.
+bool RegistryParts(std::string& base, std::string& below) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        base = config;
+        below = "tovina-registry";
+        return true;
+    }
+    // Never a shared folder: without a home folder there is no registry.
+    base = HomeFolder();
+    below = ".config/tovina-registry";
+    return !base.empty();
+}
+
 // The folder of an open or predefined key: ERROR_INVALID_HANDLE for a handle that is neither,
-// ERROR_ACCESS_DENIED when the registry's folder cannot be had or is not this user's own (another
-// user could read or plant the settings there).
+// ERROR_ACCESS_DENIED when the registry's folder cannot be had or a folder of its path is not this
+// user's own or may be written by another user (who could read or plant the settings there).
 LONG KeyFolder(HKEY key, std::string& folder) {
     if (const char* root = RootName(key)) {
-        const std::string base = RegistryFolder();
-        if (base.empty()) {
+        std::string base;
+        std::string below;
+        std::string checked;
+        if (!RegistryParts(base, below) ||
+            !MakeOwnFolderPath(base, below, OwnFolder::NotWritableByOthers, true, checked)
+                     .empty()) {
             return static_cast<LONG>(ERROR_ACCESS_DENIED);
         }
-        MakeFolders(base.substr(0, base.find_last_of('/')));
-        if (!MakeOwnFolder(base, OwnFolder::NotWritableByOthers).empty()) {
-            return static_cast<LONG>(ERROR_ACCESS_DENIED);
-        }
-        folder = base + "/" + root;
+        folder = checked + "/" + root;
         return static_cast<LONG>(ERROR_SUCCESS);
     }
     std::lock_guard<std::mutex> lock(KeysMutex());
@@ -171,8 +186,21 @@ const char* const header = "# registry key values: name, type, bytes in hex";
 
 std::vector<Value> ReadValues(const std::string& folder) {
     std::vector<Value> values;
-    FILE* file = std::fopen((folder + "/@values").c_str(), "rb");
+    // Opened without blocking, so a FIFO in the file's place cannot hang the start; anything but a
+    // regular file holds no values.
+    const int fd = ::open((folder + "/@values").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return values;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return values;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
+        ::close(fd);
         return values;
     }
     std::string line;
@@ -265,22 +293,11 @@ bool NameMatches(const Value& value, const std::string& name) {
 // Holds the key's lock file for one read-modify-write of its values.
 class KeyLock {
 public:
-    explicit KeyLock(const std::string& folder) {
-        fd = ::open((folder + "/@lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~KeyLock() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    bool Held() const { return fd >= 0; }
+    explicit KeyLock(const std::string& folder) { lock_.Acquire(folder + "/@lock"); }
+    bool Held() const { return lock_.Held(); }
 
 private:
-    int fd = -1;
+    DiskLock lock_;
 };
 
 std::string ValueName(LPCSTR name) { return name == nullptr ? std::string() : std::string(name); }
@@ -288,19 +305,9 @@ std::string ValueName(LPCSTR name) { return name == nullptr ? std::string() : st
 } // namespace
 
 std::string RegistryFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        // Never a shared folder: without a home folder there is no registry.
-        base = HomeFolder();
-        if (base.empty()) {
-            return base;
-        }
-        base += "/.config";
-    }
-    return base + "/tovina-registry";
+    std::string below;
+    return RegistryParts(base, below) ? base + "/" + below : std::string();
 }
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {

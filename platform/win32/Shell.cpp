@@ -1,7 +1,6 @@
 #include "platform/win32/Shell.h"
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -119,18 +118,49 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int
     return Result(42);
 }
 
-std::string DataHomeFolder() {
+namespace {
+
+// The data folder as a base the user names and the folders below it: $XDG_DATA_HOME itself, or the
+// home folder with ".local/share". False (with reason) without a home folder.
+bool DataHomeParts(std::string& base, std::string& below, std::string* reason) {
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data != nullptr && data[0] == '/') {
-        std::string folder = data;
-        while (folder.size() > 1 && folder.back() == '/') {
-            folder.pop_back();
+        base = data;
+        while (base.size() > 1 && base.back() == '/') {
+            base.pop_back();
         }
-        return folder;
+        below.clear();
+        return true;
     }
     // Never a shared folder: without a home folder there is no data folder.
-    const std::string home = HomeFolder();
-    return home.empty() ? home : home + "/.local/share";
+    base = HomeFolder(reason);
+    below = ".local/share";
+    return !base.empty();
+}
+
+} // namespace
+
+std::string DataHomeFolder(std::string* reason) {
+    std::string base;
+    std::string below;
+    if (!DataHomeParts(base, below, reason)) {
+        return {};
+    }
+    return below.empty() ? base : base + "/" + below;
+}
+
+std::string MakeDataHomeFolder(std::string& folder) {
+    std::string base;
+    std::string below;
+    std::string reason;
+    folder.clear();
+    if (!DataHomeParts(base, below, &reason)) {
+        return reason;
+    }
+    std::string checked;
+    reason = MakeOwnFolderPath(base, below, OwnFolder::NotWritableByOthers, true, checked);
+    folder = reason.empty() ? checked : (below.empty() ? base : base + "/" + below);
+    return reason;
 }
 
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
@@ -155,11 +185,9 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (result.empty() || result.size() >= MAX_PATH) {
         return E_FAIL;
     }
-    if (folder & CSIDL_FLAG_CREATE) {
-        for (size_t i = 1; i <= result.size(); ++i) {
-            if (i == result.size() || result[i] == '/') {
-                ::mkdir(result.substr(0, i).c_str(), 0700);
-            }
+    if ((folder & CSIDL_FLAG_CREATE) != 0 && (folder & ~CSIDL_FLAG_MASK) != CSIDL_PERSONAL) {
+        if (!MakeDataHomeFolder(result).empty() || result.size() >= MAX_PATH) {
+            return E_FAIL;
         }
     }
     std::memcpy(path, result.c_str(), result.size() + 1);

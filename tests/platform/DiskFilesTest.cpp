@@ -32,7 +32,9 @@ TEST(DiskFiles, AReplacedFileReadsBackWholeAndNothingIsLeftBeside) {
         std::vector<uint8_t> read;
         ASSERT_EQ(win32::ReadWholeFile(path, read, 1 << 20), win32::ERROR_SUCCESS);
         EXPECT_EQ(read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(size)));
-        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+            EXPECT_EQ(entry.path().filename().string().find("whole.bin.tmp"), std::string::npos);
+        }
     }
     // A name written the Windows way finds the same file.
     std::string windows = path;

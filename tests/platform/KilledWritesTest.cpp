@@ -1,6 +1,7 @@
 // Writers killed at random moments: the player data's kind of file (ReplaceFileContents) and the
 // settings (the registry's values file) are whole after every kill, and the temporary files the
-// killed writer left are gone once the settings are opened again. The number of kills comes from
+// killed writer left are gone once the settings are opened again and the player data is loaded
+// again (which removes the stale temporaries beside pref.dat). The number of kills comes from
 // TOVINA_KILLS (a long run by hand); the default keeps the test cheap.
 #include <gtest/gtest.h>
 
@@ -104,9 +105,13 @@ TEST(KilledWrites, EveryKillLeavesBothFilesWholeAndNoTemporaryFileForLong) {
         win32::RegCloseKey(key);
         blob.resize(size);
         const std::string pref = tovina::test::ReadFile(dir + "/pref.dat");
+        win32::RemoveStaleTemporaries(dir + "/pref.dat");
         bool stale = false;
         for (const auto& entry : fs::directory_iterator(keyFolder)) {
             stale = stale || entry.path().filename().string().rfind("@values.tmp.", 0) == 0;
+        }
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            stale = stale || entry.path().filename().string().rfind("pref.dat.tmp.", 0) == 0;
         }
         const bool whole = read == 0 && IsWholeVersion(blob) && IsWholeVersion(pref) && !stale;
         EXPECT_TRUE(whole) << "kill " << k;

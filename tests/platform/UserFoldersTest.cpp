@@ -1,6 +1,7 @@
-// The user's own folders and the files kept in them: the home folder without $HOME, folders
-// another user owns or may write, links planted where a temporary file is about to be made, and
-// temporary files that killed writers left behind.
+// The user's own folders and the files kept in them: the home folder without $HOME or with a
+// shared one, folders another user owns or may write on the whole way to a folder, links planted
+// where a temporary file is about to be made, temporary files that killed writers (of this machine
+// or another) left behind, and FIFOs in the place of the settings files.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -8,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/HeadlessHost.h"
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/UserFolders.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -151,6 +156,33 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// The writer's place and process in the names of its temporary files ("<place>.<pid>"), and the
+// count its next temporary file gets: learnt from the half-written temporary file a write stopped
+// halfway leaves.
+struct WriterName {
+    std::string place;
+    unsigned count = 0;
+};
+WriterName NextTemporary(const std::string& folder) {
+    const std::string probe = folder + "/probe";
+    host::Headless()->FailOperation("ReplaceFileContents:crash", 1);
+    const uint8_t byte = 1;
+    win32::ReplaceFileContents(probe, &byte, 1);
+    WriterName name;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("probe.tmp.", 0) == 0) {
+            const std::string rest = file.substr(10);
+            const size_t dot = rest.find_last_of('.');
+            name.place = rest.substr(0, dot);
+            name.count = static_cast<unsigned>(std::stoul(rest.substr(dot + 1))) + 1;
+            fs::remove(entry.path());
+        }
+    }
+    EXPECT_NE(name.place.find("." + std::to_string(getpid())), std::string::npos) << name.place;
+    return name;
+}
+
 TEST(UserFolders, ALinkPlantedForTheTemporaryFileIsNeverFollowed) {
     const std::string folder = Fresh("planted");
     fs::create_directories(folder);
@@ -160,15 +192,18 @@ TEST(UserFolders, ALinkPlantedForTheTemporaryFileIsNeverFollowed) {
     const std::string data = "new contents";
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
 
-    // The fixed temporary name of a file only this program writes.
-    ASSERT_EQ(::symlink(victim.c_str(), (target + ".tmp").c_str()), 0);
-    ASSERT_EQ(win32::ReplaceFileContents(target, bytes, data.size()), win32::ERROR_SUCCESS);
-    // The fresh names of a file several processes write: links on the next names in line.
+    // Links on the next temporary names in line, of the player data's kind of file and of one
+    // several processes write.
     const std::string values = folder + "/@values";
-    for (int n = 0; n < 40; ++n) {
-        const std::string name =
-                values + ".tmp." + std::to_string(getpid()) + "." + std::to_string(n);
-        ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0);
+    for (const std::string& written : {target, values}) {
+        const WriterName next = NextTemporary(folder);
+        for (unsigned n = next.count; n < next.count + 40; ++n) {
+            const std::string name = written + ".tmp." + next.place + "." + std::to_string(n);
+            ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0);
+        }
+        if (written == target) {
+            ASSERT_EQ(win32::ReplaceFileContents(target, bytes, data.size()), win32::ERROR_SUCCESS);
+        }
     }
     ASSERT_EQ(win32::ReplaceFileAtomically(values, bytes, data.size()), win32::ERROR_SUCCESS);
 
@@ -190,6 +225,7 @@ pid_t DeadProcess() {
 }
 
 TEST(UserFolders, TemporaryFilesOfWritersThatAreGoneAreRemovedWhenTheKeyIsOpened) {
+    host::Headless()->ClearFailures();
     fs::remove_all(win32::RegistryFolder());
     win32::HKEY key = nullptr;
     ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_CURRENT_USER, "Software\\Stale", 0, nullptr, 0,
@@ -203,18 +239,35 @@ TEST(UserFolders, TemporaryFilesOfWritersThatAreGoneAreRemovedWhenTheKeyIsOpened
     const std::string folder = win32::RegistryFolder() + "/HKEY_CURRENT_USER/Software/Stale";
     const std::string dead = std::to_string(DeadProcess());
     const std::string live = std::to_string(getpid());
-    const std::vector<std::string> stale = {"@values.tmp." + dead + ".0",
-                                            "@values.tmp." + dead + ".17"};
-    const std::vector<std::string> kept = {"@values.tmp." + live + ".3",
-                                           "@values.tmp.x" + dead + ".1",
-                                           "other.tmp." + dead + ".1", "@values.tmp." + dead};
+    // This machine and PID namespace as the names carry them, without the process number.
+    const std::string mine = NextTemporary(folder).place;
+    const std::string here = mine.substr(0, mine.find_last_of('.'));
+    const std::string elsewhere = "other-host-4026531836";
+    // Old: untouched for two hours.
+    const std::vector<std::string> stale = {"@values.tmp." + here + "." + dead + ".0",
+                                            "@values.tmp." + here + "." + dead + ".17"};
+    const std::vector<std::string> staleOld = {"@values.tmp." + elsewhere + "." + live + ".2",
+                                               "@values.tmp." + dead + ".0"};
+    const std::vector<std::string> kept = {
+            "@values.tmp." + here + "." + live + ".3",
+            // Another machine's writer of the same number as a dead process here, still writing.
+            "@values.tmp." + elsewhere + "." + dead + ".1",
+            // An older name without the place: its writer cannot be told apart.
+            "@values.tmp." + dead + ".1", "@values.tmp.x" + dead + ".1",
+            "other.tmp." + here + "." + dead + ".1", "@values.tmp." + dead};
     for (const auto& name : stale) WriteText(folder + "/" + name, "half a write");
+    for (const auto& name : staleOld) {
+        WriteText(folder + "/" + name, "half a write, long ago");
+        fs::last_write_time(folder + "/" + name,
+                            fs::file_time_type::clock::now() - std::chrono::hours(2));
+    }
     for (const auto& name : kept) WriteText(folder + "/" + name, "not ours to remove");
 
     ASSERT_EQ(win32::RegOpenKeyExA(win32::HKEY_CURRENT_USER, "Software\\Stale", 0, win32::KEY_READ,
                                    &key),
               0);
     for (const auto& name : stale) EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+    for (const auto& name : staleOld) EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
     win32::DWORD type = 0;
     win32::DWORD size = 4;
@@ -242,6 +295,201 @@ TEST(UserFolders, SettingsAreNeverKeptInAFolderAnotherUserOwns) {
                                     reinterpret_cast<win32::BYTE*>(&value), 4),
               0);
     EXPECT_TRUE(fs::is_empty(config + "/tovina-registry"));
+}
+
+TEST(UserFolders, AHomeFolderOtherUsersMayWriteIsNotTaken) {
+    const std::string home = PasswordHome();
+    if (home.empty() || home[0] != '/') {
+        GTEST_SKIP() << "the user database names no home folder for this user";
+    }
+    const std::string shared = Fresh("shared-home");
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string own = Fresh("own-home");
+    fs::create_directories(own);
+    ::chmod(own.c_str(), 0700);
+    const std::string linked = Fresh("linked-home");
+    fs::create_directory_symlink(own, linked);
+    struct Case {
+        const char* what;
+        std::string home;
+        std::string taken;
+    };
+    const Case cases[] = {
+            {"a shared folder such as /tmp", shared, home},
+            {"a folder that is not there", shared + "/none", home},
+            {"the user's own folder", own, own},
+            {"a link to the user's own folder", linked, linked},
+    };
+    EnvOverride data("XDG_DATA_HOME", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnvOverride set("HOME", c.home.c_str());
+        EXPECT_EQ(win32::HomeFolder(), c.taken);
+        EXPECT_EQ(win32::DataHomeFolder(), c.taken + "/.local/share");
+    }
+    EXPECT_TRUE(fs::is_empty(shared)) << "only named, nothing made";
+}
+
+TEST(UserFolders, AFolderPathIsCheckedFromTheRootWithoutFollowingALink) {
+    struct Case {
+        const char* what;
+        // Makes the base's surroundings below `top`; the base and the folders below it to ask for.
+        std::function<void(const std::string& top, std::string& base, std::string& below)> make;
+        const char* reason; // empty: the folder may be used
+        const char* real;   // the folder handed back, below top (when used)
+    };
+    const std::vector<Case> cases = {
+            {"all missing: made",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 b = t + "/new/base";
+                 w = "a/b";
+             },
+             "", "/new/base/a/b"},
+            {"a link in the base: resolved, the real path handed back",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/real");
+                 fs::create_directory_symlink(t + "/real", t + "/link");
+                 b = t + "/link";
+                 w = "a";
+             },
+             "", "/real/a"},
+            {"a link below the base",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/base/real");
+                 fs::create_directory_symlink(t + "/base/real", t + "/base/a");
+                 b = t + "/base";
+                 w = "a/b";
+             },
+             "/base/a is not a folder (a link or a file)", ""},
+            {"a folder above the base anyone may write",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/open/base");
+                 ::chmod((t + "/open").c_str(), 0777);
+                 b = t + "/open/base";
+                 w = "a";
+             },
+             "/open can be written by other users", ""},
+            {"a sticky folder above the base anyone may write",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/sticky/base");
+                 ::chmod((t + "/sticky").c_str(), 01777);
+                 b = t + "/sticky/base";
+                 w = "a";
+             },
+             "", "/sticky/base/a"},
+            {"the base itself sticky and open to all",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/shared");
+                 ::chmod((t + "/shared").c_str(), 01777);
+                 b = t + "/shared";
+                 w = "a";
+             },
+             "/shared can be written by other users", ""},
+            {"a name that climbs out",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/base");
+                 b = t + "/base";
+                 w = "a/../../elsewhere";
+             },
+             "through \"..\"", ""},
+            {"a file below the base",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/base");
+                 WriteText(t + "/base/a", "x");
+                 b = t + "/base";
+                 w = "a";
+             },
+             "/base/a is not a folder", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string top = Fresh("path");
+        fs::create_directories(top);
+        std::string base;
+        std::string below;
+        c.make(top, base, below);
+        std::string folder;
+        const std::string problem = win32::MakeOwnFolderPath(
+                base, below, win32::OwnFolder::NotWritableByOthers, true, folder);
+        const std::string real = fs::canonical(top).string();
+        if (std::string(c.reason).empty()) {
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(folder, real + c.real);
+            EXPECT_TRUE(fs::is_directory(folder));
+            struct stat info {};
+            ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+        } else {
+            EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+            EXPECT_EQ(folder, "");
+            EXPECT_FALSE(fs::exists(top + "/elsewhere"));
+            EXPECT_TRUE(!fs::exists(top + "/base/real") || fs::is_empty(top + "/base/real"));
+        }
+    }
+}
+
+// In a child, so that a hang ends the test instead of the run: opens the settings key, reads a
+// value and writes it, printing the results.
+TEST(UserFoldersChild, UseSettings) {
+    const char* config = std::getenv("TOVINA_SETTINGS_CONFIG");
+    if (config == nullptr) {
+        GTEST_SKIP() << "runs only as a child of UserFolders tests";
+    }
+    setenv("XDG_CONFIG_HOME", config, 1);
+    win32::HKEY key = nullptr;
+    const win32::LONG opened = win32::RegOpenKeyExA(win32::HKEY_CURRENT_USER, "Software\\Fifo", 0,
+                                                    win32::KEY_ALL_ACCESS, &key);
+    win32::DWORD value = 0;
+    win32::DWORD size = 4;
+    const win32::LONG read = win32::RegQueryValueExA(key, "Kept", nullptr, nullptr,
+                                                     reinterpret_cast<win32::BYTE*>(&value), &size);
+    value = 9;
+    const win32::LONG written = win32::RegSetValueExA(key, "Kept", 0, win32::REG_DWORD,
+                                                      reinterpret_cast<win32::BYTE*>(&value), 4);
+    std::printf("open=%ld read=%ld write=%ld\n", static_cast<long>(opened), static_cast<long>(read),
+                static_cast<long>(written));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+TEST(UserFolders, AFifoInThePlaceOfTheSettingsFilesNeverHangs) {
+    struct Case {
+        const char* fifo;
+        const char* said;
+        bool replaced; // the FIFO gives way to the written values
+    };
+    // "@values": nothing to read, and the write puts a file in its place; "@lock": the write is
+    // refused (access denied).
+    const Case cases[] = {{"@values", "open=0 read=2 write=0", true},
+                          {"@lock", "open=0 read=2 write=5", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fifo);
+        const std::string config = Fresh("fifo-config");
+        fs::create_directories(config);
+        {
+            EnvOverride place("XDG_CONFIG_HOME", config.c_str());
+            win32::HKEY key = nullptr;
+            ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_CURRENT_USER, "Software\\Fifo", 0, nullptr,
+                                             0, win32::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                      0);
+            win32::RegCloseKey(key);
+        }
+        const std::string fifo =
+                config + "/tovina-registry/HKEY_CURRENT_USER/Software/Fifo/" + c.fifo;
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string output = Fresh("fifo-output.txt");
+        const int code = tovina::test::WaitForChild(
+                tovina::test::StartTestChild("UserFoldersChild.UseSettings",
+                                             {"TOVINA_SETTINGS_CONFIG=" + config}, output),
+                60);
+        const std::string said = ReadText(output);
+        EXPECT_EQ(code, 0) << "the child hung or failed: " << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(fs::symlink_status(fifo).type(),
+                  c.replaced ? fs::file_type::regular : fs::file_type::fifo);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Player data that cannot be written: a player's folder made read-only, or the temporary file the
-// save goes through taken by a folder (which stops even a root user). The game tells the player
+// Player data that cannot be written: a player's folder made read-only, or the lock file each save
+// holds taken by a folder (which stops even a root user). The game tells the player
 // once, in its own message box, that progress cannot be saved, naming the folder and the system's
 // reason; the game plays on, later saves do not ask again, and the player data on the disk stays
 // as it was.
@@ -65,11 +65,12 @@ bool ReadOnlyFolder(const std::string& folder, std::string& why) {
 }
 void WritableFolder(const std::string& folder) { fs::permissions(folder, fs::perms::owner_all); }
 
-bool TemporaryFileTaken(const std::string& folder, std::string& why) {
+bool LockFileTaken(const std::string& folder, std::string& why) {
     (void)why;
-    return fs::create_directory(folder + "/pref.dat.tmp");
+    fs::remove(folder + "/pref.dat.lock");
+    return fs::create_directory(folder + "/pref.dat.lock");
 }
-void TemporaryFileFreed(const std::string& folder) { fs::remove(folder + "/pref.dat.tmp"); }
+void LockFileFreed(const std::string& folder) { fs::remove(folder + "/pref.dat.lock"); }
 
 class UnsavedProgress : public testing::TestWithParam<Blocker> {};
 
@@ -148,8 +149,7 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
 INSTANTIATE_TEST_SUITE_P(
         Folders, UnsavedProgress,
         testing::Values(Blocker{"ReadOnlyFolder", ReadOnlyFolder, WritableFolder, "access denied"},
-                        Blocker{"TemporaryFileTaken", TemporaryFileTaken, TemporaryFileFreed,
-                                "access denied"}),
+                        Blocker{"LockFileTaken", LockFileTaken, LockFileFreed, "access denied"}),
         [](const testing::TestParamInfo<Blocker>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -118,6 +118,17 @@ protected:
 
     void PutFile(const Bytes& bytes) { WriteFileBytes(path, bytes); }
     Bytes OnDisk() const { return ReadFileBytes(path); }
+    // The temporary files beside the file ("pref.dat.tmp.<place>.<pid>.<n>").
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("pref.dat.tmp.", 0) == 0) {
+                names.push_back(entry.path().string());
+            }
+        }
+        return names;
+    }
     bool Logged(const std::string& text) const {
         return win32::DebugOutputLog().find(text) != std::string::npos;
     }

@@ -1,5 +1,6 @@
 // Where the player data may live: only in a folder of the player's own, never in a shared place,
-// never in another user's folder, never at a path cut short.
+// never in another user's folder, never through a link another user planted, never below a home
+// folder another user may write, never at a path cut short.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/player/QCPref.h"
 #include "tests/game/player/PlayerDataFixture.h"
@@ -50,7 +52,38 @@ std::unique_ptr<QCPref> StandardPrefs(Refusal& refusal, const LocTable* texts) {
     return prefs;
 }
 
-using PlayerDataFolder = PlayerData;
+class PlayerDataFolder : public PlayerData {
+protected:
+    // Runs a child test that acts as another user, with what it said in `said`; its scratch
+    // folder (named in its first line) is removed. The child's exit code.
+    int RunChild(const std::string& test, const std::string& env, std::string& said) {
+        const std::string output = (folder / "child.txt").string();
+        const int code =
+                tovina::test::WaitForChild(tovina::test::StartTestChild(test, {env}, output), 60);
+        said = tovina::test::ReadFile(output);
+        const size_t scratchAt = said.find("scratch=");
+        if (scratchAt != std::string::npos) {
+            std::error_code ignored;
+            fs::remove_all(said.substr(scratchAt + 8, said.find('\n', scratchAt) - scratchAt - 8),
+                           ignored);
+        }
+        return code;
+    }
+
+    // A store at the standard place with `data` as the data folder: it has no path, loading and
+    // saving fail, and the player is told once with a reason that holds `reason`.
+    Refusal ExpectRefused(const std::string& data, const std::string& reason) {
+        DataHome home(data);
+        Refusal refusal;
+        std::unique_ptr<QCPref> standard = StandardPrefs(refusal, texts.get());
+        EXPECT_EQ(standard->FilePath(), "");
+        EXPECT_FALSE(standard->Load());
+        EXPECT_FALSE(standard->Save());
+        EXPECT_TRUE(refusal.told);
+        EXPECT_NE(refusal.reason.find(reason), std::string::npos) << refusal.reason;
+        return refusal;
+    }
+};
 
 TEST_F(PlayerDataFolder, AnApplicationDataPathTooLongForItsBufferSavesNothingAnywhere) {
     const bool rootHadIt = fs::exists("/Qeldar Games");
@@ -59,15 +92,7 @@ TEST_F(PlayerDataFolder, AnApplicationDataPathTooLongForItsBufferSavesNothingAny
         data += "/" + std::string(50, 'd');
     }
     fs::create_directories(data);
-    DataHome longHome(data);
-    Refusal refusal;
-    std::unique_ptr<QCPref> standard = StandardPrefs(refusal, texts.get());
-    EXPECT_EQ(standard->FilePath(), "");
-    EXPECT_FALSE(standard->Load());
-    EXPECT_FALSE(standard->Save());
-    ASSERT_TRUE(refusal.told);
-    EXPECT_NE(refusal.reason.find("longer than 259 characters"), std::string::npos)
-            << refusal.reason;
+    const Refusal refusal = ExpectRefused(data, "longer than 259 characters");
     EXPECT_EQ(refusal.folder, data + "/Qeldar Games/Tovina");
     EXPECT_TRUE(fs::is_empty(data));
     EXPECT_EQ(fs::exists("/Qeldar Games"), rootHadIt) << "the save folder fell back to the root";
@@ -143,24 +168,149 @@ TEST_F(PlayerDataFolder, WithoutHomeTheSavesGoToTheUsersOwnHomeNeverTmp) {
     }
     const std::string otherHome = other->pw_dir;
     const bool tmpHadIt = fs::exists("/tmp/.local/share/Qeldar Games");
-    const std::string output = (folder / "child.txt").string();
-    const int code = tovina::test::WaitForChild(
-            tovina::test::StartTestChild("PlayerDataFolderChild.AnotherUserWithoutHome",
-                                         {"TOVINA_CHILD_UID=" + std::to_string(kOtherUid)}, output),
-            60);
-    const std::string said = tovina::test::ReadFile(output);
-    const size_t scratchAt = said.find("scratch=");
-    if (scratchAt != std::string::npos) {
-        std::error_code ignored;
-        fs::remove_all(said.substr(scratchAt + 8, said.find('\n', scratchAt) - scratchAt - 8),
-                       ignored);
-    }
-    ASSERT_EQ(code, 0) << said;
+    std::string said;
+    ASSERT_EQ(RunChild("PlayerDataFolderChild.AnotherUserWithoutHome",
+                       "TOVINA_CHILD_UID=" + std::to_string(kOtherUid), said),
+              0)
+            << said;
     EXPECT_NE(said.find("folder=" + otherHome + "/.local/share/Qeldar Games/Tovina"),
               std::string::npos)
             << said;
     EXPECT_EQ(said.find("folder=/tmp"), std::string::npos) << said;
     EXPECT_EQ(fs::exists("/tmp/.local/share/Qeldar Games"), tmpHadIt);
+}
+
+// Runs a command as the spare user (setpriv); false when that cannot be done here.
+bool AsOtherUser(const std::string& command) {
+    const std::string line = "setpriv --reuid=" + std::to_string(kOtherUid) +
+                             " --regid=" + std::to_string(kOtherUid) + " --clear-groups " +
+                             command + " 2>/dev/null";
+    return std::system(line.c_str()) == 0;
+}
+
+// Lets the spare user pass through this test process's scratch folder (made 0700) to the folders
+// the cases make; nobody but its owner may still write it or list it.
+void OpenScratchToOtherUsers() { ::chmod(tovina::test::ScratchDir().c_str(), 0711); }
+
+// Every file below a folder, links not followed.
+std::vector<std::string> FilesBelow(const std::string& top) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(top, error);
+         it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file()) {
+            files.push_back(it->path().string());
+        }
+    }
+    return files;
+}
+
+TEST_F(PlayerDataFolder, ALinkAnotherUserPlantedOnTheWayToTheSavesIsNeverFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to plant folders and links as another user";
+    }
+    OpenScratchToOtherUsers();
+    struct Case {
+        const char* what;
+        const char* link; // below the data folder, planted by the other user
+        mode_t dataMode;  // the data folder's mode (1777: a shared folder)
+        const char* reason;
+    };
+    const Case cases[] = {
+            {"the company folder a link, in a shared data folder", "Qeldar Games", 01777,
+             "can be written by other users"},
+            {"the company folder a link, in the player's own data folder", "Qeldar Games", 0700,
+             "is not a folder (a link or a file)"},
+            {"the product folder a link, in the player's own company folder", "Qeldar Games/Tovina",
+             0700, "is not a folder (a link or a file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string top = (folder / "planted").string();
+        fs::remove_all(top);
+        fs::create_directories(top);
+        ::chmod(top.c_str(), 01777);
+        const std::string theirs = top + "/theirs";
+        if (!AsOtherUser("mkdir -m 0777 '" + theirs + "'")) {
+            GTEST_SKIP() << "setpriv cannot run a command as user " << kOtherUid;
+        }
+        const std::string data = top + "/data";
+        fs::create_directories(data + "/Qeldar Games");
+        ::chmod(data.c_str(), c.dataMode);
+        ::chmod((data + "/Qeldar Games").c_str(), 0700);
+        const std::string link = data + "/" + c.link;
+        fs::remove_all(link);
+        // The other user's link: made in a folder they may write, or handed to them.
+        ASSERT_EQ(::symlink(theirs.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), kOtherUid, kOtherUid), 0);
+
+        ExpectRefused(data, c.reason);
+        EXPECT_TRUE(FilesBelow(theirs).empty()) << "a save reached the other user's folder";
+        EXPECT_TRUE(fs::is_empty(theirs));
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link is left as it was";
+    }
+}
+
+// Runs as the spare user with HOME set as the parent says: prints where the player data would go
+// and whether a save went through.
+TEST(PlayerDataFolderChild, AnotherUserWithHome) {
+    const char* home = std::getenv("TOVINA_CHILD_HOME");
+    if (home == nullptr) {
+        GTEST_SKIP() << "runs only as a child of PlayerDataFolder tests";
+    }
+    std::printf("scratch=%s\n", tovina::test::ScratchDir().c_str());
+    if (::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0) {
+        std::_Exit(3);
+    }
+    setenv("HOME", home, 1);
+    unsetenv("XDG_DATA_HOME");
+    QCPref prefs;
+    std::string reason;
+    prefs.SetKeepFailureHook([&](const std::string&, const std::string& why) { reason = why; });
+    const bool loaded = prefs.Load();
+    std::printf("path=%s\nloaded=%d\nreason=%s\n", prefs.FilePath().c_str(), loaded ? 1 : 0,
+                reason.c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+TEST_F(PlayerDataFolder, AHomeFolderOtherUsersMayWriteIsNeverTakenNorAnotherUsersFolderBelowIt) {
+    const passwd* other = getpwuid(kOtherUid);
+    if (::geteuid() != 0 || other == nullptr || other->pw_dir == nullptr ||
+        fs::exists(other->pw_dir)) {
+        GTEST_SKIP() << "needs root and a spare user without a home folder on the disk";
+    }
+    OpenScratchToOtherUsers();
+    struct Case {
+        const char* what;
+        mode_t homeMode;
+        bool localMadeByRoot; // ".local/share" made first by another user (root, to the child)
+    };
+    const Case cases[] = {
+            {"HOME a shared folder such as /tmp", 01777, false},
+            {"HOME a shared folder where another user made .local/share first", 01777, true},
+            {"HOME another user's folder with their .local/share", 0755, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shared = (folder / "shared").string();
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+        ::chmod(shared.c_str(), c.homeMode);
+        if (c.localMadeByRoot) {
+            fs::create_directories(shared + "/.local/share");
+        }
+        std::string said;
+        ASSERT_EQ(RunChild("PlayerDataFolderChild.AnotherUserWithHome",
+                           "TOVINA_CHILD_HOME=" + shared, said),
+                  0)
+                << said;
+        EXPECT_NE(said.find("path=\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("loaded=0"), std::string::npos) << said;
+        EXPECT_EQ(said.find("reason=\n"), std::string::npos) << "the player is told: " << said;
+        EXPECT_TRUE(FilesBelow(shared).empty()) << said;
+        EXPECT_FALSE(fs::exists(shared + "/.local/share/Qeldar Games")) << said;
+    }
 }
 
 } // namespace

@@ -23,18 +23,21 @@ TEST_F(PlayerDataWrite, AWriteCutShortLosesNothingAndTheNextWriteSucceeds) {
     host::Headless()->FailOperation("ReplaceFileContents:crash", 1);
     EXPECT_FALSE(prefs->Save());
     EXPECT_EQ(OnDisk(), original);
-    // What a stopped program leaves: half a temporary file beside the untouched one.
-    EXPECT_EQ(ReadFileBytes(path + ".tmp").size(), original.size() / 2);
+    // What a stopped program leaves: half a temporary file of its own beside the untouched one.
+    const std::vector<std::string> left = Temporaries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(left[0]).size(), original.size() / 2);
 
     // The next run reads the file as it was before the write.
     std::unique_ptr<QCPref> next = MakePrefs();
     ASSERT_TRUE(next->Load());
     EXPECT_EQ(next->GetProfile().careerDay, 17);
 
-    // A later save goes through in spite of the temporary file left behind.
+    // A later save goes through in spite of the temporary file left behind, through one of its
+    // own; the one left is removed by a start once its writer is gone (KilledWritesTest).
     ASSERT_TRUE(prefs->Save());
     EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 + 292), 18);
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(Temporaries(), left);
 }
 
 struct FailureCase {
@@ -75,7 +78,7 @@ TEST_F(PlayerDataWrite, AFullDiskOrAReadOnlyFolderIsReportedAndChangesNothing) {
         EXPECT_EQ(prefs->GetProfile().Name(), current);
 
         EXPECT_EQ(OnDisk(), original);
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        EXPECT_TRUE(Temporaries().empty());
         host::Headless()->ClearFailures();
     }
 }

@@ -1,0 +1,42 @@
+#pragma once
+// An exclusive advisory lock (flock) on a lock file beside data that more than one process may
+// change: held around one read-change-write of that data, so that two writers never work from the
+// same old state at once. The lock goes with the holder (a killed process lets go of it).
+//
+// The rules kept here:
+// - The lock file is made when missing (mode 0600) and opened without following a link and
+//   without blocking (a FIFO planted there cannot hang the open); anything but a regular file is
+//   refused.
+// - A lock held by another process is waited for, but not for ever: a holder that keeps it longer
+//   than the wait (a stopped process) makes the attempt fail, so the caller can report it.
+// - One process holds a lock file's lock through one DiskLock at a time: a second DiskLock on the
+//   same file in the same process waits as another process would.
+
+#include <string>
+
+#include "platform/win32/DiskFiles.h"
+
+namespace win32 {
+
+class DiskLock {
+public:
+    // How long Acquire waits for another holder by default.
+    static constexpr int DEFAULT_WAIT_MS = 10000;
+
+    DiskLock() = default;
+    DiskLock(const DiskLock&) = delete;
+    DiskLock& operator=(const DiskLock&) = delete;
+    ~DiskLock() { Release(); }
+
+    // Takes the lock on the file of that path (a plain path, not mapped). ERROR_SUCCESS;
+    // ERROR_ACCESS_DENIED or another disk error when the lock file cannot be opened or made or is
+    // no regular file; ERROR_LOCK_VIOLATION when another holder kept it longer than waitMs.
+    DWORD Acquire(const std::string& path, int waitMs = DEFAULT_WAIT_MS);
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace win32

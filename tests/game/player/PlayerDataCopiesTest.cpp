@@ -1,0 +1,276 @@
+// Two copies of the game over one player data folder (as on two displays, or one without a
+// display): each read-change-write holds the lock beside the file, every write goes through a
+// temporary file no other writer takes, and a copy that would write over the other's changes
+// writes nothing and is told. Things that are no file in the place of pref.dat or of its lock
+// file make the start fail at once, never hang it. The second copy is a child process.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/player/PrefFile.h"
+#include "tests/game/player/PlayerDataFixture.h"
+#include "tests/support/ChildProcess.h"
+
+namespace gametest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a child's copy of the game ended with.
+enum Outcome {
+    Kept = 0,         // every write went through
+    RefusedTold = 3,  // a write was refused and the keep-failure hook heard of it
+    RefusedSilent = 4 // a write was refused without a word: the fault these tests look for
+};
+
+constexpr const char* kChangedReason = "another copy of the game changed it";
+
+// The copy in the child: loads the file named by TOVINA_COPY_PATH, says so, waits for the parent
+// when asked, then does TOVINA_COPY_ACTION.
+using PlayerDataCopyChild = PlayerData;
+TEST_F(PlayerDataCopyChild, Act) {
+    const char* file = std::getenv("TOVINA_COPY_PATH");
+    const char* action = std::getenv("TOVINA_COPY_ACTION");
+    if (file == nullptr || action == nullptr) {
+        GTEST_SKIP() << "runs only as a child of PlayerDataCopies tests";
+    }
+    const std::string what = action;
+    const std::string meeting = fs::path(file).parent_path().string();
+    prefs->SetFilePath(file);
+    bool told = false;
+    prefs->SetKeepFailureHook([&](const std::string&, const std::string&) { told = true; });
+    bool kept = prefs->Load();
+    tovina::test::WriteFile(meeting + "/loaded", "1");
+    if (std::getenv("TOVINA_COPY_LATE") != nullptr &&
+        !tovina::test::WaitForFile(meeting + "/go", 60)) {
+        std::_Exit(5);
+    }
+    if (what == "save") {
+        prefs->GetProfile().careerDay = 33;
+        kept = prefs->Save() && kept;
+    } else if (what == "add") {
+        kept = prefs->AddProfile(u"Child") && kept;
+    } else if (what == "delete") {
+        kept = prefs->DeleteProfile(0) && kept;
+    }
+    std::_Exit(kept ? Kept : (told ? RefusedTold : RefusedSilent));
+}
+
+class PlayerDataCopies : public PlayerData {
+protected:
+    // Starts the second copy on this test's file and waits for it to end.
+    int RunSecondCopy(const std::string& action, bool late = false) {
+        std::vector<std::string> env = {"TOVINA_COPY_PATH=" + path, "TOVINA_COPY_ACTION=" + action};
+        if (late) {
+            env.push_back("TOVINA_COPY_LATE=1");
+        }
+        fs::remove(folder / "loaded");
+        fs::remove(folder / "go");
+        const pid_t child = tovina::test::StartTestChild("PlayerDataCopyChild.Act", env);
+        if (child < 0) {
+            return -1;
+        }
+        if (late) {
+            if (!tovina::test::WaitForFile((folder / "loaded").string(), 60)) {
+                tovina::test::KillChild(child);
+                return -1;
+            }
+            lateWork();
+            tovina::test::WriteFile((folder / "go").string(), "1");
+        }
+        return tovina::test::WaitForChild(child, 60);
+    }
+
+    std::function<void()> lateWork = [] {};
+};
+
+TEST_F(PlayerDataCopies, ACopyNeverWritesOverTheOtherCopysChangesAndIsToldWhenItCannotSave) {
+    struct Case {
+        const char* what;
+        const char* action; // what the second copy does after both copies loaded
+        bool firstKeepsSaving;
+    };
+    const Case cases[] = {
+            {"the second copy only starts", "start", true},
+            {"the second copy saves a day's progress", "save", false},
+            {"the second copy adds a profile", "add", false},
+            {"the second copy deletes a profile", "delete", false},
+    };
+    const Bytes original = Fixture("three-profiles.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFile(original);
+        prefs = MakePrefs();
+        std::vector<std::string> reasons;
+        prefs->SetKeepFailureHook(
+                [&](const std::string&, const std::string& reason) { reasons.push_back(reason); });
+        ASSERT_TRUE(prefs->Load());
+        ASSERT_EQ(RunSecondCopy(c.action), Kept);
+        const Bytes second = OnDisk();
+
+        prefs->GetProfile().careerDay = 44;
+        if (c.firstKeepsSaving) {
+            EXPECT_TRUE(prefs->Save());
+            EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 + 292), 44);
+            EXPECT_TRUE(reasons.empty());
+            continue;
+        }
+        EXPECT_FALSE(prefs->Save());
+        ASSERT_EQ(reasons.size(), 1u) << "told once";
+        EXPECT_EQ(reasons[0], kChangedReason);
+        EXPECT_NE(prefs->ErrorText().find(kChangedReason), std::string::npos) << prefs->ErrorText();
+        EXPECT_TRUE(Logged("pref.dat: " + path + ": " + kChangedReason)) << win32::DebugOutputLog();
+        // Nothing else this copy does reaches the disk: the other copy's changes stay.
+        EXPECT_FALSE(prefs->WriteProfile());
+        EXPECT_FALSE(prefs->AddProfile(u"Eve"));
+        EXPECT_FALSE(prefs->DeleteProfile(1));
+        EXPECT_FALSE(prefs->SelectProfile(2) && prefs->ErrorText().empty());
+        EXPECT_EQ(OnDisk(), second);
+        EXPECT_EQ(reasons.size(), 1u) << "later failures are not told again";
+    }
+}
+
+TEST_F(PlayerDataCopies, TheCopyThatSavesSecondIsToldAndTheFirstCopysSaveStays) {
+    PutFile(Fixture("three-profiles.dat"));
+    ASSERT_TRUE(prefs->Load());
+    Bytes first;
+    lateWork = [&] {
+        prefs->GetProfile().careerDay = 21;
+        EXPECT_TRUE(prefs->Save());
+        first = OnDisk();
+    };
+    EXPECT_EQ(RunSecondCopy("save", true), RefusedTold);
+    EXPECT_EQ(OnDisk(), first);
+    EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 + 292), 21);
+    // This copy goes on saving.
+    prefs->GetProfile().careerDay = 22;
+    EXPECT_TRUE(prefs->Save());
+    EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 + 292), 22);
+}
+
+// One writer of the hammer test: rounds of read-change-write through PrefFile, each adding one to
+// the count kept in every record and writing 1 to 3 records, so a lost change shows in the count
+// and a file written halfway shows in its length or in records that disagree.
+TEST(PlayerDataHammerChild, Write) {
+    const char* file = std::getenv("TOVINA_HAMMER_PATH");
+    const char* rounds = std::getenv("TOVINA_HAMMER_ROUNDS");
+    if (file == nullptr || rounds == nullptr) {
+        GTEST_SKIP() << "runs only as a child of PlayerDataCopies.Hammer";
+    }
+    for (int r = 0; r < std::atoi(rounds); ++r) {
+        PrefFile pref;
+        if (pref.Open(file) != PrefFile::OpenResult::Opened || pref.Size() < 5240 + 912) {
+            std::_Exit(2);
+        }
+        uint8_t count[4];
+        pref.Read(5240 + 296, count, 4);
+        const int32_t next = IntAt(Bytes(count, count + 4), 0) + 1;
+        const size_t records = static_cast<size_t>(next % 3) + 1;
+        pref.Truncate(5240);
+        for (size_t i = 0; i < records; ++i) {
+            Bytes record(912, uint8_t(next));
+            PutIntAt(record, 296, next);
+            pref.Write(5240 + 912 * i, record.data(), record.size());
+        }
+        if (!pref.Commit()) {
+            std::_Exit(3);
+        }
+    }
+    std::_Exit(0);
+}
+
+// The count a whole file holds, or -1 when the file is not one the writers wrote whole.
+int32_t WholeCount(const Bytes& file, const Bytes& header) {
+    if (file.size() < 5240 + 912 || (file.size() - 5240) % 912 != 0 ||
+        !std::equal(header.begin(), header.end(), file.begin())) {
+        return -1;
+    }
+    const int32_t count = IntAt(file, 5240 + 296);
+    if ((file.size() - 5240) / 912 != static_cast<size_t>(count % 3) + 1) {
+        return -1;
+    }
+    for (size_t at = 5240; at < file.size(); at += 912) {
+        if (IntAt(file, at + 296) != count || file[at] != uint8_t(count)) {
+            return -1;
+        }
+    }
+    return count;
+}
+
+TEST_F(PlayerDataCopies, ConcurrentWritersNeverLoseAChangeNorLeaveAFileWrittenHalfway) {
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 60;
+    Bytes start = Fixture("fresh.dat");
+    Bytes record(912, 0);
+    start.insert(start.end(), record.begin(), record.end());
+    PutFile(start);
+    const Bytes header(start.begin(), start.begin() + 5240);
+
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.push_back(tovina::test::StartTestChild(
+                "PlayerDataHammerChild.Write",
+                {"TOVINA_HAMMER_PATH=" + path, "TOVINA_HAMMER_ROUNDS=" + std::to_string(kRounds)}));
+        ASSERT_GT(writers.back(), 0);
+    }
+    // Read while they write: every version seen is whole and the count never goes back.
+    int reads = 0;
+    int32_t last = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (last < kWriters * kRounds && std::chrono::steady_clock::now() < until) {
+        const int32_t count = WholeCount(OnDisk(), header);
+        ASSERT_GE(count, last) << "read " << reads << ": a file written halfway, or a step back";
+        last = count;
+        ++reads;
+    }
+    for (pid_t writer : writers) {
+        EXPECT_EQ(tovina::test::WaitForChild(writer, 60), 0);
+    }
+    EXPECT_EQ(WholeCount(OnDisk(), header), kWriters * kRounds) << "a change was lost";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find("pref.dat.tmp"), std::string::npos)
+                << entry.path();
+    }
+    std::printf("reads while writing: %d\n", reads);
+}
+
+TEST_F(PlayerDataCopies, AFifoInThePlaceOfTheFileOrItsLockFailsAtOnceAndIsKept) {
+    struct Case {
+        const char* what;
+        const char* fifo; // the name made a FIFO beside a stored file
+        bool dataKept;    // pref.dat itself stays as it was
+    };
+    const Case cases[] = {
+            {"pref.dat a FIFO", "pref.dat", false},
+            {"the lock file a FIFO", "pref.dat.lock", true},
+    };
+    const Bytes original = Fixture("three-profiles.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        fs::remove(path + ".lock");
+        PutFile(original);
+        const std::string fifo = (folder / c.fifo).string();
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // In a child, so that a hang ends the test instead of the run.
+        EXPECT_EQ(RunSecondCopy("save"), RefusedTold);
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << "never replaced";
+        if (c.dataKept) {
+            EXPECT_EQ(OnDisk(), original);
+        }
+    }
+}
+
+} // namespace
+} // namespace gametest
