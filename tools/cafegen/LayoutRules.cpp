@@ -1,9 +1,12 @@
 #include "tools/cafegen/LayoutRules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
+
+#include "tools/cafegen/FontCharacters.h"
 
 namespace {
 
@@ -244,6 +247,7 @@ void LayoutRules::Walk(const pugi::xml_node& node, const std::string& path,
     if (sized) {
         CheckText(node, path, box);
         CheckPictures(node, path, box);
+        CheckNameLetters(node, path);
         if (CLICKABLE.count(type) && shown) {
             clickables_[screen].push_back({path, onScreen});
         }
@@ -434,6 +438,40 @@ void LayoutRules::CheckText(const pugi::xml_node& node, const std::string& path,
                 "its text \"" + Utf8(shown) + "\" takes " + std::to_string(lines) + " lines of " +
                         std::to_string(font.lineHeight) + " pixels, more than its " +
                         std::to_string(box.h) + "-pixel box, so it is cut");
+    }
+}
+
+void LayoutRules::CheckNameLetters(const pugi::xml_node& node, const std::string& path) {
+    const std::string type = node.attribute("type").value();
+    auto text = texts_.find(node.attribute("label").value());
+    const bool showsName = type == "qcedit" || type == "qclist" ||
+                           (text != texts_.end() &&
+                            text->second.find(U"%profile_name%") != std::u32string::npos);
+    if (!showsName) {
+        return;
+    }
+    for (pugi::xml_node attr : node.children("textattr")) {
+        const std::string name = attr.attribute("font").value();
+        const FontMetrics& font = Font(name);
+        if (!font.loaded) {
+            continue; // a system font draws every letter an installed face has
+        }
+        std::u32string missing;
+        for (char32_t c : NameCharacters()) {
+            auto found = font.advances.find(c);
+            if (found == font.advances.end() || found->second <= 0) {
+                missing.push_back(c);
+            }
+        }
+        if (!missing.empty()) {
+            char first[16];
+            std::snprintf(first, sizeof first, "U+%04X", static_cast<unsigned>(missing[0]));
+            report_("element \"" + path + "\"",
+                    "its font \"" + name + "\" lacks " + std::to_string(missing.size()) +
+                            " of the letters a player's name may hold (first " + first + " \"" +
+                            Utf8(missing.substr(0, 1)) +
+                            "\"), so a name typed or shown here loses them");
+        }
     }
 }
 
