@@ -88,8 +88,8 @@ void QCList::UpdateScrollRange() {
         return;
     }
     const int n = static_cast<int>(items.size());
-    const int m = lineSpacing * visibleLines > boundsHeight ? n - visibleLines + 1
-                                                            : n - visibleLines;
+    const int m =
+            lineSpacing * visibleLines > boundsHeight ? n - visibleLines + 1 : n - visibleLines;
     scrollBar->SetMaximum(m > 0 ? m : 0);
     if (scrollBar->position > scrollBar->maximum) {
         scrollBar->position = scrollBar->maximum;

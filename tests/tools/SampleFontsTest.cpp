@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(SampleFonts, EveryDescriptorLoadsAndMeasuresItsSpecialCharacters) {
-    for (const char* name : {"title", "text", "small", "button", "popup"}) {
+    for (const char* name : {"title", "name", "text", "small", "button", "popup"}) {
         std::string path = std::string("fonts\\") + name + ".txt";
         ImageFont font(&app, path);
         ASSERT_TRUE(font.data->loaded) << path;
@@ -47,6 +47,36 @@ TEST_F(SampleFonts, EveryDescriptorLoadsAndMeasuresItsSpecialCharacters) {
         EXPECT_EQ(font.MeasureString(u"Caf\u00e9 'Tovina'"),
                   font.MeasureString(u"Caf\u00e9") + font.MeasureString(u" 'Tovina'"))
                 << path;
+    }
+}
+
+// Every letter a player's name may hold (Latin-1 and Latin Extended-A, U+00A1..U+017F) is read
+// from each descriptor by the game's own reader, measures, and draws pixels.
+TEST_F(SampleFonts, EveryFontHoldsTheLettersOfAName) {
+    for (const char* name : {"title", "name", "text", "small", "button", "popup"}) {
+        SCOPED_TRACE(name);
+        ImageFont font(&app, std::string("fonts\\") + name + ".txt");
+        ASSERT_TRUE(font.data->loaded);
+        std::u16string all;
+        int sum = 0;
+        for (char16_t c = 0xA1; c <= 0x17F; ++c) {
+            const std::u16string one(1, c);
+            const int width = font.MeasureString(one);
+            EXPECT_GT(width, 0) << "U+" << std::hex << int(c);
+            all += one;
+            sum += width;
+        }
+        EXPECT_EQ(font.MeasureString(all), sum);
+        MemoryImage target;
+        std::vector<uint32_t> px(200 * 60, 0xFF000000u);
+        target.SetPixels(px.data(), 200, 60, true);
+        Graphics g(&target);
+        font.RenderText(&g, 4, 40, u"\u00c5\u00eb\u0141", RgbaColor::White, IntRect());
+        int lit = 0;
+        for (size_t i = 0; i < px.size(); ++i) {
+            lit += (target.GetPixels()[i] & 0xFF) > 0x80;
+        }
+        EXPECT_GT(lit, 20);
     }
 }
 

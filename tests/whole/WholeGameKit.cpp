@@ -368,6 +368,13 @@ void WholeGameKit::ClickAt(int x, int y) {
     h->PushMouseUp(x, y);
 }
 
+void WholeGameKit::WheelAt(int x, int y, int notches) {
+    ToWindow(x, y);
+    host::HeadlessHost* h = host::Headless();
+    h->PushMouseMove(x, y);
+    h->PushWheel(x, y, notches * 120);
+}
+
 bool WholeGameKit::Click(Dovra::Widget* widget) {
     auto* candy = dynamic_cast<QCCandyWidget*>(widget);
     if (candy == nullptr) {

@@ -91,6 +91,9 @@ public:
     // release the left button.
     void ClickAt(int x, int y);
     void MoveTo(int x, int y);
+    // The pointer moved to (x, y) and the wheel turned there by `notches` (positive: away from
+    // the player), one host wheel event of 120 per notch.
+    void WheelAt(int x, int y, int notches);
     // Clicks the middle of a widget's screen rectangle; false (and nothing sent) when it is null.
     bool Click(Dovra::Widget* widget);
     // Clicks the widget the path names; false when it is missing or hidden.

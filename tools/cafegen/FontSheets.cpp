@@ -27,10 +27,10 @@ bool HasGlyph(cairo_t* cr, const std::string& utf8) {
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    bool has = cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.c_str(), -1, &glyphs, &count,
-                                                nullptr, nullptr, nullptr) ==
-                       CAIRO_STATUS_SUCCESS &&
-               count == 1 && glyphs[0].index != 0;
+    bool has =
+            cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.c_str(), -1, &glyphs, &count, nullptr,
+                                             nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+            count == 1 && glyphs[0].index != 0;
     cairo_glyph_free(glyphs);
     return has;
 }

@@ -82,7 +82,12 @@ const std::map<std::string, std::string>& SampleValues() {
                                                               {"currentday", "20"},
                                                               {"selectedday", "20"},
                                                               {"nextstage", "9"},
-                                                              {"profile_name", "Annabelle"}};
+                                                              // A full name (15 characters) of
+                                                              // the widest letter of the fonts.
+                                                              {"profile_name",
+                                                               "\u0152\u0152\u0152\u0152\u0152"
+                                                               "\u0152\u0152\u0152\u0152\u0152"
+                                                               "\u0152\u0152\u0152\u0152\u0152"}};
     return values;
 }
 
@@ -444,9 +449,9 @@ void LayoutRules::CheckText(const pugi::xml_node& node, const std::string& path,
 void LayoutRules::CheckNameLetters(const pugi::xml_node& node, const std::string& path) {
     const std::string type = node.attribute("type").value();
     auto text = texts_.find(node.attribute("label").value());
-    const bool showsName = type == "qcedit" || type == "qclist" ||
-                           (text != texts_.end() &&
-                            text->second.find(U"%profile_name%") != std::u32string::npos);
+    const bool showsName =
+            type == "qcedit" || type == "qclist" ||
+            (text != texts_.end() && text->second.find(U"%profile_name%") != std::u32string::npos);
     if (!showsName) {
         return;
     }

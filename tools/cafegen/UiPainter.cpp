@@ -413,10 +413,10 @@ void Bonus(Canvas& c, const UiParams& p) {
 bool PaintUi(Canvas& canvas, const std::string& painter, const UiParams& params) {
     using Fn = void (*)(Canvas&, const UiParams&);
     static const std::map<std::string, Fn> painters = {
-            {"panel", Panel}, {"page", Page},       {"book", Book},     {"button", Button},
-            {"sheet", Sheet}, {"check", Check},     {"cursor", Cursor}, {"cafe", CafeScene},
-            {"icon", Icon},   {"product", Product}, {"solid", Solid},   {"clock", Clock},
-            {"star", Star},   {"stars", Stars},     {"bonus", Bonus},   {"help", Help},
+            {"panel", Panel},       {"page", Page},       {"book", Book},     {"button", Button},
+            {"sheet", Sheet},       {"check", Check},     {"cursor", Cursor}, {"cafe", CafeScene},
+            {"icon", Icon},         {"product", Product}, {"solid", Solid},   {"clock", Clock},
+            {"star", Star},         {"stars", Stars},     {"bonus", Bonus},   {"help", Help},
             {"scroll", ScrollPart},
     };
     auto found = painters.find(painter);
