@@ -11,6 +11,7 @@
 #include "framework/render/MemoryImage.h"
 #include "platform/host/HeadlessHost.h"
 #include "tests/tools/SampleArchives.h"
+#include "tools/cafegen/ArtSets.h"
 
 using namespace Dovra;
 
@@ -77,6 +78,41 @@ TEST_F(SampleFonts, EveryFontHoldsTheLettersOfAName) {
             lit += (target.GetPixels()[i] & 0xFF) > 0x80;
         }
         EXPECT_GT(lit, 20);
+    }
+}
+
+// A family that lacks letters of a name (the installed DejaVu Math TeX Gyre has no U+0108 Ĉ or
+// U+0149 ŉ) takes them from the fallback face; without one they are left out rather than drawn
+// as a replacement box, so the entry refuses them and the validator names the font.
+TEST(SampleFontFallback, ALetterTheFamilyLacksComesFromTheFallbackFace) {
+    struct Case {
+        const char* fallback;
+        bool lettersKept;
+    };
+    // A fallback list naming the family itself gives no other face.
+    const Case cases[] = {{"DejaVu Serif", true}, {"DejaVu Math TeX Gyre", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fallback);
+        pugi::xml_document doc;
+        pugi::xml_node node = doc.append_child("font");
+        node.append_attribute("name") = "t";
+        node.append_attribute("family") = "DejaVu Math TeX Gyre";
+        node.append_attribute("size") = "16";
+        node.append_attribute("fallback") = c.fallback;
+        SampleFiles out;
+        std::string error;
+        ASSERT_TRUE(BuildFont(node, out, error)) << error;
+        const Bytes* bytes = out.Find("fonts\\t.txt");
+        ASSERT_NE(bytes, nullptr);
+        std::u16string text;
+        for (size_t i = 0; i + 1 < bytes->size(); i += 2) {
+            text.push_back(static_cast<char16_t>((*bytes)[i] | ((*bytes)[i + 1] << 8)));
+        }
+        const std::u16string chars = text.substr(0, text.find(u"CreateLayer"));
+        EXPECT_NE(chars.find(u"'\u00c0'"), std::u16string::npos) << "the family's own letter";
+        for (const char16_t* lacking : {u"'\u0108'", u"'\u0149'"}) {
+            EXPECT_EQ(chars.find(lacking) != std::u16string::npos, c.lettersKept);
+        }
     }
 }
 

@@ -119,15 +119,19 @@ bool BuildFont(const pugi::xml_node& node, SampleFiles& out, std::string& error)
     for (char32_t code : FontCharacters()) {
         Glyph g;
         g.utf8 = Utf8Of(code);
-        // The first face that has the letter draws it; a letter none has keeps the own face's
-        // replacement box, which the validator then names.
-        g.face = 0;
+        // The first face that has the letter draws it. A letter none has is left out (a
+        // replacement box would pass for it): the name entry then refuses it and the validator
+        // names the font.
+        g.face = families.size();
         for (size_t face = 0; face < families.size(); ++face) {
             setFont(cr, face);
             if (HasGlyph(cr, g.utf8)) {
                 g.face = face;
                 break;
             }
+        }
+        if (g.face == families.size()) {
+            continue;
         }
         setFont(cr, g.face);
         cairo_text_extents_t ext;
