@@ -17,6 +17,21 @@ using namespace Dovra;
 
 namespace {
 
+// The pixels `text` lights (bright blue channel) drawn in white on a black picture of that size,
+// its baseline at two thirds of the height.
+int LitPixels(ImageFont& font, const std::u16string& text, int width, int height) {
+    MemoryImage target;
+    std::vector<uint32_t> px(static_cast<size_t>(width * height), 0xFF000000u);
+    target.SetPixels(px.data(), width, height, true);
+    Graphics g(&target);
+    font.RenderText(&g, 4, height * 2 / 3 + 1, text, RgbaColor::White, IntRect());
+    int lit = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        lit += (target.GetPixels()[i] & 0xFF) > 0x80;
+    }
+    return lit;
+}
+
 class SampleFonts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,16 +83,7 @@ TEST_F(SampleFonts, EveryFontHoldsTheLettersOfAName) {
             sum += width;
         }
         EXPECT_EQ(font.MeasureString(all), sum);
-        MemoryImage target;
-        std::vector<uint32_t> px(200 * 60, 0xFF000000u);
-        target.SetPixels(px.data(), 200, 60, true);
-        Graphics g(&target);
-        font.RenderText(&g, 4, 40, u"\u00c5\u00eb\u0141", RgbaColor::White, IntRect());
-        int lit = 0;
-        for (size_t i = 0; i < px.size(); ++i) {
-            lit += (target.GetPixels()[i] & 0xFF) > 0x80;
-        }
-        EXPECT_GT(lit, 20);
+        EXPECT_GT(LitPixels(font, u"\u00c5\u00eb\u0141", 200, 60), 20);
     }
 }
 
@@ -119,15 +125,7 @@ TEST(SampleFontFallback, ALetterTheFamilyLacksComesFromTheFallbackFace) {
 TEST_F(SampleFonts, TextDrawsVisiblePixels) {
     ImageFont font(&app, "fonts\\button.txt");
     ASSERT_TRUE(font.data->loaded);
-    MemoryImage target;
-    std::vector<uint32_t> px(120 * 40, 0xFF000000u);
-    target.SetPixels(px.data(), 120, 40, true);
-    Graphics g(&target);
-    font.RenderText(&g, 4, 28, u"Play", RgbaColor::White, IntRect());
-    int lit = 0;
-    for (size_t i = 0; i < 120 * 40; ++i) {
-        lit += (target.GetPixels()[i] & 0xFF) > 0x80;
-    }
+    const int lit = LitPixels(font, u"Play", 120, 40);
     EXPECT_GT(lit, 40);
 }
 

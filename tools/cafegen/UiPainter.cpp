@@ -124,19 +124,28 @@ void Sheet(Canvas& c, const UiParams& p) {
     cairo_stroke(cr);
 }
 
+// A button's colour in its state (lighter when the pointer is over it, darker and pressed by
+// `depth` pixels when held down, greyed when disabled).
+Rgb StateColour(Rgb base, const std::string& state, double depth, double& press) {
+    press = 0;
+    if (state == "over") {
+        return Shade(base, 0.2);
+    }
+    if (state == "down") {
+        press = depth;
+        return Shade(base, -0.15);
+    }
+    if (state == "disabled") {
+        return Mix(base, Hex(0xB0B0B0), 0.75);
+    }
+    return base;
+}
+
 void Button(Canvas& c, const UiParams& p) {
     double w = c.Width(), h = c.Height();
     std::string state = Param(p, "state", "normal");
-    Rgb base = ColourParam(p, "colour", 0x3FA7A0);
     double press = 0;
-    if (state == "over") {
-        base = Shade(base, 0.2);
-    } else if (state == "down") {
-        base = Shade(base, -0.15);
-        press = 2;
-    } else if (state == "disabled") {
-        base = Mix(base, Hex(0xB0B0B0), 0.75);
-    }
+    Rgb base = StateColour(ColourParam(p, "colour", 0x3FA7A0), state, 2, press);
     c.RoundRect(3, 5, w - 6, h - 7, h / 2.4);
     c.SetColour(Hex(0x000000), 0.25);
     cairo_fill(c.cr());
@@ -167,16 +176,8 @@ void ScrollPart(Canvas& c, const UiParams& p) {
         cairo_stroke(cr);
         return;
     }
-    Rgb base = ColourParam(p, "colour", 0xC2455A);
     double press = 0;
-    if (state == "over") {
-        base = Shade(base, 0.2);
-    } else if (state == "down") {
-        base = Shade(base, -0.15);
-        press = 1;
-    } else if (state == "disabled") {
-        base = Mix(base, Hex(0xB0B0B0), 0.75);
-    }
+    const Rgb base = StateColour(ColourParam(p, "colour", 0xC2455A), state, 1, press);
     const Rgb mark = state == "disabled" ? Hex(0xE8E0D0) : Hex(0xFFF3DA);
     if (kind == "slider") {
         c.RoundRect(3, 1 + press, w - 6, h - 2, (w - 6) / 2);
