@@ -28,14 +28,6 @@ std::u16string PlayerName(int number) {
     return u"Player " + Dovra::Widen((number < 10 ? "0" : "") + std::to_string(number));
 }
 
-// The profile page turned in from the menu page and at rest.
-bool OpenProfiles(WholeGameKit& k) {
-    QCBoard_MainMenu& menu = *k.Game().mainMenuBoard;
-    return k.Click("main_menu/profile_open") &&
-           k.UpdateUntil([&] { return menu.IsTurning(); }, 50) &&
-           k.UpdateUntil([&] { return !menu.IsTurning(); }, 300) && k.Updates(10);
-}
-
 // Back on the menu page through "select" (the list's chosen line becomes the player).
 bool SelectChosen(WholeGameKit& k) {
     QCBoard_MainMenu& menu = *k.Game().mainMenuBoard;
@@ -83,7 +75,7 @@ TEST(WholeProfiles, ElevenPlayersAreReachedByTheScrollArrowsAndTheWheel) {
         QCEngine3& game = k.Game();
         QCBoard_MainMenu& menu = *game.mainMenuBoard;
         ASSERT_TRUE(k.CreateFirstProfile(PlayerName(1)));
-        ASSERT_TRUE(OpenProfiles(k));
+        ASSERT_TRUE(k.OpenProfilePage());
         for (int n = 2; n <= 11; ++n) {
             ASSERT_TRUE(CreateByNameBox(k, PlayerName(n))) << n;
         }
@@ -115,7 +107,7 @@ TEST(WholeProfiles, ElevenPlayersAreReachedByTheScrollArrowsAndTheWheel) {
         EXPECT_EQ(game.prefs.GetProfile().Name(), PlayerName(1));
 
         // Back on the page: the down arrow three times brings the eleventh to row 7.
-        ASSERT_TRUE(OpenProfiles(k));
+        ASSERT_TRUE(k.OpenProfilePage());
         EXPECT_EQ(bar->position, 0);
         for (int press = 0; press < 3; ++press) {
             ASSERT_TRUE(k.Click(bar->downButton));
@@ -131,7 +123,7 @@ TEST(WholeProfiles, ElevenPlayersAreReachedByTheScrollArrowsAndTheWheel) {
 
         // Once more, by the wheel alone: the page opens with the current player in view; three
         // notches up reach the top, five down stop at the end.
-        ASSERT_TRUE(OpenProfiles(k));
+        ASSERT_TRUE(k.OpenProfilePage());
         EXPECT_EQ(bar->position, 3);
         const Dovra::IntRect& r = list.GetScreenRect();
         k.WheelAt(r.x + 60, r.y + 100, 3);

@@ -280,6 +280,12 @@ bool WholeGameKit::OpenCareerBook() {
            Updates(40);
 }
 
+bool WholeGameKit::OpenProfilePage() {
+    QCBoard_MainMenu* menu = game_->mainMenuBoard;
+    return Click("main_menu/profile_open") && UpdateUntil([&] { return menu->IsTurning(); }, 50) &&
+           UpdateUntil([&] { return !menu->IsTurning(); }, 300) && Updates(30);
+}
+
 bool WholeGameKit::CreateFirstProfile(const std::u16string& name) {
     if (!UntilMainMenu()) {
         return false;

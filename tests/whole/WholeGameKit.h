@@ -79,6 +79,9 @@ public:
     // From the main menu: "career" clicked, then updates until the book's page has turned in and
     // 40 more; false when it never does.
     bool OpenCareerBook();
+    // From the main menu: "Profiles" clicked, then updates until the profile page has turned in
+    // and 30 more; false when it never does.
+    bool OpenProfilePage();
 
     // A widget by a path of names: the first part names a board (its dialog name, "game" for the
     // play board), each further part a widget anywhere below the one before. Null when missing.
