@@ -1,9 +1,12 @@
 #include "engine/widgets/QCList.h"
 
+#include <algorithm>
+
 #include "engine/base/EngineServices.h"
 #include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCScrollBar.h"
 #include "framework/base/StringHelpers.h"
+#include "framework/core/WidgetManager.h"
 #include "framework/render/Font.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/MemoryImage.h"
@@ -74,12 +77,75 @@ void QCList::SetBounds(int nx, int ny, int nw, int nh) {
     visibleLines = lineSpacing > 0 ? nh / lineSpacing + 1 : 0;
     QCCandyWidget::SetBounds(nx, ny, nw, nh);
     if (scrollBar != nullptr) {
-        const int n = static_cast<int>(items.size());
-        int m = lineSpacing * visibleLines > nh ? n - visibleLines + 1 : n - visibleLines;
-        scrollBar->SetMaximum(m > 0 ? m : 0);
+        UpdateScrollRange();
         scrollBar->position = 0;
     }
     textImage.reset();
+}
+
+void QCList::UpdateScrollRange() {
+    if (scrollBar == nullptr) {
+        return;
+    }
+    const int n = static_cast<int>(items.size());
+    const int m =
+            lineSpacing * visibleLines > boundsHeight ? n - visibleLines + 1 : n - visibleLines;
+    scrollBar->SetMaximum(m > 0 ? m : 0);
+    if (scrollBar->position > scrollBar->maximum) {
+        scrollBar->position = scrollBar->maximum;
+    }
+}
+
+void QCList::ScrollTo(int line) {
+    if (scrollBar == nullptr) {
+        return;
+    }
+    scrollBar->position = std::clamp(line, 0, std::max(scrollBar->maximum, 0));
+    if (topLine != scrollBar->position) {
+        topLine = scrollBar->position;
+        textImageValid = false;
+    }
+}
+
+void QCList::SetSelectedIndex(int index) {
+    selectedIndex = index;
+    if (index < 0 || lineSpacing <= 0) {
+        return;
+    }
+    // Lines that show wholly below the top line.
+    const int whole = std::max(boundsHeight / lineSpacing, 1);
+    if (index < topLine) {
+        ScrollTo(index);
+    } else if (index >= topLine + whole) {
+        ScrollTo(index - whole + 1);
+    }
+}
+
+void QCList::OnMouseEnter() {
+    QCCandyWidget::OnMouseEnter();
+    TakeFocus(true);
+}
+
+void QCList::TakeFocus(bool byPointer) {
+    if (manager == nullptr) {
+        return;
+    }
+    // A pointer passing over the list leaves the focus with a widget that shows (the name entry
+    // of a dialog over the list keeps the keys typed into it); a hidden holder has none to keep.
+    Dovra::Widget* holder = manager->focusWidget;
+    if (byPointer && holder != nullptr && holder != this) {
+        auto* shown = dynamic_cast<QCCandyWidget*>(holder);
+        if (shown == nullptr || shown->IsVisibleWithParents()) {
+            return;
+        }
+    }
+    manager->MoveFocusTo(this);
+}
+
+void QCList::OnMouseWheel(int delta) {
+    if (scrollBar != nullptr) {
+        ScrollTo(scrollBar->position - delta);
+    }
 }
 
 void QCList::SetTextAttr(int layer, Dovra::Font* font, const Dovra::RgbaColor& color,
@@ -100,11 +166,13 @@ void QCList::SetBackgroundImage(const ImageRef& image) {
 void QCList::AddItem(const std::u16string& text) {
     items.push_back(text);
     textImageValid = false;
+    UpdateScrollRange();
 }
 
 void QCList::ClearItems() {
     items.clear();
     textImageValid = false;
+    UpdateScrollRange();
 }
 
 void QCList::OnMouseButtonDown(int, int y, int, int) {

@@ -3,8 +3,16 @@
 // them possibly carrying a check mark, scrolled line by line by a "scroll" child.
 //
 // Rules kept here:
-// - visible lines = trunc(height / line spacing) + 1; the scroll maximum is recomputed by
-//   SetBounds only (items − visible + 1 when the last visible line is cut, else items − visible).
+// - visible lines = trunc(height / line spacing) + 1; the scroll maximum (items − visible + 1
+//   when the last visible line is cut, else items − visible) is recomputed by SetBounds, which
+//   also scrolls back to the top, and whenever lines are added or cleared, which keeps the
+//   position where it is still in range: a list filled after it loaded scrolls to every line.
+// - Selecting a line (SetSelectedIndex) scrolls it into view when it lies above the top line or
+//   does not fit wholly below, so the selected line always shows on its bar.
+// - A turn of the mouse wheel scrolls the list one line per notch (up for a notch away from the
+//   player). The wheel goes to the widget holding the focus: the list takes the focus when it is
+//   clicked and when a scroll button is pressed, and when the pointer enters it or its scroll bar
+//   unless a widget that shows holds the focus (a name entry over the list keeps its keys).
 // - A click on row r selects top line + r when there is such an item; a selected line that does
 //   not fit wholly scrolls the list down one line. No listener is told.
 // - The top line follows the scroll bar's position on every update, and the lines are rendered
@@ -37,6 +45,12 @@ public:
     void Draw(Dovra::Graphics* g) override;
     void SetBounds(int x, int y, int width, int height) override;
     void OnMouseButtonDown(int x, int y, int button, int clicks) override;
+    void OnMouseEnter() override;
+    void OnMouseWheel(int delta) override;
+    bool TakesFocusOnClick() override { return true; }
+    // Moves the keyboard focus (and so the wheel) to the list; `byPointer` leaves it with a
+    // holder that shows.
+    void TakeFocus(bool byPointer);
     void AcquireImages() override;
     void ReleaseImages() override;
     virtual void Load(const XmlNode& element, EngineServices* engine);
@@ -47,7 +61,7 @@ public:
     virtual void ClearItems();
     virtual void SetCheckedIndex(int index) { checkedIndex = index; }
     virtual int GetSelectedIndex() const { return selectedIndex; }
-    virtual void SetSelectedIndex(int index) { selectedIndex = index; }
+    virtual void SetSelectedIndex(int index);
 
     QCScrollBar* ScrollBar() const { return scrollBar; }
     int TopLine() const { return topLine; }
@@ -63,6 +77,10 @@ public:
 
 private:
     void Render();
+    // The scroll maximum for the current lines and height; the position is held inside it.
+    void UpdateScrollRange();
+    // Scrolls so that the top line is `line`, held inside the scroll range.
+    void ScrollTo(int line);
 
     QCScrollBar* scrollBar = nullptr;
     int topLine = 0;

@@ -1,6 +1,7 @@
 #include "engine/widgets/QCScrollBar.h"
 
 #include "engine/widgets/QCButton.h"
+#include "engine/widgets/QCList.h"
 #include "framework/base/StringHelpers.h"
 
 void QCScrollBar::Load(const XmlNode& element, EngineServices* engine) {
@@ -42,6 +43,7 @@ void QCScrollBar::SetDisabled(bool off) {
 }
 
 void QCScrollBar::OnButtonPressed(int id) {
+    GiveFocusToOwner(false);
     if (id == 1 && position > 0) {
         --position;
     } else if (id == 2 && position < maximum) {
@@ -57,5 +59,16 @@ void QCScrollBar::Update() {
         float t = static_cast<float>(position) / static_cast<float>(maximum);
         sliderButton->MoveTo(trackX1 + static_cast<int>(t * static_cast<float>(trackX2 - trackX1)),
                              trackY1 + static_cast<int>(static_cast<float>(trackY2 - trackY1) * t));
+    }
+}
+
+void QCScrollBar::OnMouseEnter() {
+    QCCandyWidget::OnMouseEnter();
+    GiveFocusToOwner(true);
+}
+
+void QCScrollBar::GiveFocusToOwner(bool byPointer) {
+    if (auto* list = dynamic_cast<QCList*>(ParentWidget())) {
+        list->TakeFocus(byPointer);
     }
 }

@@ -381,6 +381,34 @@ TEST_F(SdlHostSmoke, RealKeyAndClicksArriveAsWindowsCodes) {
     sdl->CloseWindow();
 }
 
+// Text a keyboard layout or an input method types (Swedish å, a dead-key ë, Polish Ł, a letter
+// beyond the 16-bit plane) arrives as SDL text input and becomes the program's character
+// events, one per UTF-16 unit, in the order typed.
+TEST_F(SdlHostSmoke, TypedTextArrivesAsUtf16Characters) {
+    OpenShownWindow();
+    host::Event drained;
+    while (sdl->PollEvent(drained)) {
+    }
+    seen.clear();
+    const char* typed[] = {"\xc3\x85", "\xc3\xab\xc5\x81", "\xf0\x9f\x98\x80", "a"};
+    for (const char* text : typed) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(sdl->Window());
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    std::vector<char16_t> chars;
+    ASSERT_TRUE(WaitFor([&chars](const host::Event& e) {
+        if (e.type == host::EventType::Char) {
+            chars.push_back(e.ch);
+        }
+        return chars.size() == 6;
+    }));
+    const std::vector<char16_t> expected = {u'\u00c5', u'\u00eb', u'\u0141', 0xD83D, 0xDE00, u'a'};
+    EXPECT_EQ(chars, expected);
+}
+
 TEST_F(SdlHostSmoke, AudioIsPulledFromTheDeviceAndSilentlyWithoutOne) {
     std::atomic<int> pulls{0};
     auto mix = [&pulls](int16_t* out, int frames) {

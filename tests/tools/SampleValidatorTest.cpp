@@ -487,6 +487,56 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
     }
 }
 
+// A font that shows a player's name must hold every letter a name may have: a font descriptor
+// without one letter fails the screens that use it for a name.
+TEST_F(SampleValidation, AFontShowingNamesThatLacksALetterFails) {
+    struct Case {
+        const char* what;
+        const char* font;      // the descriptor that loses a letter
+        std::u16string letter; // the letter taken out
+        const char* expected;
+    };
+    const Case cases[] = {
+            {"the profile list", "fonts\\text.txt", u"\u0141",
+             "cfg\\ui.xml: element \"main_menu/select_profile/left_page/list\": its font \"text\" "
+             "lacks 1 of the letters a player's name may hold (first U+0141 \"\u0141\")"},
+            {"the player's name on the menu page", "fonts\\name.txt", u"\u00c0",
+             "cfg\\ui.xml: element \"main_menu/main_menu_dlg/left_page/greeting\": its font "
+             "\"name\" lacks 1 of the letters"},
+            {"the name entry", "fonts\\title.txt", u"\u017f",
+             "cfg\\ui.xml: element \"main_menu/create_profile/entername_text\": its font "
+             "\"title\" lacks 1 of the letters a player's name may hold (first U+017F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleFiles changed = *files_;
+        const Bytes* bytes = changed.Find(c.font);
+        ASSERT_NE(bytes, nullptr);
+        // The descriptor is 16-bit text: the letter's quoted entry becomes a second space, so
+        // the lists keep their length and every other letter its place.
+        std::u16string text(bytes->size() / 2, u' ');
+        for (size_t i = 0; i < text.size(); ++i) {
+            text[i] = static_cast<char16_t>((*bytes)[2 * i] | ((*bytes)[2 * i + 1] << 8));
+        }
+        const std::u16string entry = u"'" + c.letter + u"'";
+        const size_t at = text.find(entry);
+        ASSERT_NE(at, std::u16string::npos);
+        text.replace(at, entry.size(), u"' '");
+        Bytes out;
+        for (char16_t unit : text) {
+            out.push_back(static_cast<uint8_t>(unit & 0xFF));
+            out.push_back(static_cast<uint8_t>(unit >> 8));
+        }
+        changed.Put("loc", c.font, out);
+        SampleValidator validator;
+        EXPECT_FALSE(validator.Check(changed));
+        const std::string all = Joined(validator.Problems());
+        EXPECT_NE(all.find(c.expected), std::string::npos)
+                << "expected: " << c.expected << "\nfound:\n"
+                << all;
+    }
+}
+
 TEST_F(SampleValidation, APictureMeantToBeCutIsSaidSoInTheData) {
     SampleFiles changed = *files_;
     std::string text = toolstest::DocumentText(*changed.Find("cfg\\ui.xml"));

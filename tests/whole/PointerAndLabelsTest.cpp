@@ -133,10 +133,7 @@ TEST(WholeLabels, DeleteIsDrawnUsableOnceASecondProfileExistsWithoutThePointerOv
         QCEngine3& game = k.Game();
         QCBoard_MainMenu& menu = *game.mainMenuBoard;
         ASSERT_TRUE(k.CreateFirstProfile(u"Ada"));
-        ASSERT_TRUE(k.Click("main_menu/profile_open"));
-        ASSERT_TRUE(k.UpdateUntil([&] { return menu.IsTurning(); }, 50));
-        ASSERT_TRUE(k.UpdateUntil([&] { return !menu.IsTurning(); }, 300));
-        ASSERT_TRUE(k.Updates(30));
+        ASSERT_TRUE(k.OpenProfilePage());
         QCButton* remove = menu.deleteButton;
         ASSERT_NE(remove, nullptr);
         ASSERT_TRUE(remove->IsVisibleWithParents());

@@ -286,6 +286,12 @@ bool WholeGameKit::OpenCareerBook() {
            Updates(40);
 }
 
+bool WholeGameKit::OpenProfilePage() {
+    QCBoard_MainMenu* menu = game_->mainMenuBoard;
+    return Click("main_menu/profile_open") && UpdateUntil([&] { return menu->IsTurning(); }, 50) &&
+           UpdateUntil([&] { return !menu->IsTurning(); }, 300) && Updates(30);
+}
+
 bool WholeGameKit::CreateFirstProfile(const std::u16string& name) {
     if (!UntilMainMenu()) {
         return false;
@@ -372,6 +378,13 @@ void WholeGameKit::ClickAt(int x, int y) {
     h->PushMouseMove(x, y);
     h->PushMouseDown(x, y);
     h->PushMouseUp(x, y);
+}
+
+void WholeGameKit::WheelAt(int x, int y, int notches) {
+    ToWindow(x, y);
+    host::HeadlessHost* h = host::Headless();
+    h->PushMouseMove(x, y);
+    h->PushWheel(x, y, notches * 120);
 }
 
 bool WholeGameKit::Click(Dovra::Widget* widget) {

@@ -79,6 +79,9 @@ public:
     // From the main menu: "career" clicked, then updates until the book's page has turned in and
     // 40 more; false when it never does.
     bool OpenCareerBook();
+    // From the main menu: "Profiles" clicked, then updates until the profile page has turned in
+    // and 30 more; false when it never does.
+    bool OpenProfilePage();
 
     // A widget by a path of names: the first part names a board (its dialog name, "game" for the
     // play board), each further part a widget anywhere below the one before. Null when missing.
@@ -91,6 +94,9 @@ public:
     // release the left button.
     void ClickAt(int x, int y);
     void MoveTo(int x, int y);
+    // The pointer moved to (x, y) and the wheel turned there by `notches` (positive: away from
+    // the player), one host wheel event of 120 per notch.
+    void WheelAt(int x, int y, int notches);
     // Clicks the middle of a widget's screen rectangle; false (and nothing sent) when it is null.
     bool Click(Dovra::Widget* widget);
     // Clicks the widget the path names; false when it is missing or hidden.

@@ -12,9 +12,10 @@
 //     a thing: its animations for every skin and orientation listed (none when absent); the room
 //     and the furniture take the colours of café `look` (1 to 3, CafeLooks.h)
 //   <image file= painter= width= height= .../>   one picture of the screens
-//   <font name= family= size= bold= colour= colour2= outline= outline_width=/>
+//   <font name= family= size= bold= colour= colour2= outline= outline_width= fallback=/>
 //     an image font: a glyph sheet "fonts\<name>.png" drawn from the installed family and its
-//     descriptor "fonts\<name>.txt"
+//     descriptor "fonts\<name>.txt"; a letter the family lacks comes from the first family of
+//     `fallback` (a comma list, "DejaVu Sans" when absent) that has it
 //   <sound file= recipe= .../>   a synthesised sound: WAV, or Ogg Vorbis for a ".ogg" name
 
 #include <string>

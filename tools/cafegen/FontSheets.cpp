@@ -8,6 +8,7 @@
 #include "platform/host/TextCodec.h"
 #include "tools/cafegen/ArtSets.h"
 #include "tools/cafegen/Canvas.h"
+#include "tools/cafegen/FontCharacters.h"
 #include "tools/cafegen/WideXml.h"
 
 namespace {
@@ -17,7 +18,22 @@ struct Glyph {
     int x = 0, y = 0, w = 0, h = 0;
     int advance = 0;
     int offsetX = 0;
+    size_t face = 0; // index of the family that draws it
 };
+
+// Whether the font selected on `cr` has a glyph of its own for the character (glyph 0 is the
+// face's replacement box).
+bool HasGlyph(cairo_t* cr, const std::string& utf8) {
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    bool has =
+            cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.c_str(), -1, &glyphs, &count, nullptr,
+                                             nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+            count == 1 && glyphs[0].index != 0;
+    cairo_glyph_free(glyphs);
+    return has;
+}
 
 // The glyph as a descriptor value: quoted with whichever quote it does not contain, a backslash
 // taken literally through a second backslash.
@@ -60,11 +76,27 @@ bool BuildFont(const pugi::xml_node& node, SampleFiles& out, std::string& error)
     Rgb outlineColour = Hex(std::stoul(node.attribute("outline").as_string("000000"), nullptr, 16));
     std::string archive = node.attribute("archive").as_string("loc");
 
+    // The faces a glyph may come from: the font's own family first, then the families that stand
+    // in for a letter it lacks, all in the font's style.
+    std::vector<std::string> families{family};
+    std::string fallback = node.attribute("fallback").as_string("DejaVu Sans");
+    for (size_t at = 0; at <= fallback.size();) {
+        size_t end = fallback.find(',', at);
+        end = end == std::string::npos ? fallback.size() : end;
+        std::string name = fallback.substr(at, end - at);
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (!name.empty() && std::find(families.begin(), families.end(), name) == families.end()) {
+            families.push_back(name);
+        }
+        at = end + 1;
+    }
+
     // Measure with a scratch surface.
     Canvas scratch(8, 8);
     cairo_t* cr = scratch.cr();
-    auto setFont = [&](cairo_t* c) {
-        cairo_select_font_face(c, family.c_str(),
+    auto setFont = [&](cairo_t* c, size_t face = 0) {
+        cairo_select_font_face(c, families[face].c_str(),
                                italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(c, size);
@@ -81,20 +113,27 @@ bool BuildFont(const pugi::xml_node& node, SampleFiles& out, std::string& error)
     int ascent = static_cast<int>(std::ceil(fontExtents.ascent)) + pad;
     int cellHeight = ascent + static_cast<int>(std::ceil(fontExtents.descent)) + pad;
 
-    std::vector<char32_t> codes;
-    for (char32_t c = 32; c < 127; ++c) {
-        codes.push_back(c);
-    }
-    for (char32_t c : {U'\u00e9', U'\u00e8', U'\u00e0', U'\u00fc', U'\u00f6', U'\u00e4', U'\u00e7',
-                       U'\u00f1', U'\u00a9', U'\u20ac', U'\u2026'}) {
-        codes.push_back(c);
-    }
     std::vector<Glyph> glyphs;
     const int sheetWidth = 512;
     int x = 0, y = 0;
-    for (char32_t code : codes) {
+    for (char32_t code : FontCharacters()) {
         Glyph g;
         g.utf8 = Utf8Of(code);
+        // The first face that has the letter draws it. A letter none has is left out (a
+        // replacement box would pass for it): the name entry then refuses it and the validator
+        // names the font.
+        g.face = families.size();
+        for (size_t face = 0; face < families.size(); ++face) {
+            setFont(cr, face);
+            if (HasGlyph(cr, g.utf8)) {
+                g.face = face;
+                break;
+            }
+        }
+        if (g.face == families.size()) {
+            continue;
+        }
+        setFont(cr, g.face);
         cairo_text_extents_t ext;
         cairo_text_extents(cr, g.utf8.c_str(), &ext);
         g.advance = static_cast<int>(std::lround(ext.x_advance));
@@ -120,6 +159,7 @@ bool BuildFont(const pugi::xml_node& node, SampleFiles& out, std::string& error)
             continue;
         }
         cairo_save(sc);
+        setFont(sc, g.face);
         cairo_rectangle(sc, g.x, g.y, g.w, g.h);
         cairo_clip(sc);
         cairo_move_to(sc, g.x - g.offsetX, g.y + ascent);

@@ -1,9 +1,12 @@
 #include "tools/cafegen/LayoutRules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
+
+#include "tools/cafegen/FontCharacters.h"
 
 namespace {
 
@@ -79,7 +82,12 @@ const std::map<std::string, std::string>& SampleValues() {
                                                               {"currentday", "20"},
                                                               {"selectedday", "20"},
                                                               {"nextstage", "9"},
-                                                              {"profile_name", "Annabelle"}};
+                                                              // A full name (15 characters) of
+                                                              // the widest letter of the fonts.
+                                                              {"profile_name",
+                                                               "\u0152\u0152\u0152\u0152\u0152"
+                                                               "\u0152\u0152\u0152\u0152\u0152"
+                                                               "\u0152\u0152\u0152\u0152\u0152"}};
     return values;
 }
 
@@ -255,6 +263,7 @@ void LayoutRules::Walk(const pugi::xml_node& node, const std::string& path,
     if (sized) {
         CheckText(node, path, box);
         CheckPictures(node, path, box);
+        CheckNameLetters(node, path);
         if (CLICKABLE.count(type) && shown) {
             clickables_[screen].push_back({path, onScreen});
         }
@@ -477,6 +486,40 @@ bool LayoutRules::CheckFits(const pugi::xml_node& node, const std::string& path,
         return true;
     }
     return false;
+}
+
+void LayoutRules::CheckNameLetters(const pugi::xml_node& node, const std::string& path) {
+    const std::string type = node.attribute("type").value();
+    auto text = texts_.find(node.attribute("label").value());
+    const bool showsName =
+            type == "qcedit" || type == "qclist" ||
+            (text != texts_.end() && text->second.find(U"%profile_name%") != std::u32string::npos);
+    if (!showsName) {
+        return;
+    }
+    for (pugi::xml_node attr : node.children("textattr")) {
+        const std::string name = attr.attribute("font").value();
+        const FontMetrics& font = Font(name);
+        if (!font.loaded) {
+            continue; // a system font draws every letter an installed face has
+        }
+        std::u32string missing;
+        for (char32_t c : NameCharacters()) {
+            auto found = font.advances.find(c);
+            if (found == font.advances.end() || found->second <= 0) {
+                missing.push_back(c);
+            }
+        }
+        if (!missing.empty()) {
+            char first[16];
+            std::snprintf(first, sizeof first, "U+%04X", static_cast<unsigned>(missing[0]));
+            report_("element \"" + path + "\"",
+                    "its font \"" + name + "\" lacks " + std::to_string(missing.size()) +
+                            " of the letters a player's name may hold (first " + first + " \"" +
+                            Utf8(missing.substr(0, 1)) +
+                            "\"), so a name typed or shown here loses them");
+        }
+    }
 }
 
 bool LayoutRules::ImageSize(const std::string& textureId, int& width, int& height) {

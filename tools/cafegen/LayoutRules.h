@@ -8,7 +8,9 @@
 //   (cut="true" on the texture use) or names the part to show (u, v, width, height);
 // - clickable widgets of one screen that can show together do not overlap;
 // - every text variable a screen's texts use is set by the board that shows the screen, in every
-//   mode it is shown in.
+//   mode it is shown in;
+// - the fonts of a name entry, a list and a text showing the player's name hold every letter a
+//   name may have.
 // Each broken rule is reported with the widget's path under its dialog.
 
 #include <functional>
@@ -52,6 +54,9 @@ private:
     bool CheckFits(const pugi::xml_node& node, const std::string& path, const Rect& box,
                    const FontMetrics& font, const std::u32string& shown);
     void CheckPictures(const pugi::xml_node& node, const std::string& path, const Rect& box);
+    // A name entry, a list (the profiles) or a text naming the player: each font it draws with
+    // holds every letter of a name (FontCharacters.h).
+    void CheckNameLetters(const pugi::xml_node& node, const std::string& path);
     void CheckVariables(const std::string& screen, const std::string& path,
                         const std::u32string& text);
     void CheckClickOverlaps();

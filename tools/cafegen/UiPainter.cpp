@@ -124,19 +124,28 @@ void Sheet(Canvas& c, const UiParams& p) {
     cairo_stroke(cr);
 }
 
+// A button's colour in its state (lighter when the pointer is over it, darker and pressed by
+// `depth` pixels when held down, greyed when disabled).
+Rgb StateColour(Rgb base, const std::string& state, double depth, double& press) {
+    press = 0;
+    if (state == "over") {
+        return Shade(base, 0.2);
+    }
+    if (state == "down") {
+        press = depth;
+        return Shade(base, -0.15);
+    }
+    if (state == "disabled") {
+        return Mix(base, Hex(0xB0B0B0), 0.75);
+    }
+    return base;
+}
+
 void Button(Canvas& c, const UiParams& p) {
     double w = c.Width(), h = c.Height();
     std::string state = Param(p, "state", "normal");
-    Rgb base = ColourParam(p, "colour", 0x3FA7A0);
     double press = 0;
-    if (state == "over") {
-        base = Shade(base, 0.2);
-    } else if (state == "down") {
-        base = Shade(base, -0.15);
-        press = 2;
-    } else if (state == "disabled") {
-        base = Mix(base, Hex(0xB0B0B0), 0.75);
-    }
+    Rgb base = StateColour(ColourParam(p, "colour", 0x3FA7A0), state, 2, press);
     c.RoundRect(3, 5, w - 6, h - 7, h / 2.4);
     c.SetColour(Hex(0x000000), 0.25);
     cairo_fill(c.cr());
@@ -145,6 +154,56 @@ void Button(Canvas& c, const UiParams& p) {
     c.RoundRect(8, 5 + press, w - 16, (h - 7) * 0.38, h / 5);
     c.SetColour(Hex(0xFFFFFF), state == "disabled" ? 0.15 : 0.3);
     cairo_fill(c.cr());
+}
+
+// The parts of a list's scroll bar in the book's colours: "up" and "down" are round berry buttons
+// with a cream arrow, "slider" a berry thumb with grip lines, each in its state (normal, over,
+// down, disabled); "track" is the groove the thumb runs in, at the right edge of the picture
+// ("track_width" pixels wide), the rest left clear for the list's lines.
+void ScrollPart(Canvas& c, const UiParams& p) {
+    const double w = c.Width(), h = c.Height();
+    const std::string kind = Param(p, "kind", "up");
+    const std::string state = Param(p, "state", "normal");
+    cairo_t* cr = c.cr();
+    if (kind == "track") {
+        const double tw = std::atof(Param(p, "track_width", "24").c_str());
+        c.RoundRect(w - tw + 4, 2, tw - 8, h - 4, (tw - 8) / 2);
+        c.FillShaded(Hex(0xE6D5B0), 2, h - 2, 1.2);
+        c.SetColour(Hex(0x8A6A45), 0.35);
+        cairo_set_line_width(cr, 1);
+        cairo_move_to(cr, w - tw / 2, 8);
+        cairo_line_to(cr, w - tw / 2, h - 8);
+        cairo_stroke(cr);
+        return;
+    }
+    double press = 0;
+    const Rgb base = StateColour(ColourParam(p, "colour", 0xC2455A), state, 1, press);
+    const Rgb mark = state == "disabled" ? Hex(0xE8E0D0) : Hex(0xFFF3DA);
+    if (kind == "slider") {
+        c.RoundRect(3, 1 + press, w - 6, h - 2, (w - 6) / 2);
+        c.FillShaded(base, 1, h - 1, 1.5);
+        c.SetColour(mark, 0.8);
+        cairo_set_line_width(cr, 1.5);
+        for (double dy : {-4.0, 0.0, 4.0}) {
+            cairo_move_to(cr, w * 0.32, h / 2 + dy + press);
+            cairo_line_to(cr, w * 0.68, h / 2 + dy + press);
+        }
+        cairo_stroke(cr);
+        return;
+    }
+    c.Ellipse(w / 2, h / 2 + 1, w / 2 - 1, h / 2 - 1);
+    c.SetColour(Hex(0x000000), 0.2);
+    cairo_fill(cr);
+    c.Ellipse(w / 2, h / 2 + press, w / 2 - 2, h / 2 - 2);
+    c.FillShaded(base, 2 + press, h - 2 + press, 1.5);
+    const double dir = kind == "up" ? -1 : 1;
+    const double cx = w / 2, cy = h / 2 + press + dir;
+    cairo_move_to(cr, cx - w * 0.24, cy - dir * h * 0.12);
+    cairo_line_to(cr, cx + w * 0.24, cy - dir * h * 0.12);
+    cairo_line_to(cr, cx, cy + dir * h * 0.16);
+    cairo_close_path(cr);
+    c.SetColour(mark);
+    cairo_fill(cr);
 }
 
 void Check(Canvas& c, const UiParams& p) {
@@ -355,10 +414,11 @@ void Bonus(Canvas& c, const UiParams& p) {
 bool PaintUi(Canvas& canvas, const std::string& painter, const UiParams& params) {
     using Fn = void (*)(Canvas&, const UiParams&);
     static const std::map<std::string, Fn> painters = {
-            {"panel", Panel}, {"page", Page},       {"book", Book},     {"button", Button},
-            {"sheet", Sheet}, {"check", Check},     {"cursor", Cursor}, {"cafe", CafeScene},
-            {"icon", Icon},   {"product", Product}, {"solid", Solid},   {"clock", Clock},
-            {"star", Star},   {"stars", Stars},     {"bonus", Bonus},   {"help", Help},
+            {"panel", Panel},       {"page", Page},       {"book", Book},     {"button", Button},
+            {"sheet", Sheet},       {"check", Check},     {"cursor", Cursor}, {"cafe", CafeScene},
+            {"icon", Icon},         {"product", Product}, {"solid", Solid},   {"clock", Clock},
+            {"star", Star},         {"stars", Stars},     {"bonus", Bonus},   {"help", Help},
+            {"scroll", ScrollPart},
     };
     auto found = painters.find(painter);
     if (found == painters.end()) {

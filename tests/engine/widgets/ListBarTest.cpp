@@ -162,6 +162,104 @@ TEST_F(ListsAndBars, TheScrollBarClampsAndPlacesItsSlider) {
     EXPECT_EQ(bar->position, 1);
 }
 
+// A list filled after it loaded, as a board fills its profiles: the range follows the lines and
+// the position stays inside it.
+TEST_F(ListsAndBars, TheScrollRangeFollowsLinesAddedOrClearedAfterLoading) {
+    struct Step {
+        const char* what;
+        int clearFirst, add, positionBefore, maximum, position;
+    };
+    const Step steps[] = {
+            {"ten lines into six rows", 0, 10, 0, 5, 0},
+            {"one more, scrolled to the end", 0, 1, 5, 6, 5},
+            {"cleared and four added", 1, 4, 6, 0, 0},
+            {"nine again", 1, 9, 0, 4, 0},
+    };
+    auto* list = dynamic_cast<QCList*>(Make(ListElement(100, 20)));
+    QCScrollBar* bar = list->ScrollBar();
+    EXPECT_EQ(bar->maximum, 0);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        bar->position = s.positionBefore;
+        if (s.clearFirst != 0) list->ClearItems();
+        for (int i = 0; i < s.add; ++i) list->AddItem(u"line");
+        EXPECT_EQ(bar->maximum, s.maximum);
+        EXPECT_EQ(bar->position, s.position);
+        EXPECT_EQ(bar->downButton->disabled, s.maximum == 0);
+        Tick();
+        EXPECT_EQ(bar->sliderButton->visible, s.maximum > 0);
+        EXPECT_EQ(list->TopLine(), s.position);
+    }
+}
+
+// The wheel through the widget manager: the pointer over the list gives it the focus, each notch
+// moves one line (away from the player: up), and the range holds it.
+TEST_F(ListsAndBars, TheWheelOverTheListScrollsItLineByLine) {
+    struct Turn {
+        int notches, position;
+    };
+    const Turn turns[] = {{-1, 1}, {-2, 3}, {-9, 5}, {1, 4}, {3, 1}, {5, 0}};
+    QCList* list = MakeList(100, 20, 10);
+    wm().HandleMouseMove(50, 50);
+    EXPECT_EQ(wm().focusWidget, list);
+    for (const Turn& t : turns) {
+        wm().HandleMouseWheel(t.notches);
+        EXPECT_EQ(list->ScrollBar()->position, t.position) << t.notches;
+        Tick();
+        EXPECT_EQ(list->TopLine(), t.position) << t.notches;
+    }
+    // A press on the down arrow gives the list the focus too.
+    wm().MoveFocusTo(nullptr);
+    wm().HandleMouseMove(190, 90);
+    wm().HandleMouseDown(190, 90, 1);
+    wm().HandleMouseUp(190, 90, 1);
+    EXPECT_EQ(list->ScrollBar()->position, 1);
+    EXPECT_EQ(wm().focusWidget, list);
+    wm().HandleMouseWheel(-1);
+    EXPECT_EQ(list->ScrollBar()->position, 2);
+}
+
+// A name entry that shows keeps the focus while the pointer passes over the list beside it; a
+// click on the list takes it.
+TEST_F(ListsAndBars, APointerPassingOverTheListLeavesTheFocusWithAShownEntry) {
+    Make(ListElement(100, 20) + u"<element type=\"qcedit\" name=\"e\" x=\"300\" y=\"0\" "
+                                u"width=\"100\" height=\"20\" visible=\"true\"/>");
+    auto* list = dynamic_cast<QCList*>(board->FindChild("w"));
+    QCCandyWidget* entry = board->FindChild("e");
+    ASSERT_NE(entry, nullptr);
+    wm().MoveFocusTo(entry);
+    wm().HandleMouseMove(50, 50);
+    EXPECT_EQ(wm().focusWidget, entry);
+    wm().HandleMouseDown(50, 50, 1);
+    wm().HandleMouseUp(50, 50, 1);
+    EXPECT_EQ(wm().focusWidget, list);
+    // A hidden entry keeps nothing.
+    wm().MoveFocusTo(entry);
+    entry->Hide();
+    wm().HandleMouseMove(350, 50);
+    wm().HandleMouseMove(50, 50);
+    EXPECT_EQ(wm().focusWidget, list);
+}
+
+TEST_F(ListsAndBars, SelectingALineScrollsItIntoView) {
+    struct Case {
+        int positionBefore, select, position;
+    };
+    // 100 pixels at 20: five lines show wholly, the sixth is cut.
+    const Case cases[] = {{0, 4, 0}, {0, 5, 1}, {0, 9, 5}, {5, 2, 2}, {3, 5, 3}, {3, -1, 3}};
+    for (const Case& c : cases) {
+        QCList* list = MakeList(100, 20, 10);
+        list->ScrollBar()->position = c.positionBefore;
+        Tick();
+        list->SetSelectedIndex(c.select);
+        EXPECT_EQ(list->GetSelectedIndex(), c.select);
+        EXPECT_EQ(list->ScrollBar()->position, c.position) << c.select;
+        EXPECT_EQ(list->TopLine(), c.position) << c.select;
+        wm().RemoveChild(board);
+        delete board;
+    }
+}
+
 TEST_F(ListsAndBars, ANonPositiveLineSpacingGivesAListWithoutLines) {
     QCList* list = MakeList(100, 0, 5);
     EXPECT_EQ(list->VisibleLineCount(), 0);
