@@ -1,6 +1,7 @@
 #include "tools/cafegen/PngText.h"
 
-#include <array>
+#include <zlib.h>
+
 #include <cstring>
 
 namespace {
@@ -14,24 +15,8 @@ bool IsPng(const std::vector<uint8_t>& png) {
            std::memcmp(png.data() + 12, "IHDR", 4) == 0;
 }
 
-uint32_t Crc(const uint8_t* data, size_t size) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFu;
-}
+// The chunk's check sum is zlib's CRC-32, the one PNG names.
+uint32_t Crc(const uint8_t* data, size_t size) { return uint32_t(::crc32(0L, data, uInt(size))); }
 
 void PutWord(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
