@@ -442,9 +442,10 @@ void LayoutRules::CheckText(const pugi::xml_node& node, const std::string& path,
         }
         const std::u32string marker = Utf32("%" + name + "%");
         for (const auto& [id, value] : texts_) {
+            const std::string& textId = id; // a lambda may not capture a structured binding
             const bool fills = std::any_of(
                     filled->second.begin(), filled->second.end(),
-                    [&](const std::string& prefix) { return id.rfind(prefix, 0) == 0; });
+                    [&](const std::string& prefix) { return textId.rfind(prefix, 0) == 0; });
             if (!fills) {
                 continue;
             }
