@@ -21,19 +21,21 @@ endfunction()
 # COST starts a folder's tests first in a parallel run without timing data of its own (a fresh
 # build folder, as in CI): long whole-program tests that start last make the run's long tail.
 function(tovina_test_folder label)
-  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST;BATCHES" "LINKS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${label}_tests ${srcs})
   target_link_libraries(${label}_tests PRIVATE tovina_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
-  # In the checked builds the tests' own code (assertion macros, fixtures) is compiled at -O1: the
-  # sanitizers' instrumentation of it at -O2 took most of those builds' time, and the code under
-  # test keeps the build's level. GCC's flow analysis at -O1 takes the standard library's regex
-  # states for uninitialised; that warning is left to the other builds.
+  # In the checked builds the tests' own code (assertion macros, fixtures) is compiled at -O0:
+  # the sanitizers' instrumentation of it took most of those builds' time (at -O2, and still
+  # 1.6 times as long at -O1, eight files side by side), and the code under test keeps the build's
+  # level. A precompiled header of the test framework was slower still side by side (it is read
+  # whole by each compiler). GCC's flow analysis takes the standard library's regex states for
+  # uninitialised; that warning is left to the other builds.
   if(TOVINA_SANITIZE OR TOVINA_TSAN)
-    target_compile_options(${label}_tests PRIVATE -O1 -Wno-maybe-uninitialized)
+    target_compile_options(${label}_tests PRIVATE -O0 -Wno-maybe-uninitialized)
   endif()
   # A folder whose tests run whole programs (the sample generator) may ask for more than ctest's
   # default limit, which a sanitizer build on a busy machine can pass.
@@ -43,6 +45,18 @@ function(tovina_test_folder label)
   endif()
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
+  endif()
+  # With TOVINA_TEST_BATCHES a folder that names BATCHES runs as that many ctest tests, each a
+  # process running every n-th of its tests (tests/support/TestMain.cpp); the others, and every
+  # folder without it, run one process per test.
+  if(TOVINA_TEST_BATCHES AND ARG_BATCHES)
+    foreach(index RANGE 1 ${ARG_BATCHES})
+      set(name ${label}_tests.batch${index}of${ARG_BATCHES})
+      add_test(NAME ${name} COMMAND ${label}_tests)
+      set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 900
+                           ENVIRONMENT "TOVINA_TEST_BATCH=${index}/${ARG_BATCHES}")
+    endforeach()
+    return()
   endif()
   gtest_discover_tests(${label}_tests PROPERTIES ${properties} DISCOVERY_TIMEOUT 120)
 endfunction()

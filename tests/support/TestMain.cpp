@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,44 @@ std::string MakeScratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tovina-test-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     return made ? std::string(made) : std::string("/tmp");
+}
+
+// A batch of the program's tests run in this one process: TOVINA_TEST_BATCH="i/n" (1 <= i <= n)
+// keeps every n-th test from the i-th, in the order the program lists them. The checked builds'
+// ctest runs the unit folders so (cmake/Tovina.cmake): under the sanitizers a process's start
+// costs far more than most tests. The variable is cleared here, so that the programs a test
+// starts (its own child roles, death tests) run exactly what they are told. False when the
+// variable is malformed.
+bool SelectBatch() {
+    const char* batch = std::getenv("TOVINA_TEST_BATCH");
+    if (!batch) {
+        return true;
+    }
+    int index = 0;
+    int count = 0;
+    char end = 0;
+    const bool valid = std::sscanf(batch, "%d/%d%c", &index, &count, &end) == 2 && count >= 1 &&
+                       index >= 1 && index <= count;
+    unsetenv("TOVINA_TEST_BATCH");
+    if (!valid) {
+        return false;
+    }
+    const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
+    std::string filter;
+    int position = 0;
+    for (int s = 0; s < all.total_test_suite_count(); ++s) {
+        const ::testing::TestSuite& suite = *all.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t, ++position) {
+            if (position % count != index - 1) {
+                continue;
+            }
+            filter += filter.empty() ? "" : ":";
+            filter += std::string(suite.name()) + "." + suite.GetTestInfo(t)->name();
+        }
+    }
+    // An empty batch runs nothing rather than everything.
+    GTEST_FLAG_SET(filter, filter.empty() ? "-*" : filter);
+    return true;
 }
 
 } // namespace
@@ -71,6 +110,10 @@ int main(int argc, char** argv) {
         setenv("TOVINA_HOST", "headless", 1);
     }
     ::testing::InitGoogleTest(&argc, argv);
+    if (!SelectBatch()) {
+        std::fprintf(stderr, "TOVINA_TEST_BATCH must read i/n with 1 <= i <= n\n");
+        return 2;
+    }
     int result = RUN_ALL_TESTS();
     std::error_code ignored;
     if (!std::getenv("TOVINA_KEEP_SCRATCH")) {

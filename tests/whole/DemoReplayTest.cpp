@@ -150,30 +150,40 @@ void PlaySession(WholeGameKit& k) {
 }
 
 struct Playback {
+    std::string folder;
+    pid_t child = -1;
     std::string trace;
     std::string pref;
 };
 
-// Plays the demo back in a fresh process; `fastForward` types M (run to the end) at the start.
-Playback PlayBack(const std::string& dir, const std::string& demo, bool fastForward) {
+// Starts the demo's playback in a fresh process; `fastForward` types M (run to the end) at the
+// start.
+Playback StartPlayback(const std::string& dir, const std::string& demo, bool fastForward) {
     const std::string name = fastForward ? "fast" : "plain";
-    const std::string folder = dir + "/" + name;
-    std::filesystem::create_directories(folder);
-    const std::string out = folder + "/trace.txt";
-    const pid_t child = tovina::test::StartTestChild(
+    Playback played;
+    played.folder = dir + "/" + name;
+    std::filesystem::create_directories(played.folder);
+    played.child = tovina::test::StartTestChild(
             "ChildProcess.DemoReplayRole",
-            {std::string(RoleVariable) + "=" + name, std::string(OutVariable) + "=" + out,
-             std::string(FolderVariable) + "=" + folder,
+            {std::string(RoleVariable) + "=" + name,
+             std::string(OutVariable) + "=" + played.folder + "/trace.txt",
+             std::string(FolderVariable) + "=" + played.folder,
              std::string(Dovra::DeveloperDiagnostics::OptionsVariable) + "=-play -demofile " +
                      demo},
-            folder + "/child.log");
-    EXPECT_GT(child, 0);
-    if (child <= 0) {
-        return {};
+            played.folder + "/child.log");
+    EXPECT_GT(played.child, 0);
+    return played;
+}
+
+// Waits for the playback's end and reads its trace and pref.dat.
+void FinishPlayback(Playback& played) {
+    if (played.child <= 0) {
+        return;
     }
-    EXPECT_EQ(tovina::test::WaitForChild(child, 600), 0)
-            << tovina::test::ReadFile(folder + "/child.log");
-    return {tovina::test::ReadFile(out), FileBytes(folder + "/pref.dat")};
+    EXPECT_EQ(tovina::test::WaitForChild(played.child, 600), 0)
+            << tovina::test::ReadFile(played.folder + "/child.log");
+    played.trace = tovina::test::ReadFile(played.folder + "/trace.txt");
+    played.pref = FileBytes(played.folder + "/pref.dat");
 }
 
 } // namespace
@@ -225,9 +235,11 @@ TEST(DemoReplay, AFullScreenSurvivalSessionReplaysWindowedPlainAndFastForwardedT
     ASSERT_TRUE(std::filesystem::exists(demo));
     ASSERT_FALSE(recordedPref.empty()) << "no pref.dat";
 
-    for (const bool fastForward : {false, true}) {
-        SCOPED_TRACE(fastForward ? "fast-forwarded" : "plain");
-        const Playback played = PlayBack(dir, demo, fastForward);
+    // The two playbacks are processes of their own, and run side by side.
+    Playback playbacks[] = {StartPlayback(dir, demo, false), StartPlayback(dir, demo, true)};
+    for (Playback& played : playbacks) {
+        SCOPED_TRACE(played.folder);
+        FinishPlayback(played);
         EXPECT_EQ(FirstDifference(played.trace, recorded), "");
         EXPECT_TRUE(played.pref == recordedPref) << "pref.dat differs from the recording's";
     }

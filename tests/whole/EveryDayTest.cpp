@@ -18,9 +18,10 @@
 namespace {
 
 #if defined(__SANITIZE_THREAD__)
-// Under the thread checker a level costs ten times its plain time: every third level of a shard
-// (its first among them) keeps the shard within its time, with the same code paths.
-constexpr int kLevelStride = 3;
+// Under the thread checker a level costs ten times its plain time: every sixth level of a shard
+// (its first among them, two a shard) keeps the run within its time, with the same code paths
+// and a day of each part of each café.
+constexpr int kLevelStride = 6;
 #else
 constexpr int kLevelStride = 1;
 #endif
@@ -37,11 +38,14 @@ struct Shard {
 
 void PrintTo(const Shard& shard, std::ostream* out) { *out << shard.name; }
 
-// Day 1 is the tutorial, played step by step by its own test.
+// Day 1 is the tutorial, played step by step by its own test. A café's days are two shards, so
+// that no shard holds up a parallel run.
 const Shard kShards[] = {
-        {"CafeOneDays", 2, 15, false},    {"CafeTwoDays", 16, 35, false},
-        {"CafeThreeDays", 36, 59, false}, {"SurvivalCafeOne", 1, 1, true},
-        {"SurvivalCafeTwo", 2, 2, true},  {"SurvivalCafeThree", 3, 3, true},
+        {"CafeOneDays", 2, 8, false},      {"CafeOneLaterDays", 9, 15, false},
+        {"CafeTwoDays", 16, 25, false},    {"CafeTwoLaterDays", 26, 35, false},
+        {"CafeThreeDays", 36, 47, false},  {"CafeThreeLaterDays", 48, 59, false},
+        {"SurvivalCafeOne", 1, 1, true},   {"SurvivalCafeTwo", 2, 2, true},
+        {"SurvivalCafeThree", 3, 3, true},
 };
 
 // Serving rounds a level is played for at most (a round serves every waiting client, or waits 20

@@ -51,6 +51,14 @@ class WarpedPointer : public GameSessionTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         const Desktop& d = GetParam();
+#if defined(__SANITIZE_THREAD__)
+        // The desktops differ in their sizes, not in the threads at work: under the thread
+        // checker, where a real-window run costs a minute, the wide one (a first start's) stands
+        // for them all.
+        if (std::string(d.name) != "wide") {
+            GTEST_SKIP() << "the thread-checked build plays the wide desktop only";
+        }
+#endif
         // A folder of pictures for each test and desktop.
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const std::string what = test.rfind("Lights", 0) == 0 ? "-hover" : "-windowed";

@@ -5,7 +5,7 @@
 // with its first tutorial steps clicked where the tutorial asks, the HUD's Menu button and the
 // escape menu's Resume, Escape for the escape menu, back to the main menu and Quit. The picture is
 // letterboxed at 4:3 between black bars, and clicks land where the picture shows the buttons.
-// Every screen is kept as a PNG in build/xvfb-session/.
+// Every screen is kept as a PNG in build/xvfb-session/<test>/.
 // Click places come from the sample café's sources (data/sample), and a screen counts as shown
 // when its buttons are seen on the X server's picture: the large buttons of the sample are teal,
 // the small ones red. The session fails when the game crashes, stops answering (every wait is
@@ -100,7 +100,11 @@ bool ProcessorTicks(pid_t pid, long& all, long& main) {
 class XvfbSession : public GameSessionTest {
 protected:
     void SetUp() override {
-        const std::string why = Prepare(kDesktopWidth, kDesktopHeight, "xvfb-session");
+        // Each test keeps its screens apart: the two run side by side.
+        const std::string why =
+                Prepare(kDesktopWidth, kDesktopHeight,
+                        std::string("xvfb-session/") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         if (!why.empty()) {
             GTEST_SKIP() << "real-window session skipped: " << why;
         }

@@ -52,7 +52,10 @@ void SceneTest::SetUp() {
     folder.emplace();
     std::string effects = WriteXml("scene/effect.xml", kSceneEffects);
     ASSERT_TRUE(LoadEffectDefinitions(effects.c_str()));
+    // Each test's play starts at 0 on the play clock, as a level's does: the clock's floats
+    // lose their hundredths once a long earlier test of the process left it far on.
     FrameSeconds = 0.01f;
+    ResetGameClock();
     win32::srand(1);
     win32::ClearDebugOutputLog();
 }

@@ -3,6 +3,7 @@
 // stays hidden and stopped, goes back to the survival choice in survival, and saves nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -57,9 +58,12 @@ TEST(UnreadableLevel, IsToldInTheBoxAndNeitherPlaysNorSaves) {
         toldKeys.clear();
         CafeDayKit day;
         day.prefs.GetProfile().careerDay = 5;
-        if (!c.bytes.empty()) {
-            enginetest::WriteBytes(
-                    enginetest::ScratchFile(c.survival ? "cfg/e2.xml" : "cfg/l5.xml"), c.bytes);
+        // No document at all means none: another test of this process may have left one.
+        const std::string level = enginetest::ScratchFile(c.survival ? "cfg/e2.xml" : "cfg/l5.xml");
+        if (c.bytes.empty()) {
+            std::filesystem::remove(level);
+        } else {
+            enginetest::WriteBytes(level, c.bytes);
         }
         QCBoard_Game3& b = day.Board();
         b.tellPlayer = RecordTold;
