@@ -37,6 +37,19 @@ function(tovina_test_folder label)
   if(TOVINA_SANITIZE OR TOVINA_TSAN)
     target_compile_options(${label}_tests PRIVATE -O0 -Wno-maybe-uninitialized)
   endif()
+  # Test files are compiled eight to a unit: the test framework's and our headers are then parsed
+  # once for eight files, which took most of a test file's compile time. A file named in
+  # `tovina_tests_apart` (tests/CMakeLists.txt) is compiled on its own.
+  # GCC takes a test's anonymous-namespace fixture in such a unit for one of a header and warns
+  # of its tests' linkage; each file still keeps its own.
+  set_target_properties(${label}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${label}_tests PRIVATE -Wno-subobject-linkage)
+  foreach(src ${srcs})
+    get_filename_component(stem ${src} NAME_WE)
+    if(stem IN_LIST tovina_tests_apart)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   # A folder whose tests run whole programs (the sample generator) may ask for more than ctest's
   # default limit, which a sanitizer build on a busy machine can pass.
   set(properties LABELS ${label})

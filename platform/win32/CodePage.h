@@ -7,7 +7,6 @@ namespace win32 {
 
 constexpr UINT CP_ACP = 0;
 constexpr DWORD MB_PRECOMPOSED = 0x1;
-constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 
 // bytes < 0: the text up to and including its terminating zero. With no room given (chars 0), the
 // number of characters needed; otherwise the number written, or 0 with ERROR_INSUFFICIENT_BUFFER

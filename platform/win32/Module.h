@@ -20,7 +20,6 @@
 
 namespace win32 {
 
-constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 
 // The executable's path for a null module or the executable's handle. A buffer too small gets the

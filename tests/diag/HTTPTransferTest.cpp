@@ -205,7 +205,7 @@ struct EndlessCase {
     LoopbackServer::Endless endless;
     int64_t maxTransferMs; // 0: the default bound
     int result;
-    std::string content; // what an HttpError leaves: the body before the endless part
+    std::string content = {}; // what an HttpError leaves: the body before the endless part
 };
 
 // Servers that never finish their answer: each transfer ends in its bound, not by an abort. The

@@ -353,6 +353,8 @@ TEST(HostTextCodec, ConvertsBothWaysAndReplacesBadInput) {
 }
 
 TEST(HostLog, LinesWaitForTheSinkThenFlowToIt) {
+    // No sink to begin with: an earlier test of this process may have left its own.
+    host::SetLogSink(nullptr);
     host::Log("before the sink");
     std::vector<std::string> got;
     host::SetLogSink([&got](const std::string& line) { got.push_back(line); });

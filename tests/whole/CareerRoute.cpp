@@ -84,7 +84,6 @@ void LeaveDayToMainMenu(WholeGameKit& k) {
 
 void StartSurvivalCafe(WholeGameKit& k, int cafe) {
     QCEngine3& game = k.Game();
-    QCBoard_Game3& board = *game.gameBoard;
     ASSERT_TRUE(k.Click("main_menu/survival"));
     // The café's small photo chooses it (its button is hidden while it is the chosen one).
     const std::string button = "survival_menu/cafe" + std::to_string(cafe) + "_small_photo";
