@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "tests/platform/XSymbol.h"
+
 namespace tovina::test {
 
 struct XClipboardPeer::Api {
@@ -30,16 +32,6 @@ struct XClipboardPeer::Api {
     int (*Free)(void*) = nullptr;
     int (*Flush)(Display*) = nullptr;
 };
-
-namespace {
-
-template <typename F>
-bool Load(void* lib, const char* name, F& f) {
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    return f != nullptr;
-}
-
-} // namespace
 
 bool XClipboardPeer::Open(const std::string& display) {
     x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);

@@ -4,6 +4,8 @@
 #include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
 
+#include "tests/platform/XSymbol.h"
+
 namespace tovina::test {
 
 struct XMonitorLayout::Api {
@@ -32,12 +34,6 @@ int errorsSeen = 0;
 int NoteError(Display*, XErrorEvent*) {
     ++errorsSeen;
     return 0;
-}
-
-template <typename F>
-bool Load(void* lib, const char* name, F& f) {
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    return f != nullptr;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include "tests/platform/XSymbol.h"
+
 namespace tovina::test {
 
 struct XScreenProbe::Api {
@@ -19,16 +21,6 @@ struct XScreenProbe::Api {
     XImage* (*GetImage)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long,
                         int) = nullptr;
 };
-
-namespace {
-
-template <typename F>
-bool Load(void* lib, const char* name, F& f) {
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    return f != nullptr;
-}
-
-} // namespace
 
 bool XScreenProbe::Open(const std::string& display) {
     x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);

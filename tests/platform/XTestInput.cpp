@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "tests/platform/XSymbol.h"
+
 namespace tovina::test {
 
 struct XTestInput::Api {
@@ -21,16 +23,6 @@ struct XTestInput::Api {
     int (*FakeButton)(Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*FakeKey)(Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
-
-namespace {
-
-template <typename F>
-bool Load(void* lib, const char* name, F& f) {
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    return f != nullptr;
-}
-
-} // namespace
 
 bool XTestInput::Open(const std::string& display) {
     x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
