@@ -10,6 +10,17 @@ namespace {
 
 class SampleValidation : public toolstest::SampleArchivesTest {
 protected:
+    // One rule broken on the built data: `find` replaced with `replace` in the archive's
+    // document, and the fault the validator must name.
+    struct Case {
+        const char* rule;
+        const char* archive;
+        const char* document;
+        const char* find;
+        const char* replace;
+        const char* expected;
+    };
+
     static std::string Joined(const std::vector<std::string>& problems) {
         std::string all;
         for (const std::string& p : problems) {
@@ -51,14 +62,6 @@ TEST_F(SampleValidation, TheBuiltDataPasses) {
 // The names the game builds for every day, café, comic, upgrade, achievement and box, and what
 // takes a click: each case breaks one on the built data.
 TEST_F(SampleValidation, EachNameRuleFailsOnDataThatBreaksIt) {
-    struct Case {
-        const char* rule;
-        const char* archive;
-        const char* document;
-        const char* find; // every occurrence is replaced
-        const char* replace;
-        const char* expected;
-    };
     const Case cases[] = {
             {"a day's briefing picture", "data", "cfg\\ui.xml", "<texture id=\"briefing_37\"",
              "<texture id=\"briefing_37x\"",
@@ -124,14 +127,6 @@ TEST_F(SampleValidation, EachNameRuleFailsOnDataThatBreaksIt) {
 // pictures of its own. Each case names a café two ways or shows one café's picture or name in
 // another's place.
 TEST_F(SampleValidation, EachCafeRuleFailsOnDataThatBreaksIt) {
-    struct Case {
-        const char* rule;
-        const char* archive;
-        const char* document;
-        const char* find; // every occurrence is replaced
-        const char* replace;
-        const char* expected;
-    };
     const Case cases[] = {
             {"a café named two ways", "loc", "cfg\\loc.xml",
              "<loc id=\"lbl_cafe2\" text=\"Tovina Garden\"/>",
@@ -422,14 +417,6 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
 
 // The screens' layout rules: each case breaks one rule on one screen of the built data.
 TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
-    struct Case {
-        const char* rule;
-        const char* archive;
-        const char* document;
-        const char* find;
-        const char* replace;
-        const char* expected;
-    };
     const Case cases[] = {
             {"inside the parent", "data", "cfg\\ui.xml", "name=\"apply\" x=\"40\" y=\"250\"",
              "name=\"apply\" x=\"40\" y=\"280\"",
