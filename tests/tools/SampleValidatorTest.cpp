@@ -167,6 +167,37 @@ TEST_F(SampleValidation, EachCafeRuleFailsOnDataThatBreaksIt) {
     }
 }
 
+// What survival clients wish first: every order template a stage draws from lets at least three
+// wishes come first, none for more than half of its clients. Each case breaks it in one café.
+TEST_F(SampleValidation, EachSurvivalWishRuleFailsOnACafeThatBreaksIt) {
+    const Case cases[] = {
+            {"a first order list of one order", "data", "cfg\\e1.xml",
+             "<order_list prob=\"7\"><order name=\"0100\" prob=\"3\"/><order name=\"1000\" "
+             "prob=\"2\"/><order name=\"0010\" prob=\"2\"/><order name=\"0001\" "
+             "prob=\"2\"/></order_list>",
+             "<order_list prob=\"7\"><order name=\"0100\" prob=\"1\"/></order_list>",
+             "cfg\\e1.xml: order_template \"simple\": its clients' first wish is always \"0100\": "
+             "at least 3 different wishes must be able to come first"},
+            // However small its prob, the first list is drawn for every client: the later lists
+            // cannot make up for it.
+            {"a first order list of two orders with a small prob", "data", "cfg\\e1.xml",
+             "<order_list prob=\"6\"><order name=\"1100\" prob=\"2\"/><order name=\"0101\" "
+             "prob=\"2\"/><order name=\"0110\" prob=\"1\"/></order_list>",
+             "<order_list prob=\"0.1\"><order name=\"1100\" prob=\"2\"/><order name=\"0101\" "
+             "prob=\"2\"/></order_list>",
+             "cfg\\e1.xml: order_template \"pairs\": its clients' first wish is always one of "
+             "\"0101\", \"1100\": at least 3"},
+            {"one wish weighing more than all others", "data", "cfg\\e2.xml",
+             "<order name=\"0100\" prob=\"1\" />", "<order name=\"0100\" prob=\"12\" />",
+             "cfg\\e2.xml: order_template \"early\": \"0100\" is the first wish of 57 % of its "
+             "clients: no wish may come first for more than half"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
+    }
+}
+
 // A career day or survival café without its level fails the check; a data set whose levels are
 // still being made can have it noted instead, and every other rule still fails it.
 TEST_F(SampleValidation, AMissingLevelFailsUnlessNoted) {

@@ -41,6 +41,10 @@ const Stretch kStretches[] = {
         {46, 59, 17, 20, 5.5, 5.0, "0100 1100 0101 0110 1001 0011 1010", 0.35, 0.45},
 };
 
+// Survival clients wish again this much more often than the clients of the career days whose
+// menu they share: the café is busier the longer a run lasts.
+constexpr double kSurvivalAgainMore = 0.15;
+
 // Days after the third that offer a functional upgrade: two more in café 1 (besides days 2 and 3),
 // three in café 2 and one in café 3, no more than the catalogue holds for each café.
 const int kUpgradeDays[] = {7, 12, 18, 25, 32, 40};
@@ -125,6 +129,14 @@ pugi::xml_node StartDocument(pugi::xml_document& document, const std::string& co
     declaration.append_attribute("encoding") = "UTF-16";
     document.append_child(pugi::node_comment).set_value((" " + comment + " ").c_str());
     return document.append_child("level");
+}
+
+// The prob of the order list after which `wishes` wishes stop, in percent of the clients, when
+// each wish is followed by another with the share `again` up to the last list.
+int SurvivalWishPercent(double again, int wishes) {
+    const double reached = std::pow(again, wishes - 1);
+    const double share = wishes < kMostSurvivalWishes ? reached * (1 - again) : reached;
+    return static_cast<int>(std::lround(share * 100));
 }
 
 } // namespace
@@ -248,12 +260,15 @@ bool SurvivalLevelText(int cafe, const std::string& sceneText, std::string& out,
         tpl.append_attribute("name") = names[plan == &early ? 0 : 1];
         pugi::xml_node stand = tpl.append_child("stand");
         stand.append_attribute("prob") = 1;
-        for (const std::string& wish : plan->menu) {
+        for (int wishes = 1; wishes <= kMostSurvivalWishes; ++wishes) {
             pugi::xml_node list = stand.append_child("order_list");
-            list.append_attribute("prob") = 1;
-            pugi::xml_node order = list.append_child("order");
-            order.append_attribute("name") = wish.c_str();
-            order.append_attribute("prob") = 1;
+            list.append_attribute("prob") =
+                    SurvivalWishPercent(plan->secondShare + kSurvivalAgainMore, wishes);
+            for (const std::string& wish : plan->menu) {
+                pugi::xml_node order = list.append_child("order");
+                order.append_attribute("name") = wish.c_str();
+                order.append_attribute("prob") = 1;
+            }
         }
         pugi::xml_node sit = tpl.append_child("sit");
         sit.append_attribute("prob") = Number(plan->sitShare).c_str();

@@ -11,6 +11,10 @@
 //   pair some client wants, so no wish of three can be carried).
 // - A day offers a functional upgrade only while the catalogue has one left for its café when
 //   every earlier offer was taken (cfg.xml's "upgrade" section; checked by the tests).
+// - A survival client's wishes are drawn one order list at a time, each list offering the whole
+//   menu of its stretch with equal weights, so every wish of the menu can come first. The lists'
+//   probs give the number of wishes: a client wishes again a little more often than the
+//   stretch's career clients wish a second time, at most kMostSurvivalWishes times at the counter.
 // - Clients, orders and times come from a fixed seed per day: the documents are the same on every
 //   run.
 
@@ -33,6 +37,9 @@ struct DayPlan {
 // The first generated career day and the last.
 constexpr int kFirstTableDay = 4;
 constexpr int kLastCareerDay = 59;
+
+// The most wishes a client of a generated survival café makes at the counter.
+constexpr int kMostSurvivalWishes = 3;
 
 // The plan of a career day from kFirstTableDay to kLastCareerDay.
 DayPlan PlanOfDay(int day);

@@ -18,6 +18,7 @@
 #include "tools/cafegen/CafeRules.h"
 #include "tools/cafegen/LayoutRules.h"
 #include "tools/cafegen/NameRules.h"
+#include "tools/cafegen/WishRules.h"
 
 namespace {
 
@@ -1224,6 +1225,10 @@ void Checker::Run() {
                   Problem(file, element, what);
               })
             .Run();
+    WishRules(files_, [&](const std::string& file, const std::string& element,
+                          const std::string& what) {
+        Problem(file, element, what);
+    }).Run();
     for (const auto& [level, survival] : NameRules::LevelFiles()) {
         if (files_.Has(level)) {
             CheckLevel(level, survival);
