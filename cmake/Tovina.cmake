@@ -41,9 +41,11 @@ function(tovina_test_folder label)
   # once for eight files, which took most of a test file's compile time. A file named in
   # `tovina_tests_apart` (tests/CMakeLists.txt) is compiled on its own.
   # GCC takes a test's anonymous-namespace fixture in such a unit for one of a header and warns
-  # of its tests' linkage; each file still keeps its own.
+  # of its tests' linkage; each file still keeps its own. Clang has no such warning (nor flag).
   set_target_properties(${label}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${label}_tests PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${label}_tests PRIVATE -Wno-subobject-linkage)
+  endif()
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
     if(stem IN_LIST tovina_tests_apart)
@@ -61,11 +63,15 @@ function(tovina_test_folder label)
   endif()
   # With TOVINA_TEST_BATCHES a folder that names BATCHES runs as that many ctest tests, each a
   # process running every n-th of its tests (tests/support/TestMain.cpp); the others, and every
-  # folder without it, run one process per test.
+  # folder without it, run one process per test. A batch runs through tests/support/RunBatch.cmake,
+  # which fails it when the program ended inside a test and so left the rest of the batch unrun.
   if(TOVINA_TEST_BATCHES AND ARG_BATCHES)
     foreach(index RANGE 1 ${ARG_BATCHES})
       set(name ${label}_tests.batch${index}of${ARG_BATCHES})
-      add_test(NAME ${name} COMMAND ${label}_tests)
+      add_test(NAME ${name}
+               COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${label}_tests>
+                       -DMARKER=${CMAKE_CURRENT_BINARY_DIR}/${name}.running
+                       -P ${PROJECT_SOURCE_DIR}/tests/support/RunBatch.cmake)
       set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 900
                            ENVIRONMENT "TOVINA_TEST_BATCH=${index}/${ARG_BATCHES}")
     endforeach()

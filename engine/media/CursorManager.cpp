@@ -119,7 +119,9 @@ void CursorManager::Draw(Dovra::Graphics* g) {
         ApplyPendingCursor();
     }
     CursorEntry* entry = current.load();
-    if (!drawing.load() || entry == nullptr || g == nullptr || engine == nullptr) {
+    // On the letterbox bars the system's arrow shows instead (DovraAppBase::ApplyCursor).
+    if (!drawing.load() || entry == nullptr || g == nullptr || engine == nullptr ||
+        engine->pointerOnBars) {
         return;
     }
     Dovra::Image* image = entry->image.GetImage();

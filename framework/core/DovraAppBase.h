@@ -112,6 +112,9 @@ public:
     virtual void RunFractionalUpdate(float fraction);
     virtual void CreateMainWindow();
     virtual void ApplyCursor();
+    // Takes the pointer's place on the client area (the display's pixels) and chooses the
+    // cursor again when it moved onto the letterbox bars or back onto the picture.
+    void NotePointerPlace(int clientX, int clientY);
     virtual void ReapplyImageOptions();
     virtual void FreeImagesNativeData();
     virtual void FreeImagesExtraData();
@@ -404,6 +407,10 @@ public:
     win32::HCURSOR dragCursor = nullptr;
     std::list<DeferredDelete> widgetsToDelete;
     bool mouseInside = false;
+    // The pointer lies on the black bars around the display's picture (a picture letterboxed in
+    // full screen, or in a window widened to the monitor's shape): the system arrow shows there,
+    // where the software cursor cannot be drawn (NotePointerPlace).
+    bool pointerOnBars = false;
     std::atomic<bool> running{false};
     bool appActive = true;
     bool appMinimized = false;

@@ -375,6 +375,8 @@ void DovraAppBase::DispatchMouseMessage(const DeferredMessage& entry) {
     if (!wm) return;
     int x = win32::GET_X_LPARAM(entry.lparam);
     int y = win32::GET_Y_LPARAM(entry.lparam);
+    const int clientX = x;
+    const int clientY = y;
     wm->MapWindowToApp(x, y);
     lastInputTime = lastTimerTick;
     wm->HandleMouseMove(x, y);
@@ -383,6 +385,7 @@ void DovraAppBase::DispatchMouseMessage(const DeferredMessage& entry) {
         if (recordingDemo) diagnostics->DemoWriteCommand(7);
         ApplyCursor();
     }
+    NotePointerPlace(clientX, clientY);
     // Capture is released only when no other button is still held.
     auto releaseUnlessHeld = [&](int bit) {
         if ((wm->actualButtons & ~bit) == 0) win32::ReleaseCapture();
@@ -470,6 +473,8 @@ void DovraAppBase::RunTimerStep() {
         mouseInside = inside;
         ApplyCursor();
     }
+    // A still pointer learns of bars that came or went with a change of the screen mode.
+    NotePointerPlace(cursor.x - origin.x, cursor.y - origin.y);
 }
 
 void DovraAppBase::RefreshFocusState() {

@@ -352,8 +352,9 @@ void DovraAppBase::ApplyCursor() {
             forceDraw = true;
         }
     };
-    // Outside the window, or after a crash, the system arrow.
-    if (crashed || !mouseInside) {
+    // Outside the window, on the letterbox bars (the desktop's arrow, as outside a window: the
+    // software cursor is drawn only on the picture), or after a crash, the system arrow.
+    if (crashed || !mouseInside || (pointerOnBars && !playingDemo)) {
         win32::SetCursor(win32::LoadCursorA(nullptr, win32::IDC_ARROW));
         noSoftwareCursor();
         return;
@@ -387,6 +388,23 @@ void DovraAppBase::ApplyCursor() {
     }
     win32::SetCursor(cursor);
     noSoftwareCursor();
+}
+
+void DovraAppBase::NotePointerPlace(int clientX, int clientY) {
+    bool onBars = false;
+    if (display) {
+        const IntRect& picture = display->presentationRect;
+        const bool onDisplay = clientX >= 0 && clientY >= 0 && clientX < display->displayWidth &&
+                               clientY < display->displayHeight;
+        const bool onPicture = clientX >= picture.x && clientY >= picture.y &&
+                               clientX < picture.x + picture.width &&
+                               clientY < picture.y + picture.height;
+        onBars = onDisplay && !onPicture && picture.width > 0 && picture.height > 0;
+    }
+    if (onBars != pointerOnBars) {
+        pointerOnBars = onBars;
+        ApplyCursor();
+    }
 }
 
 void DovraAppBase::SelectCursor(int id) {

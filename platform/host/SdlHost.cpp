@@ -178,6 +178,10 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     int openW = width, openH = height;
+    // The program's size first: where SDL cannot report the display, its bounds are taken as
+    // that size, so a full-screen window is never made 0 × 0.
+    logicalW_ = width;
+    logicalH_ = height;
     const SDL_Rect display = DisplayBounds();
     int x = SDL_WINDOWPOS_CENTERED;
     int y = x;
@@ -201,8 +205,6 @@ bool SdlHost::OpenWindow(const std::u16string& title, int width, int height, boo
         return false;
     }
     pointerQuery_.Bind(window_);
-    logicalW_ = width;
-    logicalH_ = height;
     fullScreen_ = fullScreen;
     presented_ = false;
     return true;

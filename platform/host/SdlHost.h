@@ -96,6 +96,7 @@ private:
     void WindowToLogical(int wx, int wy, int& x, int& y);
     // The program's display (the first one: full screen covers it, Desktop describes it) and
     // its place on the desktop; its corner is the origin of the program's window positions.
+    // Where SDL cannot report it, the program's size at the desktop's corner.
     SDL_Rect DisplayBounds() const;
     void DesktopOrigin(int& x, int& y) const;
     void LogicalToWindow(int x, int y, int& wx, int& wy);

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <dlfcn.h>
 
 #include "tests/platform/XSymbol.h"
@@ -20,6 +21,7 @@ struct XScreenProbe::Api {
     Status (*GetWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
     XImage* (*GetImage)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long,
                         int) = nullptr;
+    XFixesCursorImage* (*GetCursorImage)(Display*) = nullptr;
 };
 
 bool XScreenProbe::Open(const std::string& display) {
@@ -48,6 +50,9 @@ XScreenProbe::~XScreenProbe() {
         api_->CloseDisplay(static_cast<Display*>(display_));
     }
     delete api_;
+    if (xfixes_ != nullptr) {
+        dlclose(xfixes_);
+    }
     if (x11_ != nullptr) {
         dlclose(x11_);
     }
@@ -108,6 +113,29 @@ bool XScreenProbe::Pointer(int& x, int& y) {
     unsigned int mask = 0;
     return d != nullptr &&
            api_->QueryPointer(d, api_->RootWindowOf(d), &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+int XScreenProbe::PointerPixels() {
+    auto* d = static_cast<Display*>(display_);
+    if (d == nullptr) {
+        return -1;
+    }
+    if (api_->GetCursorImage == nullptr) {
+        xfixes_ = xfixes_ != nullptr ? xfixes_ : dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (xfixes_ == nullptr || !Load(xfixes_, "XFixesGetCursorImage", api_->GetCursorImage)) {
+            return -1;
+        }
+    }
+    XFixesCursorImage* image = api_->GetCursorImage(d);
+    if (image == nullptr) {
+        return -1;
+    }
+    int opaque = 0;
+    for (int i = 0; i < image->width * image->height; ++i) {
+        opaque += (image->pixels[i] >> 24 & 0xFF) != 0;
+    }
+    api_->Free(image);
+    return opaque;
 }
 
 } // namespace tovina::test

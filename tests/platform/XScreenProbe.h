@@ -25,9 +25,13 @@ public:
     std::vector<uint32_t> Capture(const Place& area);
     // Where the pointer is on the screen; false when it cannot be asked.
     bool Pointer(int& x, int& y);
+    // The pixels the X server draws of the pointer now, as the window under it chose it (0 for
+    // a hidden one); -1 when the server cannot say (no XFIXES library or extension).
+    int PointerPixels();
 
 private:
     void* x11_ = nullptr;
+    void* xfixes_ = nullptr;
     void* display_ = nullptr;
     struct Api;
     Api* api_ = nullptr;

@@ -82,7 +82,8 @@ TEST(JpegFiles, WrittenFileReadsBackOpaqueAndClose) {
 
 // A file that ends before its image is no failure: libjpeg is told the data ended, an end marker
 // is supplied, and the rows it returns are the image. Rows the data holds are as in the whole
-// file; blocks of which nothing arrived are libjpeg's mid-grey.
+// file; rows of which nothing arrived are libjpeg's mid-grey (half of the file held a little
+// over half of the rows).
 TEST(JpegFiles, AFileCutShortLoadsWithTheRowsItHolds) {
     const std::string dir = TempFolder();
     // Large enough that half its bytes hold several bands of blocks past the tables.
@@ -98,13 +99,13 @@ TEST(JpegFiles, AFileCutShortLoadsWithTheRowsItHolds) {
         const char* name;
         Bytes file;
         int width, height;
-        int rowsAsWhole;  // the first rows, as in the whole file
-        bool lastRowGrey; // the last row is libjpeg's mid-grey
+        int rowsAsWhole; // the first rows, as in the whole file
+        int greyFrom;    // the rows from this one on are libjpeg's mid-grey (nothing arrived)
     } cases[] = {
-            {"missing its end marker", Bytes(whole.begin(), whole.end() - 2), 256, 256, 256, false},
+            {"missing its end marker", Bytes(whole.begin(), whole.end() - 2), 256, 256, 256, 256},
             {"cut in half", Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)), 256, 256,
-             64, true},
-            {"cut right after its headers", headersOnly, 1024, 768, 0, true},
+             64, 160},
+            {"cut right after its headers", headersOnly, 1024, 768, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,14 +116,11 @@ TEST(JpegFiles, AFileCutShortLoadsWithTheRowsItHolds) {
         ASSERT_EQ(cut->width, c.width);
         ASSERT_EQ(cut->height, c.height);
         const std::vector<uint32_t> px = PixelsOf(*cut);
-        const size_t asWhole = size_t(c.rowsAsWhole) * size_t(c.width);
-        EXPECT_TRUE(std::equal(px.begin(), px.begin() + long(asWhole), wholePixels.begin()));
-        if (c.lastRowGrey) {
-            EXPECT_EQ(std::vector<uint32_t>(px.end() - c.width, px.end()),
-                      std::vector<uint32_t>(size_t(c.width), 0xFF808080u));
-        }
+        const auto row = [&](int y) { return px.begin() + long(y) * c.width; };
+        EXPECT_TRUE(std::equal(row(0), row(c.rowsAsWhole), wholePixels.begin()));
+        EXPECT_EQ(std::vector<uint32_t>(row(c.greyFrom), px.end()),
+                  std::vector<uint32_t>(size_t((c.height - c.greyFrom) * c.width), 0xFF808080u));
     }
-    EXPECT_NE(PixelsOf(*ImageLib::LoadJpeg(dir + "/cut.jpg")), wholePixels);
 }
 
 // What a JPEG file costs is bounded whatever its bytes: sizes past the pixel bound are refused

@@ -23,8 +23,9 @@ std::string MakeScratch() {
 // ctest runs the unit folders so (cmake/Tovina.cmake): under the sanitizers a process's start
 // costs far more than most tests. The variable is cleared here, so that the programs a test
 // starts (its own child roles, death tests) run exactly what they are told. False when the
-// variable is malformed.
-bool SelectBatch() {
+// variable is malformed; `held` is the number of tests the batch holds (-1 without a batch).
+bool SelectBatch(int& held) {
+    held = -1;
     const char* batch = std::getenv("TOVINA_TEST_BATCH");
     if (!batch) {
         return true;
@@ -38,6 +39,7 @@ bool SelectBatch() {
     if (!valid) {
         return false;
     }
+    held = 0;
     const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
     std::string filter;
     int position = 0;
@@ -49,12 +51,63 @@ bool SelectBatch() {
             }
             filter += filter.empty() ? "" : ":";
             filter += std::string(suite.name()) + "." + suite.GetTestInfo(t)->name();
+            ++held;
         }
     }
     // An empty batch runs nothing rather than everything.
     GTEST_FLAG_SET(filter, filter.empty() ? "-*" : filter);
     return true;
 }
+
+// The test framework's premature-exit file, kept by this process alone: TEST_PREMATURE_EXIT_FILE
+// names a file that stands while the tests run and is removed when the run is over, so a file
+// left behind says the process ended inside a test (a test that calls exit() returns 0 and
+// would silently skip the rest of its batch). The batch runner (tests/support/RunBatch.cmake)
+// fails such a batch and shows the file: the test that was running and how many of the batch's
+// had started. The variable is cleared, so that the programs a test starts (its child roles,
+// which may end early on purpose) neither make nor remove the file.
+class RunMarker : public ::testing::EmptyTestEventListener {
+public:
+    explicit RunMarker(int held) : held_(held) {
+        if (const char* path = std::getenv("TEST_PREMATURE_EXIT_FILE")) {
+            path_ = path;
+            unsetenv("TEST_PREMATURE_EXIT_FILE");
+            Write("no test started yet");
+        }
+    }
+
+    bool Active() const { return !path_.empty(); }
+    int Started() const { return started_; }
+
+    void OnTestStart(const ::testing::TestInfo& info) override {
+        ++started_;
+        if (!Active()) {
+            return;
+        }
+        Write("test " + std::to_string(started_) +
+              (held_ >= 0 ? " of " + std::to_string(held_) : std::string()) + ", " +
+              info.test_suite_name() + "." + info.name());
+    }
+
+    // The run is over: the file goes.
+    void Finish() const {
+        if (Active()) {
+            std::remove(path_.c_str());
+        }
+    }
+
+private:
+    void Write(const std::string& text) const {
+        if (FILE* file = std::fopen(path_.c_str(), "w")) {
+            std::fprintf(file, "%s\n", text.c_str());
+            std::fclose(file);
+        }
+    }
+
+    std::string path_;
+    int held_ = -1;
+    int started_ = 0;
+};
 
 } // namespace
 
@@ -110,11 +163,22 @@ int main(int argc, char** argv) {
         setenv("TOVINA_HOST", "headless", 1);
     }
     ::testing::InitGoogleTest(&argc, argv);
-    if (!SelectBatch()) {
+    int held = -1;
+    if (!SelectBatch(held)) {
         std::fprintf(stderr, "TOVINA_TEST_BATCH must read i/n with 1 <= i <= n\n");
         return 2;
     }
+    auto* marker = new RunMarker(held);
+    ::testing::UnitTest::GetInstance()->listeners().Append(marker); // owned by the framework
     int result = RUN_ALL_TESTS();
+    // A batch that started fewer tests than it holds lost some on the way (a name its filter
+    // could not express): as much a failure as a test that ended the process.
+    if (held >= 0 && marker->Started() < held) {
+        std::fprintf(stderr, "the batch started %d of the %d tests it holds\n", marker->Started(),
+                     held);
+        result = 1;
+    }
+    marker->Finish();
     std::error_code ignored;
     if (!std::getenv("TOVINA_KEEP_SCRATCH")) {
         fs::remove_all(scratch, ignored);

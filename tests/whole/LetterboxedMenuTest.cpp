@@ -1,7 +1,8 @@
 // The main menu full screen on a wide desktop (1280 × 720: the picture letterboxed at 960 × 720
 // from x 160) behaves as in a window: under a still pointer a button shows its over face and the
-// hand cursor, and one entry plays one hover sound however long the pointer moves inside it.
-// Input goes through the host at the window's pixels, as a player's pointer does.
+// hand cursor, and one entry plays one hover sound however long the pointer moves inside it; on
+// the black bars the pointer is the system's arrow. Input goes through the host at the window's
+// pixels, as a player's pointer does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/widgets/QCCandyWidget.h"
 #include "framework/render/DDInterface.h"
 #include "game/app/QCEngine3.h"
+#include "platform/host/HeadlessHost.h"
 #include "tests/engine/media/AudioTestKit.h"
 #include "tests/whole/WholeGameKit.h"
 
@@ -94,6 +96,48 @@ TEST(WholeLetterboxed, AButtonHoversUnderAStillPointerWithOneSoundPerEntry) {
         ASSERT_TRUE(k.Updates(20));
         EXPECT_TRUE(career->isOver);
         EXPECT_EQ(HoverSounds(game, sounds), 2);
+    });
+}
+
+// The game draws its own cursor on the picture only: on a bar the pointer would vanish. There the
+// system's arrow shows (as outside a window) and the game's cursor is not drawn, not even the
+// part that would reach onto the picture near its edge; back on the picture the game's cursor
+// returns and the system's hides.
+TEST(WholeLetterboxed, ThePointerOnTheBarsIsTheSystemArrow) {
+    WholeGameKit kit;
+    kit.FullScreenOn(1280, 720);
+    kit.Play([&](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        host::HeadlessHost& host = *host::Headless();
+        ASSERT_TRUE(k.CreateFirstProfile(u"Mia"));
+        const struct {
+            const char* where;
+            int x, y;    // the application's coordinates (the picture is 0..799)
+            bool onBars; // the window's pixel lies on a bar
+        } places[] = {
+                {"the picture's middle", 400, 300, false},
+                {"the left bar", -60, 300, true},
+                {"the picture's left edge", 2, 300, false},
+                {"the right bar", 860, 100, true},
+                {"the picture's right part", 700, 500, false},
+                {"the left bar by the picture", -3, 300, true},
+        };
+        host::Frame previous;
+        for (const auto& p : places) {
+            SCOPED_TRACE(p.where);
+            k.MoveTo(p.x, p.y);
+            ASSERT_TRUE(k.Updates(10));
+            EXPECT_EQ(host.CursorShown(), p.onBars) << "the system's pointer";
+            EXPECT_FALSE(host.CustomCursor());
+            EXPECT_EQ(host.CurrentPointerShape(), host::PointerShape::Arrow);
+            ASSERT_NE(game.Cursors()->Current(), nullptr) << "the game's cursor is chosen";
+            previous = k.Frame();
+        }
+        // The pointer 3 pixels left of the picture draws on it what the pointer far off does:
+        // nothing (the last frame is of the pointer at -3, 300).
+        k.MoveTo(-60, 300);
+        ASSERT_TRUE(k.Updates(10));
+        EXPECT_EQ(Difference(previous, k.Frame(), 160, 330, 240, 420), 0.0);
     });
 }
 

@@ -51,6 +51,32 @@ TEST(WholeStart, ANameTypedInTheDialogBecomesTheStoredProfile) {
         // The name sits in the field's text area (once the screen has faded in).
         ASSERT_TRUE(k.Updates(100));
         k.ExpectFrameMatchesGolden("name_dialog");
+        // The caret after the name, shown in this frame and hidden in the next blink's: the
+        // pixels that differ are a bar in the name's own colour (the sample's dark brown), not in
+        // the pale highlight that hardly shows on the box.
+        QCEditWidget* entry = game.mainMenuBoard->nameEntry;
+        ASSERT_TRUE(entry->CaretVisible());
+        const host::Frame shown = k.Frame();
+        ASSERT_TRUE(k.UpdateUntil([&] { return !entry->CaretVisible(); }, 60));
+        ASSERT_TRUE(k.Updates(2));
+        const host::Frame hidden = k.Frame();
+        ASSERT_EQ(shown.width, 800);
+        ASSERT_EQ(hidden.width, 800);
+        const Dovra::IntRect box = entry->GetScreenRect();
+        int caretPixels = 0, caretColumns = 0;
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            int inColumn = 0;
+            for (int y = box.y; y < box.y + box.height; ++y) {
+                if (shown.At(x, y) != hidden.At(x, y)) {
+                    EXPECT_EQ(shown.At(x, y) & 0xFFFFFFu, 0x4A3426u) << "at " << x << "," << y;
+                    ++inColumn;
+                }
+            }
+            caretPixels += inColumn;
+            caretColumns += inColumn > 0;
+        }
+        EXPECT_EQ(caretColumns, 2);
+        EXPECT_GE(caretPixels, 2 * 20) << "a bar as high as the name's font";
         k.Press(win32::VK_RETURN);
         // The dialog's hide effect takes a quarter of a second.
         ASSERT_TRUE(k.Updates(40));

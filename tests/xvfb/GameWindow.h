@@ -35,6 +35,9 @@ public:
     const XScreenProbe::Place& WindowPlace() const { return place_; }
     // Where the X server has the pointer, on the screen.
     bool Pointer(int& x, int& y) { return probe_.Pointer(x, y); }
+    // The pixels of the system's pointer the X server draws now (0 while it is hidden, -1 when
+    // the server cannot say).
+    int SystemPointerPixels() { return probe_.PointerPixels(); }
     // Waits until the picture differs from `before` in more than `fraction` of its pixels and
     // then holds still for a moment; the picture at the end, or an empty one on time-out.
     host::Frame WaitForChange(const host::Frame& before, std::chrono::milliseconds limit,

@@ -29,6 +29,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/xvfb/GameSessionTest.h"
 
 namespace {
@@ -357,6 +358,25 @@ TEST_F(XvfbSession, TheLetterboxedMainMenuHoversUnderAStillPointerAndRests) {
 #endif
     // The button keeps its over face while the pointer holds still.
     EXPECT_GT(RegionDifference(away, window.Capture(), rightPart), 0.3);
+
+    // The game draws its cursor on the picture only, the system's pointer hidden; on the black
+    // bars the system's arrow shows instead, so the pointer never vanishes.
+    if (window.SystemPointerPixels() < 0) {
+        std::printf("the X server cannot show its pointer's picture: the bars are not checked\n");
+    } else {
+        EXPECT_EQ(window.SystemPointerPixels(), 0) << "a system pointer over the picture";
+        for (const int barX : {-60, kPictureWidth + 60}) {
+            window.MoveTo(barX, careerButton.MiddleY());
+            EXPECT_TRUE(WaitUntil([&] { return window.SystemPointerPixels() > 20; }, 10))
+                    << "no pointer on the bar at picture x " << barX << "\n"
+                    << Output();
+            window.MoveTo(pointX, pointY);
+            EXPECT_TRUE(WaitUntil([&] { return window.SystemPointerPixels() == 0; }, 10))
+                    << "the system's pointer stays over the picture";
+        }
+        EXPECT_GT(HandPixels(window.CaptureWindow(), wx, wy), 60)
+                << "no hand cursor back on the button";
+    }
 
     QuitFromMainMenu();
 }

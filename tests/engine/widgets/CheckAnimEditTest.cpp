@@ -305,16 +305,26 @@ TEST_F(Entry, EnterAndEscapeGoToTheWidgetHoldingTheParentWhenThereIsOne) {
     loose.HandleKey(13, 0);
 }
 
-TEST_F(Entry, TheCaretBlinksAndTheSelectionDrawsInTheHighlightColour) {
+// The caret is a bar 2 pixels wide in the text's colour (white here), never the highlight's: a
+// highlight chosen for a selection may hardly differ from the box.
+TEST_F(Entry, TheCaretBlinksInTheTextColourAndTheSelectionDrawsInTheHighlightColour) {
     QCEditWidget* e = MakeEntry();
     Type(u"abc");
+    Dovra::MemoryImage screen;
     EXPECT_TRUE(e->CaretVisible());
+    DrawTree(board, screen);
+    // After "abc" (three glyphs of 8 from x 4): the bar at 28 and 29, the box beyond it.
+    EXPECT_PIXEL(screen, 28, 10, 0xFFFFFFFFu);
+    EXPECT_PIXEL(screen, 29, 10, 0xFFFFFFFFu);
+    const uint32_t box = Pixel(screen, 31, 10);
+    EXPECT_NE(box, 0xFFFFFFFFu);
     Tick(41);
     EXPECT_FALSE(e->CaretVisible());
+    DrawTree(board, screen);
+    EXPECT_PIXEL(screen, 28, 10, box);
     Tick(41);
     EXPECT_TRUE(e->CaretVisible());
     Key(37, true);
-    Dovra::MemoryImage screen;
     DrawTree(board, screen);
     // The selected "c" at 4 + 16: highlight behind, glyph in the hover colour (black).
     EXPECT_PIXEL(screen, 4 + 16 + 7, 10, 0xFF0000FFu);
