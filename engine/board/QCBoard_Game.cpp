@@ -15,7 +15,9 @@
 #include "engine/scene/QCPickItem.h"
 #include "engine/scene/SceneXml.h"
 #include "engine/scene/ZOrderManager.h"
+#include "framework/base/MersenneTwister.h"
 #include "framework/core/SharedImage.h"
+#include "platform/win32/CRandom.h"
 #include "platform/win32/Threads.h"
 
 QCBoard_Game* GameBoardInstance = nullptr;
@@ -127,11 +129,16 @@ void QCBoard_Game::StartLevel(int level, bool survivalMode) {
         engine->OnLevelLoadingStarted();
         engine->loadingInProgress = true;
     }
+    // A new thread's generator would start where every other level's did.
+    const uint32_t load = levelLoadsStarted++;
+    const uint32_t seed =
+            engine != nullptr ? engine->WorkerThreadSeed(load) : Dovra::DerivedSeed(0, load);
     loadingThread = std::thread(&QCBoard_Game::LevelLoadingThreadProc, this, requestedLevel,
-                                requestedSurvival);
+                                requestedSurvival, seed);
 }
 
-void QCBoard_Game::LevelLoadingThreadProc(int level, bool survivalMode) {
+void QCBoard_Game::LevelLoadingThreadProc(int level, bool survivalMode, uint32_t seed) {
+    win32::srand(seed);
     win32::CoInitialize(nullptr);
     LoadLevel(level, survivalMode);
     if (engine != nullptr) {

@@ -20,6 +20,11 @@
 //   set at the hand-over (OnLevelLoaded, the game's OnLevelStart).
 //   A second StartLevel during a load waits for the first load to end; Shutdown and the
 //   destructor wait for a running load, so no thread is left behind.
+// - The loading thread draws the level's random parts (a survival level's first client and its
+//   orders) from its own C run time generator, which it seeds first with the application's
+//   WorkerThreadSeed of the number of levels this board loaded before: every start of the program
+//   and every load in one run draws anew, and a demo's playback, with the recorded seed and the
+//   recorded loads in order, draws what the recording drew.
 // - The play frame (UpdatePlay, at the end of every update while CanPlay): FrameSeconds := the
 //   update period / 1000, event time, game clock, the due event (UpdateEvents), the active items,
 //   OnFrame, the queued clicks oldest first (clicks queued by the hook go in the same frame), then
@@ -188,8 +193,8 @@ protected:
     std::unique_ptr<ZOrderManager> zOrder;
 
 private:
-    // The body of the level-loading thread.
-    void LevelLoadingThreadProc(int level, bool survival);
+    // The body of the level-loading thread; `seed` seeds its C run time generator first.
+    void LevelLoadingThreadProc(int level, bool survival, uint32_t seed);
     // Waits for the level-loading thread when one was started.
     void JoinLoadingThread();
 
@@ -200,6 +205,8 @@ private:
     // loop step reads it.
     std::atomic<bool> loading{false};
     std::thread loadingThread;
+    // Level loads this board started (main thread): the number of the next one.
+    uint32_t levelLoadsStarted = 0;
     // Written by the loading thread, read on the main thread after the join.
     bool levelUnreadable = false;
 };

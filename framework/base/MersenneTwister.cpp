@@ -36,4 +36,15 @@ float RandomUpTo(float limit) { return gMersenneTwister.NextFloat(limit); }
 
 void SeedRandom(uint32_t seed) { gMersenneTwister.Seed(seed); }
 
+uint32_t DerivedSeed(uint32_t runSeed, uint32_t stream) {
+    // The stream steps by the golden ratio's odd constant, then a 32-bit avalanche mix.
+    uint32_t x = runSeed + (stream + 1u) * 0x9E3779B9u;
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    x ^= x >> 16;
+    return x;
+}
+
 } // namespace Dovra

@@ -49,4 +49,9 @@ float RandomUpTo(float limit);
 // Seed(seed) of the global generator.
 void SeedRandom(uint32_t seed);
 
+// A seed for another generator of the run: the run's seed and the number of that generator's
+// stream (a thread's job, say) mixed so that a change of either, however small, gives an
+// unrelated seed. The same two give the same seed everywhere.
+uint32_t DerivedSeed(uint32_t runSeed, uint32_t stream);
+
 } // namespace Dovra

@@ -314,8 +314,8 @@ void DovraAppBase::Initialize() {
     }
 
     // The C run time's generator of this (the main) thread follows the run's seed too, so a demo,
-    // which holds the seed, repeats every draw of both generators. Other threads start their own
-    // generator at 1.
+    // which holds the seed, repeats every draw of both generators. A worker thread that draws
+    // seeds its own from the run's seed and its job's number (WorkerThreadSeed).
     win32::srand(randomSeed);
 
     // Window classes and the invisible window, in their wide forms.
@@ -713,6 +713,13 @@ void DovraAppBase::InstallDiagnostics(std::unique_ptr<AppDiagnostics> replacemen
 }
 
 bool DovraAppBase::OnDeveloperKey(int key) { return diagnostics->OnDeveloperKey(key); }
+
+uint32_t DovraAppBase::WorkerThreadSeed(uint32_t job) const {
+    if (playingDemo && demoFileVersion < DemoVersionSeededThreads) {
+        return 1;
+    }
+    return DerivedSeed(randomSeed, job);
+}
 
 void DovraAppBase::ReadResourceList() {
     if (!resourceManager->LoadManifest("properties\\resources.xml")) {

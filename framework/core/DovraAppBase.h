@@ -77,6 +77,10 @@ struct DeferredDelete {
 
 class DovraAppBase;
 
+// The first demo version whose recording seeded the C run time generator of each worker thread
+// from the run's seed (WorkerThreadSeed); the threads of older recordings started theirs at 1.
+constexpr uint32_t DemoVersionSeededThreads = 4;
+
 // The application object; set first thing in the constructor, cleared by the destructor.
 extern DovraAppBase* AppInstance;
 // Read only by the crash handler; set last thing in the constructor.
@@ -248,6 +252,13 @@ public:
     uint32_t RestUntilInput(uint32_t ms);
     void ProcessDeferredDeletes();
     void CheckIdleForScreenSaver(uint32_t now);
+
+    // The seed of the C run time generator of a thread that does the run's job number `job` of
+    // its kind (counted from 0, in the order the main thread starts them): DerivedSeed of the
+    // run's seed and the number, so every run and every job draws its own numbers, and a demo's
+    // playback, which has the recorded seed and starts the jobs in the recorded order, draws what
+    // the recording drew. A playback of an older recording gives 1, where its threads started.
+    uint32_t WorkerThreadSeed(uint32_t job) const;
 
     // Strings (dialogs, message boxes and string table).
     std::u16string GetString(const std::string& id, const std::u16string& fallback) const;
@@ -466,7 +477,8 @@ public:
     int demoLastUpdate = 0;
     bool demoLoadingDone = false;
     // The version of the demo being played: from 3 on its mouse positions are application
-    // coordinates and the ends of application loads are in the stream (DemoFile.h).
+    // coordinates and the ends of application loads are in the stream, from 4 on its worker
+    // threads' generators were seeded (DemoFile.h).
     uint32_t demoFileVersion = 0;
     // Playback: the stream's next application load hand-over is due, its thread not yet done; no
     // input is replayed and no update runs until it is taken over.

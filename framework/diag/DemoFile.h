@@ -2,17 +2,19 @@
 // The demo file: what a recorded run leaves behind, and how it is read back for playback.
 //
 // Layout, every integer little-endian and nothing between the fields:
-//   u32 magic 0x42BEEF78 | u32 version (3) | u32 seed | u16 N, N bytes of the product version
+//   u32 magic 0x42BEEF78 | u32 version (4) | u32 seed | u16 N, N bytes of the product version
 //   | (version > 1) u32 M, M bytes of marker block | u32 last update count | the command stream
 // The marker block is its own bit buffer from bit 0: u32 count, then per marker u16 L, L bytes of
 // name and u32 update. The stream runs to the end of the file.
 //
-// Versions: 3 is written. Whatever the version, the seed read back seeds both of the run's
-// generators (the framework's and the main thread's C run time generator). Version 3's mouse
-// positions are application coordinates and its stream notes the end of every application load
-// (DemoCommand.h). Versions 2 (and 1 or 0, without the marker block) are still read: their mouse
-// positions are a windowed recording's client pixels, and their application loads are taken over
-// as in a live run.
+// Versions: 4 is written. Whatever the version, the seed read back seeds both of the run's
+// generators (the framework's and the main thread's C run time generator). From version 3 on the
+// mouse positions are application coordinates and the stream notes the end of every application
+// load (DemoCommand.h). Version 4 is laid out as 3; in it the seed also seeds each worker thread's
+// C run time generator (DovraAppBase::WorkerThreadSeed), where a version 3 recording's threads
+// started theirs at 1, as its playback's do. Versions 2 (and 1 or 0, without the marker block)
+// are still read: their mouse positions are a windowed recording's client pixels, and their
+// application loads are taken over as in a live run.
 //
 // Rules kept here:
 // - The reader checks in a fixed order and fails with one of three texts: "Demo file not found: "
@@ -34,7 +36,7 @@
 namespace Dovra {
 
 constexpr uint32_t DemoMagic = 0x42BEEF78;
-constexpr uint32_t DemoVersion = 3;
+constexpr uint32_t DemoVersion = 4;
 
 struct DemoMarker {
     std::string name;

@@ -9,6 +9,9 @@
 
 namespace Dovra {
 
+// What the application makes of a demo's version, for the worker threads' generators.
+static_assert(DemoVersion >= DemoVersionSeededThreads);
+
 bool DeveloperDiagnostics::ReadDemoFile(std::string& errorText) {
     DemoFile file;
     if (!ReadDemoFileFrom(app.demoPath, app.productVersion, file, errorText)) {

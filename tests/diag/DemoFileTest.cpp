@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 // Key down 'A' and a move by (+10, +12) at update 40, the left button pressed at update 41.
 const std::vector<uint8_t> WorkedStream = {0xEF, 0xBF, 0xAF, 0x46, 0x10, 0xA4, 0x30, 0xF1, 0x00};
-const std::vector<uint8_t> WorkedFile = {0x78, 0xEF, 0xBE, 0x42, 0x03, 0x00, 0x00, 0x00, 0x78, 0x56,
+const std::vector<uint8_t> WorkedFile = {0x78, 0xEF, 0xBE, 0x42, 0x04, 0x00, 0x00, 0x00, 0x78, 0x56,
                                          0x34, 0x12, 0x03, 0x00, 0x31, 0x2E, 0x30, 0x04, 0x00, 0x00,
                                          0x00, 0x00, 0x00, 0x00, 0x00, 0x29, 0x00, 0x00, 0x00, 0xEF,
                                          0xBF, 0xAF, 0x46, 0x10, 0xA4, 0x30, 0xF1, 0x00};
@@ -249,6 +249,28 @@ TEST_F(StreamFixture, AVersionTwoDemoReplaysItsWindowPixelsUnsigned) {
         playerDiag.DemoReplayInput();
         EXPECT_EQ(player->demoMouseX, x) << version;
         EXPECT_EQ(player->demoCursorX, x) << version;
+    }
+}
+
+// The C run time generator of a worker thread (the game's level-loading thread) is seeded from the
+// run's seed and the job's number, live and in the playback of a recording made so; the threads
+// of an older recording started their generators at 1, and so do its playback's.
+TEST_F(StreamFixture, WorkerThreadsSeedFromTheRunsSeedUnlessAnOlderDemoPlays) {
+    app->randomSeed = 0x12345678;
+    const uint32_t first = app->WorkerThreadSeed(0);
+    EXPECT_NE(first, app->WorkerThreadSeed(1)) << "each job its own";
+    app->randomSeed = 0x12345679;
+    const uint32_t live = app->WorkerThreadSeed(2);
+    EXPECT_NE(first, app->WorkerThreadSeed(0)) << "each run its own";
+
+    const struct {
+        uint32_t version;
+        uint32_t seed;
+    } playbacks[] = {{DemoVersion, live}, {3, 1}, {2, 1}, {0, 1}};
+    app->playingDemo = true;
+    for (const auto& playback : playbacks) {
+        app->demoFileVersion = playback.version;
+        EXPECT_EQ(app->WorkerThreadSeed(2), playback.seed) << "version " << playback.version;
     }
 }
 

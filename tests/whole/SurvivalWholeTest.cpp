@@ -1,8 +1,10 @@
 // The survival café of the sample data played from the main menu by mouse clicks: a first
-// profile, the café choice, the café served by a scripted player until its first stage goal (the
-// second stage and its upgrade offered), then no more service, so clients leave angry and take the
-// lives; the run's end opens the score tables with the player's row, and the record is in
-// pref.dat. Frames in play and of the score tables equal golden pictures.
+// profile, the café choice, the café served by a scripted player until its first stage goal (no
+// upgrade offered before it; the second stage's upgrade offered by the HUD's button, whose screen
+// shows the entries with their pictures and is closed by Done), then no more service, so clients
+// leave angry and take the lives; the run's end opens the score tables with the player's row, and
+// the record is in pref.dat. Frames in play, of the upgrade screen and of the score tables equal
+// golden pictures.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,9 +12,12 @@
 #include <vector>
 
 #include "engine/base/TextVarStore.h"
+#include "engine/media/ImageRegistry.h"
+#include "engine/media/QCTexture.h"
 #include "engine/scene/ItemRegistry.h"
 #include "engine/scene/QCItem.h"
 #include "engine/scene/QCItemPart.h"
+#include "engine/widgets/QCButton.h"
 #include "engine/widgets/QCText.h"
 #include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
@@ -21,6 +26,7 @@
 #include "game/screens/QCBoard_HiScores.h"
 #include "game/screens/QCBoard_MainMenu.h"
 #include "game/screens/QCBoard_Survival.h"
+#include "game/screens/QCBoard_Upgrade.h"
 #include "tests/whole/SurvivalPlayer.h"
 #include "tests/whole/WholeGameKit.h"
 
@@ -28,6 +34,13 @@ namespace {
 
 using wholetest::SurvivalPlayer;
 using wholetest::WholeGameKit;
+
+// The registry entry a button's face shows, or null.
+const ImageEntry* FaceImage(QCCandyWidget* button) {
+    auto* face = dynamic_cast<QCButton*>(button);
+    QCTexture* texture = face != nullptr ? face->GetTexture(QCButton::Normal, 0) : nullptr;
+    return texture != nullptr && !texture->frames.empty() ? texture->frames[0].Entry() : nullptr;
+}
 
 // The row of the survival table on the score page that names `player`; -1 when none does.
 int SurvivalRowOf(WholeGameKit& kit, const std::u16string& player) {
@@ -69,6 +82,9 @@ TEST(SurvivalWhole, TheSampleCafeReachesItsStageGoalLosesItsLivesAndEndsOnTheSco
         ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
         EXPECT_TRUE(k.Shows("game/survival_life/life_3"));
         EXPECT_EQ(board.events.GetStageGoal(), 150);
+        // The first stage offers no upgrade.
+        EXPECT_TRUE(k.Shows("game/left_survival_part"));
+        EXPECT_FALSE(k.Shows("game/left_survival_part/upgrade_btn"));
 
         // Served until the first stage's goal: the second stage starts with its upgrade offer.
         SurvivalPlayer player(k);
@@ -89,6 +105,35 @@ TEST(SurvivalWhole, TheSampleCafeReachesItsStageGoalLosesItsLivesAndEndsOnTheSco
             EXPECT_FALSE(k.Shows(std::string("game/right_part/") + expert)) << expert;
         }
         k.ExpectFrameMatchesGolden("survival_second_stage");
+
+        // The button opens the upgrade screen: one tray per entry on offer, each with its
+        // picture; the first entry is bought, and Done closes the screen, and the button with
+        // it, as no other upgrade waits.
+        ASSERT_TRUE(k.Click("game/left_survival_part/upgrade_btn"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/upgrade_dialog/upgrade"); }, 200));
+        auto& screen = dynamic_cast<QCBoard_Upgrade&>(*board.upgradeScreen);
+        ASSERT_GT(screen.offeredCount, 0);
+        for (size_t i = 0; i < screen.trays.size(); ++i) {
+            const bool offered = static_cast<int>(i) < screen.offeredCount;
+            EXPECT_EQ(screen.trays[i]->visible, offered) << "tray " << i;
+            if (offered) {
+                const UpgradeRecord& entry = *screen.offered[i];
+                EXPECT_EQ(FaceImage(screen.buttons[i]),
+                          game.Images()
+                                  ->Find("mn09_char_small_" + entry.object + "_" + entry.name)
+                                  .Entry())
+                        << "tray " << i;
+                EXPECT_NE(FaceImage(screen.buttons[i]), nullptr) << "tray " << i;
+            }
+        }
+        EXPECT_FALSE(board.CanPlay()) << "the screen pauses the café";
+        ASSERT_TRUE(k.Updates(60));
+        k.ExpectFrameMatchesGolden("survival_upgrade_screen");
+        ASSERT_TRUE(k.Click("game/upgrade_dialog/upgrade"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 200));
+        EXPECT_EQ(board.GetUpgradeLevel(screen.offered[0]->object, screen.offered[0]->name), 1);
+        EXPECT_FALSE(k.Shows("game/left_survival_part/upgrade_btn"));
+        EXPECT_TRUE(board.pendingUpgradeKinds.empty());
 
         // No more service: each client who runs out of patience costs a life, the fourth ends
         // the run.

@@ -49,13 +49,15 @@ class WholeGame : public QCEngine3 {
 public:
     explicit WholeGame(WholeGameKit* kit) : kit_(kit) { windowedMode = true; }
 
-    // The main thread's two random generators start from fixed seeds instead of the clock's, so
-    // every run draws the same clients, orders and idle moves and its frames repeat.
+    // The run's seed is a fixed one instead of the clock's, and the main thread's two random
+    // generators start from it (the level-loading threads derive theirs from it), so every run
+    // draws the same clients, orders and idle moves and its frames repeat.
     void Initialize() override {
         QCEngine3::Initialize();
         if (!ownSeeds) {
-            win32::srand(1);
-            Dovra::SeedRandom(1);
+            randomSeed = fixedSeed;
+            win32::srand(fixedSeed);
+            Dovra::SeedRandom(fixedSeed);
         }
     }
 
@@ -90,6 +92,7 @@ public:
     }
 
     bool ownSeeds = false;
+    uint32_t fixedSeed = 1;
     std::function<void(QCEngine3&)> afterUpdate;
 
 private:
@@ -152,6 +155,8 @@ QCEngine3& WholeGameKit::Game() { return *game_; }
 void WholeGameKit::StartFullScreen() { game_->windowedMode = false; }
 
 void WholeGameKit::KeepTheGamesOwnSeeds() { game_->ownSeeds = true; }
+
+void WholeGameKit::SeedWith(uint32_t seed) { game_->fixedSeed = seed; }
 
 void WholeGameKit::AfterEveryUpdate(std::function<void(QCEngine3&)> hook) {
     game_->afterUpdate = std::move(hook);

@@ -9,6 +9,8 @@
 //   So the script sees a still game and nested loops (message boxes) go on like any other.
 // - Input goes in as the host's mouse and key events and travels the real path (window messages,
 //   the deferred queue, the widget manager); it takes effect in the updates that follow.
+// - The run's seed is fixed (1 unless SeedWith names another), so the random generators of the
+//   main thread and of the level-loading threads draw the same in every run.
 // - The player data lives in a folder of the kit's own (pref.dat there); the headless host's
 //   virtual clock makes every update 10 ms of game time, and no update runs while a loading
 //   thread works (loading takes real time), so every run sees the same updates. The script starts
@@ -49,6 +51,9 @@ public:
     // with the random generators it seeds itself instead of the kit's fixed seeds.
     void StartFullScreen();
     void KeepTheGamesOwnSeeds();
+    // Before Play: the fixed seed of the run is `seed` instead of 1, as another start of the
+    // program (with another clock) would have another.
+    void SeedWith(uint32_t seed);
     // Before Play: a hook the game calls after every update it ran.
     void AfterEveryUpdate(std::function<void(QCEngine3&)> hook);
     // Before Play: the game starts full screen with hardware 3D on a desktop of that size, as a

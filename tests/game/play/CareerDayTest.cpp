@@ -122,26 +122,35 @@ TEST_F(CareerDay, AClientEventOfATypeWithoutParametersNeverHoldsTheDay) {
     EXPECT_FALSE(board().playing);
 }
 
-TEST(CareerDayEnd, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMet) {
+TEST(CareerDayEnd, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMetAndAnEntryLeft) {
     struct Case {
         const char* name;
         int profileDay;
         int money;
         const char16_t* upgrade;
+        bool moneyBought;
         bool offered;
     };
     const Case cases[] = {
-            {"current day, goal met", 3, 100, u" upgrade=\"func\"", true},
-            {"visual upgrade", 3, 150, u" upgrade=\"vis\"", true},
-            {"goal missed", 3, 99, u" upgrade=\"func\"", false},
-            {"replay of an earlier day", 4, 300, u" upgrade=\"func\"", false},
-            {"no upgrade", 3, 300, u"", false},
-            {"unknown kind", 3, 300, u" upgrade=\"functional\"", false},
+            {"current day, goal met", 3, 100, u" upgrade=\"func\"", false, true},
+            {"visual upgrade", 3, 150, u" upgrade=\"vis\"", false, true},
+            {"goal missed", 3, 99, u" upgrade=\"func\"", false, false},
+            {"replay of an earlier day", 4, 300, u" upgrade=\"func\"", false, false},
+            {"no upgrade", 3, 300, u"", false, false},
+            {"unknown kind", 3, 300, u" upgrade=\"functional\"", false, false},
+            // The screen would open empty.
+            {"every entry of the kind bought", 3, 300, u" upgrade=\"func\"", true, false},
+            {"the other kind bought", 3, 300, u" upgrade=\"vis\"", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CafeDayKit day;
+        // One entry of each kind for every café.
+        day.WriteConfig(u"<upgrade><functional name=\"money\" object=\"bonus\" min_level=\"1\" "
+                        u"max_level=\"3\"/><visual name=\"oak\" object=\"bar_a\" "
+                        u"min_level=\"1\" max_level=\"3\"/></upgrade>");
         day.prefs.GetProfile().careerDay = c.profileDay;
+        day.prefs.GetProfile().upgrades.levels[UpgradeCatalogue::BONUS_MONEY] = c.moneyBought;
         day.WriteLevel(3, false,
                        LevelDocument(u"<params normal=\"100\" expert=\"200\"/>", c.upgrade));
         QCBoard_Game3& b = day.Board();

@@ -1,12 +1,15 @@
 // A survival run on the play board: three lives and the HUD's life widgets, the end of the run
 // when they are gone, the stage upgrades reached only in document order, a new run in another
-// café offering only its own upgrades, and the score entered and saved at the end.
+// café offering only its own upgrades, the first client drawn anew by every start and every load,
+// and the score entered and saved at the end.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/base/TextVarStore.h"
+#include "engine/board/LevelEvent.h"
 #include "engine/widgets/QCDialog.h"
 #include "game/play/QBoard_Hud.h"
 #include "game/play/QCBoard_Game3.h"
@@ -135,6 +138,58 @@ TEST_F(SurvivalRun, ASecondRunInAnotherCafeOffersOnlyItsOwnUpgrades) {
     EXPECT_TRUE(board().pendingUpgradeKinds.empty());
     NextStage();
     EXPECT_EQ(board().pendingUpgradeKinds, std::vector<int32_t>{2});
+}
+
+// A café whose first client is any of three, wishing first for any of three products.
+std::u16string ThreeClientsOfThreeWishes() {
+    std::u16string clients;
+    for (const char16_t* who : {u"lady", u"gent", u"student"}) {
+        clients += u"<time_point_template type=\"client\" event=\"" + std::u16string(who) +
+                   u"\" prob=\"1\" time_min=\"2\" time_max=\"4\" order_template=\"t\"/>";
+    }
+    return LevelDocument(u"<events_queue><templates><order_template name=\"t\"><stand prob=\"1\">"
+                         u"<order_list prob=\"1\"><order name=\"1000\" prob=\"1\"/>"
+                         u"<order name=\"0100\" prob=\"1\"/><order name=\"0010\" prob=\"1\"/>"
+                         u"</order_list></stand></order_template></templates>"
+                         u"<stages><stage points=\"100\">" +
+                         clients + u"</stage></stages></events_queue>");
+}
+
+// Who the level's first event brings and what they wish.
+std::string FirstClient(const QCBoard_Game3& b) {
+    if (b.events.Events().empty()) {
+        return "(none)";
+    }
+    const LevelEvent& first = *b.events.Events().front();
+    std::string text = first.event;
+    for (const std::string& wish : first.orderNames) text += " " + wish;
+    return text;
+}
+
+// The loading thread draws the first client from a generator of its own, seeded from the run's
+// seed and the number of the load: starts of the program (new boards, other seeds) and loads in
+// one run each draw anew.
+TEST(SurvivalFirstClient, EveryStartAndEveryLoadDrawsItsOwn) {
+    constexpr int Draws = 8;
+    std::set<std::string> byStart;
+    for (uint32_t seed = 1; seed <= Draws; ++seed) {
+        CafeDayKit start;
+        start.engine->randomSeed = seed * 7919u;
+        start.WriteLevel(1, true, ThreeClientsOfThreeWishes());
+        start.StartDay(1, true);
+        byStart.insert(FirstClient(start.Board()));
+    }
+    std::set<std::string> byLoad;
+    CafeDayKit run;
+    run.engine->randomSeed = 7919u;
+    run.WriteLevel(1, true, ThreeClientsOfThreeWishes());
+    for (int load = 0; load < Draws; ++load) {
+        run.StartDay(1, true);
+        byLoad.insert(FirstClient(run.Board()));
+    }
+    // Nine first clients can come; eight draws of one generator started alike would give one.
+    EXPECT_GE(byStart.size(), 3u) << "starts of the program";
+    EXPECT_GE(byLoad.size(), 3u) << "loads in one run";
 }
 
 TEST(SurvivalEnd, TheEndEntersTheScoreAndOpensTheScreenOfItsPlace) {

@@ -1,6 +1,6 @@
 // The upgrade catalogue, the mini-game and the two screens inside the game's play board: a chain
-// pays through the board, and in survival the upgrade screen takes the waiting kinds in turn and
-// hides the HUD's upgrade button with the last one.
+// pays through the board, and in survival the upgrade screen takes the waiting kinds in turn,
+// hides the HUD's upgrade button with the last one and never opens with nothing to offer.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -120,6 +120,36 @@ TEST_F(UpgradeBoardLinks, SurvivalOffersTheWaitingKindsInTurnAndThenHidesTheButt
     EXPECT_EQ(board->survivalUpgradeLevels.levels[UpgradeCatalogue::BONUS_MONEY], 1);
     EXPECT_EQ(board->survivalUpgradeLevels.levels[5 * 2 + 11], 1);
     EXPECT_EQ(board->GetUpgradeLevel("bonus", "money"), 1);
+}
+
+TEST_F(UpgradeBoardLinks, TheScreenStaysShutWithNothingOnOfferAndWaitingKindsWithoutEntriesGo) {
+    // Café 1: the catalogue's one visual entry is café 2's.
+    board->survival = true;
+    board->loadedLevel = 1;
+    board->ApplyUpgrades();
+    auto* screen = dynamic_cast<QCBoard_Upgrade*>(board->upgradeScreen);
+    ASSERT_NE(screen, nullptr);
+
+    EXPECT_FALSE(board->ShowUpgradeBoard()) << "nothing waits";
+    EXPECT_FALSE(screen->visible);
+
+    board->pendingUpgradeKinds = {UPGRADE_VISUAL};
+    board->hud->ShowUpgradeButton(true);
+    EXPECT_FALSE(board->ShowUpgradeBoard());
+    EXPECT_FALSE(screen->visible);
+    EXPECT_TRUE(board->pendingUpgradeKinds.empty());
+    EXPECT_FALSE(board->hud->upgradeButton->visible);
+    EXPECT_FALSE(board->hud->upgradeButtonBack->visible);
+
+    // A kind with entries behind one without: the screen opens on it.
+    board->pendingUpgradeKinds = {UPGRADE_VISUAL, UPGRADE_FUNCTIONAL};
+    board->hud->ShowUpgradeButton(true);
+    ASSERT_TRUE(board->ShowUpgradeBoard());
+    EXPECT_TRUE(screen->visible);
+    EXPECT_EQ(screen->offeredCount, 3);
+    EXPECT_FALSE(board->hud->upgradeButton->visible);
+    screen->OnButtonClicked(reinterpret_cast<intptr_t>(screen->acceptButton));
+    EXPECT_FALSE(screen->visible);
 }
 
 TEST_F(UpgradeBoardLinks, AWorkerEntryTakesTheByteOfItsWorkerTypesRunningNumber) {

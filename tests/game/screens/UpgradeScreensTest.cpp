@@ -144,6 +144,14 @@ protected:
     }
 
     std::u16string Var(const char* name) { return engine->textVariables->Get(name); }
+    // The sample café's UI document.
+    XmlNode SampleUi() {
+        std::ifstream in(tovina::test::SourcePath("data/sample/data/cfg/ui.xml"), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        // The source is plain ASCII: every byte is one UTF-16 unit.
+        return LoadUi(std::u16string(text.begin(), text.end()));
+    }
     std::vector<bool> TraysShown() const {
         std::vector<bool> shown;
         for (QCCandyWidget* tray : upgrade->trays) shown.push_back(tray->visible);
@@ -318,10 +326,7 @@ TEST_F(UpgradeScreensTest, ScreensFromADocumentWithoutTheirDialogsStayEmptyAndHa
 // screen without one would never finish its career day), and the mini-game's item widgets stay
 // hidden until items arrive.
 TEST_F(UpgradeScreensTest, TheSampleScreensCanBeClosedAndStartWithAnEmptyRow) {
-    std::ifstream in(tovina::test::SourcePath("data/sample/data/cfg/ui.xml"), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The source is plain ASCII: every byte is one UTF-16 unit.
-    XmlNode sample = LoadUi(std::u16string(text.begin(), text.end()));
+    XmlNode sample = SampleUi();
     auto* sampleUpgrade = new QCBoard_Upgrade(engine.get(), sample, &shop);
     board->AddNamedChild("sampleupgrade", sampleUpgrade);
     EXPECT_NE(dynamic_cast<QCButton*>(sampleUpgrade->acceptButton), nullptr);
@@ -335,6 +340,25 @@ TEST_F(UpgradeScreensTest, TheSampleScreensCanBeClosedAndStartWithAnEmptyRow) {
         QCCandyWidget* tray = miniGame->FindChild(name);
         ASSERT_NE(tray, nullptr) << name;
         EXPECT_FALSE(tray->visible) << name;
+    }
+}
+
+// Trays a document declares shown stand for nothing unless an entry fills them: opening shows one
+// tray per offered entry and hides the others.
+TEST_F(UpgradeScreensTest, OnlyTraysWithAnEntryShowWhateverTheDocumentDeclares) {
+    XmlNode sample = SampleUi();
+    for (const auto& [dayKind, shown] :
+         {std::pair<int32_t, std::vector<bool>>{1, {true, true, true, false}},
+          {0, {false, false, false, false}}}) {
+        SCOPED_TRACE(dayKind);
+        shop.dayKind = dayKind;
+        auto* sampleUpgrade = new QCBoard_Upgrade(engine.get(), sample, &shop);
+        board->AddNamedChild("sampleupgrade" + std::to_string(dayKind), sampleUpgrade);
+        ASSERT_EQ(sampleUpgrade->trays.size(), 4u);
+        sampleUpgrade->Show();
+        std::vector<bool> trays;
+        for (QCCandyWidget* tray : sampleUpgrade->trays) trays.push_back(tray->visible);
+        EXPECT_EQ(trays, shown);
     }
 }
 
