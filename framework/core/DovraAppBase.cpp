@@ -287,11 +287,14 @@ void DovraAppBase::Initialize() {
     if (lockHeldElsewhere) {
         OnSecondInstance();
     } else if (instanceMutex == nullptr && singleInstance) {
-        // Without the lock nothing keeps a second copy from writing the same files: refuse.
-        std::fprintf(stderr, "%s cannot start: it cannot make sure only one copy runs: %s.\n",
-                     productName.c_str(), win32::NamedMutexFailure().c_str());
-        std::fflush(stderr);
-        ExitNow(1);
+        // Only a running copy stops a start. A lock that cannot be made (no place of the player's
+        // own for it, which another user may have spoiled) keeps no one from playing: the copy
+        // runs, the files it keeps guard themselves against a second copy, and the log says so.
+        win32::OutputDebugStringA((productName +
+                                   ": warning: the single-instance lock cannot be made, so a "
+                                   "second copy cannot be refused; running without it (" +
+                                   win32::NamedMutexFailure() + ")\n")
+                                          .c_str());
     }
     if (instanceMutex != nullptr && !lockHeldElsewhere) {
         // The holder of the lock is the one a later start asks to come to the front, even when

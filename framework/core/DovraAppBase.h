@@ -136,8 +136,8 @@ public:
     virtual void SaveSettings();
     virtual void LoadSettings();
     // Marks the run as in progress ("InProgress" 1, cleared by SaveSettings). Initialize calls it
-    // once this copy holds the single-instance lock; a screen saver and a demo's playback leave
-    // it alone. Not part of a demo: the mark is the real run's, never the replayed one's.
+    // once this copy is past the single-instance rule (it holds the lock, or no lock could be
+    // made); a screen saver and a demo's playback leave it alone. Not part of a demo: the mark is the real run's, never the replayed one's.
     void MarkRunInProgress();
     virtual Dialog* CreateDialog(int id, bool modal, const std::u16string& header,
                                  const std::u16string& lines, const std::u16string& footer,

@@ -6,12 +6,14 @@
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/DiskPath.h"
 
-PrefFile::OpenResult PrefFile::Open(const std::string& path) {
+PrefFile::OpenResult PrefFile::Open(const std::string& path, int lockWaitMs) {
     path_ = path;
     error_.clear();
     reason_.clear();
-    const win32::DWORD locked = lock_.Acquire(win32::MapDiskPath(path) + ".lock");
-    lockReason_ = locked == win32::ERROR_SUCCESS ? std::string() : win32::DiskErrorText(locked);
+    lockResult_ = lock_.Acquire(win32::MapDiskPath(path) + ".lock", lockWaitMs);
+    // Without any locks on the file system nothing can hold one: the file is written as before.
+    writable_ = lockResult_ == win32::ERROR_SUCCESS || lockResult_ == win32::ERROR_NOT_SUPPORTED;
+    lockReason_ = writable_ ? std::string() : win32::DiskErrorText(lockResult_);
     const win32::DWORD result = win32::ReadWholeFile(path, bytes_, SIZE_LIMIT);
     if (result == win32::ERROR_SUCCESS) {
         return OpenResult::Opened;
@@ -49,13 +51,14 @@ void PrefFile::Truncate(size_t size) {
 
 void PrefFile::Close() {
     lock_.Release();
-    if (lockReason_.empty()) {
+    if (writable_) {
+        writable_ = false;
         lockReason_ = "the file was closed";
     }
 }
 
 bool PrefFile::Commit() {
-    if (!lock_.Held()) {
+    if (!writable_) {
         reason_ = lockReason_.empty() ? win32::DiskErrorText(win32::ERROR_ACCESS_DENIED)
                                       : lockReason_;
         error_ = "cannot write " + path_ + ": " + reason_;

@@ -8,8 +8,10 @@
 // From Open until Close (or the object goes), the lock file "pref.dat.lock" beside the file is
 // held (win32::DiskLock), so another copy of the game never reads, changes and writes the file in
 // between. When the lock cannot be had (a read-only folder, something that is no file in the lock
-// file's place, a holder that does not let go) the file is still read, but Commit refuses with the
-// lock's reason. One PrefFile of a path is open at a time in a process.
+// file's place, a holder that does not let go within the wait) the file is still read, but Commit
+// refuses with the lock's reason. On a file system that offers no locks at all (LockResult()
+// ERROR_NOT_SUPPORTED) the file is read and committed without the lock, as nothing could hold it.
+// One PrefFile of a path is open at a time in a process.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +31,9 @@ public:
         Failed = 2,  // the file is there but cannot be read (ErrorText says why)
     };
 
-    // Takes the lock and reads the file of that path into the image.
-    OpenResult Open(const std::string& path);
+    // Takes the lock, waiting up to lockWaitMs for another holder, and reads the file of that path
+    // into the image.
+    OpenResult Open(const std::string& path, int lockWaitMs = win32::DiskLock::DEFAULT_WAIT_MS);
     // Lets go of the lock; the image stays, but can no longer be committed.
     void Close();
 
@@ -47,6 +50,10 @@ public:
 
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     const std::string& Path() const { return path_; }
+    // What taking the lock at Open gave (DiskLock::Acquire's result).
+    win32::DWORD LockResult() const { return lockResult_; }
+    // Whether Commit may write: the lock is held, or the file system has none to hold.
+    bool Writable() const { return writable_; }
     const std::string& ErrorText() const { return error_; }
     // The system's reason alone ("access denied", "disk full"); empty after a success.
     const std::string& Reason() const { return reason_; }
@@ -54,7 +61,9 @@ public:
 private:
     std::string path_;
     win32::DiskLock lock_;
-    // Why the lock is not held (the system's reason); empty while it is.
+    win32::DWORD lockResult_ = win32::ERROR_SUCCESS;
+    bool writable_ = false;
+    // Why the file may not be committed (the system's reason); empty while it may.
     std::string lockReason_;
     std::vector<uint8_t> bytes_;
     std::string error_;

@@ -52,6 +52,8 @@ void QCPref::SetFilePath(const std::string& path) {
     error_.clear();
     seen_.clear();
     seenKnown_ = false;
+    lockWaitMs_ = win32::DiskLock::DEFAULT_WAIT_MS;
+    noLocksTold_ = false;
 }
 
 std::string QCPref::Folder() const {
@@ -80,8 +82,8 @@ bool QCPref::Load() {
     bool loaded = false;
     bool damaged = false;
     PrefFile file;
-    PrefFile::OpenResult opened = path_.empty() ? PrefFile::OpenResult::Failed : file.Open(path_);
-    if (!path_.empty()) {
+    PrefFile::OpenResult opened = path_.empty() ? PrefFile::OpenResult::Failed : OpenFile(file);
+    if (!path_.empty() && file.Writable()) {
         // Under the lock: what writers killed halfway through left beside the file.
         win32::RemoveStaleTemporaries(FilePath());
     }
@@ -256,7 +258,7 @@ bool QCPref::SelectProfile(PrefFile* file, int index) {
     }
     Save();
     PrefFile own;
-    if (own.Open(path_) != PrefFile::OpenResult::Opened) {
+    if (OpenFile(own) != PrefFile::OpenResult::Opened) {
         if (!own.ErrorText().empty()) {
             Fail(own.ErrorText(), own.Reason());
         }
@@ -274,7 +276,7 @@ bool QCPref::SelectProfile(PrefFile* file, int index) {
 bool QCPref::ListProfiles(std::vector<ProfileRecord>& list) {
     PrefFile file;
     const PrefFile::OpenResult opened =
-            path_.empty() ? PrefFile::OpenResult::Missing : file.Open(path_);
+            path_.empty() ? PrefFile::OpenResult::Missing : OpenFile(file);
     if (opened == PrefFile::OpenResult::Failed) {
         return Fail(file.ErrorText(), file.Reason());
     }
@@ -349,8 +351,33 @@ bool QCPref::DeleteProfile(int index) {
     return true;
 }
 
+PrefFile::OpenResult QCPref::OpenFile(PrefFile& file) {
+    const PrefFile::OpenResult opened = file.Open(path_, lockWaitMs_);
+    switch (file.LockResult()) {
+    case win32::ERROR_SUCCESS:
+        lockWaitMs_ = win32::DiskLock::DEFAULT_WAIT_MS;
+        break;
+    case win32::ERROR_LOCK_VIOLATION:
+        // A holder that kept the lock for the whole wait is stopped or hung: the player waited
+        // once; until it lets go, every later attempt only looks (the failure is told once).
+        lockWaitMs_ = 0;
+        break;
+    case win32::ERROR_NOT_SUPPORTED:
+        if (!noLocksTold_) {
+            noLocksTold_ = true;
+            Report("the file system of " + Folder() +
+                   " offers no locks: the file is saved without its lock, so a second copy of "
+                   "the game saving at the same moment cannot be kept out");
+        }
+        break;
+    default:
+        break;
+    }
+    return opened;
+}
+
 PrefFile::OpenResult QCPref::OpenForChange(PrefFile& file) {
-    const PrefFile::OpenResult opened = file.Open(path_);
+    const PrefFile::OpenResult opened = OpenFile(file);
     if (opened == PrefFile::OpenResult::Failed) {
         Fail(file.ErrorText(), file.Reason());
         return opened;

@@ -10,6 +10,10 @@
 //   false, keeps the reason for ErrorText and writes it to the debugger log.
 // - Each read-change-write holds the lock file beside the file (PrefFile), so two copies of the
 //   game (on two displays, or one without a display) never work from the same old file at once.
+//   A lock another holder keeps (a stopped copy) is waited for once, about a second
+//   (DiskLock::DEFAULT_WAIT_MS); until the lock is had again, later attempts only look at it, so
+//   no save freezes the game again. The write fails and is told as any other. On a file system
+//   without locks the file is saved without the lock, said once in the debugger log.
 // - A copy writes only over the file it last read or wrote itself. When the bytes on the disk
 //   differ from those (another copy saved in between), this copy's changes would write over the
 //   other's: it writes nothing more this run, and the failure is told as any other (the reason
@@ -129,6 +133,9 @@ public:
     const LocTable* texts = nullptr;
 
 private:
+    // Opens the file, waiting for the lock as the run's attempts so far say, and notes what the
+    // lock gave (a wait that ran out, a file system without locks).
+    PrefFile::OpenResult OpenFile(PrefFile& file);
     // Opens the file for a change: Failed (told and logged) when it cannot be read, or when another
     // copy changed it since this one read or wrote it (then nothing more is written this run).
     PrefFile::OpenResult OpenForChange(PrefFile& file);
@@ -158,4 +165,8 @@ private:
     DamagedHook damaged_;
     std::string damagedCopy_;
     bool keepFailureTold_ = false;
+    // The next attempt's wait for the lock.
+    int lockWaitMs_ = win32::DiskLock::DEFAULT_WAIT_MS;
+    // The debugger log has heard that the file system offers no locks.
+    bool noLocksTold_ = false;
 };

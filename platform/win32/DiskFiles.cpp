@@ -353,6 +353,8 @@ std::string DiskErrorText(DWORD error) {
         return "file too large";
     case ERROR_LOCK_VIOLATION:
         return "held by another copy of the program";
+    case ERROR_NOT_SUPPORTED:
+        return "the file system offers no locks";
     default:
         return "write fault";
     }

@@ -39,6 +39,8 @@ constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 // A lock held by another process for longer than the wait (DiskLock).
 constexpr DWORD ERROR_LOCK_VIOLATION = 33;
+// A file system that offers no locks (DiskLock).
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 
 // Reads the whole file into bytes (cleared first). A file longer than limit bytes is not read
 // (ERROR_FILE_TOO_LARGE). ERROR_FILE_NOT_FOUND when the file or its folder does not exist;

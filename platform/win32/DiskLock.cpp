@@ -6,11 +6,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "platform/host/Host.h"
+
 namespace win32 {
+
+namespace {
+
+std::atomic<long long> waitedInVainMs{0};
+
+int TryLock(int fd) {
+    if (host::ShouldFail("DiskLock:nolocks")) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+} // namespace
+
+long long DiskLock::WaitedInVainMs() { return waitedInVainMs.load(); }
 
 DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
     Release();
@@ -29,20 +48,26 @@ DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (TryLock(fd) == 0) {
             fd_ = fd;
             return ERROR_SUCCESS;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            const int error = errno;
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR) {
             ::close(fd);
-            return DiskErrorOfErrno(error);
+            // ENOLCK: a file system without locks (NFS without its lock service); some others
+            // say EOPNOTSUPP.
+            const bool noLocks = error == ENOLCK || error == EOPNOTSUPP;
+            return noLocks ? ERROR_NOT_SUPPORTED : DiskErrorOfErrno(error);
         }
         if (std::chrono::steady_clock::now() >= until) {
             ::close(fd);
+            waitedInVainMs += std::max(waitMs, 0);
             return ERROR_LOCK_VIOLATION;
         }
-        std::this_thread::sleep_for(pause);
+        // Never past the end of the wait (a pause below zero returns at once).
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                pause, until - std::chrono::steady_clock::now()));
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }

@@ -8,9 +8,17 @@
 //   without blocking (a FIFO planted there cannot hang the open); anything but a regular file is
 //   refused.
 // - A lock held by another process is waited for, but not for ever: a holder that keeps it longer
-//   than the wait (a stopped process) makes the attempt fail, so the caller can report it.
+//   than the wait (a stopped process) makes the attempt fail, so the caller can report it. The
+//   default wait is about a second, as long as a player waits without taking the program for hung;
+//   a holder's read-change-write takes milliseconds.
+// - A file system that offers no locks (flock fails with ENOLCK, as NFS does without its lock
+//   service, or EOPNOTSUPP) gives ERROR_NOT_SUPPORTED: the caller decides whether to go on
+//   without the lock.
 // - One process holds a lock file's lock through one DiskLock at a time: a second DiskLock on the
 //   same file in the same process waits as another process would.
+//
+// Tests make the file system refuse locks through the host (ShouldFail):
+//   "DiskLock:nolocks"   flock fails with ENOLCK.
 
 #include <string>
 
@@ -21,7 +29,7 @@ namespace win32 {
 class DiskLock {
 public:
     // How long Acquire waits for another holder by default.
-    static constexpr int DEFAULT_WAIT_MS = 10000;
+    static constexpr int DEFAULT_WAIT_MS = 1000;
 
     DiskLock() = default;
     DiskLock(const DiskLock&) = delete;
@@ -30,10 +38,16 @@ public:
 
     // Takes the lock on the file of that path (a plain path, not mapped). ERROR_SUCCESS;
     // ERROR_ACCESS_DENIED or another disk error when the lock file cannot be opened or made or is
-    // no regular file; ERROR_LOCK_VIOLATION when another holder kept it longer than waitMs.
+    // no regular file; ERROR_LOCK_VIOLATION when another holder kept it longer than waitMs;
+    // ERROR_NOT_SUPPORTED when the file system offers no locks.
     DWORD Acquire(const std::string& path, int waitMs = DEFAULT_WAIT_MS);
     void Release();
     bool Held() const { return fd_ >= 0; }
+
+    // The waits (waitMs) of this process's attempts that gave up (ERROR_LOCK_VIOLATION), added
+    // up: how long the program stood waiting for locks another holder kept, as the waits were set
+    // (a busy machine's slack aside).
+    static long long WaitedInVainMs();
 
 private:
     int fd_ = -1;

@@ -73,7 +73,9 @@ LockFolders UserLockFolders() {
         Refuse(choice, problem);
     }
     // The home folder, which only this user writes, has a folder per machine (a home shared
-    // between machines keeps their sessions apart).
+    // between machines keeps their sessions apart). The home the game uses is checked whole, from
+    // the root, as every folder the game keeps files in: a home others may write (or one the user
+    // database names when HOME was refused) holds no lock; it is never made here.
     std::string homeProblem;
     const std::string home = HomeFolder(&homeProblem);
     if (home.empty()) {
@@ -84,8 +86,13 @@ LockFolders UserLockFolders() {
     if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') {
         std::strcpy(host, "localhost");
     }
-    const std::string cache = home + "/.cache";
-    problem = MakeOwnFolder(cache, OwnFolder::NotWritableByOthers);
+    std::string checkedHome;
+    std::string cache;
+    problem = MakeOwnFolderPath(home, "", OwnFolder::NotWritableByOthers, false, checkedHome);
+    if (problem.empty()) {
+        problem = MakeOwnFolderPath(checkedHome, ".cache", OwnFolder::NotWritableByOthers, true,
+                                    cache);
+    }
     const std::string folder = cache + "/tovina-" + EncodeFileName(host) + "-" + uid;
     if (problem.empty()) {
         problem = MakeOwnFolder(folder, OwnFolder::Private);

@@ -7,11 +7,11 @@
 // of the user's on one display meets every other, whatever its environment. The locks are taken
 // in the folders' one order, and a start that finds one held takes no further one and lets go of
 // those it took: of two starts at the same moment one runs. A lock that cannot be made or taken
-// gives no handle (ERROR_ACCESS_DENIED, NamedMutexFailure says why): the lock never lets a second
-// holder on by failing. Holding the lock is what makes the mutex "exist": CreateMutex of a name
-// that another handle (in this process or another) holds still returns a handle but sets
-// ERROR_ALREADY_EXISTS. The lock goes with CloseHandle or with the process, so a crashed first
-// instance never blocks the next start.
+// gives no handle (ERROR_ACCESS_DENIED, NamedMutexFailure says why), never a handle that looks
+// held: the caller learns that a second copy cannot be refused. Holding the lock is what makes
+// the mutex "exist": CreateMutex of a name that another handle (in this process or another) holds
+// still returns a handle but sets ERROR_ALREADY_EXISTS. The lock goes with CloseHandle or with
+// the process, so a crashed first instance never blocks the next start.
 
 #include <mutex>
 #include <string>
@@ -58,9 +58,11 @@ std::string NamedMutexFailure();
 // are not consulted), made with mode 0700; then "<home>/.cache/tovina-<host>-<uid>", so that a
 // name in /tmp another user took first cannot keep the game from a lock, and a start made while
 // that name was taken still meets one made after it was freed. Each is taken only when it is a
-// real folder (no link) of this user's with no access for others; reason says why each refused
-// one was refused. TOVINA_TEST_LOCK_ROOT, when it names an absolute folder, stands for "/tmp": the
-// tests give each test process its own, so that test runs side by side never meet.
+// real folder (no link) of this user's with no access for others; the home (HomeFolder) and its
+// ".cache" are checked as a folder path (MakeOwnFolderPath), so a home others may write holds no
+// lock. reason says why each refused one was refused. TOVINA_TEST_LOCK_ROOT, when it names an
+// absolute folder, stands for "/tmp": the tests give each test process its own, so that test runs
+// side by side never meet.
 struct LockFolders {
     std::vector<std::string> folders;
     std::string reason;

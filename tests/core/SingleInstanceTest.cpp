@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -216,30 +217,67 @@ TEST(SingleInstance, TwoSpellingsOfOneDisplayRunOneCopy) {
     tovina::test::KillChild(first);
 }
 
-TEST(SingleInstance, AStartWithoutASafePlaceForTheLockRefusesAndSaysWhy) {
-    // No folder for the lock that is the player's own: the one in the temporary folder is open to
-    // every user and the home folder's cache is a file.
-    std::string dir = tovina::test::ScratchDir() + "/single-instance-nowhere";
-    fs::create_directories(dir + "/home");
-    fs::create_directories(dir + "/tmp/tovina-" + std::to_string(::geteuid()));
-    fs::permissions(dir + "/tmp/tovina-" + std::to_string(::geteuid()), fs::perms::all,
-                    fs::perm_options::replace);
-    WriteFile(dir + "/home/.cache", "a file");
-    const std::string output = dir + "/output.txt";
-    pid_t start = Spawn("second", dir, dir + "/gone",
-                        {"TOVINA_SET_DISPLAY=:49", "TOVINA_SET_HOME=" + dir + "/home",
-                         "TOVINA_SET_TOVINA_TEST_LOCK_ROOT=" + dir + "/tmp",
-                         "TOVINA_SET_XDG_RUNTIME_DIR=" + dir + "/gone"},
-                        output);
-    EXPECT_EQ(WaitForChild(start, 60), 1);
-    EXPECT_FALSE(fs::exists(dir + "/second-continued")) << "it ran without a lock";
-    EXPECT_EQ(ReadFile(dir + "/second-window"), "0");
-    const std::string said = ReadFile(output);
-    EXPECT_NE(said.find("SingleInstanceProbe cannot start: it cannot make sure only one copy "
-                        "runs: no folder of this user's own for the lock"),
-              std::string::npos)
-            << said;
-    EXPECT_NE(said.find("is open to other users"), std::string::npos) << said;
+TEST(SingleInstance, AStartWithoutALockOfItsOwnStillRunsAndSaysWhy) {
+    // No other user can keep the player from playing: not by taking the lock folder's name in the
+    // temporary folder first (while ~/.cache is 775, as a umask of 002 leaves it), nor when there
+    // is no place of the player's own for the lock at all. The start runs and says why in the log.
+    const std::string uid = std::to_string(::geteuid());
+    struct Case {
+        const char* what;
+        bool squatted;    // the temporary folder's name taken by another user, else open to all
+        bool cacheIsFile; // ~/.cache a file, else a folder of mode 775
+        std::vector<const char*> said;
+    };
+    const std::vector<Case> cases = {
+            {"another user took the name in the temporary folder first",
+             true,
+             false,
+             {"/tovina-", " belongs to another user"}},
+            {"no safe place at all",
+             false,
+             true,
+             {" is open to other users", "a second copy cannot be refused"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir =
+                tovina::test::ScratchDir() + "/single-instance-nowhere-" + std::to_string(n++);
+        const std::string fixed = dir + "/tmp/tovina-" + uid;
+        fs::create_directories(dir + "/home");
+        fs::create_directories(fixed);
+        if (c.squatted) {
+            if (::geteuid() != 0 || ::chown(fixed.c_str(), 65534, 65534) != 0) {
+                std::printf("skipped: no second user here (not root) to take the name first\n");
+                continue;
+            }
+            fs::permissions(fixed, fs::perms::owner_all, fs::perm_options::replace);
+        } else {
+            fs::permissions(fixed, fs::perms::all, fs::perm_options::replace);
+        }
+        if (c.cacheIsFile) {
+            WriteFile(dir + "/home/.cache", "a file");
+        } else {
+            fs::create_directories(dir + "/home/.cache");
+            ::chmod((dir + "/home/.cache").c_str(), 0775);
+        }
+        const std::string output = dir + "/output.txt";
+        pid_t start = Spawn("first", dir, dir + "/gone",
+                            {"TOVINA_SET_DISPLAY=:49", "TOVINA_SET_HOME=" + dir + "/home",
+                             "TOVINA_SET_TOVINA_TEST_LOCK_ROOT=" + dir + "/tmp",
+                             "TOVINA_SET_XDG_RUNTIME_DIR=" + dir + "/gone"},
+                            output);
+        ASSERT_GT(start, 0);
+        const bool runs = WaitForFile(dir + "/ready", 60);
+        tovina::test::KillChild(start);
+        const std::string said = ReadFile(output);
+        EXPECT_TRUE(runs) << "the start did not reach its loop: " << said;
+        EXPECT_NE(said.find(fixed), std::string::npos) << said;
+        for (const char* text : c.said) {
+            EXPECT_NE(said.find(text), std::string::npos) << text << " in: " << said;
+        }
+        EXPECT_EQ(said.find("cannot start"), std::string::npos) << said;
+    }
 }
 
 namespace {
@@ -269,29 +307,11 @@ SettingsSnapshot Snapshot(const std::string& config) {
 } // namespace
 
 TEST(SingleInstance, ACopyThatDoesNotRunLeavesTheSettingsUntouched) {
-    // The first copy runs and has marked its run in progress. A second start that meets it, and
-    // one that finds no folder of its own for the lock, end without writing the settings.
+    // The first copy runs and has marked its run in progress. A second start that meets it ends
+    // without writing the settings.
     const std::string base = tovina::test::ScratchDir() + "/single-instance-settings";
     const std::string config = base + "/config";
     fs::create_directories(config);
-    const std::string spoiled = base + "/spoiled-locks";
-    fs::create_directories(spoiled + "/tovina-" + std::to_string(::geteuid()));
-    fs::permissions(spoiled + "/tovina-" + std::to_string(::geteuid()), fs::perms::all,
-                    fs::perm_options::replace);
-    fs::create_directories(base + "/spoiled-home");
-    WriteFile(base + "/spoiled-home/.cache", "a file");
-    struct Case {
-        const char* what;
-        std::vector<std::string> env;
-        int exitCode;
-    };
-    const std::vector<Case> cases = {
-            {"a second copy", {}, 0},
-            {"a copy without a folder for the lock",
-             {"TOVINA_SET_TOVINA_TEST_LOCK_ROOT=" + spoiled,
-              "TOVINA_SET_HOME=" + base + "/spoiled-home"},
-             1},
-    };
     const std::string dir = base + "/run";
     pid_t first = StartFirst(dir, dir + "/runtime",
                              {"TOVINA_SET_XDG_CONFIG_HOME=" + config, "TOVINA_CHILD_STAYS=1"});
@@ -299,14 +319,9 @@ TEST(SingleInstance, ACopyThatDoesNotRunLeavesTheSettingsUntouched) {
     const SettingsSnapshot running = Snapshot(config);
     EXPECT_NE(running.text.find("InProgress\t4\t01000000"), std::string::npos)
             << "the running copy marks its run: " << running.text;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::string> env = c.env;
-        env.push_back("TOVINA_SET_XDG_CONFIG_HOME=" + config);
-        pid_t second = Spawn("second", dir, dir + "/runtime", env);
-        EXPECT_EQ(WaitForChild(second, 60), c.exitCode);
-        EXPECT_FALSE(fs::exists(dir + "/second-continued"));
-        EXPECT_TRUE(Snapshot(config) == running) << Snapshot(config).text;
-    }
+    pid_t second = Spawn("second", dir, dir + "/runtime", {"TOVINA_SET_XDG_CONFIG_HOME=" + config});
+    EXPECT_EQ(WaitForChild(second, 60), 0);
+    EXPECT_FALSE(fs::exists(dir + "/second-continued"));
+    EXPECT_TRUE(Snapshot(config) == running) << Snapshot(config).text;
     tovina::test::KillChild(first);
 }

@@ -658,6 +658,47 @@ TEST(SingleInstance, AnotherUsersFolderOrLinkInTheTemporaryFolderGetsNoLock) {
     fs::remove_all(shared + "/theirs");
 }
 
+TEST(SingleInstance, AHomeOthersMayWriteHoldsNoLockEvenWhenTheUserDatabaseNamesIt) {
+    // HOME open to every user (mode 777) is refused, and the user database names that same folder
+    // as the player's home: the lock is not made in it (another user could put a ".cache" of
+    // theirs there), only in the temporary folder, and the home refused is told. The user
+    // database is a file of the test's, mounted over /etc/passwd in a mount namespace of the
+    // child's own.
+    if (::geteuid() != 0 || AsOtherUser("true") != 0) {
+        GTEST_SKIP() << "not root: the user database cannot be replaced for a child";
+    }
+    tovina::test::ChildProgram probe;
+    probe.program = "/usr/bin/unshare";
+    probe.args = {"-m", "true"};
+    if (tovina::test::WaitForChild(tovina::test::StartChild(probe), 60) != 0) {
+        GTEST_SKIP() << "no mount namespace here (unshare -m)";
+    }
+    const std::string home = Fresh("open-home");
+    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+    const std::string users = Fresh("user-database") + "/passwd";
+    tovina::test::WriteFile(users, "root:x:0:0:root:" + home + ":/bin/sh\n");
+    const std::string output = Fresh("open-home-out") + "/child.txt";
+    tovina::test::ChildProgram start;
+    start.program = "/usr/bin/unshare";
+    start.args = {"-m",
+                  "/bin/sh",
+                  "-c",
+                  "mount --bind \"$1\" /etc/passwd || exit 9; exec \"$2\" "
+                  "--gtest_filter=SingleInstanceChild.MeetTheLock",
+                  "sh",
+                  users,
+                  fs::read_symlink("/proc/self/exe").string()};
+    start.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(), "TOVINA_SET_HOME=" + home,
+                    "TOVINA_SET_DISPLAY=:56"};
+    start.outputPath = output;
+    const int met = tovina::test::WaitForChild(tovina::test::StartChild(start), 60);
+    const std::string said = tovina::test::ReadFile(output);
+    ASSERT_NE(met, 9) << "the user database could not be replaced: " << said;
+    EXPECT_EQ(met, 1) << "the start runs, with the lock in the temporary folder: " << said;
+    EXPECT_FALSE(fs::exists(home + "/.cache")) << "a lock folder made in a home others may write";
+    EXPECT_NE(said.find(home + " can be written by other users"), std::string::npos) << said;
+}
+
 TEST(SingleInstance, WithoutAFolderOfItsOwnTheLockIsRefusedAndSaysWhy) {
     // Every place is spoiled: the temporary one open to all users, the home folder's cache a file.
     const std::string home = Fresh("spoiled-home");

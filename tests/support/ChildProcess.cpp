@@ -106,6 +106,21 @@ void KillChild(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+pid_t StartStoppedLockHolder(const std::string& lockFile) {
+    // The shell keeps the file open on descriptor 9, so the lock flock(1) takes on it stays with
+    // the shell, which then stops.
+    ChildProgram holder;
+    holder.program = "/bin/sh";
+    holder.args = {"-c", "exec 9>>\"$1\" && flock -x 9 && kill -STOP $$", "sh", lockFile};
+    const pid_t pid = StartChild(holder);
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, WUNTRACED) != pid) {
+        KillChild(pid);
+        return -1;
+    }
+    return WIFSTOPPED(status) ? pid : -1; // else it ended without the lock
+}
+
 bool WaitForFile(const std::string& path, int seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {

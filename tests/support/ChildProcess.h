@@ -37,6 +37,11 @@ int WaitForChild(pid_t pid, int seconds);
 // Ends the child at once and collects it.
 void KillChild(pid_t pid);
 
+// A process that takes the exclusive flock of lockFile (made when missing) and stops itself, as a
+// copy of a program stopped halfway through a save (Ctrl+Z, a debugger): the lock stays taken until
+// KillChild. -1 when it could not be started or did not take the lock.
+pid_t StartStoppedLockHolder(const std::string& lockFile);
+
 // Files two processes hand over through.
 bool WaitForFile(const std::string& path, int seconds);
 void WriteFile(const std::string& path, const std::string& text);

@@ -1,8 +1,9 @@
-// Player data that cannot be written: a player's folder made read-only, or the lock file each save
-// holds taken by a folder (which stops even a root user). The game tells the player
-// once, in its own message box, that progress cannot be saved, naming the folder and the system's
-// reason; the game plays on, later saves do not ask again, and the player data on the disk stays
-// as it was.
+// Player data that cannot be written: a player's folder made read-only, the lock file each save
+// holds taken by a folder (which stops even a root user), or its lock kept by another copy that
+// was stopped in the middle of a save. The game tells the player once, in its own message box,
+// that progress cannot be saved, naming the folder and the system's reason; the game plays on,
+// later saves do not ask again nor make the player wait, and the player data on the disk stays as
+// it was.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 #include "game/screens/QCBoard_Options.h"
 #include "game/screens/QCBoard_Splash.h"
 #include "platform/host/TextCodec.h"
+#include "platform/win32/DiskLock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/whole/WholeGameKit.h"
 
 namespace {
@@ -72,6 +75,19 @@ bool LockFileTaken(const std::string& folder, std::string& why) {
 }
 void LockFileFreed(const std::string& folder) { fs::remove(folder + "/pref.dat.lock"); }
 
+// Another copy of the game stopped (Ctrl+Z, a debugger) while it held the lock.
+pid_t stoppedCopy = -1;
+bool LockHeldByAStoppedCopy(const std::string& folder, std::string& why) {
+    stoppedCopy = tovina::test::StartStoppedLockHolder(folder + "/pref.dat.lock");
+    why = "no process could be made to hold the lock";
+    return stoppedCopy > 0;
+}
+void StoppedCopyEnds(const std::string& folder) {
+    (void)folder;
+    tovina::test::KillChild(stoppedCopy);
+    stoppedCopy = -1;
+}
+
 class UnsavedProgress : public testing::TestWithParam<Blocker> {};
 
 TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
@@ -92,8 +108,12 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
     }
     const std::vector<std::string> listing = Listing(folder);
 
+    // The time the player stands waiting for a lock another copy keeps, as the waits are set.
+    const long long waitedBefore = win32::DiskLock::WaitedInVainMs();
+    long long waitedToTheSplash = 0;
     WholeGameKit kit(folder);
     kit.Play([&](WholeGameKit& k) {
+        waitedToTheSplash = win32::DiskLock::WaitedInVainMs() - waitedBefore;
         QCEngine3& game = k.Game();
         QCBoard_Confirm1& box = *ConfirmBox1Instance;
         int shown = 0;
@@ -139,6 +159,9 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
         ASSERT_TRUE(until([&] { return ++more > 50; }, 100));
         EXPECT_EQ(shown, 1) << "told once, not at every save";
     });
+    EXPECT_LE(waitedToTheSplash, 2000) << "the start reaches the splash within two seconds";
+    EXPECT_EQ(win32::DiskLock::WaitedInVainMs() - waitedBefore, waitedToTheSplash)
+            << "no later save makes the player wait";
 
     EXPECT_EQ(Listing(folder), listing);
     blocker.undo(folder);
@@ -149,7 +172,9 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
 INSTANTIATE_TEST_SUITE_P(
         Folders, UnsavedProgress,
         testing::Values(Blocker{"ReadOnlyFolder", ReadOnlyFolder, WritableFolder, "access denied"},
-                        Blocker{"LockFileTaken", LockFileTaken, LockFileFreed, "access denied"}),
+                        Blocker{"LockFileTaken", LockFileTaken, LockFileFreed, "access denied"},
+                        Blocker{"LockHeldByAStoppedCopy", LockHeldByAStoppedCopy, StoppedCopyEnds,
+                                "held by another copy of the program"}),
         [](const testing::TestParamInfo<Blocker>& info) { return std::string(info.param.name); });
 
 } // namespace

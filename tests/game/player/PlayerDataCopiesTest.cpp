@@ -2,7 +2,9 @@
 // display): each read-change-write holds the lock beside the file, every write goes through a
 // temporary file no other writer takes, and a copy that would write over the other's changes
 // writes nothing and is told. Things that are no file in the place of pref.dat or of its lock
-// file make the start fail at once, never hang it. The second copy is a child process.
+// file make the start fail at once, never hang it; a copy stopped while it holds the lock costs
+// the player one short wait; a file system without locks still saves. The second copy is a child
+// process.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "game/player/PrefFile.h"
+#include "platform/win32/DiskLock.h"
 #include "tests/game/player/PlayerDataFixture.h"
 #include "tests/support/ChildProcess.h"
 
@@ -270,6 +273,115 @@ TEST_F(PlayerDataCopies, AFifoInThePlaceOfTheFileOrItsLockFailsAtOnceAndIsKept) 
             EXPECT_EQ(OnDisk(), original);
         }
     }
+}
+
+// What the player stands waiting for locks held elsewhere during `step`, in milliseconds as the
+// waits are set.
+long long WaitedDuring(const std::function<void()>& step) {
+    const long long before = win32::DiskLock::WaitedInVainMs();
+    step();
+    return win32::DiskLock::WaitedInVainMs() - before;
+}
+
+TEST_F(PlayerDataCopies, ACopyStoppedWithTheLockCostsOneShortWaitAndIsToldOnce) {
+    // Another copy stopped in the middle of a save (Ctrl+Z, a debugger) keeps the lock until it
+    // ends. The copy that plays waits for it once, about a second, then only looks at the lock:
+    // no later save freezes the game again. The player is told once; the file stays as the other
+    // copy left it, and the saves go through again once that copy is gone.
+    struct Case {
+        const char* what;
+        bool heldAtTheStart;
+    };
+    const Case cases[] = {{"held when the game starts", true},
+                          {"held from the middle of the run", false}};
+    constexpr long long kAboutASecond = 1100;
+    constexpr long long kUnnoticed = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path + ".lock");
+        PutFile(Fixture("three-profiles.dat"));
+        prefs = MakePrefs();
+        std::vector<std::string> reasons;
+        prefs->SetKeepFailureHook(
+                [&](const std::string&, const std::string& reason) { reasons.push_back(reason); });
+        pid_t holder = -1;
+        if (c.heldAtTheStart) {
+            holder = tovina::test::StartStoppedLockHolder(path + ".lock");
+            ASSERT_GT(holder, 0);
+        }
+        bool loaded = false;
+        const long long startWait = WaitedDuring([&] { loaded = prefs->Load(); });
+        EXPECT_TRUE(prefs->profileLoaded) << "the stored player is read all the same";
+        if (c.heldAtTheStart) {
+            EXPECT_FALSE(loaded);
+            EXPECT_LE(startWait, kAboutASecond);
+        } else {
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(startWait, 0);
+            holder = tovina::test::StartStoppedLockHolder(path + ".lock");
+            ASSERT_GT(holder, 0);
+            prefs->GetProfile().careerDay = 45;
+            EXPECT_LE(WaitedDuring([&] { EXPECT_FALSE(prefs->Save()); }), kAboutASecond);
+        }
+        const Bytes stored = OnDisk();
+        ASSERT_EQ(reasons.size(), 1u) << "told at the first failure";
+        EXPECT_EQ(reasons[0], "held by another copy of the program");
+        // Every later kind of save only looks.
+        const std::vector<std::pair<const char*, std::function<bool()>>> saves = {
+                {"save", [&] { return prefs->Save(); }},
+                {"profile", [&] { return prefs->WriteProfile(); }},
+                {"add", [&] { return prefs->AddProfile(u"Eve"); }},
+                {"choose", [&] { return prefs->SelectProfile(1) && prefs->ErrorText().empty(); }},
+                {"save again", [&] { return prefs->Save(); }},
+        };
+        for (const auto& step : saves) {
+            SCOPED_TRACE(step.first);
+            EXPECT_LE(WaitedDuring([&] { EXPECT_FALSE(step.second()); }), kUnnoticed);
+        }
+        std::vector<ProfileRecord> list;
+        EXPECT_LE(WaitedDuring([&] { EXPECT_TRUE(prefs->ListProfiles(list)); }), kUnnoticed);
+        EXPECT_EQ(list.size(), 3u) << "the profiles are still listed";
+        EXPECT_EQ(reasons.size(), 1u) << "told once";
+        EXPECT_EQ(OnDisk(), stored);
+        EXPECT_TRUE(Logged("held by another copy of the program")) << win32::DebugOutputLog();
+
+        // The stopped copy ends: this copy's progress reaches the disk at its next save.
+        tovina::test::KillChild(holder);
+        prefs->GetProfile().careerDay = 47;
+        EXPECT_TRUE(prefs->Save()) << prefs->ErrorText();
+        EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 * prefs->header.currentProfile + 292), 47);
+    }
+}
+
+TEST_F(PlayerDataCopies, AFileSystemWithoutLocksSavesAndSaysSoOnceInTheLog) {
+    // NFS without its lock service refuses every lock (ENOLCK): the file is kept as before, without
+    // the lock, and the log says once that a second copy saving at the same moment is not kept out.
+    host::Headless()->FailOperation("DiskLock:nolocks");
+    PutFile(Fixture("three-profiles.dat"));
+    prefs = MakePrefs();
+    std::vector<std::string> reasons;
+    prefs->SetKeepFailureHook(
+            [&](const std::string&, const std::string& reason) { reasons.push_back(reason); });
+    ASSERT_TRUE(prefs->Load()) << prefs->ErrorText();
+    prefs->GetProfile().careerDay = 31;
+    EXPECT_TRUE(prefs->Save()) << prefs->ErrorText();
+    EXPECT_TRUE(prefs->AddProfile(u"Eve")) << prefs->ErrorText();
+    EXPECT_TRUE(prefs->DeleteProfile(0)) << prefs->ErrorText();
+    EXPECT_TRUE(prefs->SelectProfile(0)) << prefs->ErrorText();
+    EXPECT_GE(host::Headless()->FailureCount("DiskLock:nolocks"), 5) << "every lock was refused";
+    EXPECT_TRUE(reasons.empty()) << reasons.front();
+    const std::string log = win32::DebugOutputLog();
+    const std::string line = "pref.dat: the file system of " + folder.string() + " offers no locks";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "said once: " << log;
+    EXPECT_EQ(log.find("write fault"), std::string::npos) << log;
+
+    // A new run reads what this one saved: the day reached, the profile added, one deleted.
+    std::vector<ProfileRecord> list;
+    ASSERT_TRUE(MakePrefs()->ListProfiles(list));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].careerDay, 31);
+    EXPECT_EQ(list[2].Name(), u"Eve");
 }
 
 } // namespace
