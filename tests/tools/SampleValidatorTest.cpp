@@ -111,6 +111,14 @@ TEST_F(SampleValidation, EachNameRuleFailsOnDataThatBreaksIt) {
              "cfg\\ui.xml: element \"career_menu/career_dlg/left_page/day_text_05\": lies over "
              "the clickable \"career_menu/career_dlg/left_page/day_button_05\" and takes its "
              "clicks"},
+            {"a row of pictures over a button", "data", "cfg\\ui.xml",
+             "name=\"achievment_bg\" x=\"30\" y=\"389\" width=\"300\" height=\"32\" "
+             "visible=\"true\" mousevisible=\"false\"",
+             "name=\"achievment_bg\" x=\"30\" y=\"397\" width=\"300\" height=\"40\" "
+             "visible=\"true\"",
+             "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/achievment_bg\": lies over "
+             "the clickable \"career_menu/career_dlg/right_page/play_button\" and takes its "
+             "clicks"},
             {"a marker over an upgrade's button", "data", "cfg\\ui.xml",
              "name=\"select\" x=\"88\" y=\"0\" width=\"32\" height=\"32\" visible=\"false\" "
              "mousevisible=\"false\"",
