@@ -5,6 +5,7 @@
 
 #include "tests/tools/SampleArchives.h"
 #include "tools/cafegen/SampleValidator.h"
+#include "tools/cafegen/WordRules.h"
 
 namespace {
 
@@ -109,6 +110,14 @@ TEST_F(SampleValidation, EachNameRuleFailsOnDataThatBreaksIt) {
              "visible=\"false\"",
              "cfg\\ui.xml: element \"career_menu/career_dlg/left_page/day_text_05\": lies over "
              "the clickable \"career_menu/career_dlg/left_page/day_button_05\" and takes its "
+             "clicks"},
+            {"a row of pictures over a button", "data", "cfg\\ui.xml",
+             "name=\"achievment_bg\" x=\"30\" y=\"389\" width=\"300\" height=\"32\" "
+             "visible=\"true\" mousevisible=\"false\"",
+             "name=\"achievment_bg\" x=\"30\" y=\"397\" width=\"300\" height=\"40\" "
+             "visible=\"true\"",
+             "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/achievment_bg\": lies over "
+             "the clickable \"career_menu/career_dlg/right_page/play_button\" and takes its "
              "clicks"},
             {"a marker over an upgrade's button", "data", "cfg\\ui.xml",
              "name=\"select\" x=\"88\" y=\"0\" width=\"32\" height=\"32\" visible=\"false\" "
@@ -448,7 +457,22 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
 
 // The screens' layout rules: each case breaks one rule on one screen of the built data.
 TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
+    // The career book's fourth achievement and its back, as the sample writes them.
+    const std::string achievementBack =
+            "<element type=\"qctext\" name=\"ach_4_bg\" x=\"210\" y=\"0\" width=\"32\" "
+            "height=\"32\" visible=\"true\"><texture id=\"normal\" texture=\"star_grey\"/>"
+            "</element>";
+    const std::string achievement =
+            "<element type=\"qctext\" name=\"ach_4\" x=\"210\" y=\"0\" width=\"32\" "
+            "height=\"32\" visible=\"true\"><texture id=\"normal\" texture=\"star\"/>"
+            "</element>";
+    const std::string backFirst = achievementBack + achievement;
+    const std::string backAfter = achievement + achievementBack;
     const Case cases[] = {
+            {"a back beneath what it backs", "data", "cfg\\ui.xml", backFirst.c_str(),
+             backAfter.c_str(),
+             "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/achievment_bg/ach_4_bg\": "
+             "comes after \"ach_4\", which it backs, so it is drawn over it and hides it"},
             {"inside the parent", "data", "cfg\\ui.xml", "name=\"apply\" x=\"40\" y=\"250\"",
              "name=\"apply\" x=\"40\" y=\"280\"",
              "cfg\\ui.xml: element \"options/apply\": lies outside its parent (40 280 120 x 36 "
@@ -467,12 +491,12 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_text\": its "
              "text \"Tovina Cafe is chosen: press Play to open it.\" takes "},
             {"each text a variable is filled with fits", "loc", "cfg\\loc.xml",
-             "text=\"Each unhappy client takes a star; with no star left, the next one ends the "
+             "text=\"Each unhappy guest takes a star; with no star left, the next one ends the "
              "game.\"",
-             "text=\"Each unhappy client takes a star; with no star left, the next one ends the "
+             "text=\"Each unhappy guest takes a star; with no star left, the next one ends the "
              "game. Keep every guest smiling!\"",
              "cfg\\ui.xml: element \"briefing_dialog/settings_text\": its text \"Each unhappy "
-             "client takes a star; with no star left, the next one ends the game. Keep every guest "
+             "guest takes a star; with no star left, the next one ends the game. Keep every guest "
              "smiling!\" "
              "takes 3 lines"},
             {"a word fits its box", "data", "cfg\\ui.xml",
@@ -502,6 +526,61 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, false);
+    }
+}
+
+// The words the player reads: one word for one thing, and a day's words name the guests and
+// products its level brings, paired as the level pairs them. Each case breaks a text or the
+// level it speaks of.
+TEST_F(SampleValidation, EachWordRuleFailsOnTextsThatBreakIt) {
+    const Case cases[] = {
+            {"a briefing pairing a guest with a product it never wants", "loc", "cfg\\loc.xml",
+             "First a lady wants cake; students want coffee.", "Take the coffee to the lady.",
+             "cfg\\loc.xml: loc \"breif_text_l01\": its sentence \"Take the coffee to the lady\" "
+             "pairs guests and products as cfg\\l1.xml does not: no lady wants coffee"},
+            {"a briefing naming guests the day does not bring", "data", "cfg\\l1.xml",
+             "event=\"student\"", "event=\"gent\"",
+             "cfg\\loc.xml: loc \"breif_text_l01\": names \"students\", but cfg\\l1.xml brings "
+             "no student among its guests"},
+            {"a briefing naming a product no guest of the day wants", "data", "cfg\\l2.xml",
+             "<param name=\"0010\"/>", "<param name=\"0001\"/>",
+             "cfg\\loc.xml: loc \"breif_text_l02\": names \"sandwiches\", but no guest of "
+             "cfg\\l2.xml wants sandwich"},
+            {"the wash stand's bucket called a cloth", "loc", "cfg\\loc.xml", "to fetch a bucket.",
+             "to fetch a cloth.",
+             "cfg\\loc.xml: loc \"tutorial11\": calls the bucket \"cloth\", but the texts call "
+             "it \"bucket\""},
+            {"a guest called a client", "loc", "cfg\\loc.xml", "Click a guest to see the order",
+             "Click a client to see the order",
+             "cfg\\loc.xml: loc \"lbl_welcome\": calls the guest \"client\""},
+            {"the bonus row called the top row", "loc", "cfg\\loc.xml", "heart in the bonus row",
+             "heart in the top row",
+             "cfg\\loc.xml: loc \"tutorial23\": calls the bonus row \"top row\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
+    }
+}
+
+// A survival café's guests are those of its stages, each wanting the orders of the template it
+// names: every guest of each survival café wants something, and together they want every product.
+TEST_F(SampleValidation, ASurvivalCafesGuestsWantTheOrdersOfTheirTemplates) {
+    for (const char* file : {"cfg\\e1.xml", "cfg\\e2.xml", "cfg\\e3.xml"}) {
+        SCOPED_TRACE(file);
+        pugi::xml_document level;
+        const Bytes* bytes = files_->Find(file);
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_TRUE(level.load_string(toolstest::DocumentText(*bytes).c_str()));
+        const std::map<std::string, unsigned> wishes =
+                WordRules::GuestWishes(level.document_element());
+        EXPECT_GE(wishes.size(), 2u);
+        unsigned all = 0;
+        for (const auto& [guest, products] : wishes) {
+            EXPECT_NE(products, 0u) << guest;
+            all |= products;
+        }
+        EXPECT_EQ(all, 0xFu) << "cake, coffee, sandwich and juice";
     }
 }
 

@@ -2,13 +2,16 @@
 // the real board, HUD, clients, boss and workers: the comic before the day, then every one of the
 // 49 steps reached in order by the input each asks for (clicks on the named objects, a hint page
 // closed, the mini-game's enabled item thrown away), the day played to its end, the debriefing
-// and the records in pref.dat.
+// (its golden frame, each earned achievement in colour) and the records in pref.dat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/scene/ItemRegistry.h"
+#include "engine/widgets/QCCandyWidget.h"
+#include "framework/base/IntRect.h"
 #include "game/app/QCEngine3.h"
 #include "game/clients/QCClient.h"
 #include "game/play/QBoard_Hud.h"
@@ -73,6 +76,22 @@ const Move kMoves[] = {
         {47, Act::Wait, "the delay"},
         {48, Act::ServeOne, "the last client arrives"},
 };
+
+// The share of a screen rectangle of the frame drawn in a strong colour (not grey, as the
+// pictures of something not earned are).
+double ColouredShare(const host::Frame& frame, const Dovra::IntRect& rect) {
+    int coloured = 0;
+    int all = 0;
+    for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, frame.height); ++y) {
+        for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, frame.width); ++x) {
+            const uint32_t pixel = frame.At(x, y);
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 80;
+            ++all;
+        }
+    }
+    return all == 0 ? 0.0 : static_cast<double>(coloured) / all;
+}
 
 TEST(WholeTutorial, DayOneRunsEveryTutorialStepInOrderAndEnds) {
     WholeGameKit kit;
@@ -205,6 +224,25 @@ TEST(WholeTutorial, DayOneRunsEveryTutorialStepInOrderAndEnds) {
         ASSERT_TRUE(k.UpdateUntil([&] { return game.careerBoard->visible; }, 10000));
         ASSERT_TRUE(k.Updates(300));
         dayMoney = board.money;
+
+        // The debriefing, once its splash has gone: each achievement the day earned shows in
+        // its colours over its grey back.
+        ASSERT_TRUE(k.Updates(200));
+        k.MoveTo(790, 590);
+        k.ExpectFrameMatchesGolden("day1_debriefing");
+        int earned = 0;
+        for (int n = 1; n <= 4; ++n) {
+            const std::string path =
+                    "career_menu/career_dlg/right_page/achievment_bg/ach_" + std::to_string(n);
+            if (!k.Shows(path)) {
+                continue;
+            }
+            ++earned;
+            EXPECT_TRUE(k.Shows(path + "_bg"));
+            EXPECT_GT(ColouredShare(k.Frame(), k.Find(path)->GetScreenRect()), 0.1)
+                    << "achievement " << n << " is drawn grey";
+        }
+        EXPECT_GE(earned, 1) << "a day without a breakdown earns its achievement";
     });
 
     QCPref stored;

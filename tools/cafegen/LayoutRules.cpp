@@ -196,6 +196,44 @@ std::vector<std::string> Variables(const std::u32string& text) {
     return names;
 }
 
+// The name of what a back of this name lies under: "ach_1" of "ach_1_bg", "upgrade" of
+// "upgrade_back", and nothing of a plain "back", which lies under whatever it shares its place
+// with. False when the name is no back's.
+bool BackOf(const std::string& name, std::string& backed) {
+    for (const std::string suffix : {"bg", "bkg", "back"}) {
+        if (name == suffix) {
+            backed.clear();
+            return true;
+        }
+        const std::string tail = "_" + suffix;
+        if (name.size() > tail.size() &&
+            name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+            backed = name.substr(0, name.size() - tail.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The words of a widget's name, split at its underscores.
+std::vector<std::string> NameWords(const std::string& name) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find('_', start), name.size());
+        if (end > start) {
+            words.push_back(name.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+// `run` stands in `words` as consecutive words (an empty run stands everywhere).
+bool HoldsRun(const std::vector<std::string>& words, const std::vector<std::string>& run) {
+    return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
+}
+
 std::string Numbers(int a, int b, int c, int d) {
     return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " x " +
            std::to_string(d);
@@ -286,9 +324,48 @@ void LayoutRules::Walk(const pugi::xml_node& node, const std::string& path,
     if (depth >= MAX_DEPTH) {
         return;
     }
+    CheckBacks(node, path);
     for (pugi::xml_node child : node.children("element")) {
         Walk(child, path + "/" + child.attribute("name").value(), onScreen, box, screen, shown,
              depth + 1);
+    }
+}
+
+void LayoutRules::CheckBacks(const pugi::xml_node& parent, const std::string& path) {
+    auto box = [](const pugi::xml_node& node) {
+        return Rect{Coordinate(node, "x"), Coordinate(node, "y"), Coordinate(node, "width"),
+                    Coordinate(node, "height")};
+    };
+    std::vector<pugi::xml_node> children;
+    for (pugi::xml_node child : parent.children("element")) {
+        children.push_back(child);
+    }
+    for (size_t back = 0; back < children.size(); ++back) {
+        const std::string backName = children[back].attribute("name").value();
+        std::string backed;
+        if (CLICKABLE.count(children[back].attribute("type").value()) ||
+            !BackOf(backName, backed)) {
+            continue;
+        }
+        // What it backs: the widget of the name it carries, wherever the data puts the two (the
+        // board may move them together), or an overlapping widget whose name holds that name.
+        for (size_t front = 0; front < back; ++front) {
+            const std::string name = children[front].attribute("name").value();
+            std::string ignored;
+            if (BackOf(name, ignored)) {
+                continue;
+            }
+            const bool named = !backed.empty() && name == backed;
+            const bool under = box(children[front]).Overlaps(box(children[back])) &&
+                               HoldsRun(NameWords(name), NameWords(backed));
+            if (named || under) {
+                report_("element \"" + path + "/" + backName + "\"",
+                        "comes after \"" + name +
+                                "\", which it backs, so it is drawn over it and hides it (a "
+                                "back comes before what it backs)");
+                break;
+            }
+        }
     }
 }
 

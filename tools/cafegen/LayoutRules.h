@@ -7,6 +7,9 @@
 // - a picture fits the widget that shows it, unless the data says it is meant to be cut
 //   (cut="true" on the texture use) or names the part to show (u, v, width, height);
 // - clickable widgets of one screen that can show together do not overlap;
+// - a back ("<name>_bg", "_bkg" or "_back", or a plain "back") comes before what it backs among
+//   its siblings, so it is drawn beneath it: the widget of the name it carries, or an
+//   overlapping one whose name holds that name (a plain back: every overlapping sibling);
 // - every text variable a screen's texts use is set by the board that shows the screen, in every
 //   mode it is shown in;
 // - the fonts of a name entry, a list and a text showing the player's name hold every letter a
@@ -60,6 +63,8 @@ private:
     void CheckVariables(const std::string& screen, const std::string& path,
                         const std::u32string& text);
     void CheckClickOverlaps();
+    // The backs among the children of `parent` (at `path`) come before what they back.
+    void CheckBacks(const pugi::xml_node& parent, const std::string& path);
     const FontMetrics& Font(const std::string& name);
     // The text as the player sees it, each variable replaced by a value as wide as its widest.
     std::u32string Resolved(const std::u32string& text) const;

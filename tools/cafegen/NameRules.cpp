@@ -48,6 +48,25 @@ const std::set<std::string>& TurnSheets() {
     return names;
 }
 
+// A picture or text, or a group of them with nothing clickable inside (the career book's row of
+// achievements): what covers a button for the eye alone. A group that holds buttons is a page of
+// its own, shown instead of what lies under it.
+bool ShowsOnly(const pugi::xml_node& node) {
+    const std::string type = node.attribute("type").value();
+    if (type == "qctext") {
+        return true;
+    }
+    if (type != "qcdialog") {
+        return false;
+    }
+    for (pugi::xpath_node inside : node.select_nodes(".//element")) {
+        if (CLICKABLE.count(inside.node().attribute("type").value())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Numbered(const char* format, int n) {
     char text[64];
     std::snprintf(text, sizeof text, format, n);
@@ -312,8 +331,7 @@ void NameRules::CheckClickCovers() {
                 const pugi::xml_node cover = children[over];
                 const std::string coverName = cover.attribute("name").value();
                 auto instead = ShownInsteadOf().find(coverName);
-                if (std::string(cover.attribute("type").value()) != "qctext" ||
-                    !cover.attribute("mousevisible").as_bool(true) ||
+                if (!ShowsOnly(cover) || !cover.attribute("mousevisible").as_bool(true) ||
                     TurnSheets().count(coverName) ||
                     (instead != ShownInsteadOf().end() && instead->second == clickName) ||
                     !BoxOf(cover).Overlaps(BoxOf(clickable))) {

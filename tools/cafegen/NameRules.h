@@ -13,9 +13,9 @@
 //   and description ("mn09_desc_<object>_<name>");
 // - achievements: the HUD's icons and steps and the career book's achievements and day widgets;
 // - message boxes: the texts and icon of each box the game runs, "levelfail" among them.
-// And the rule of what takes a click: no text or picture of a screen lies over a clickable widget
-// of its parent and after it (drawn over it) while it takes the mouse, unless the game never
-// shows the two at once.
+// And the rule of what takes a click: no text or picture of a screen (nor a group of them with
+// nothing clickable inside) lies over a clickable widget of its parent and after it (drawn over
+// it) while it takes the mouse, unless the game never shows the two at once.
 //
 // Pictures are ids of the image registry ("texture" of cfg\ui.xml); texts are ids of cfg\loc.xml.
 

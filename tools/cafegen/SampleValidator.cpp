@@ -19,6 +19,7 @@
 #include "tools/cafegen/LayoutRules.h"
 #include "tools/cafegen/NameRules.h"
 #include "tools/cafegen/WishRules.h"
+#include "tools/cafegen/WordRules.h"
 
 namespace {
 
@@ -489,26 +490,11 @@ void Checker::CheckUi() {
             }
         }
     }
-    // The survival upgrade button's back shows and hides with it: drawn after the button (a later
-    // child), it would cover the button and its label.
     if (dialogs.count("hud")) {
-        pugi::xml_node part =
-                dialogs["hud"].find_child_by_attribute("element", "name", "left_survival_part");
-        int index = 0, button = -1, back = -1;
-        for (pugi::xml_node child : part.children("element")) {
-            const std::string name = child.attribute("name").value();
-            if (name == "upgrade_btn") button = index;
-            if (name == "upgrade_back") back = index;
-            ++index;
-        }
         CheckHudStartsHidden(file, dialogs["hud"]);
         pugi::xml_node bar = dialogs["hud"].find_child_by_attribute("element", "name", "top");
         if (bar && bar.attribute("visible").as_bool(true)) {
             hudBarBottom_ = bar.attribute("y").as_int() + bar.attribute("height").as_int();
-        }
-        if (button >= 0 && back > button) {
-            Problem(file, "element \"hud/left_survival_part/upgrade_back\"",
-                    "comes after \"upgrade_btn\", so it is drawn over the button and hides it");
         }
     }
     // The comic pages turn in like the book's spreads: a page without its two halves shows whole
@@ -1234,6 +1220,15 @@ void Checker::Run() {
             CheckLevel(level, survival);
         }
     }
+    WordRules(
+            Root("cfg\\loc.xml", "root"),
+            [&](const std::string& file) {
+                return files_.Has(file) ? Root(file, "level") : pugi::xml_node();
+            },
+            [&](const std::string& file, const std::string& element, const std::string& what) {
+                Problem(file, element, what);
+            })
+            .Run();
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 // - each café named one way and shown by pictures of its own (tools/cafegen/CafeRules.h);
 // - what survival clients wish first: never the same wish for most of them
 //   (tools/cafegen/WishRules.h);
+// - one word for one thing in every text, and each day's words naming what the day brings
+//   (tools/cafegen/WordRules.h);
 // - each level of a career day (l1..l59) or survival café (e1..e3) the data holds: its scene, the boss and the popup item, clients and
 //   their places, workers and their tables, status objects and their persons, pick points and
 //   the walk-graph edges that reach them, the events and the records of their client types;

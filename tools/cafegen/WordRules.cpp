@@ -1,0 +1,284 @@
+#include "tools/cafegen/WordRules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "game/screens/CareerCafes.h"
+
+namespace {
+
+const char* const LOC_FILE = "cfg\\loc.xml";
+
+// The products by the characters of an order's mask: "1000" a cake, "0100" a coffee, "0010" a
+// sandwich, "0001" a juice.
+const char* const PRODUCTS[] = {"cake", "coffee", "sandwich", "juice"};
+constexpr int PRODUCT_COUNT = 4;
+
+// The words that name a kind of guest (the client types of the levels' events) or a product.
+struct Name {
+    const char* word;
+    const char* guest; // the client type, or null for a product
+    int product;       // the product's place in a mask, or -1 for a guest
+};
+const Name NAMES[] = {
+        {"lady", "lady", -1},       {"ladies", "lady", -1},      {"gent", "gent", -1},
+        {"gents", "gent", -1},      {"gentleman", "gent", -1},   {"gentlemen", "gent", -1},
+        {"student", "student", -1}, {"students", "student", -1}, {"cake", nullptr, 0},
+        {"cakes", nullptr, 0},      {"coffee", nullptr, 1},      {"coffees", nullptr, 1},
+        {"sandwich", nullptr, 2},   {"sandwiches", nullptr, 2},  {"juice", nullptr, 3},
+        {"juices", nullptr, 3},
+};
+
+// One word for one thing: the word the texts use, and the words that must not stand for it.
+struct OneWord {
+    const char* word;
+    std::vector<const char*> others;
+};
+const OneWord ONE_WORD[] = {
+        {"guest", {"client", "clients", "customer", "customers"}},
+        {"bucket", {"cloth", "cloths", "rag", "rags", "mop"}},
+        {"bonus row", {"top row"}},
+        {"product", {"thing", "things"}},
+};
+
+std::string Numbered(const char* format, int number) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The words of a text in lower case: runs of letters and digits (any character beyond ASCII
+// counts as a letter).
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u >= 0x80) {
+            word.push_back(c);
+        } else if (u >= 'A' && u <= 'Z') {
+            word.push_back(static_cast<char>(u - 'A' + 'a'));
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The sentences of a text, each ending at ". ; : ! ?", without their spaces around.
+std::vector<std::string> Sentences(const std::string& text) {
+    std::vector<std::string> sentences;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find_first_of(".;:!?", start), text.size());
+        const size_t first = text.find_first_not_of(' ', start);
+        if (first < end) {
+            sentences.push_back(text.substr(first, end - first));
+        }
+        start = end + 1;
+    }
+    return sentences;
+}
+
+bool HoldsPhrase(const std::vector<std::string>& words, const std::string& phrase) {
+    const std::vector<std::string> run = Words(phrase);
+    return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
+}
+
+// The products of an order's mask (bit k: its k-th character); none for anything else ("sit").
+unsigned MaskBits(const std::string& name) {
+    if (name.size() != PRODUCT_COUNT) {
+        return 0;
+    }
+    unsigned bits = 0;
+    for (int k = 0; k < PRODUCT_COUNT; ++k) {
+        if (name[static_cast<size_t>(k)] == '1') {
+            bits |= 1u << k;
+        } else if (name[static_cast<size_t>(k)] != '0') {
+            return 0;
+        }
+    }
+    return bits;
+}
+
+// The products of every order below `node` (an order template holds its orders three levels
+// down; deeper documents are no template).
+unsigned OrderBits(const pugi::xml_node& node, int depth) {
+    unsigned bits = 0;
+    for (pugi::xml_node child : node.children()) {
+        if (std::string(child.name()) == "order") {
+            bits |= MaskBits(child.attribute("name").value());
+        } else if (depth < 4) {
+            bits |= OrderBits(child, depth + 1);
+        }
+    }
+    return bits;
+}
+
+std::string Joined(const std::set<std::string>& words, const char* between) {
+    std::string all;
+    for (const std::string& word : words) {
+        all += (all.empty() ? "" : between) + word;
+    }
+    return all;
+}
+
+bool IsClient(const pugi::xml_node& point) {
+    return std::string(point.attribute("type").value()) == "client";
+}
+
+} // namespace
+
+WordRules::WordRules(const pugi::xml_node& locRoot, LevelRoot levels, Report report)
+    : levels_(std::move(levels)), report_(std::move(report)) {
+    for (pugi::xml_node loc : locRoot.children("loc")) {
+        texts_[loc.attribute("id").value()] = loc.attribute("text").value();
+    }
+}
+
+std::map<std::string, unsigned> WordRules::GuestWishes(const pugi::xml_node& level) {
+    std::map<std::string, unsigned> wishes;
+    const pugi::xml_node queue = level.child("events_queue");
+    for (pugi::xml_node point : queue.children("time_point")) {
+        if (IsClient(point)) {
+            unsigned& bits = wishes[point.attribute("event").value()];
+            for (pugi::xml_node param : point.children("param")) {
+                bits |= MaskBits(param.attribute("name").value());
+            }
+        }
+    }
+    // Survival: each stage's clients take their orders from the order template they name.
+    std::map<std::string, unsigned> templates;
+    for (pugi::xml_node tpl : queue.child("templates").children("order_template")) {
+        templates[tpl.attribute("name").value()] |= OrderBits(tpl, 0);
+    }
+    for (pugi::xml_node stage : queue.child("stages").children("stage")) {
+        for (pugi::xml_node point : stage.children("time_point_template")) {
+            if (IsClient(point)) {
+                unsigned& bits = wishes[point.attribute("event").value()];
+                auto found = templates.find(point.attribute("order_template").value());
+                if (found != templates.end()) {
+                    bits |= found->second;
+                }
+            }
+        }
+    }
+    return wishes;
+}
+
+void WordRules::Run() {
+    CheckOneWord();
+    for (int day = 1; day <= career::LAST_DAY; ++day) {
+        const std::string level = "cfg\\l" + std::to_string(day) + ".xml";
+        CheckDayWords(Numbered("breif_l%d", day), level);
+        CheckDayWords(Numbered("breif_text_l%02d", day), level);
+    }
+    // The tutorial's hints show on day 1 alone.
+    for (const auto& entry : texts_) {
+        const std::string& id = entry.first;
+        if (id.rfind("tutorial", 0) == 0 && id.size() > 8 &&
+            id.find_first_not_of("0123456789", 8) == std::string::npos) {
+            CheckDayWords(id, "cfg\\l1.xml");
+        }
+    }
+    for (int cafe = 1; cafe <= career::CAFES; ++cafe) {
+        CheckDayWords(Numbered("ebreif_text_l%02d", cafe),
+                      "cfg\\e" + std::to_string(cafe) + ".xml");
+    }
+}
+
+void WordRules::CheckOneWord() {
+    for (const auto& [id, text] : texts_) {
+        const std::vector<std::string> words = Words(text);
+        for (const OneWord& thing : ONE_WORD) {
+            for (const char* other : thing.others) {
+                if (HoldsPhrase(words, other)) {
+                    report_(LOC_FILE, "loc " + Quoted(id),
+                            "calls the " + std::string(thing.word) + " " + Quoted(other) +
+                                    ", but the texts call it " + Quoted(thing.word) +
+                                    ": one thing has one word");
+                }
+            }
+        }
+    }
+}
+
+void WordRules::CheckDayWords(const std::string& id, const std::string& file) {
+    auto text = texts_.find(id);
+    if (text == texts_.end()) {
+        return;
+    }
+    const pugi::xml_node level = levels_(file);
+    if (!level) {
+        return;
+    }
+    const std::map<std::string, unsigned> wishes = GuestWishes(level);
+    unsigned brought = 0;
+    for (const auto& kind : wishes) {
+        brought |= kind.second;
+    }
+    const std::string element = "loc " + Quoted(id);
+    for (const std::string& sentence : Sentences(text->second)) {
+        std::set<std::string> guests;
+        unsigned products = 0;
+        for (const std::string& word : Words(sentence)) {
+            for (const Name& name : NAMES) {
+                if (word != name.word) {
+                    continue;
+                }
+                if (name.guest != nullptr && !wishes.count(name.guest)) {
+                    report_(LOC_FILE, element,
+                            "names " + Quoted(word) + ", but " + file + " brings no " + name.guest +
+                                    " among its guests");
+                } else if (name.guest != nullptr) {
+                    guests.insert(name.guest);
+                } else if ((brought & (1u << name.product)) == 0) {
+                    report_(LOC_FILE, element,
+                            "names " + Quoted(word) + ", but no guest of " + file + " wants " +
+                                    PRODUCTS[name.product]);
+                } else {
+                    products |= 1u << name.product;
+                }
+            }
+        }
+        if (guests.empty() || products == 0) {
+            continue;
+        }
+        // Guests and products named together: each product is wanted by a guest named, and
+        // each guest named wants one of the products.
+        std::set<std::string> named;
+        for (int k = 0; k < PRODUCT_COUNT; ++k) {
+            if (products & (1u << k)) {
+                named.insert(PRODUCTS[k]);
+            }
+        }
+        std::set<std::string> mismatches;
+        for (int k = 0; k < PRODUCT_COUNT; ++k) {
+            const bool wanted = std::any_of(guests.begin(), guests.end(), [&](const auto& guest) {
+                return (wishes.at(guest) & (1u << k)) != 0;
+            });
+            if ((products & (1u << k)) != 0 && !wanted) {
+                mismatches.insert("no " + Joined(guests, " or ") + " wants " + PRODUCTS[k]);
+            }
+        }
+        for (const std::string& guest : guests) {
+            if ((wishes.at(guest) & products) == 0) {
+                mismatches.insert("no " + guest + " wants " + Joined(named, " or "));
+            }
+        }
+        if (!mismatches.empty()) {
+            report_(LOC_FILE, element,
+                    "its sentence " + Quoted(sentence) + " pairs guests and products as " + file +
+                            " does not: " + Joined(mismatches, "; "));
+        }
+    }
+}
