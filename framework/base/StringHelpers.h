@@ -76,5 +76,13 @@ std::string GetDataFolder();
 // Only when IsWindowsMajor6OrLater (always, here). Separators become '/' so that the folder can be
 // handed to the file system as it is; a trailing '/' is added when missing.
 void SetDataFolder(const std::string& folder);
+// Makes a folder inside the data folder for the files the program writes there (the sound cache,
+// demos, screenshots), with the folders missing on its way, and checks the whole path as every
+// folder of the player's is checked (win32::MakeOwnFolderPath, platform/win32/UserFolders.h): the
+// data folder and the folders below it the player's own, made 0700, no other user may write any
+// folder of the path, and a link on it followed only when the player or root made it. False, with
+// the reason in *reason, when there is no data folder, the folder lies outside it, or a folder
+// may not be used or cannot be made: nothing may be written there then.
+bool MakeDataFolderPath(const std::string& folder, std::string* reason = nullptr);
 
 } // namespace Dovra

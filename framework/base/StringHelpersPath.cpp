@@ -4,6 +4,7 @@
 
 #include "framework/base/StringHelpers.h"
 #include "framework/base/SystemInfo.h"
+#include "platform/win32/UserFolders.h"
 
 namespace Dovra {
 
@@ -187,6 +188,26 @@ void SetDataFolder(const std::string& folder) {
         disk += '/';
     }
     AppDataFolder = disk;
+}
+
+bool MakeDataFolderPath(const std::string& folder, std::string* reason) {
+    std::string why;
+    const std::string data = AppDataFolder;
+    const std::string disk = DiskPath(folder);
+    if (data.empty()) {
+        why = "there is no data folder";
+    } else if (disk.compare(0, data.size(), data) != 0 && disk != data.substr(0, data.size() - 1)) {
+        why = disk + " is not in the data folder " + data;
+    } else {
+        const std::string below = disk.size() > data.size() ? disk.substr(data.size()) : "";
+        std::string made;
+        why = win32::MakeOwnFolderPath(data, below, win32::OwnFolder::NotWritableByOthers, true,
+                                       made);
+    }
+    if (reason != nullptr) {
+        *reason = why;
+    }
+    return why.empty();
 }
 
 } // namespace Dovra

@@ -213,12 +213,13 @@ bool DSoundManager::LoadSoundInto(int id, const std::string& name) {
         std::lock_guard<std::recursive_mutex> g(tableLock);
         names[id] = name;
     }
-    const std::string cachePath = CachePath(name);
-    if (!cachePath.empty()) {
-        if (LoadWave(id, cachePath)) {
-            return true;
-        }
-        MakeDirectories(DirectoryPart(cachePath, false));
+    // The cache is read and written only in a folder of the player's own.
+    std::string cachePath = CachePath(name);
+    if (!cachePath.empty() && !MakeDataFolderPath(DirectoryPart(cachePath, false))) {
+        cachePath.clear();
+    }
+    if (!cachePath.empty() && LoadWave(id, cachePath)) {
+        return true;
     }
     if (LoadWave(id, name + ".wav")) {
         return true;

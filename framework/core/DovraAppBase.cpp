@@ -391,13 +391,19 @@ void DovraAppBase::SetDataFolderFromShell() {
         const win32::HRESULT found = proc(nullptr, win32::CSIDL_COMMON_APPDATA, nullptr, 0, folder);
         win32::FreeLibrary(library);
         if (found < 0 || folder[0] == '\0') {
-            // A folder that cannot be named (its path does not fit) is no reason to write at the
-            // root instead: the run keeps no data folder, so nothing is cached or recorded there.
-            std::fprintf(stderr,
-                         "%s: the application-data folder cannot be had (its path is too "
-                         "long?); nothing is cached or recorded this run.\n",
-                         productName.c_str());
-            win32::OutputDebugStringA("the application-data folder cannot be had\n");
+            // A folder that cannot be had (no home folder, a folder on its way that may not be
+            // used, a path that does not fit) is no reason to write at the root instead: the run
+            // keeps no data folder, so nothing is cached or recorded there.
+            std::string named;
+            std::string why = win32::CheckDataHomeFolder(named);
+            if (why.empty()) {
+                why = named + ": its path is longer than " + std::to_string(win32::MAX_PATH - 1) +
+                      " characters";
+            }
+            win32::OutputDebugStringA((productName +
+                                       ": the application-data folder cannot be had (" + why +
+                                       "); nothing is cached or recorded this run.\n")
+                                              .c_str());
             SetDataFolder("");
             return;
         }

@@ -144,10 +144,12 @@ FSOUND_SAMPLE* FModMusicInterface::LoadSampleCached(const std::string& fileName)
     if (!GetDataFolder().empty()) {
         const std::string cachePath =
                 GetDataFolder() + "cached\\" + FileNameOf(fileName, true) + ".wav";
-        MakeDirectories(DirectoryPart(cachePath, false));
-        diskCache = win32::MapDiskPath(cachePath);
-        if (FSOUND_SAMPLE* cached = fmod->FSOUND_Sample_Load(-1, diskCache.c_str(), 0, 0)) {
-            return cached;
+        // The cache is read and written only in a folder of the player's own.
+        if (MakeDataFolderPath(DirectoryPart(cachePath, false))) {
+            diskCache = win32::MapDiskPath(cachePath);
+            if (FSOUND_SAMPLE* cached = fmod->FSOUND_Sample_Load(-1, diskCache.c_str(), 0, 0)) {
+                return cached;
+            }
         }
     }
     FSOUND_SAMPLE* sample = fmod->FSOUND_Sample_Load(-1, (fileName + ".ogg").c_str(), 0, 0);

@@ -9,22 +9,40 @@
 #include "framework/diag/DemoCommand.h"
 #include "framework/diag/DemoFile.h"
 #include "framework/diag/DeveloperDiagnostics.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Messages.h"
 
 namespace Dovra {
+
+namespace {
+
+// A demo file in the data folder is written only in a folder of the player's own, checked and made
+// when missing (MakeDataFolderPath); a path named elsewhere on the command line is the player's
+// choice. False, told in the log, when the file may not be written.
+bool DemoFolderUsable(const std::string& path) {
+    const std::string data = GetDataFolder();
+    if (data.empty() || path.compare(0, data.size(), data) != 0) {
+        return true;
+    }
+    std::string refused;
+    if (MakeDataFolderPath(DirectoryPart(path, false), &refused)) {
+        return true;
+    }
+    win32::OutputDebugStringA(("The demo file is not written: " + refused + "\n").c_str());
+    return false;
+}
+
+} // namespace
 
 void DeveloperDiagnostics::ApplyStartOptions() {
     // The option step runs once the application has its names: the crash catcher takes the
     // facts it will need at a fault now.
     CrashCatcher::NoteApplication(app);
     const char* text = std::getenv(OptionsVariable);
-    if (!text) {
-        return;
-    }
     // Options are "-name" optionally followed by a value that does not start with '-'.
     std::vector<std::string> words;
     std::string word;
-    for (const char* p = text;; ++p) {
+    for (const char* p = text; p != nullptr; ++p) {
         if (*p == ' ' || *p == '\t' || *p == '\0') {
             if (!word.empty()) {
                 words.push_back(word);
@@ -44,6 +62,10 @@ void DeveloperDiagnostics::ApplyStartOptions() {
             value = words[++i];
         }
         app.ApplyCommandOption(name, value);
+    }
+    // The folder is there before anything is recorded: a crash writes the demo at once.
+    if (app.recordingDemo) {
+        DemoFolderUsable(app.demoPath);
     }
 }
 
@@ -228,7 +250,9 @@ void DeveloperDiagnostics::WriteDemoFile() {
         file.stream.assign(app.demoStream.Bytes(),
                            app.demoStream.Bytes() + app.demoStream.ByteCount());
     }
-    WriteDemoFileTo(app.demoPath, file);
+    if (DemoFolderUsable(app.demoPath)) {
+        WriteDemoFileTo(app.demoPath, file);
+    }
 }
 
 } // namespace Dovra

@@ -14,6 +14,7 @@
 #include "framework/render/ImageLib.h"
 #include "framework/render/ImageTextureTiles.h"
 #include "framework/render/MemoryImage.h"
+#include "platform/win32/DebugOutput.h"
 
 namespace Dovra {
 
@@ -37,7 +38,12 @@ void TakeScreenshot(DovraAppBase& app) {
         return;
     }
     std::string folder = GetDataFolder() + "_screenshots";
-    MakeDirectories(folder);
+    // Only in a folder of the player's own; without one no picture is taken.
+    std::string refused;
+    if (!MakeDataFolderPath(folder, &refused)) {
+        win32::OutputDebugStringA(("The screenshot is not saved: " + refused + "\n").c_str());
+        return;
+    }
     folder += "/";
     const std::string path =
             folder + "image" + std::to_string(NextScreenshotNumber(folder)) + ".png";

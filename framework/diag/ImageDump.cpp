@@ -14,6 +14,7 @@
 #include "framework/render/ImageLib.h"
 #include "framework/render/ImageTextureTiles.h"
 #include "framework/render/MemoryImage.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Time.h"
 
 namespace Dovra {
@@ -58,15 +59,18 @@ std::string NumberedName(const char* format, int i) {
     return name;
 }
 
-// Removes the folder and makes it again; a removal still pending is waited for a little.
-void RemakeFolder(const std::string& folder) {
+// Removes the folder of the data folder and makes it again, checked as every folder the program
+// writes (MakeDataFolderPath); a removal still pending is waited for a little. False, with the
+// reason, when the folder may not be had.
+bool RemakeFolder(const std::string& folder, std::string& reason) {
+    // Checked before anything is removed: never through a link another user planted.
+    if (!MakeDataFolderPath(folder, &reason)) return false;
     RemoveDirectoryTree(folder);
-    std::error_code error;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        std::filesystem::create_directory(folder, error);
-        if (std::filesystem::is_directory(folder, error)) return;
+        if (MakeDataFolderPath(folder, &reason)) return true;
         win32::Sleep(100);
     }
+    return false;
 }
 
 } // namespace
@@ -202,7 +206,11 @@ void WriteImageDumpFiles(const std::vector<MemoryImage*>& images, const std::str
 
 void WriteImageDump(DovraAppBase& app) {
     const std::string folder = GetDataFolder() + "_dump";
-    RemakeFolder(folder);
+    std::string refused;
+    if (!RemakeFolder(folder, refused)) {
+        win32::OutputDebugStringA(("The image dump is not written: " + refused + "\n").c_str());
+        return;
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -19,6 +19,7 @@
 #include "game/screens/QCBoard_Splash.h"
 #include "game/screens/QCBoard_Survival.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/UserFolders.h"
 
 QCEngine3* EngineGameInstance = nullptr;
 
@@ -40,6 +41,14 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     prefs.SetDamagedHook([this](const std::string& copy) {
         damagedCopy_ = DamagedCopy{true, copy};
     });
+    // Progress kept away from a HOME that may not be used (in the home folder the user database
+    // names): the player is told where it goes.
+    std::string home;
+    std::string why;
+    if (!prefs.FilePath().empty() && win32::HomeRefused(home, why) &&
+        prefs.Folder().rfind(home + "/", 0) != 0) {
+        savedElsewhere_ = SavedElsewhere{true, home, why, prefs.Folder()};
+    }
 }
 
 QCEngine3::~QCEngine3() {
@@ -139,8 +148,8 @@ bool QCEngine3::DoLoopIteration(bool* updated) {
 
 void QCEngine3::TellKeepFailure() {
     // The boxes are made by the loading thread; they are looked at only once it has handed over.
-    if ((!keepFailure_.pending && !damagedCopy_.pending) || quitting || quitRequested ||
-        !loadingHandled) {
+    if ((!keepFailure_.pending && !damagedCopy_.pending && !savedElsewhere_.pending) || quitting ||
+        quitRequested || !loadingHandled) {
         return;
     }
     const bool boxesJoined =
@@ -155,6 +164,14 @@ void QCEngine3::TellKeepFailure() {
     if (damagedCopy_.pending) {
         damagedCopy_.pending = false;
         TellPlayerDataDamaged(damagedCopy_.copy);
+        return;
+    }
+    if (savedElsewhere_.pending) {
+        savedElsewhere_.pending = false;
+        TellSavedElsewhere(savedElsewhere_.home, savedElsewhere_.reason, savedElsewhere_.folder);
+        return;
+    }
+    if (!keepFailure_.pending) {
         return;
     }
     keepFailure_.pending = false;

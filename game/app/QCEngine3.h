@@ -10,9 +10,10 @@
 // - OnLoadingFinished (main thread, once): the message boxes, then the boards join the widget
 //   manager from the menu background (bottom) to the splash (top), and the splash is shown.
 // - The player data's first failure to be kept (a read-only folder) is told to the player once, in
-//   the game's message box "nosave", and a damaged file that was kept aside once, in the box
-//   "damaged" naming the copy; each at the first loop step after the splash when no other box runs
-//   and no level loads (the damaged file first).
+//   the game's message box "nosave", a damaged file that was kept aside once, in the box "damaged"
+//   naming the copy, and progress kept outside a $HOME that may not be used, in the box
+//   "elsewhere" naming both folders; each at the first loop step after the splash when no other
+//   box runs and no level loads (the damaged file first, then the folder elsewhere).
 // - Destruction: waits for the loading thread, shuts the play board down while the engine's
 //   services exist, and deletes whatever the loading thread built that never joined the tree (a
 //   quit during loading); the widget manager deletes the rest with the engine.
@@ -54,6 +55,13 @@ private:
         std::string copy;
     };
     DamagedCopy damagedCopy_;
+    struct SavedElsewhere {
+        bool pending = false;
+        std::string home;   // $HOME, refused
+        std::string reason; // why
+        std::string folder; // where the progress is kept instead
+    };
+    SavedElsewhere savedElsewhere_;
 
     // What the loading thread built, in the order it joins the widget manager; owned here until
     // it joins.

@@ -174,6 +174,18 @@ int TellPlayerDataNotKept(const std::string& folder, const std::string& reason) 
     return RunMessageBox("nosave");
 }
 
+int TellSavedElsewhere(const std::string& home, const std::string& reason,
+                       const std::string& folder) {
+    EngineServices* engine = GetServices();
+    if (engine != nullptr && engine->TextVariables() != nullptr) {
+        TextVarStore* texts = engine->TextVariables();
+        texts->SetText("homefolder", host::TextCodec::FromUtf8(home));
+        texts->SetText("homereason", host::TextCodec::FromUtf8(SaveProblemText(home, reason)));
+        texts->SetText("savefolder", host::TextCodec::FromUtf8(folder));
+    }
+    return RunMessageBox("elsewhere");
+}
+
 int TellPlayerDataDamaged(const std::string& copy) {
     EngineServices* engine = GetServices();
     if (engine != nullptr && engine->TextVariables() != nullptr) {

@@ -45,6 +45,13 @@ int TellPlayerDataNotKept(const std::string& folder, const std::string& reason);
 // The reason of TellPlayerDataNotKept's "%savereason%".
 std::string SaveProblemText(const std::string& folder, const std::string& reason);
 
+// Tells the player that progress is kept in a folder other than the one their home folder would
+// give, because $HOME may not be used: the one-button box "elsewhere", whose texts name the home
+// folder refused ("%homefolder%"), why ("%homereason%": whole when it begins with a path, else
+// after "<home>: ") and the folder the progress is kept in ("%savefolder%").
+int TellSavedElsewhere(const std::string& home, const std::string& reason,
+                       const std::string& folder);
+
 // Tells the player that the saved progress was damaged: the one-button box "damaged", whose texts
 // name the copy of the damaged file ("%damagedcopy%").
 int TellPlayerDataDamaged(const std::string& copy);

@@ -1,6 +1,5 @@
 #include "game/player/PrefPath.h"
 
-#include "framework/base/StringHelpers.h"
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/DiskPath.h"
 #include "platform/win32/Library.h"
@@ -9,10 +8,11 @@
 
 namespace {
 
-// Makes the folder name in folder (checked already, by its real path) or takes the one there, when
-// it is a real folder of the user's own that no other user can write (another user's folder could
-// read the saves, a link planted for them could take them elsewhere); folder becomes its real
-// path. False with the reason otherwise.
+// Makes the folder name in folder (checked already, by the path its check went along) or takes the
+// one there, when it is a folder of the user's own that no other user can write, or a link the
+// user made to one (another user's folder could read the saves, a link another user planted could
+// take them elsewhere); folder becomes the path the check went along. False with the reason
+// otherwise.
 bool MakeFolder(std::string& folder, const char* name, std::string& reason) {
     const std::string made = folder + "/" + name;
     if (!win32::CreateDirectoryA(made.c_str(), nullptr) &&
@@ -77,12 +77,10 @@ bool BuildPrefFilePath(std::string& path, const char* companyFolder, const char*
                                        win32::OwnFolder::NotWritableByOthers, false, folder);
         made = why.empty();
     }
-    std::string built = folder;
     for (const char* name : {companyFolder, productFolder}) {
         if (!made) {
             break;
         }
-        built += Dovra::FormatText("\\%s", name);
         made = MakeFolder(folder, name, why);
     }
     if (!made) {
@@ -92,6 +90,7 @@ bool BuildPrefFilePath(std::string& path, const char* companyFolder, const char*
         }
         return false;
     }
-    path = built + "\\" + fileName;
+    // The path the check went along, as the disk has it.
+    path = folder + "/" + fileName;
     return true;
 }

@@ -2,11 +2,11 @@
 // Where "pref.dat" lives: the user's application-data folder, then a company folder and a product
 // folder made on the way ("…/Qeldar Games/Tovina/pref.dat"). Without an application-data folder
 // (no home folder, or a path too long for its buffer) there is no path: the player data is never
-// kept in another place. Every folder of the path, from the root, is checked without following a
-// link (win32::MakeOwnFolderPath): the folders above the application-data folder belong to root or
-// the user and no one else may write them (unless sticky); the application-data folder and the two
-// folders below it are the user's own and no other user can write them. The path built is the
-// real one the check went along, with '/' between the parts.
+// kept in another place. Every folder of the path, from the root, is walked by the rules of
+// win32::MakeOwnFolderPath: the folders above the application-data folder belong to root or the
+// user, the application-data folder and the two folders below it are the user's own, no other user
+// can write any of them, and a link on the way is followed only when the user or root made it.
+// The path built is the one the walk went along, with '/' between the parts, as the disk has it.
 
 #include <string>
 

@@ -33,7 +33,7 @@ QCPref::QCPref() {
         if (!appData.empty()) {
             missingFolder_ = win32::MapDiskPath(appData + "\\Qeldar Games\\Tovina");
         }
-        Report((missingFolder_.empty() ? std::string("there is no folder for the player data")
+        Report((missingFolder_.empty() ? std::string("the player data cannot be kept in any folder")
                                        : "the folder for the player data, " + missingFolder_ +
                                                  ", cannot be made") +
                " (" + missingReason_ + "); the game runs without saving");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/DiskLock.h"
 #include "platform/win32/FileName.h"
@@ -64,8 +65,8 @@ void MakeFolders(const std::string& path) {
 }
 
 // The settings' base folder as the user names it ($XDG_CONFIG_HOME, else the home folder) and the
-// folders below it up to the registry's own; false without a home folder.
-bool RegistryParts(std::string& base, std::string& below) {
+// folders below it up to the registry's own; false without a home folder (with reason set).
+bool RegistryParts(std::string& base, std::string& below, std::string* reason = nullptr) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {
         base = config;
@@ -73,9 +74,21 @@ bool RegistryParts(std::string& base, std::string& below) {
         return true;
     }
     // Never a shared folder: without a home folder there is no registry.
-    base = HomeFolder();
+    base = HomeFolder(reason);
     below = ".config/tovina-registry";
     return !base.empty();
+}
+
+// Tells the log, once for each reason, that the settings are not kept.
+void TellSettingsRefused(const std::string& problem) {
+    static std::mutex* lock = new std::mutex;
+    static std::set<std::string>* told = new std::set<std::string>;
+    std::lock_guard<std::mutex> guard(*lock);
+    if (told->insert(problem).second) {
+        OutputDebugStringA(("warning: the settings cannot be kept (" + problem +
+                            "); the game runs with the settings it starts with\n")
+                                   .c_str());
+    }
 }
 
 // The folder of an open or predefined key: ERROR_INVALID_HANDLE for a handle that is neither,
@@ -86,9 +99,12 @@ LONG KeyFolder(HKEY key, std::string& folder) {
         std::string base;
         std::string below;
         std::string checked;
-        if (!RegistryParts(base, below) ||
-            !MakeOwnFolderPath(base, below, OwnFolder::NotWritableByOthers, true, checked)
+        std::string problem;
+        if (!RegistryParts(base, below, &problem) ||
+            !(problem =
+                      MakeOwnFolderPath(base, below, OwnFolder::NotWritableByOthers, true, checked))
                      .empty()) {
+            TellSettingsRefused(problem);
             return static_cast<LONG>(ERROR_ACCESS_DENIED);
         }
         folder = checked + "/" + root;

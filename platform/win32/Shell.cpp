@@ -149,7 +149,10 @@ std::string DataHomeFolder(std::string* reason) {
     return below.empty() ? base : base + "/" + below;
 }
 
-std::string MakeDataHomeFolder(std::string& folder) {
+namespace {
+
+// The data folder's whole path walked, its missing folders made or (without make) left to come.
+std::string WalkDataHomeFolder(bool make, std::string& folder) {
     std::string base;
     std::string below;
     std::string reason;
@@ -158,10 +161,17 @@ std::string MakeDataHomeFolder(std::string& folder) {
         return reason;
     }
     std::string checked;
-    reason = MakeOwnFolderPath(base, below, OwnFolder::NotWritableByOthers, true, checked);
+    reason = make ? MakeOwnFolderPath(base, below, OwnFolder::NotWritableByOthers, true, checked)
+                  : CheckOwnFolderPathSoFar(base, below, OwnFolder::NotWritableByOthers, checked);
     folder = reason.empty() ? checked : (below.empty() ? base : base + "/" + below);
     return reason;
 }
+
+} // namespace
+
+std::string MakeDataHomeFolder(std::string& folder) { return WalkDataHomeFolder(true, folder); }
+
+std::string CheckDataHomeFolder(std::string& folder) { return WalkDataHomeFolder(false, folder); }
 
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (path == nullptr) {
@@ -173,7 +183,13 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
     case CSIDL_COMMON_APPDATA:
-        result = DataHomeFolder();
+        // Never handed out unchecked: made and checked with the create flag, else the part that
+        // exists checked.
+        if (!((folder & CSIDL_FLAG_CREATE) != 0 ? MakeDataHomeFolder(result)
+                                                : CheckDataHomeFolder(result))
+                     .empty()) {
+            return E_FAIL;
+        }
         break;
     case CSIDL_PERSONAL:
         result = HomeFolder();
@@ -184,11 +200,6 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     // A folder that cannot be named, or whose path does not fit, fails whole: never cut short.
     if (result.empty() || result.size() >= MAX_PATH) {
         return E_FAIL;
-    }
-    if ((folder & CSIDL_FLAG_CREATE) != 0 && (folder & ~CSIDL_FLAG_MASK) != CSIDL_PERSONAL) {
-        if (!MakeDataHomeFolder(result).empty() || result.size() >= MAX_PATH) {
-            return E_FAIL;
-        }
     }
     std::memcpy(path, result.c_str(), result.size() + 1);
     return 0;

@@ -8,8 +8,9 @@
 //
 // Every application-data folder (the user's, the local and the common one) is $XDG_DATA_HOME, or
 // ~/.local/share when that is not set to an absolute path (the home folder as HomeFolder gives it,
-// never a shared folder). Asked with the create flag, the folder is made and its whole path checked
-// (MakeDataHomeFolder): the path handed back is the checked, real one.
+// never a shared folder). It is never handed out unchecked: asked with the create flag, the folder
+// is made and its whole path walked (MakeDataHomeFolder); without it the part that exists is
+// walked (CheckDataHomeFolder). The path handed back is the one the walk went along.
 
 #include <string>
 #include <vector>
@@ -49,15 +50,19 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 // Fills path (MAX_PATH characters) with the folder, without a trailing separator. CSIDL_PERSONAL is
 // the home folder. E_FAIL, with path empty, when there is no such folder or its path does not fit,
-// or, with CSIDL_FLAG_CREATE, when the folder cannot be made or may not be used.
+// or when the data folder may not be used (with CSIDL_FLAG_CREATE also when it cannot be made).
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 
 // The data folder itself, as named; empty (with reason set) when there is no home folder.
 std::string DataHomeFolder(std::string* reason = nullptr);
 
-// Makes the data folder and checks its whole path (MakeOwnFolderPath, UserFolders.h): below the
+// Makes the data folder and walks its whole path (MakeOwnFolderPath, UserFolders.h): below the
 // home folder ".local" and ".local/share" are the user's own too. Empty with folder set to the
-// checked, real path; else the reason, with folder naming the data folder as it would be.
+// path the walk went along; else the reason, with folder naming the data folder as it would be.
 std::string MakeDataHomeFolder(std::string& folder);
+
+// As MakeDataHomeFolder without making anything: the part of the path that exists is walked, and
+// folder is the path the walk went along followed by the missing names.
+std::string CheckDataHomeFolder(std::string& folder);
 
 } // namespace win32

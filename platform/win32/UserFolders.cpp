@@ -1,65 +1,222 @@
 #include "platform/win32/UserFolders.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/win32/DebugOutput.h"
 
 namespace win32 {
 
 namespace {
 
-// How a folder on a checked path is judged.
-enum class Place {
-    Above, // above the base: root's or this user's, written by no one else unless sticky
-    Own,   // the base and below: this user's, closed to others as asked
+// ---- The user database -------------------------------------------------------------------------
+
+const UserDatabase& SystemDatabase() {
+    static const UserDatabase* system = new UserDatabase;
+    return *system;
+}
+
+struct GroupVerdict {
+    bool private_ = false;
+    std::string name;
 };
 
-std::string Judge(int fd, const std::string& path, Place place, OwnFolder closedTo) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+struct DatabaseState {
+    std::mutex lock;
+    const UserDatabase* replaced = nullptr;
+    std::map<gid_t, GroupVerdict> groups; // answers so far, by group
+};
+
+DatabaseState& Database() {
+    static DatabaseState* state = new DatabaseState;
+    return *state;
+}
+
+const UserDatabase& CurrentDatabase() {
+    std::lock_guard<std::mutex> guard(Database().lock);
+    return Database().replaced != nullptr ? *Database().replaced : SystemDatabase();
+}
+
+// Runs a reentrant look-up with a buffer that grows while the entry does not fit; the entry's
+// texts live in the buffer.
+template <typename Lookup>
+int WithBuffer(std::vector<char>& buffer, Lookup lookup) {
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    buffer.resize(hint > 0 ? static_cast<size_t>(hint) : 16384);
+    int error = 0;
+    while ((error = lookup(buffer)) == ERANGE && buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return error;
+}
+
+// The user ids whose primary group is group, from the whole list of users. The list is walked
+// under a lock of its own: its position is the C library's, one for the process.
+void PrimaryMembers(gid_t group, std::vector<uid_t>& members) {
+    static std::mutex* walk = new std::mutex;
+    std::lock_guard<std::mutex> guard(*walk);
+    ::setpwent();
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> texts;
+        const int error = WithBuffer(texts, [&](std::vector<char>& buffer) {
+            return ::getpwent_r(&entry, buffer.data(), buffer.size(), &found);
+        });
+        if (error != 0 || found == nullptr) {
+            break;
+        }
+        if (found->pw_gid == group) {
+            members.push_back(found->pw_uid);
+        }
+    }
+    ::endpwent();
+}
+
+// Whether only this user and root belong to the group, and it is the primary group of one of
+// them: then writing by the group is writing by them.
+GroupVerdict JudgeGroup(gid_t group, uid_t user) {
+    {
+        std::lock_guard<std::mutex> guard(Database().lock);
+        const auto known = Database().groups.find(group);
+        if (known != Database().groups.end()) {
+            return known->second;
+        }
+    }
+    const UserDatabase& database = CurrentDatabase();
+    GroupVerdict verdict;
+    std::vector<uid_t> members;
+    if (database.GroupMembers(group, verdict.name, members)) {
+        UserDatabase::User entry;
+        std::string ignored;
+        const bool primaryOfUser = database.FindUser(user, entry, ignored) && entry.group == group;
+        const bool primaryOfRoot = database.FindUser(0, entry, ignored) && entry.group == group;
+        verdict.private_ = primaryOfUser || primaryOfRoot;
+        for (const uid_t member : members) {
+            if (member != user && member != 0) {
+                verdict.private_ = false;
+            }
+        }
+    }
+    if (verdict.name.empty()) {
+        verdict.name = std::to_string(group);
+    }
+    std::lock_guard<std::mutex> guard(Database().lock);
+    Database().groups[group] = verdict;
+    return verdict;
+}
+
+// ---- Sandboxes ---------------------------------------------------------------------------------
+
+// Inside a user namespace that does not map every user id (Flatpak, a container, unshare -U).
+bool InUserNamespace() {
+    static const bool inside = [] {
+        std::FILE* map = std::fopen("/proc/self/uid_map", "r");
+        if (map == nullptr) {
+            return false;
+        }
+        unsigned long inner = 1;
+        unsigned long outer = 1;
+        unsigned long count = 0;
+        const bool whole = std::fscanf(map, "%lu %lu %lu", &inner, &outer, &count) == 3 &&
+                           inner == 0 && outer == 0 && count == 4294967295ul;
+        int more = 0;
+        while ((more = std::fgetc(map)) != EOF && (more == ' ' || more == '\n')) {
+        }
+        std::fclose(map);
+        return !(whole && more == EOF);
+    }();
+    return inside;
+}
+
+// How a user id outside the namespace's map shows inside it.
+uid_t OverflowUid() {
+    static const uid_t overflow = [] {
+        unsigned long value = 65534;
+        if (std::FILE* file = std::fopen("/proc/sys/kernel/overflowuid", "r")) {
+            if (std::fscanf(file, "%lu", &value) != 1) {
+                value = 65534;
+            }
+            std::fclose(file);
+        }
+        return static_cast<uid_t>(value);
+    }();
+    return overflow;
+}
+
+// Root, or in a sandbox the overflow user (as root's folders show there) when no one else may write
+// the folder (sticky, as /tmp, is fine: there no one moves a name of another's).
+bool CountsAsRoot(uid_t owner, mode_t mode) {
+    return owner == 0 || (InUserNamespace() && owner == OverflowUid() &&
+                          ((mode & 0022) == 0 || (mode & S_ISVTX) != 0));
+}
+
+// ---- Judging a folder --------------------------------------------------------------------------
+
+// How a folder on a walked path is judged.
+enum class Place {
+    Above, // above the base: root's or this user's
+    Own,   // the base and below: this user's
+};
+
+std::string Judge(const struct stat& info, const std::string& path, Place place,
+                  OwnFolder closedTo) {
+    if (!S_ISDIR(info.st_mode)) {
         return path + " is not a folder";
     }
     const uid_t user = ::geteuid();
-    if (place == Place::Above) {
-        if (info.st_uid != user && info.st_uid != 0) {
-            return path + " belongs to another user";
-        }
-        if ((info.st_mode & 0022) != 0 && (info.st_mode & S_ISVTX) == 0) {
-            return path + " can be written by other users";
-        }
-        return {};
-    }
-    if (info.st_uid != user) {
+    const bool owned = info.st_uid == user ||
+                       (place == Place::Above && CountsAsRoot(info.st_uid, info.st_mode));
+    if (!owned) {
         return path + " belongs to another user";
     }
-    const mode_t open = closedTo == OwnFolder::Private ? 0077 : 0022;
-    if ((info.st_mode & open) != 0) {
-        return path + (closedTo == OwnFolder::Private ? " is open to other users"
-                                                      : " can be written by other users");
+    // A sticky folder above the base lets no one move a name of this user's or root's in it.
+    if (place == Place::Above && (info.st_mode & S_ISVTX) != 0) {
+        return {};
+    }
+    const bool isPrivate = closedTo == OwnFolder::Private && place == Place::Own;
+    const mode_t othersMay = isPrivate ? 0007 : 0002;
+    const mode_t groupMay = isPrivate ? 0070 : 0020;
+    const char* tooOpen = isPrivate ? " is open to other users" : " can be written by other users";
+    if ((info.st_mode & othersMay) != 0) {
+        return path + tooOpen;
+    }
+    if ((info.st_mode & groupMay) != 0) {
+        const GroupVerdict group = JudgeGroup(info.st_gid, user);
+        if (!group.private_) {
+            return path + tooOpen + " (the group " + group.name + " has other members)";
+        }
     }
     return {};
 }
 
-// The reason an open without following a link failed.
-std::string OpenProblem(const std::string& path, int error) {
-    if (error == ELOOP || error == ENOTDIR) {
-        return path + " is not a folder (a link or a file)";
+// Whether a link found in a folder is followed: made by this user or root, in a folder only they
+// write, or in a sticky folder others may write by this user or the folder's owner.
+std::string JudgeLink(const struct stat& link, const struct stat& folder, const std::string& path) {
+    const uid_t user = ::geteuid();
+    if (link.st_uid != user && !CountsAsRoot(link.st_uid, folder.st_mode)) {
+        return path + " is a link another user made";
     }
-    return path + ": " + std::strerror(error);
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & 0022) != 0;
+    if (shared && link.st_uid != user && link.st_uid != folder.st_uid) {
+        return path + " is a link in a shared folder that its owner did not make";
+    }
+    return {};
 }
 
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
+// ---- Walking a path ----------------------------------------------------------------------------
 
 std::vector<std::string> Names(const std::string& path) {
     std::vector<std::string> names;
@@ -77,131 +234,327 @@ std::vector<std::string> Names(const std::string& path) {
     return names;
 }
 
-// The absolute path with the links of the part that exists resolved; the missing rest is kept as
-// written. Empty when the existing part cannot be resolved.
-std::string ResolveExisting(const std::string& path) {
-    std::string existing = WithoutTrailingSlashes(path);
-    std::string rest;
-    for (;;) {
-        if (char* real = ::realpath(existing.c_str(), nullptr)) {
-            std::string resolved = real;
-            std::free(real);
-            if (!rest.empty()) {
-                resolved += (resolved == "/" ? "" : "/") + rest;
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The reason an open without following a link failed on something that is not a link.
+std::string OpenProblem(const std::string& path, int error) {
+    if (error == ENOTDIR || error == ELOOP) {
+        return path + " is not a folder";
+    }
+    return path + ": " + std::strerror(error);
+}
+
+constexpr int kMostLinks = 40;
+
+enum class Make { Nothing, Last, All };
+
+struct Step {
+    std::string name;
+    Place place;
+    bool make; // made when missing
+};
+
+struct Walked {
+    int fd;
+    std::string path;
+    struct stat info;
+};
+
+class Walk {
+public:
+    ~Walk() {
+        for (const Walked& folder : folders_) {
+            ::close(folder.fd);
+        }
+    }
+
+    // Walks the steps from the root. Empty when every folder passed, with Path() the folder
+    // reached; else the reason. With soFar, a missing folder ends the walk without a reason,
+    // leaving the missing names in Missing().
+    std::string Run(std::deque<Step> steps, Place rootPlace, OwnFolder closedTo, bool soFar) {
+        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) {
+            return std::string("/: ") + std::strerror(errno);
+        }
+        folders_.push_back(Walked{root, "/", {}});
+        if (::fstat(root, &folders_.back().info) != 0) {
+            return std::string("/: ") + std::strerror(errno);
+        }
+        std::string problem = Judge(folders_.back().info, "/", rootPlace, closedTo);
+        int links = 0;
+        while (problem.empty() && !steps.empty()) {
+            const Step step = steps.front();
+            steps.pop_front();
+            if (step.name == ".") {
+                continue;
             }
-            return resolved;
+            if (step.name == "..") {
+                if (folders_.size() > 1) {
+                    ::close(folders_.back().fd);
+                    folders_.pop_back();
+                }
+                continue;
+            }
+            const Walked& here = folders_.back();
+            const std::string path = Joined(here.path, step.name);
+            // O_PATH: a folder the user may only pass through (mode 0711) is judged too.
+            const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            int fd = ::openat(here.fd, step.name.c_str(), flags);
+            if (fd < 0 && errno == ENOENT && step.make) {
+                if (::mkdirat(here.fd, step.name.c_str(), 0700) != 0 && errno != EEXIST) {
+                    return path + " cannot be made: " + std::strerror(errno);
+                }
+                fd = ::openat(here.fd, step.name.c_str(), flags);
+            }
+            if (fd < 0) {
+                const int error = errno;
+                if (error == ENOENT && soFar) {
+                    missing_ = step.name;
+                    for (const Step& rest : steps) {
+                        missing_ += "/" + rest.name;
+                    }
+                    return {};
+                }
+                struct stat link {};
+                if ((error != ELOOP && error != ENOTDIR) ||
+                    ::fstatat(here.fd, step.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    !S_ISLNK(link.st_mode)) {
+                    return OpenProblem(path, error);
+                }
+                problem = JudgeLink(link, here.info, path);
+                if (problem.empty() && ++links > kMostLinks) {
+                    problem = path + ": too many links on the way";
+                }
+                if (problem.empty()) {
+                    problem = Follow(here.fd, step, path, steps);
+                }
+                continue;
+            }
+            Walked next{fd, path, {}};
+            if (::fstat(fd, &next.info) != 0) {
+                const int error = errno;
+                ::close(fd);
+                return path + ": " + std::strerror(error);
+            }
+            folders_.push_back(next);
+            problem = Judge(next.info, path, step.place, closedTo);
         }
-        if (errno != ENOENT || existing == "/") {
-            return {};
+        return problem;
+    }
+
+    const std::string& Path() const { return folders_.back().path; }
+    const std::string& Missing() const { return missing_; }
+
+private:
+    // Puts the link's target in front of the steps still to walk: its last name in the link's
+    // place, the names leading to it above the base. An absolute target starts again at the root.
+    std::string Follow(int folder, const Step& step, const std::string& path,
+                       std::deque<Step>& steps) {
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t length = ::readlinkat(folder, step.name.c_str(), target.data(), PATH_MAX);
+        if (length <= 0) {
+            return path + ": " + std::strerror(length < 0 ? errno : ENOENT);
         }
-        const size_t slash = existing.find_last_of('/');
-        const std::string name = existing.substr(slash + 1);
-        rest = rest.empty() ? name : name + "/" + rest;
-        existing = slash == 0 ? "/" : existing.substr(0, slash);
+        const std::string text(target.data(), static_cast<size_t>(length));
+        const std::vector<std::string> names = Names(text);
+        for (size_t i = names.size(); i-- > 0;) {
+            const bool last = i + 1 == names.size();
+            steps.push_front(Step{names[i], last ? step.place : Place::Above, last && step.make});
+        }
+        if (text[0] == '/') {
+            while (folders_.size() > 1) {
+                ::close(folders_.back().fd);
+                folders_.pop_back();
+            }
+        }
+        return {};
+    }
+
+    std::vector<Walked> folders_;
+    std::string missing_;
+};
+
+// The steps of base (its last name the user's own, those before it above the base) and of below
+// (the user's own). False with problem set when below climbs out.
+bool Steps(const std::string& base, const std::string& below, Make make, std::deque<Step>& steps,
+           std::string& problem) {
+    const std::vector<std::string> baseNames = Names(base);
+    for (size_t i = 0; i < baseNames.size(); ++i) {
+        const bool last = i + 1 == baseNames.size();
+        steps.push_back(Step{baseNames[i], last ? Place::Own : Place::Above, make == Make::All});
+    }
+    for (const std::string& name : Names(below)) {
+        if (name == "." || name == "..") {
+            problem = base + "/" + below + " names a folder through \"" + name + "\"";
+            return false;
+        }
+        steps.push_back(Step{name, Place::Own, make == Make::All});
+    }
+    if (make == Make::Last && !steps.empty()) {
+        steps.back().make = true;
+    }
+    return true;
+}
+
+std::string WalkPath(const std::string& base, const std::string& below, OwnFolder closedTo,
+                     Make make, bool soFar, std::string& folder) {
+    folder.clear();
+    if (base.empty() || base[0] != '/') {
+        return base + " is not an absolute path";
+    }
+    std::deque<Step> steps;
+    std::string problem;
+    if (!Steps(base, below, make, steps, problem)) {
+        return problem;
+    }
+    // The root is the base itself only when nothing is named below it.
+    const Place rootPlace = steps.empty() ? Place::Own : Place::Above;
+    Walk walk;
+    problem = walk.Run(std::move(steps), rootPlace, closedTo, soFar);
+    if (problem.empty()) {
+        folder = walk.Missing().empty() ? walk.Path() : Joined(walk.Path(), walk.Missing());
+    }
+    return problem;
+}
+
+// The user database's home folder for this user; empty with problem set when it names none.
+std::string DatabaseHome(std::string& problem) {
+    const uid_t user = ::getuid();
+    UserDatabase::User entry;
+    if (!CurrentDatabase().FindUser(user, entry, problem)) {
+        return {};
+    }
+    if (entry.home.empty() || entry.home[0] != '/') {
+        problem = "the user database names no home folder for user " + std::to_string(user);
+        return {};
+    }
+    return entry.home;
+}
+
+// Tells the log once which HOME was refused and which folder is used instead.
+void TellRefusedHome(const std::string& home, const std::string& reason, const std::string& used) {
+    static std::mutex* told = new std::mutex;
+    static std::string toldFor;
+    std::lock_guard<std::mutex> guard(*told);
+    const std::string line =
+            "warning: HOME (" + home + ") is not used as the home folder (" + reason + "); " +
+            (used.empty() ? std::string("there is no home folder")
+                          : "the home folder is " + used + ", from the user database") +
+            "\n";
+    if (line != toldFor) {
+        toldFor = line;
+        OutputDebugStringA(line.c_str());
     }
 }
 
 } // namespace
 
-std::string HomeFolder(std::string* reason) {
-    const char* home = std::getenv("HOME");
-    std::string refused;
-    if (home != nullptr && home[0] == '/') {
-        std::string checked;
-        refused = MakeOwnFolderPath(home, "", OwnFolder::NotWritableByOthers, false, checked);
-        if (refused.empty()) {
-            return home;
-        }
-    }
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
+bool UserDatabase::FindUser(uid_t user, User& entry, std::string& problem) const {
+    passwd record{};
     passwd* found = nullptr;
-    int error = 0;
-    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
-                   ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
+    std::vector<char> texts;
+    const int error = WithBuffer(texts, [&](std::vector<char>& buffer) {
+        return ::getpwuid_r(user, &record, buffer.data(), buffer.size(), &found);
+    });
+    if (error != 0 || found == nullptr) {
+        problem = error != 0
+                          ? "the user database cannot be read: " + std::string(std::strerror(error))
+                          : "user " + std::to_string(user) + " has no entry in the user database";
+        return false;
     }
-    if (error == 0 && found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return found->pw_dir;
+    entry.group = found->pw_gid;
+    entry.home = found->pw_dir != nullptr ? found->pw_dir : "";
+    return true;
+}
+
+bool UserDatabase::GroupMembers(gid_t group, std::string& name, std::vector<uid_t>& members) const {
+    struct group record {};
+    struct group* found = nullptr;
+    std::vector<std::string> listed;
+    std::vector<char> texts;
+    const int error = WithBuffer(texts, [&](std::vector<char>& buffer) {
+        return ::getgrgid_r(group, &record, buffer.data(), buffer.size(), &found);
+    });
+    if (error != 0 || found == nullptr) {
+        return false;
     }
-    if (reason != nullptr) {
-        *reason = refused.empty() ? "HOME is not set and the user database names no home folder"
-                                  : "HOME is not taken (" + refused +
-                                            ") and the user database names no home folder";
+    name = found->gr_name != nullptr ? found->gr_name : "";
+    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+        listed.emplace_back(*member);
     }
-    return {};
+    for (const std::string& member : listed) {
+        passwd entry{};
+        passwd* user = nullptr;
+        std::vector<char> userTexts;
+        const int failed = WithBuffer(userTexts, [&](std::vector<char>& buffer) {
+            return ::getpwnam_r(member.c_str(), &entry, buffer.data(), buffer.size(), &user);
+        });
+        members.push_back(failed == 0 && user != nullptr ? user->pw_uid : static_cast<uid_t>(-1));
+    }
+    PrimaryMembers(group, members);
+    return true;
+}
+
+void UseUserDatabase(const UserDatabase* database) {
+    std::lock_guard<std::mutex> guard(Database().lock);
+    Database().replaced = database;
+    Database().groups.clear();
+}
+
+bool HomeRefused(std::string& home, std::string& reason) {
+    const char* named = std::getenv("HOME");
+    if (named == nullptr || named[0] == '\0') {
+        return false;
+    }
+    home = named;
+    if (named[0] != '/') {
+        reason = home + " is not an absolute path";
+        return true;
+    }
+    std::string checked;
+    reason = WalkPath(named, "", OwnFolder::NotWritableByOthers, Make::Nothing, false, checked);
+    return !reason.empty();
+}
+
+std::string HomeFolder(std::string* reason) {
+    std::string refused;
+    std::string refusal;
+    if (!HomeRefused(refused, refusal) && !refused.empty()) {
+        return refused;
+    }
+    const std::string why =
+            refused.empty() ? "HOME is not set" : "HOME (" + refused + ") is not used: " + refusal;
+    std::string problem;
+    const std::string home = DatabaseHome(problem);
+    if (!refused.empty()) {
+        TellRefusedHome(refused, refusal, home);
+    }
+    if (home.empty() && reason != nullptr) {
+        *reason = why + ", and " + problem;
+    }
+    return home;
 }
 
 std::string CheckOwnFolder(const std::string& path, OwnFolder closedTo) {
-    // Without a trailing '/', which would make the kernel follow a link in spite of O_NOFOLLOW.
-    const std::string folder = WithoutTrailingSlashes(path);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return OpenProblem(folder, errno);
-    }
-    std::string problem = Judge(fd, folder, Place::Own, closedTo);
-    ::close(fd);
-    return problem;
+    std::string folder;
+    return WalkPath(path, "", closedTo, Make::Nothing, false, folder);
 }
 
 std::string MakeOwnFolder(const std::string& path, OwnFolder closedTo) {
-    const std::string folder = WithoutTrailingSlashes(path);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return folder + " cannot be made: " + std::strerror(errno);
-    }
-    return CheckOwnFolder(folder, closedTo);
+    std::string folder;
+    return WalkPath(path, "", closedTo, Make::Last, false, folder);
 }
 
 std::string MakeOwnFolderPath(const std::string& base, const std::string& below, OwnFolder closedTo,
                               bool make, std::string& folder) {
-    folder.clear();
-    if (base.empty() || base[0] != '/') {
-        return base + " is not an absolute path";
-    }
-    const std::string resolved = ResolveExisting(base);
-    if (resolved.empty()) {
-        return base + ": " + std::strerror(errno);
-    }
-    const std::vector<std::string> baseNames = Names(resolved);
-    std::vector<std::string> names = baseNames;
-    for (const std::string& name : Names(below)) {
-        if (name == "." || name == "..") {
-            return base + "/" + below + " names a folder through \"" + name + "\"";
-        }
-        names.push_back(name);
-    }
-    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::string("/: ") + std::strerror(errno);
-    }
-    std::string path = "/";
-    std::string problem = Judge(fd, path, baseNames.empty() ? Place::Own : Place::Above, closedTo);
-    for (size_t i = 0; i < names.size() && problem.empty(); ++i) {
-        const std::string& name = names[i];
-        path += (path == "/" ? "" : "/") + name;
-        int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && make) {
-            if (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST) {
-                problem = path + " cannot be made: " + std::strerror(errno);
-                break;
-            }
-            next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (next < 0) {
-            problem = OpenProblem(path, errno);
-            break;
-        }
-        ::close(fd);
-        fd = next;
-        problem = Judge(fd, path, i + 1 < baseNames.size() ? Place::Above : Place::Own, closedTo);
-    }
-    ::close(fd);
-    if (problem.empty()) {
-        folder = path;
-    }
-    return problem;
+    return WalkPath(base, below, closedTo, make ? Make::All : Make::Nothing, false, folder);
+}
+
+std::string CheckOwnFolderPathSoFar(const std::string& base, const std::string& below,
+                                    OwnFolder closedTo, std::string& folder) {
+    return WalkPath(base, below, closedTo, Make::Nothing, true, folder);
 }
 
 } // namespace win32

@@ -1,49 +1,98 @@
 #pragma once
 // The user's own folders: the home folder, and folders the program keeps its files in (the player
-// data, the settings, the lock and notify files) that no other user may own or write.
+// data, the settings, the lock and notify files, the data folder's caches, demos and pictures)
+// that no other user may own, write or lead elsewhere by a link.
 //
 // The rules kept here:
-// - The home folder is $HOME when that is an absolute path to a folder this user owns and no other
-//   user may write (its path checked as MakeOwnFolderPath checks a base), else the password
-//   database's entry for this user; never a shared folder such as /tmp.
-// - A folder is taken only when it is a real folder (a link to one is refused), owned by this
-//   user, and closed to others as asked: OwnFolder::NotWritableByOthers for files kept between runs
-//   (a folder another user may read is fine there), OwnFolder::Private for run-time files (no
-//   access for others at all). The folder is judged by what was opened, never through a link.
-// - A folder path (MakeOwnFolderPath) is judged whole, from the root: every folder above its base
-//   belongs to root or this user and no one else may write it unless it is sticky (so only the
-//   owner of a name in it can move that name); the base and every folder below it are this user's
-//   own as above. Each folder is opened relative to the one above it without following a link.
-// - The checks are made once; later uses go by the path. They hold because no other user can
-//   change a name on a path checked this way: no folder on it is writable by another user (a
-//   sticky one only lets the owner of a name move it, and that name is checked to be this user's
-//   or root's). This user, or root, can still change the names afterwards.
+// - A folder path is judged whole, from the root, by walking it: each name is opened relative to
+//   the folder above it without following a link, and judged on what was opened. Nothing is
+//   resolved beforehand: the base a caller names ($HOME, $XDG_DATA_HOME, $XDG_CONFIG_HOME) is
+//   walked by the same rules as the folders below it.
+// - Folders above the base belong to root or this user. Inside a user namespace (a sandbox, whose
+//   /proc/self/uid_map does not map every user id), a folder there that belongs to the overflow
+//   user (/proc/sys/kernel/overflowuid: how root's folders show in the sandbox) and that no one
+//   else may write (or that is sticky, as /tmp) counts as root's. The base and every folder below it belong to this user.
+// - No one else may write a folder: not the others (a sticky folder above the base, as /tmp, is
+//   fine: there only the owner of a name can move it), and not the folder's group unless it is a
+//   private group: the primary group of this user (or of root) that no one but this user and root
+//   belongs to (nobody else's primary group, no other member listed). A group with a second member
+//   is refused. OwnFolder::Private (run-time files) asks the same of reading: no access for
+//   others, nor for a group that is not private.
+// - A link on the way is followed when this user or root made it, in a folder only they can
+//   write: its owner is this user or root (or the overflow user, as above), and in a sticky folder
+//   others may write it is this user's or that folder's owner's (the kernel's rule for such
+//   folders). Every folder of its target is judged by the same rules: the target's last folder
+//   takes the link's place (above the base or the user's own), the folders leading to it count
+//   as above the base. A link another user made is refused, at most 40 links are followed.
+// - The checks are made once; later uses go by the path handed back, the one the walk went along
+//   (links replaced by their targets). They hold because no other user can change a name on that
+//   path. This user, or root, can still change the names afterwards.
+// - The home folder is $HOME when that is an absolute path whose walk passes (HOME itself this
+//   user's own), else the user database's entry for this user; never a shared folder such as /tmp.
+//   A refused HOME is told in the log (once for each refusal), naming it, the reason and the
+//   folder used instead.
 // - A folder made here gets mode 0700.
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 namespace win32 {
 
-// The home folder; empty (with reason set) when neither $HOME nor the password database names one.
+// The home folder; empty (with reason set) when neither $HOME nor the user database names one.
 // The database's entry is named, not checked: a folder path built on it is checked when made.
 std::string HomeFolder(std::string* reason = nullptr);
 
+// True when $HOME names a folder that is not taken as the home folder (a relative path, or one
+// whose walk fails): home is set to it and reason to why ("/tmp/h can be written by other users").
+// HomeFolder names the folder used instead.
+bool HomeRefused(std::string& home, std::string& reason);
+
 enum class OwnFolder { NotWritableByOthers, Private };
 
-// Makes the folder when it is missing (its parent must exist), then checks it as above. Empty when
-// the folder may be used, else the reason ("/tmp/x belongs to another user").
+// Makes the folder when it is missing (its parent must exist), then checks it and its whole path
+// as above (the folder itself is the base). Empty when the folder may be used, else the reason
+// ("/tmp/x belongs to another user").
 std::string MakeOwnFolder(const std::string& path, OwnFolder closedTo);
 
 // Checks a folder that exists, as MakeOwnFolder does, without making it.
 std::string CheckOwnFolder(const std::string& path, OwnFolder closedTo);
 
 // The folder `below` (names separated by '/', none of them "." or "..", may be empty) inside the
-// absolute folder base, every folder of the whole path checked as above, from the root. The links
-// in the part of base that exists are resolved first, once; the checked path is the real one, and
-// folder is set to it: later uses must go by that path, not by base. With make, missing folders
-// (of base too) are made, 0700; without it a missing folder is refused. Empty when the folder may
-// be used, else the reason, naming the folder at fault.
+// absolute folder base, every folder of the whole path walked as above, from the root; folder is
+// set to the path the walk went along: later uses must go by that path, not by base. With make,
+// missing folders (of base too) are made, 0700; without it a missing folder is refused. Empty when
+// the folder may be used, else the reason, naming the folder at fault.
 std::string MakeOwnFolderPath(const std::string& base, const std::string& below, OwnFolder closedTo,
                               bool make, std::string& folder);
+
+// As MakeOwnFolderPath without make, for a folder that may not be there yet: the part of the path
+// that exists is walked and judged, and folder is set to the path the walk went along followed by
+// the missing names. Empty when nothing on the way is refused.
+std::string CheckOwnFolderPathSoFar(const std::string& base, const std::string& below,
+                                    OwnFolder closedTo, std::string& folder);
+
+// What the rules ask of the user database: the system's (getpwuid_r, getgrgid_r and the list of
+// users), unless a test puts its own in place (UseUserDatabase) to give a layout a group with a
+// second member or a user an entry.
+class UserDatabase {
+public:
+    virtual ~UserDatabase() = default;
+    struct User {
+        gid_t group = 0;  // primary group
+        std::string home; // as the entry names it, may be empty
+    };
+    // The user's entry; false with problem set ("user 1234 has no entry in the user database").
+    virtual bool FindUser(uid_t user, User& entry, std::string& problem) const;
+    // Everyone who belongs to the group: each user whose primary group it is and each member it
+    // lists (a listed name without an entry of its own as (uid_t)-1, no one here). False when the
+    // group has no entry.
+    virtual bool GroupMembers(gid_t group, std::string& name, std::vector<uid_t>& members) const;
+};
+
+// Puts a database in place of the system's for the whole process (nullptr: the system's again);
+// answers about groups are remembered until the next call. Tests only.
+void UseUserDatabase(const UserDatabase* database);
 
 } // namespace win32

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <tremor/ivorbisfile.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "framework/base/PakArchiveWriter.h"
 #include "framework/base/PakInterface.h"
@@ -342,6 +346,47 @@ TEST_F(SoundFileTest, ALongSourceNameIsComparedOnItsFirst255Characters) {
     DSoundManager second(FakeWindow(), false);
     ASSERT_TRUE(second.LoadSoundInto(2, name));
     EXPECT_EQ(second.DataSize(2), 4);
+}
+
+TEST_F(SoundFileTest, TheCacheIsNeverWrittenWhereAnotherUserCouldPlaceIt) {
+    const std::string theirs = folder->Root() + "/theirs";
+    const std::string data = folder->Root() + "/data";
+    struct Case {
+        const char* what;
+        std::function<bool()> spoil; // false: cannot be set up here
+    };
+    const Case cases[] = {
+            {"the data folder writable by everyone",
+             [&] { return ::chmod(data.c_str(), 0777) == 0; }},
+            {"the cache folder a link another user made to a folder of theirs",
+             [&] {
+                 std::filesystem::create_directories(theirs);
+                 ::chmod(theirs.c_str(), 0777);
+                 return ::symlink(theirs.c_str(), (data + "/cached").c_str()) == 0 &&
+                        ::lchown((data + "/cached").c_str(), 65534, 65534) == 0;
+             }},
+    };
+    const Bytes au = Au(1, 8000, 1, Bytes{0x81, 0x90});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        if (!c.spoil()) {
+            continue; // giving a link to another user needs root
+        }
+        WriteBytes("spoiled.au", au);
+        ASSERT_TRUE(manager->LoadSoundInto(1, "spoiled")) << "the sound still plays";
+        EXPECT_FALSE(std::filesystem::exists(data + "/cached/spoiled.wav"));
+        EXPECT_TRUE(!std::filesystem::exists(theirs) || std::filesystem::is_empty(theirs));
+    }
+    // A data folder of the player's own caches, in a folder made for the player alone.
+    ::chmod(data.c_str(), 0700);
+    std::filesystem::remove(data + "/cached");
+    ASSERT_TRUE(manager->LoadSoundInto(2, "spoiled"));
+    EXPECT_TRUE(std::filesystem::exists(CacheFile("spoiled")));
+    struct stat info {};
+    ASSERT_EQ(::stat((data + "/cached").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(SoundFileTest, AbsoluteNamesNeverTouchTheCache) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "framework/base/StringHelpers.h"
 #include "framework/base/SystemInfo.h"
@@ -244,6 +247,49 @@ TEST(StringHelpersPaths, DataFolderGetsOneTrailingSeparator) {
     EXPECT_EQ(GetDataFolder(), "/tmp/y/");
     SetDataFolder("");
     EXPECT_EQ(GetDataFolder(), "");
+}
+
+TEST(StringHelpersPaths, FoldersOfTheDataFolderAreMadeOnlyWhereNoOtherUserCanReach) {
+    namespace fs = std::filesystem;
+    const std::string top = tovina::test::ScratchDir() + "/own-folders";
+    const std::string oldData = AppDataFolder;
+    struct Case {
+        const char* what;
+        std::string data; // the data folder ("" none)
+        std::string folder;
+        const char* reason; // empty: made
+    };
+    const std::vector<Case> cases = {
+            {"below the data folder, with '\\'", top + "/data", top + "/data/cached\\snd", ""},
+            {"the data folder itself", top + "/data", top + "/data/", ""},
+            {"outside the data folder", top + "/data", top + "/elsewhere",
+             "is not in the data folder"},
+            {"climbing out of it", top + "/data", top + "/data/../elsewhere", "through \"..\""},
+            {"without a data folder", "", top + "/data/cached", "there is no data folder"},
+            {"in a data folder others may write", top + "/open", top + "/open/cached",
+             "can be written by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(top);
+        fs::create_directories(top + "/open");
+        ::chmod((top + "/open").c_str(), 0777);
+        SetDataFolder(c.data);
+        std::string reason;
+        const bool made = MakeDataFolderPath(c.folder, &reason);
+        EXPECT_EQ(made, std::string(c.reason).empty()) << reason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        if (made) {
+            struct stat info {};
+            std::string disk = c.folder;
+            for (char& ch : disk) ch = ch == '\\' ? '/' : ch;
+            ASSERT_EQ(::stat(disk.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+        }
+        EXPECT_FALSE(fs::exists(top + "/elsewhere"));
+        EXPECT_FALSE(fs::exists(top + "/open/cached"));
+    }
+    AppDataFolder = oldData;
 }
 
 } // namespace

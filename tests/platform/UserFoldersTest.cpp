@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "platform/host/HeadlessHost.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/UserFolders.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestUserDatabase.h"
 
 namespace {
 
@@ -109,12 +111,19 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
                  return ::mkdir(p.c_str(), 0700) == 0 && ::chmod(p.c_str(), 01777) == 0;
              },
              false, false, "other users"},
-            {"a link to a folder of the user's",
+            {"a link the user made to a folder of theirs",
              [](const std::string& p) {
                  ::mkdir((p + "-real").c_str(), 0700);
                  return ::symlink((p + "-real").c_str(), p.c_str()) == 0;
              },
-             false, false, "not a folder"},
+             true, true, ""},
+            {"a link another user made to a folder of the user's",
+             [](const std::string& p) {
+                 ::mkdir((p + "-real").c_str(), 0700);
+                 return ::symlink((p + "-real").c_str(), p.c_str()) == 0 &&
+                        ::lchown(p.c_str(), kOtherUid, kOtherUid) == 0;
+             },
+             false, false, "is a link another user made"},
             {"a file",
              [](const std::string& p) {
                  WriteText(p, "x");
@@ -354,14 +363,33 @@ TEST(UserFolders, AFolderPathIsCheckedFromTheRootWithoutFollowingALink) {
                  w = "a";
              },
              "", "/real/a"},
-            {"a link below the base",
+            {"a link of the user's below the base, relative: followed",
              [](const std::string& t, std::string& b, std::string& w) {
                  fs::create_directories(t + "/base/real");
-                 fs::create_directory_symlink(t + "/base/real", t + "/base/a");
+                 fs::create_directory_symlink("../base/./real", t + "/base/a");
                  b = t + "/base";
                  w = "a/b";
              },
-             "/base/a is not a folder (a link or a file)", ""},
+             "", "/base/real/b"},
+            {"a link below the base to a folder another user may write",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/base");
+                 fs::create_directories(t + "/open/real");
+                 ::chmod((t + "/open").c_str(), 0777);
+                 fs::create_directory_symlink(t + "/open/real", t + "/base/a");
+                 b = t + "/base";
+                 w = "a";
+             },
+             "/open can be written by other users", ""},
+            {"links that lead round in a circle",
+             [](const std::string& t, std::string& b, std::string& w) {
+                 fs::create_directories(t + "/base");
+                 fs::create_directory_symlink(t + "/base/y", t + "/base/x");
+                 fs::create_directory_symlink(t + "/base/x", t + "/base/y");
+                 b = t + "/base";
+                 w = "x";
+             },
+             "too many links", ""},
             {"a folder above the base anyone may write",
              [](const std::string& t, std::string& b, std::string& w) {
                  fs::create_directories(t + "/open/base");
@@ -426,6 +454,140 @@ TEST(UserFolders, AFolderPathIsCheckedFromTheRootWithoutFollowingALink) {
             EXPECT_FALSE(fs::exists(top + "/elsewhere"));
             EXPECT_TRUE(!fs::exists(top + "/base/real") || fs::is_empty(top + "/base/real"));
         }
+    }
+}
+
+// The primary group the tests' user database gives this user.
+constexpr gid_t kGroup = 4200;
+using tovina::test::TestUserDatabase;
+
+TEST(UserFolders, AGroupMayWriteOnlyWhenNoOneButTheUserBelongsToIt) {
+    const uid_t me = ::getuid();
+    struct Case {
+        const char* what;
+        mode_t mode;
+        win32::OwnFolder kind;
+        std::vector<uid_t> members; // of the user's primary group
+        const char* reason;         // empty: taken
+    };
+    const std::vector<Case> cases = {
+            {"775, the user's private group",
+             0775,
+             win32::OwnFolder::NotWritableByOthers,
+             {me},
+             ""},
+            {"775, a group with a second member",
+             0775,
+             win32::OwnFolder::NotWritableByOthers,
+             {me, 4343},
+             "can be written by other users (the group player has other members)"},
+            {"775, a member listed who has no entry",
+             0775,
+             win32::OwnFolder::NotWritableByOthers,
+             {me, static_cast<uid_t>(-1)},
+             "has other members"},
+            {"770 for run-time files, the private group",
+             0770,
+             win32::OwnFolder::Private,
+             {me},
+             ""},
+            {"770 for run-time files, a second member",
+             0770,
+             win32::OwnFolder::Private,
+             {me, 4343},
+             "is open to other users (the group player has other members)"},
+            {"775 for run-time files: others may read",
+             0775,
+             win32::OwnFolder::Private,
+             {me},
+             "is open to other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestUserDatabase database(kGroup, c.members, "");
+        const std::string path = Fresh("grouped");
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        if (::chown(path.c_str(), ::geteuid(), kGroup) != 0) {
+            GTEST_SKIP() << "cannot give a folder to a group of a test's own here (not root)";
+        }
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const std::string problem = win32::CheckOwnFolder(path, c.kind);
+        if (std::string(c.reason).empty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(problem.rfind(path, 0), 0u) << problem;
+            EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        }
+    }
+}
+
+TEST(UserFolders, ARefusedHomeIsToldWithTheFolderUsedInstead) {
+    const std::string shared = Fresh("open-home");
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 0777);
+    const std::string databaseHome = Fresh("database-home");
+    EnvOverride home("HOME", shared.c_str());
+    EnvOverride data("XDG_DATA_HOME", nullptr);
+    {
+        TestUserDatabase database(kGroup, {::getuid()}, databaseHome);
+        win32::ClearDebugOutputLog();
+        EXPECT_EQ(win32::HomeFolder(), databaseHome);
+        std::string refused;
+        std::string why;
+        ASSERT_TRUE(win32::HomeRefused(refused, why));
+        EXPECT_EQ(refused, shared);
+        EXPECT_EQ(why, shared + " can be written by other users");
+        EXPECT_EQ(win32::DataHomeFolder(), databaseHome + "/.local/share");
+        const std::string log = win32::DebugOutputLog();
+        EXPECT_NE(log.find("warning: HOME (" + shared + ") is not used as the home folder (" +
+                           shared + " can be written by other users); the home folder is " +
+                           databaseHome + ", from the user database"),
+                  std::string::npos)
+                << log;
+    }
+    {
+        // A user without an entry is told so, not that a path is too long.
+        TestUserDatabase database(kGroup, {::getuid()}, "", false);
+        std::string reason;
+        EXPECT_EQ(win32::HomeFolder(&reason), "");
+        EXPECT_EQ(reason, "HOME (" + shared + ") is not used: " + shared +
+                                  " can be written by other users, and user " +
+                                  std::to_string(::getuid()) +
+                                  " has no entry in the user database");
+        char path[win32::MAX_PATH] = {};
+        EXPECT_EQ(win32::SHGetFolderPathA(nullptr, win32::CSIDL_COMMON_APPDATA, nullptr, 0, path),
+                  win32::E_FAIL);
+    }
+}
+
+TEST(UserFolders, TheDataFolderIsNeverHandedOutUnchecked) {
+    const std::string open = Fresh("open-data");
+    fs::create_directories(open + "/data");
+    ::chmod(open.c_str(), 0777);
+    const std::string fresh = Fresh("fresh-data");
+    fs::create_directories(fresh);
+    struct Case {
+        std::string data;
+        int folder;
+        bool handedOut;
+    };
+    const Case cases[] = {
+            // Without the create flag too: a folder on the way another user may write fails.
+            {open + "/data", win32::CSIDL_COMMON_APPDATA, false},
+            {open + "/data", win32::CSIDL_APPDATA | win32::CSIDL_FLAG_CREATE, false},
+            // A folder not there yet is named without being made; with the flag it is made.
+            {fresh + "/share", win32::CSIDL_COMMON_APPDATA, true},
+            {fresh + "/share", win32::CSIDL_APPDATA | win32::CSIDL_FLAG_CREATE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data + " " + std::to_string(c.folder));
+        EnvOverride data("XDG_DATA_HOME", c.data.c_str());
+        const bool made = (c.folder & win32::CSIDL_FLAG_CREATE) != 0;
+        char path[win32::MAX_PATH] = {};
+        const win32::HRESULT result = win32::SHGetFolderPathA(nullptr, c.folder, nullptr, 0, path);
+        EXPECT_EQ(result == 0, c.handedOut) << path;
+        EXPECT_EQ(std::string(path), c.handedOut ? c.data : "");
+        EXPECT_EQ(fs::exists(c.data), c.data.rfind(open, 0) == 0 || made);
     }
 }
 

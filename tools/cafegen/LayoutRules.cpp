@@ -38,7 +38,9 @@ const std::map<std::string, std::vector<ScreenVariables>>& VariablesByScreen() {
                 "nextstage"}}}},
             {"main_menu", {{"menu", {"profile_name"}}}},
             {"dialogbox_1button",
-             {{"nosave", {"savefolder", "savereason"}}, {"damaged", {"damagedcopy"}}}},
+             {{"nosave", {"savefolder", "savereason"}},
+              {"damaged", {"damagedcopy"}},
+              {"elsewhere", {"homefolder", "homereason", "savefolder"}}}},
             {"career_menu",
              {{"menu",
                {"cafe", "day", "brief_debrief", "score", "selectedday", "brief_debrief_fake"}}}},
@@ -54,7 +56,8 @@ const std::map<std::string, std::map<std::string, std::vector<std::string>>>& Co
               {"survival", {"mn04_endless_goal", "mn04_endless_expert", "mn04_endless_ready"}}}},
             {"dialogbox_1button",
              {{"nosave", {"db01_text1_nosave", "db01_text2_nosave"}},
-              {"damaged", {"db01_text1_damaged", "db01_text2_damaged"}}}},
+              {"damaged", {"db01_text1_damaged", "db01_text2_damaged"}},
+              {"elsewhere", {"db01_text1_elsewhere", "db01_text2_elsewhere"}}}},
     };
     return table;
 }

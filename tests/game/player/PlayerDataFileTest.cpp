@@ -222,7 +222,7 @@ TEST_F(PlayerDataFile, ThePathIsBuiltInTheApplicationDataFolderWithItsTwoFolders
     const std::string data = std::getenv("XDG_DATA_HOME");
     std::string built;
     ASSERT_TRUE(BuildPrefFilePath(built, "Qeldar Games", "Tovina", "pref.dat"));
-    EXPECT_EQ(built, data + "\\Qeldar Games\\Tovina\\pref.dat");
+    EXPECT_EQ(built, data + "/Qeldar Games/Tovina/pref.dat") << "as the disk has it";
     EXPECT_TRUE(std::filesystem::is_directory(data + "/Qeldar Games/Tovina"));
     // Made again: the folders that are there are fine.
     ASSERT_TRUE(BuildPrefFilePath(built, "Qeldar Games", "Tovina", "pref.dat"));

@@ -220,9 +220,9 @@ TEST_F(PlayerDataFolder, ALinkAnotherUserPlantedOnTheWayToTheSavesIsNeverFollowe
             {"the company folder a link, in a shared data folder", "Qeldar Games", 01777,
              "can be written by other users"},
             {"the company folder a link, in the player's own data folder", "Qeldar Games", 0700,
-             "is not a folder (a link or a file)"},
+             "Qeldar Games is a link another user made"},
             {"the product folder a link, in the player's own company folder", "Qeldar Games/Tovina",
-             0700, "is not a folder (a link or a file)"},
+             0700, "Tovina is a link another user made"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,38 @@
+#include "tests/support/TestUserDatabase.h"
+
+#include <unistd.h>
+
+namespace tovina::test {
+
+TestUserDatabase::TestUserDatabase(gid_t group, std::vector<uid_t> members, std::string home,
+                                   bool known)
+    : group_(group), members_(std::move(members)), home_(std::move(home)), known_(known) {
+    win32::UseUserDatabase(this);
+}
+
+TestUserDatabase::~TestUserDatabase() { win32::UseUserDatabase(nullptr); }
+
+bool TestUserDatabase::FindUser(uid_t user, User& entry, std::string& problem) const {
+    if (user != ::getuid()) {
+        return UserDatabase::FindUser(user, entry, problem);
+    }
+    if (!known_) {
+        problem = "user " + std::to_string(user) + " has no entry in the user database";
+        return false;
+    }
+    entry.group = group_;
+    entry.home = home_;
+    return true;
+}
+
+bool TestUserDatabase::GroupMembers(gid_t group, std::string& name,
+                                    std::vector<uid_t>& members) const {
+    if (group != group_) {
+        return UserDatabase::GroupMembers(group, name, members);
+    }
+    name = "player";
+    members = members_;
+    return true;
+}
+
+} // namespace tovina::test

@@ -1,0 +1,76 @@
+// A HOME other users may write is not used for the player's progress: the game keeps it in the
+// home folder the user database names and tells the player so on screen, once, naming the home
+// folder refused, why, and the folder the progress goes to.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/widgets/QCText.h"
+#include "game/app/QCEngine3.h"
+#include "game/base/MessageBoxes.h"
+#include "game/base/QCBoard_Confirm1.h"
+#include "platform/host/TextCodec.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/TestUserDatabase.h"
+#include "tests/whole/WholeGameKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wholetest::WholeGameKit;
+
+// Sets an environment variable (or unsets it, for nullptr) for the life of the object.
+class Variable {
+public:
+    Variable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+            had_ = true;
+        }
+        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~Variable() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(SavedElsewhere, ARefusedHomeIsToldOnScreenWithTheFolderTheProgressGoesTo) {
+    const std::string home = tovina::test::ScratchDir() + "/open-home";
+    const std::string databaseHome = tovina::test::ScratchDir() + "/database-home";
+    fs::create_directories(home);
+    fs::create_directories(databaseHome);
+    ::chmod(home.c_str(), 0777);
+    Variable setHome("HOME", home.c_str());
+    Variable noData("XDG_DATA_HOME", nullptr);
+    tovina::test::TestUserDatabase database(::getgid(), {::getuid()}, databaseHome);
+    const std::string kept = databaseHome + "/.local/share/Qeldar Games/Tovina";
+
+    WholeGameKit kit;
+    kit.Play([&](WholeGameKit& k) {
+        QCBoard_Confirm1& box = *ConfirmBox1Instance;
+        ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("dialogbox_1button/btn_yes"); }, 3000))
+                << "no box told the player";
+        ASSERT_TRUE(k.UpdateUntil([&] { return !box.secondLine->ResolvedText().empty(); }, 30));
+        EXPECT_EQ(box.firstLine->ResolvedText(), u"Progress is kept in another folder");
+        EXPECT_EQ(host::TextCodec::ToUtf8(box.secondLine->ResolvedText()),
+                  "The home folder " + home + " is not used (" + home +
+                          " can be written by other users): progress is kept in " + kept + ".");
+        // Answered once it has come in, the game plays on; the box does not come back.
+        ASSERT_TRUE(k.Updates(30));
+        ASSERT_TRUE(k.Click("dialogbox_1button/btn_yes"));
+        ASSERT_TRUE(k.UpdateUntil([&] { return !box.visible; }, 200));
+        ASSERT_TRUE(k.UntilMainMenu());
+        ASSERT_TRUE(k.Updates(50));
+        EXPECT_FALSE(box.visible) << "told once";
+    });
+    EXPECT_TRUE(fs::is_empty(home)) << "nothing is kept in the refused home";
+}
+
+} // namespace
