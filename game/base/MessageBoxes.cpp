@@ -180,7 +180,7 @@ int TellSavedElsewhere(const std::string& home, const std::string& reason,
     if (engine != nullptr && engine->TextVariables() != nullptr) {
         TextVarStore* texts = engine->TextVariables();
         texts->SetText("homefolder", host::TextCodec::FromUtf8(home));
-        texts->SetText("homereason", host::TextCodec::FromUtf8(SaveProblemText(home, reason)));
+        texts->SetText("homereason", host::TextCodec::FromUtf8(reason));
         texts->SetText("savefolder", host::TextCodec::FromUtf8(folder));
     }
     return RunMessageBox("elsewhere");

@@ -46,9 +46,10 @@ int TellPlayerDataNotKept(const std::string& folder, const std::string& reason);
 std::string SaveProblemText(const std::string& folder, const std::string& reason);
 
 // Tells the player that progress is kept in a folder other than the one their home folder would
-// give, because $HOME may not be used: the one-button box "elsewhere", whose texts name the home
-// folder refused ("%homefolder%"), why ("%homereason%": whole when it begins with a path, else
-// after "<home>: ") and the folder the progress is kept in ("%savefolder%").
+// give, because $HOME may not be used: the one-button box "elsewhere", whose texts may name the
+// home folder refused ("%homefolder%"), why ("%homereason%", which names the folder it concerns:
+// "/tmp/h can be written by other users") and the folder the progress is kept in
+// ("%savefolder%").
 int TellSavedElsewhere(const std::string& home, const std::string& reason,
                        const std::string& folder);
 

@@ -510,7 +510,7 @@ bool HomeRefused(std::string& home, std::string& reason) {
     }
     home = named;
     if (named[0] != '/') {
-        reason = home + " is not an absolute path";
+        reason = "HOME (" + home + ") is not an absolute path";
         return true;
     }
     std::string checked;
@@ -524,8 +524,9 @@ std::string HomeFolder(std::string* reason) {
     if (!HomeRefused(refused, refusal) && !refused.empty()) {
         return refused;
     }
-    const std::string why =
-            refused.empty() ? "HOME is not set" : "HOME (" + refused + ") is not used: " + refusal;
+    const std::string why = refused.empty()     ? "HOME is not set"
+                            : refused[0] != '/' ? refusal
+                                                : "HOME (" + refused + ") is not used: " + refusal;
     std::string problem;
     const std::string home = DatabaseHome(problem);
     if (!refused.empty()) {

@@ -45,7 +45,8 @@ namespace win32 {
 std::string HomeFolder(std::string* reason = nullptr);
 
 // True when $HOME names a folder that is not taken as the home folder (a relative path, or one
-// whose walk fails): home is set to it and reason to why ("/tmp/h can be written by other users").
+// whose walk fails): home is set to it and reason to why, naming the folder it concerns
+// ("/tmp/h can be written by other users", "HOME (h) is not an absolute path").
 // HomeFolder names the folder used instead.
 bool HomeRefused(std::string& home, std::string& reason);
 

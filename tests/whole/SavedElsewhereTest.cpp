@@ -60,8 +60,7 @@ TEST(SavedElsewhere, ARefusedHomeIsToldOnScreenWithTheFolderTheProgressGoesTo) {
         ASSERT_TRUE(k.UpdateUntil([&] { return !box.secondLine->ResolvedText().empty(); }, 30));
         EXPECT_EQ(box.firstLine->ResolvedText(), u"Progress is kept in another folder");
         EXPECT_EQ(host::TextCodec::ToUtf8(box.secondLine->ResolvedText()),
-                  "The home folder " + home + " is not used (" + home +
-                          " can be written by other users): progress is kept in " + kept + ".");
+                  home + " can be written by other users: progress is kept in " + kept + ".");
         // Answered once it has come in, the game plays on; the box does not come back.
         ASSERT_TRUE(k.Updates(30));
         ASSERT_TRUE(k.Click("dialogbox_1button/btn_yes"));
