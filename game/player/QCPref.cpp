@@ -52,8 +52,7 @@ void QCPref::SetFilePath(const std::string& path) {
     error_.clear();
     seen_.clear();
     seenKnown_ = false;
-    lockWaitMs_ = win32::DiskLock::DEFAULT_WAIT_MS;
-    noLocksTold_ = false;
+    lockWaits_ = win32::LockWaits{};
 }
 
 std::string QCPref::Folder() const {
@@ -352,26 +351,13 @@ bool QCPref::DeleteProfile(int index) {
 }
 
 PrefFile::OpenResult QCPref::OpenFile(PrefFile& file) {
-    const PrefFile::OpenResult opened = file.Open(path_, lockWaitMs_);
-    switch (file.LockResult()) {
-    case win32::ERROR_SUCCESS:
-        lockWaitMs_ = win32::DiskLock::DEFAULT_WAIT_MS;
-        break;
-    case win32::ERROR_LOCK_VIOLATION:
-        // A holder that kept the lock for the whole wait is stopped or hung: the player waited
-        // once; until it lets go, every later attempt only looks (the failure is told once).
-        lockWaitMs_ = 0;
-        break;
-    case win32::ERROR_NOT_SUPPORTED:
-        if (!noLocksTold_) {
-            noLocksTold_ = true;
-            Report("the file system of " + Folder() +
-                   " offers no locks: the file is saved without its lock, so a second copy of "
-                   "the game saving at the same moment cannot be kept out");
-        }
-        break;
-    default:
-        break;
+    const PrefFile::OpenResult opened = file.Open(path_, lockWaits_.NextWaitMs());
+    // A holder that kept the lock for the whole wait is waited for once (the failure is told
+    // once); a file system without locks is said once.
+    if (lockWaits_.Note(file.LockResult())) {
+        Report("the file system of " + Folder() +
+               " offers no locks: the file is saved without its lock, so a second copy of "
+               "the game saving at the same moment cannot be kept out");
     }
     return opened;
 }

@@ -165,8 +165,6 @@ private:
     DamagedHook damaged_;
     std::string damagedCopy_;
     bool keepFailureTold_ = false;
-    // The next attempt's wait for the lock.
-    int lockWaitMs_ = win32::DiskLock::DEFAULT_WAIT_MS;
-    // The debugger log has heard that the file system offers no locks.
-    bool noLocksTold_ = false;
+    // How the attempts wait for the lock, and whether the log heard of a file system without.
+    win32::LockWaits lockWaits_;
 };

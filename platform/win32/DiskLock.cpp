@@ -72,6 +72,25 @@ DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
     }
 }
 
+bool LockWaits::Note(DWORD result) {
+    switch (result) {
+    case ERROR_SUCCESS:
+        nextWaitMs_ = DiskLock::DEFAULT_WAIT_MS;
+        return false;
+    case ERROR_LOCK_VIOLATION:
+        nextWaitMs_ = 0;
+        return false;
+    case ERROR_NOT_SUPPORTED:
+        if (noLocksNoted_) {
+            return false;
+        }
+        noLocksNoted_ = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DiskLock::Release() {
     if (fd_ >= 0) {
         ::close(fd_); // closing the last descriptor lets go of the lock

@@ -10,7 +10,9 @@
 // - A lock held by another process is waited for, but not for ever: a holder that keeps it longer
 //   than the wait (a stopped process) makes the attempt fail, so the caller can report it. The
 //   default wait is about a second, as long as a player waits without taking the program for hung;
-//   a holder's read-change-write takes milliseconds.
+//   a holder's read-change-write takes milliseconds. A run's attempts on one lock file share a
+//   LockWaits, so such a holder is waited for once: until the lock is had again, later attempts
+//   only look.
 // - A file system that offers no locks (flock fails with ENOLCK, as NFS does without its lock
 //   service, or EOPNOTSUPP) gives ERROR_NOT_SUPPORTED: the caller decides whether to go on
 //   without the lock.
@@ -51,6 +53,23 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// How one run's attempts on one lock file wait. A holder that kept the lock for a whole wait is
+// stopped or hung (Ctrl+Z, a debugger): it was waited for once, and until an attempt has the lock
+// again every later one only looks (a wait of 0), so nothing stands waiting at each attempt. One
+// owner notes the attempts in turn (not for several threads at once).
+class LockWaits {
+public:
+    // The wait for the next attempt (DiskLock::Acquire's waitMs).
+    int NextWaitMs() const { return nextWaitMs_; }
+    // Notes what an attempt gave (DiskLock::Acquire's result). True only the first time the file
+    // system offered no locks, so that the owner says once that it goes on without them.
+    bool Note(DWORD result);
+
+private:
+    int nextWaitMs_ = DiskLock::DEFAULT_WAIT_MS;
+    bool noLocksNoted_ = false;
 };
 
 } // namespace win32

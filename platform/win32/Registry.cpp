@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -79,16 +80,20 @@ bool RegistryParts(std::string& base, std::string& below, std::string* reason = 
     return !base.empty();
 }
 
-// Tells the log, once for each reason, that the settings are not kept.
-void TellSettingsRefused(const std::string& problem) {
+// Writes a line to the log, once a run for each text.
+void TellOnce(const std::string& line) {
     static std::mutex* lock = new std::mutex;
     static std::set<std::string>* told = new std::set<std::string>;
     std::lock_guard<std::mutex> guard(*lock);
-    if (told->insert(problem).second) {
-        OutputDebugStringA(("warning: the settings cannot be kept (" + problem +
-                            "); the game runs with the settings it starts with\n")
-                                   .c_str());
+    if (told->insert(line).second) {
+        OutputDebugStringA(line.c_str());
     }
+}
+
+// Tells the log, once for each reason, that the settings are not kept.
+void TellSettingsRefused(const std::string& problem) {
+    TellOnce("warning: the settings cannot be kept (" + problem +
+             "); the game runs with the settings it starts with\n");
 }
 
 // The folder of an open or predefined key: ERROR_INVALID_HANDLE for a handle that is neither,
@@ -306,15 +311,47 @@ bool NameMatches(const Value& value, const std::string& name) {
     return value.raw.empty() && SameNoCase(value.name, name);
 }
 
-// Holds the key's lock file for one read-modify-write of its values.
-class KeyLock {
-public:
-    explicit KeyLock(const std::string& folder) { lock_.Acquire(folder + "/@lock"); }
-    bool Held() const { return lock_.Held(); }
+// How this run's attempts on each key's lock file wait (LockWaits), by the lock file's path.
+std::mutex& KeyLockWaitsMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
 
-private:
-    DiskLock lock_;
-};
+std::map<std::string, LockWaits>& KeyLockWaits() {
+    static std::map<std::string, LockWaits>* waits = new std::map<std::string, LockWaits>;
+    return *waits;
+}
+
+// Takes the key's lock file for one read-change-write of its values. A holder that keeps it (a
+// stopped copy) is waited for once a run, about a second; until the lock is had again, later
+// attempts only look. True when the values may be written: the lock is held, or the file system
+// offers no locks, so that nothing could hold it (said once in the log).
+bool TakeKeyLock(DiskLock& lock, const std::string& folder) {
+    const std::string path = folder + "/@lock";
+    int waitMs = DiskLock::DEFAULT_WAIT_MS;
+    {
+        std::lock_guard<std::mutex> guard(KeyLockWaitsMutex());
+        waitMs = KeyLockWaits()[path].NextWaitMs();
+    }
+    // Not under the mutex: a wait for one key's lock keeps no other key waiting.
+    const DWORD result = lock.Acquire(path, waitMs);
+    {
+        std::lock_guard<std::mutex> guard(KeyLockWaitsMutex());
+        KeyLockWaits()[path].Note(result);
+    }
+    if (result == ERROR_NOT_SUPPORTED) {
+        TellOnce("warning: the file system of " + RegistryFolder() +
+                 " offers no locks: the settings are saved without their lock, so a second "
+                 "copy saving them at the same moment cannot be kept out\n");
+        return true;
+    }
+    if (result == ERROR_LOCK_VIOLATION) {
+        TellOnce("warning: the settings' lock in " + RegistryFolder() +
+                 " is held by another process that does not let go of it (a stopped copy of "
+                 "the program?): the settings are not saved until it does\n");
+    }
+    return result == ERROR_SUCCESS;
+}
 
 std::string ValueName(LPCSTR name) { return name == nullptr ? std::string() : std::string(name); }
 
@@ -391,8 +428,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     if (RootName(key) != nullptr) {
         MakeFolders(folder);
     }
-    KeyLock lock(folder);
-    if (!lock.Held()) {
+    DiskLock lock;
+    if (!TakeKeyLock(lock, folder)) {
         return static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
     std::vector<Value> values = ReadValues(folder);
@@ -455,7 +492,10 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
     if (!IsDirectory(folder)) {
         return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     }
-    KeyLock lock(folder);
+    DiskLock lock;
+    if (!TakeKeyLock(lock, folder)) {
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    }
     std::vector<Value> values = ReadValues(folder);
     std::string name = ValueName(valueName);
     for (size_t i = 0; i < values.size(); ++i) {

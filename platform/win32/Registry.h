@@ -3,7 +3,10 @@
 // (one folder per key name component, so sub-keys such as "Test3D" stay apart from their parent),
 // and the key's values live in the file "@values" inside its folder. Values keep their type and
 // their bytes exactly; each change rewrites the file atomically (temporary file, then rename), under
-// a file lock so that two processes never interleave. Key and value names compare without regard to
+// a file lock so that two processes never interleave. A process that keeps the lock (a stopped
+// copy) is waited for once a run, about a second: until the lock is had again, changes only look
+// at it and are refused at once. On a file system that offers no locks the changes are saved
+// without one, said once in the log. Key and value names compare without regard to
 // ASCII case, as on Windows. The registry's folder is taken only when it is the user's own and no
 // other user can write it (else every key gives ERROR_ACCESS_DENIED); without a home folder there
 // is none. Opening a key removes the temporary files of writers that were killed halfway.

@@ -5,11 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/HeadlessHost.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/DiskLock.h"
 #include "platform/win32/Registry.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace win32;
 namespace fs = std::filesystem;
@@ -215,6 +220,122 @@ TEST_F(Registry, BadHandlesAndArguments) {
               static_cast<LONG>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE", 0, KEY_READ, nullptr),
               static_cast<LONG>(ERROR_INVALID_PARAMETER));
+}
+
+// How often the log holds the text.
+int TimesLogged(const std::string& text) {
+    const std::string log = DebugOutputLog();
+    int times = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++times;
+    }
+    return times;
+}
+
+// What a change gave and how long it stood waiting for locks another process keeps, in
+// milliseconds as the waits are set.
+struct Outcome {
+    LONG result;
+    long long waitedMs;
+};
+
+Outcome Timed(const std::function<LONG()>& change) {
+    const long long before = DiskLock::WaitedInVainMs();
+    const LONG result = change();
+    return {result, DiskLock::WaitedInVainMs() - before};
+}
+
+LONG SetDword(HKEY key, const char* name, DWORD value) {
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
+}
+
+TEST_F(Registry, AFileSystemWithoutLocksKeepsTheSettingsAndSaysSoOnce) {
+    // NFS without its lock service refuses every lock (ENOLCK): the settings are saved without
+    // the lock, and the log says so once a run.
+    host::Headless()->FailOperation("DiskLock:nolocks");
+    ASSERT_EQ(SetDword(key, "Windowed", 1), 0);
+    ASSERT_EQ(SetDword(key, "MusicVolume", 35), 0);
+    ASSERT_EQ(SetDword(key, "Doomed", 7), 0);
+    ASSERT_EQ(RegDeleteValueA(key, "Doomed"), 0);
+    HKEY place = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Qeldar\\Tovina\\Window", 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &place, nullptr),
+              0);
+    EXPECT_EQ(SetDword(place, "PreferredX", 120), 0);
+    RegCloseKey(place);
+    EXPECT_GE(host::Headless()->FailureCount("DiskLock:nolocks"), 5) << "every lock was refused";
+    host::Headless()->ClearFailures();
+
+    // A new run reads what this one saved.
+    HKEY again = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Qeldar\\Tovina", 0, KEY_READ, &again), 0);
+    DWORD type = 0;
+    LONG result = -1;
+    EXPECT_EQ(Read(again, "Windowed", type, result), (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(Read(again, "MusicVolume", type, result), (std::vector<uint8_t>{35, 0, 0, 0}));
+    Read(again, "Doomed", type, result);
+    EXPECT_EQ(result, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    RegCloseKey(again);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Qeldar\\Tovina\\Window", 0, KEY_READ,
+                            &again),
+              0);
+    EXPECT_EQ(Read(again, "PreferredX", type, result), (std::vector<uint8_t>{120, 0, 0, 0}));
+    RegCloseKey(again);
+    EXPECT_EQ(TimesLogged("warning: the file system of " + RegistryFolder() +
+                          " offers no locks: the settings are saved without their lock"),
+              1)
+            << DebugOutputLog();
+}
+
+TEST_F(Registry, AStoppedHolderOfTheLockCostsOneWaitARun) {
+    // Another copy stopped in the middle of a settings write (Ctrl+Z, a debugger) keeps the key's
+    // lock until it ends. The first write waits for it about a second and fails; until the lock
+    // is had again, later changes only look and fail at once, so no settings write freezes the
+    // game again. The log says it once; the value stays as it was.
+    const std::string lockFile =
+            RegistryFolder() + "/HKEY_CURRENT_USER/SOFTWARE/Qeldar/Tovina/@lock";
+    DWORD kept = 40;
+    ASSERT_EQ(SetDword(key, "SfxVolume", kept), 0);
+    struct Holder {
+        pid_t pid = -1;
+        ~Holder() { tovina::test::KillChild(pid); }
+    } holder;
+    for (const char* round : {"first hold", "held again after the lock was had"}) {
+        SCOPED_TRACE(round);
+        holder.pid = tovina::test::StartStoppedLockHolder(lockFile);
+        ASSERT_GT(holder.pid, 0);
+        const Outcome first = Timed([&] { return SetDword(key, "SfxVolume", 90); });
+        EXPECT_NE(first.result, 0);
+        EXPECT_EQ(first.waitedMs, DiskLock::DEFAULT_WAIT_MS) << "waited for once";
+        const std::vector<std::pair<const char*, std::function<LONG()>>> later = {
+                {"the same setting", [&] { return SetDword(key, "SfxVolume", 91); }},
+                {"another setting", [&] { return SetDword(key, "MusicVolume", 92); }},
+                {"a delete", [&] { return RegDeleteValueA(key, "SfxVolume"); }},
+        };
+        for (const auto& change : later) {
+            SCOPED_TRACE(change.first);
+            const Outcome outcome = Timed(change.second);
+            EXPECT_NE(outcome.result, 0);
+            EXPECT_EQ(outcome.waitedMs, 0) << "later changes only look";
+        }
+        DWORD type = 0;
+        LONG result = -1;
+        const std::vector<uint8_t> keptBytes = {static_cast<uint8_t>(kept), 0, 0, 0};
+        EXPECT_EQ(Read(key, "SfxVolume", type, result), keptBytes);
+        // The stopped copy ends: the next write goes through at once.
+        tovina::test::KillChild(holder.pid);
+        holder.pid = -1;
+        kept += 20;
+        const Outcome freed = Timed([&] { return SetDword(key, "SfxVolume", kept); });
+        EXPECT_EQ(freed.result, 0);
+        EXPECT_EQ(freed.waitedMs, 0);
+        EXPECT_EQ(Read(key, "SfxVolume", type, result),
+                  (std::vector<uint8_t>{static_cast<uint8_t>(kept), 0, 0, 0}));
+    }
+    EXPECT_EQ(TimesLogged("warning: the settings' lock in " + RegistryFolder() +
+                          " is held by another process"),
+              1)
+            << DebugOutputLog();
 }
 
 } // namespace
