@@ -1,5 +1,7 @@
 // Every test process runs on the headless host with a scratch home of its own, so settings,
 // data folders, locks and sockets never touch the user's or another test's.
+// The settings and data folders are made afresh before each test, so no test depends on the
+// tests that ran before it in the same process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TestEnv.h"
 
@@ -109,6 +113,33 @@ private:
     int started_ = 0;
 };
 
+// The standard places of the settings and of the program's data ($XDG_CONFIG_HOME and
+// $XDG_DATA_HOME), made afresh before each test: a test starts from no settings and no player data
+// whatever the tests before it in the same process left there (a batch runs several), so no test
+// depends on which ones ran before it.
+class FreshFolders : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshFolders(std::vector<std::filesystem::path> folders)
+        : folders_(std::move(folders)) {}
+
+    void OnTestStart(const ::testing::TestInfo&) override {
+        for (const std::filesystem::path& folder : folders_) {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+            if (!error) {
+                std::filesystem::create_directories(folder, error);
+            }
+            if (error) {
+                std::fprintf(stderr, "the test folder %s cannot be made afresh: %s\n",
+                             folder.c_str(), error.message().c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::filesystem::path> folders_;
+};
+
 } // namespace
 
 namespace tovina::test {
@@ -169,7 +200,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto* marker = new RunMarker(held);
-    ::testing::UnitTest::GetInstance()->listeners().Append(marker); // owned by the framework
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(marker); // owned by the framework
+    listeners.Append(new FreshFolders({fs::path(scratch) / "config", fs::path(scratch) / "data"}));
     int result = RUN_ALL_TESTS();
     // A batch that started fewer tests than it holds lost some on the way (a name its filter
     // could not express): as much a failure as a test that ended the process.
