@@ -284,11 +284,24 @@ TEST_F(SdlHostSmoke, AWaitForInputEndsWhenAnEventArrives) {
         e.type = SDL_USEREVENT;
         SDL_PushEvent(&e);
     });
+    // A late event of the window's showing may end a wait before the pushed one comes: such
+    // events are dropped and the wait begins again. A wait that ends without any event would
+    // come round many times before the push.
     const auto start = Clock::now();
-    const bool woke = sdl->WaitForEvent(20000);
+    int wakes = 0;
+    bool woke = true;
+    while (woke && wakes < 20) {
+        woke = sdl->WaitForEvent(20000);
+        ++wakes;
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT) > 0) {
+            break;
+        }
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_USEREVENT - 1);
+    }
     const auto waited = Clock::now() - start;
     pusher.join();
     EXPECT_TRUE(woke);
+    EXPECT_LT(wakes, 20);
     EXPECT_GE(waited, std::chrono::milliseconds(90));
     EXPECT_LT(waited, std::chrono::seconds(15));
 }
