@@ -1,4 +1,5 @@
 #include "tools/cafegen/CafeRules.h"
+#include "tools/cafegen/RuleText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +19,6 @@ const char* const LOC_FILE = "cfg\\loc.xml";
 const std::pair<const char*, int> COMIC_PAGE_CAFES[] = {
         {"comix00a", 1}, {"comix00b", 1}, {"comix00c", 1}, {"comix05", 1}, {"comix15", 2},
         {"comix25", 2},  {"comix35", 3},  {"comix45", 3},  {"comix60", 3}};
-
-std::string Numbered(const char* format, int number) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, number);
-    return text;
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string CafeName(int cafe) { return "café " + std::to_string(cafe); }
 

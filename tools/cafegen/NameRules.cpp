@@ -1,4 +1,5 @@
 #include "tools/cafegen/NameRules.h"
+#include "tools/cafegen/RuleText.h"
 
 #include <cstdio>
 #include <map>
@@ -66,14 +67,6 @@ bool ShowsOnly(const pugi::xml_node& node) {
     }
     return true;
 }
-
-std::string Numbered(const char* format, int n) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 pugi::xml_node Child(const pugi::xml_node& node, const std::string& name) {
     return node.find_child_by_attribute("element", "name", name.c_str());

@@ -1,4 +1,5 @@
 #include "tools/cafegen/SampleValidator.h"
+#include "tools/cafegen/RuleText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +61,6 @@ const std::vector<std::string> TUTORIAL_NAMES = {
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool IsMask(const std::string& text) {
     return text.size() == 4 && text.find_first_not_of("01") == std::string::npos;

@@ -1,4 +1,5 @@
 #include "tools/cafegen/WishRules.h"
+#include "tools/cafegen/RuleText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ constexpr size_t FIRST_WISHES = 3;
 constexpr double MOST_OF_ONE = 0.5;
 // Shares below this are rounding left over from the float weights, not a wish.
 constexpr double TINY = 1e-9;
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool IsWish(const std::string& order) { return !order.empty() && order != "sit"; }
 

@@ -1,4 +1,5 @@
 #include "tools/cafegen/WordRules.h"
+#include "tools/cafegen/RuleText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,14 +44,6 @@ const OneWord ONE_WORD[] = {
         {"bonus row", {"top row"}},
         {"product", {"thing", "things"}},
 };
-
-std::string Numbered(const char* format, int number) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, number);
-    return text;
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The words of a text in lower case: runs of letters and digits (any character beyond ASCII
 // counts as a letter).
