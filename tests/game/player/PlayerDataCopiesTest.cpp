@@ -170,9 +170,13 @@ TEST(PlayerDataHammerChild, Write) {
     if (file == nullptr || rounds == nullptr) {
         GTEST_SKIP() << "runs only as a child of PlayerDataCopies.Hammer";
     }
+    // Writers in a tight loop take the lock again the moment they let it go, so one of them can
+    // stand by far longer than a player's copy ever waits; this test is about whole files and
+    // lost changes, so each waits as long as the test may run.
+    constexpr int kWaitMs = 60000;
     for (int r = 0; r < std::atoi(rounds); ++r) {
         PrefFile pref;
-        if (pref.Open(file) != PrefFile::OpenResult::Opened || pref.Size() < 5240 + 912) {
+        if (pref.Open(file, kWaitMs) != PrefFile::OpenResult::Opened || pref.Size() < 5240 + 912) {
             std::_Exit(2);
         }
         uint8_t count[4];
