@@ -567,6 +567,10 @@ TEST_F(SampleValidation, EachWordRuleFailsOnTextsThatBreakIt) {
             {"a guest called a client", "loc", "cfg\\loc.xml", "Click a guest to see the order",
              "Click a client to see the order",
              "cfg\\loc.xml: loc \"lbl_welcome\": calls the guest \"client\""},
+            {"a box of both modes naming a day", "loc", "cfg\\loc.xml",
+             "The game in progress is lost.", "The day in progress is lost.",
+             "cfg\\loc.xml: loc \"db01_text2_exitmenu\": speaks of a \"day\", but the escape "
+             "menu asks it in a career day and in a survival run alike"},
             {"the bonus row's help without an item the row brings", "loc", "cfg\\loc.xml",
              " and the lightning bolt makes the boss run faster for a while", "",
              "cfg\\loc.xml: loc \"lbl_help4\": explains the bonus row but not the lightning "

@@ -61,6 +61,11 @@ const RowItem ROW_ITEMS[] = {
 constexpr int ROW_ITEM_COUNT = 5;
 constexpr int ROW_STEPS = 40;
 
+// The message boxes the escape menu asks with, in a career day and in a survival run alike
+// ("db01_<part>_<key>"), and the words that speak of one of the two only.
+const char* const BOTH_MODES_BOXES[] = {"restlvl", "exitmenu"};
+const char* const ONE_MODE_WORDS[] = {"day", "days", "today", "run", "runs", "stage", "stages"};
+
 // The words of a text in lower case: runs of letters and digits (any character beyond ASCII
 // counts as a letter).
 std::vector<std::string> Words(const std::string& text) {
@@ -186,6 +191,7 @@ std::map<std::string, unsigned> WordRules::GuestWishes(const pugi::xml_node& lev
 
 void WordRules::Run() {
     CheckOneWord();
+    CheckBothModes();
     CheckRowHelp();
     for (int day = 1; day <= career::LAST_DAY; ++day) {
         const std::string level = "cfg\\l" + std::to_string(day) + ".xml";
@@ -271,6 +277,28 @@ void WordRules::CheckRowHelp() {
     report_(LOC_FILE, "help pages \"lbl_help<n>\"",
             "no page explains the bonus row, which the row of " + bringers.begin()->second +
                     " fills");
+}
+
+void WordRules::CheckBothModes() {
+    for (const char* key : BOTH_MODES_BOXES) {
+        for (const char* part : {"text1", "text2", "btnyes", "btnno"}) {
+            const std::string id = std::string("db01_") + part + "_" + key;
+            auto text = texts_.find(id);
+            if (text == texts_.end()) {
+                continue;
+            }
+            for (const std::string& word : Words(text->second)) {
+                for (const char* one : ONE_MODE_WORDS) {
+                    if (word == one) {
+                        report_(LOC_FILE, "loc " + Quoted(id),
+                                "speaks of a " + Quoted(word) +
+                                        ", but the escape menu asks it in a career day and in a "
+                                        "survival run alike");
+                    }
+                }
+            }
+        }
+    }
 }
 
 void WordRules::CheckOneWord() {

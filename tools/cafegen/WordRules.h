@@ -9,6 +9,8 @@
 //   the products (cake, coffee, sandwich, juice) its level brings; and a sentence that names
 //   guests and products together pairs them as the level does: each product named is wished by
 //   a guest of a kind named, and each kind named wishes a product named.
+// - the boxes the escape menu asks with in a career day and in survival alike ("restlvl",
+//   "exitmenu") speak of neither a day nor a run or stage;
 // - the help page that explains the bonus row ("lbl_help<n>" naming it) names every kind of item
 //   (coin, sponge, snowflake, heart, lightning bolt) a level's row can bring: one with a weight
 //   above 0 in the level's "partparams".
@@ -38,6 +40,8 @@ public:
 
 private:
     void CheckOneWord();
+    // The escape menu's boxes, asked in both modes, name neither mode's own words.
+    void CheckBothModes();
     // The help page of the bonus row names every kind of item the row of some level brings.
     void CheckRowHelp();
     // The text `id`, if the data has it, against what the level `file` brings.
