@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/SampleArchives.h"
+#include "tools/cafegen/Caption.h"
+#include "tools/cafegen/PngText.h"
 #include "tools/cafegen/SampleValidator.h"
 #include "tools/cafegen/WordRules.h"
 
@@ -414,10 +416,6 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
              "offs_x=\"555\" offs_y=\"250\"",
              "cfg\\scene.xml: object \"client_place02\": its boss spot (555, 250) lies on the "
              "click region of \"table04\", so the boss stands in front of it"},
-            {"data", "cfg\\scene.xml", "<part name=\"bonus\" offs_x=\"-100\"",
-             "<part name=\"bonus\" offs_x=\"-30\"",
-             "cfg\\scene.xml: object \"client02\": its \"bonus\" popup's text box (x 660 to "
-             "864) runs past the 800 x 600 scene"},
             {"data", "cfg\\ui.xml",
              "name=\"career_dlg\" x=\"34\" y=\"35\" width=\"732\" height=\"565\"",
              "name=\"career_dlg\" x=\"20\" y=\"40\" width=\"760\" height=\"520\"",
@@ -518,6 +516,22 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "cfg\\ui.xml: element \"briefing_dialog text mn04_endless_expert\": uses the text "
              "variable \"expert\", which the board of \"briefing_dialog\" does not set in "
              "survival"},
+            {"a chain bonus's text past the picture's right edge as it grows", "data",
+             "cfg\\scene.xml", "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-50\"",
+             "<part name=\"bonus\" offs_x=\"-100\" offs_y=\"-50\"",
+             "cfg\\scene.xml: object \"client02\": its \"bonus\" popup's text box (590 200 "
+             "239 x 35 at its largest) runs past the 800 x 600 picture"},
+            {"a chain bonus's text over a guest's bubble", "data", "cfg\\scene.xml",
+             "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-50\"",
+             "<part name=\"bonus\" offs_x=\"-150\" offs_y=\"-140\"",
+             "cfg\\scene.xml: object \"client02\": its \"bonus\" popup's text box (540 110 "
+             "239 x 35 at its largest) covers the guest's bubble \"status_bubble_client02\""},
+            {"a seated guest's chain bonus over its own bubble", "data", "cfg\\scene.xml",
+             "<part name=\"bonus\" offs_x=\"-100\" offs_y=\"35\"",
+             "<part name=\"bonus\" offs_x=\"-30\" offs_y=\"-170\"",
+             "cfg\\scene.xml: object \"client_sit01\": its \"bonus\" popup's text box (270 "
+             "350 239 x 35 at its largest) covers the guest's bubble "
+             "\"status_bubble_client_sit01\""},
             {"variables set by the screen's board", "loc", "cfg\\loc.xml", "Money: $%score%",
              "Money: $%money%",
              "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/day_score\": uses the "
@@ -553,6 +567,14 @@ TEST_F(SampleValidation, EachWordRuleFailsOnTextsThatBreakIt) {
             {"a guest called a client", "loc", "cfg\\loc.xml", "Click a guest to see the order",
              "Click a client to see the order",
              "cfg\\loc.xml: loc \"lbl_welcome\": calls the guest \"client\""},
+            {"a box of both modes naming a day", "loc", "cfg\\loc.xml",
+             "The game in progress is lost.", "The day in progress is lost.",
+             "cfg\\loc.xml: loc \"db01_text2_exitmenu\": speaks of a \"day\", but the escape "
+             "menu asks it in a career day and in a survival run alike"},
+            {"the bonus row's help without an item the row brings", "loc", "cfg\\loc.xml",
+             " and the lightning bolt makes the boss run faster for a while", "",
+             "cfg\\loc.xml: loc \"lbl_help4\": explains the bonus row but not the lightning "
+             "bolt, which the row of cfg\\l1.xml brings"},
             {"the bonus row called the top row", "loc", "cfg\\loc.xml", "heart in the bonus row",
              "heart in the top row",
              "cfg\\loc.xml: loc \"tutorial23\": calls the bonus row \"top row\""},
@@ -631,6 +653,49 @@ TEST_F(SampleValidation, AFontShowingNamesThatLacksALetterFails) {
         EXPECT_NE(all.find(c.expected), std::string::npos)
                 << "expected: " << c.expected << "\nfound:\n"
                 << all;
+    }
+}
+
+// A comic page's caption is measured in the picture: cream letters with a thin outline straight
+// on the light floor (as the pages were once painted) fail; the same words on their dark band
+// pass on the same floor.
+TEST_F(SampleValidation, ACaptionThatDoesNotStandOutFromItsPictureFails) {
+    const std::string caption = "Your very own cafe opens its doors.";
+    const std::string page = "images\\ui\\comic_01.png";
+    struct Case {
+        const char* how;
+        bool band;
+        bool passes;
+    };
+    const Case cases[] = {
+            {"outlined letters on the floor", false, false},
+            {"letters on their band", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Canvas canvas(640, 420);
+        canvas.SetColour(Hex(0xEFE2CB)); // café 1's light tiles
+        cairo_paint(canvas.cr());
+        if (c.band) {
+            PaintCaption(canvas, caption);
+        } else {
+            canvas.OutlinedText(caption, 320, 420 * 0.9, 420 / 22.0, Hex(CAPTION_TEXT_COLOUR), true,
+                                "DejaVu Serif", true);
+        }
+        Bytes png = canvas.Png();
+        AddPngText(png, PNG_CAFE_KEY, "1");
+        AddPngText(png, PNG_CAPTION_KEY, caption);
+        SampleFiles changed = *files_;
+        changed.Put("data", page, png);
+        SampleValidator validator;
+        EXPECT_EQ(validator.Check(changed), c.passes) << Joined(validator.Problems());
+        if (!c.passes) {
+            EXPECT_NE(Joined(validator.Problems())
+                              .find(page + ": caption \"" + caption +
+                                    "\": its letters stand out from the picture around them by 1."),
+                      std::string::npos)
+                    << Joined(validator.Problems());
+        }
     }
 }
 

@@ -8,5 +8,9 @@
 
 #include "tools/cafegen/Canvas.h"
 
+// Every kind of item the row brings, in the order of its type number in the game (the level's
+// weights "bonus01xx" .. "bonus05xx").
+inline constexpr const char* BONUS_ROW_KINDS[] = {"coin", "clean", "ice", "happy", "speed"};
+
 // kind: "coin", "clean", "ice", "happy" or "speed"; false for any other kind.
 bool PaintBonusItem(Canvas& canvas, const std::string& kind, bool hover);

@@ -78,24 +78,37 @@ void Clean(Canvas& c) {
     Pointer(c, w - 60, 120);
 }
 
+// The row as it plays: three coins side by side pay together, under a bracket; below, every kind
+// of item the row can bring, in the order the page's text names them (BONUS_ROW_KINDS).
 void Chain(Canvas& c) {
-    const char* kinds[] = {"ice", "coin", "coin", "coin", "happy"};
+    const char* row[] = {"ice", "coin", "coin", "coin", "speed"};
     for (int i = 0; i < 5; ++i) {
         Canvas item(44, 44);
-        PaintBonusItem(item, kinds[i], false);
-        cairo_set_source_surface(c.cr(), cairo_get_target(item.cr()), 8 + i * 45, 70);
+        PaintBonusItem(item, row[i], false);
+        cairo_set_source_surface(c.cr(), cairo_get_target(item.cr()), 8 + i * 45, 40);
         cairo_paint(c.cr());
     }
-    // A bracket over the three coins side by side, which pay together.
     cairo_t* cr = c.cr();
     c.SetColour(Hex(0xC2455A));
     cairo_set_line_width(cr, 3);
-    cairo_move_to(cr, 55, 62);
-    cairo_line_to(cr, 55, 52);
-    cairo_line_to(cr, 185, 52);
-    cairo_line_to(cr, 185, 62);
+    cairo_move_to(cr, 55, 32);
+    cairo_line_to(cr, 55, 22);
+    cairo_line_to(cr, 185, 22);
+    cairo_line_to(cr, 185, 32);
     cairo_stroke(cr);
-    Pointer(c, 30, 100);
+    // The legend: each kind once on a strip of its own.
+    c.RoundRect(8, 108, c.Width() - 16, 56, 8);
+    c.SetColour(Hex(0xE8D3AE), 0.8);
+    cairo_fill(cr);
+    int i = 0;
+    for (const char* kind : BONUS_ROW_KINDS) {
+        Canvas item(44, 44);
+        PaintBonusItem(item, kind, false);
+        cairo_set_source_surface(cr, cairo_get_target(item.cr()), 14 + i * 44, 114);
+        cairo_paint(cr);
+        ++i;
+    }
+    Pointer(c, 30, 66);
 }
 
 } // namespace

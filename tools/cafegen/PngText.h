@@ -7,6 +7,7 @@
 // - "Cafe": the café (1 to 3) whose place the picture shows, in that café's colours; none on a
 //   picture that shows no café of its own.
 // - "Title": the words painted on the picture (title and caption).
+// - "Caption": the caption alone, drawn where tools/cafegen/Caption.h places it.
 
 #include <cstdint>
 #include <map>
@@ -15,6 +16,7 @@
 
 inline constexpr const char* PNG_CAFE_KEY = "Cafe";
 inline constexpr const char* PNG_TITLE_KEY = "Title";
+inline constexpr const char* PNG_CAPTION_KEY = "Caption";
 
 // Adds a text chunk after the header chunk of `png`; nothing when `png` is no PNG file.
 void AddPngText(std::vector<uint8_t>& png, const std::string& keyword, const std::string& text);

@@ -14,11 +14,12 @@
 #include "engine/scene/AnmSet.h"
 #include "engine/scene/PolygonRegion.h"
 #include "engine/scene/QCPickItem.h"
-#include "game/cafe/QCItemBonus.h"
 #include "game/screens/PageTurn.h"
 #include "tools/cafegen/CafeRules.h"
 #include "tools/cafegen/LayoutRules.h"
 #include "tools/cafegen/NameRules.h"
+#include "tools/cafegen/PictureRules.h"
+#include "tools/cafegen/PopupRules.h"
 #include "tools/cafegen/WishRules.h"
 #include "tools/cafegen/WordRules.h"
 
@@ -782,6 +783,11 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
     if (!scene) {
         return;
     }
+    PopupRules(files_, Root("cfg\\effect.xml", "effects"),
+               [&](const std::string& f, const std::string& element, const std::string& what) {
+                   Problem(f, element, what);
+               })
+            .CheckScene(sceneFile, scene);
     // Items of the scene, by name.
     std::map<std::string, SceneItem> items;
     for (pugi::xml_node object : scene.child("objects").children("object")) {
@@ -1035,22 +1041,6 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
                 NeedAnim("checkmark", "checkmark" + skin + "idle", sceneFile, element);
             }
         }
-        // A popup's text is drawn from its marker to the right, in a box of a fixed width.
-        if (item.cls != "item_bonus") {
-            for (pugi::xml_node part : item.node.children("part")) {
-                if (std::string(part.attribute("name").value()) != "bonus") {
-                    continue;
-                }
-                const int x =
-                        item.node.attribute("pos_x").as_int() + part.attribute("offs_x").as_int();
-                if (x < 0 || x + POPUP_TEXT_WIDTH > 800) {
-                    Problem(sceneFile, element,
-                            "its \"bonus\" popup's text box (x " + std::to_string(x) + " to " +
-                                    std::to_string(x + POPUP_TEXT_WIDTH) +
-                                    ") runs past the 800 x 600 scene");
-                }
-            }
-        }
         auto suffix = [&](const std::string& prefix) { return name.substr(prefix.size()); };
         auto bodyParts = [&](const std::vector<std::string>& anims, const std::string& s) {
             for (const std::string& part : item.parts) {
@@ -1210,6 +1200,10 @@ void Checker::Run() {
                   Problem(file, element, what);
               })
             .Run();
+    PictureRules(files_, [&](const std::string& file, const std::string& element,
+                             const std::string& what) {
+        Problem(file, element, what);
+    }).Run();
     WishRules(files_, [&](const std::string& file, const std::string& element,
                           const std::string& what) {
         Problem(file, element, what);

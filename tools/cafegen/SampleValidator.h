@@ -6,6 +6,7 @@
 // - the names the game builds from numbers and catalogue entries, and what takes a click
 //   (tools/cafegen/NameRules.h);
 // - each café named one way and shown by pictures of its own (tools/cafegen/CafeRules.h);
+// - captions that stand out from the picture around them (tools/cafegen/PictureRules.h);
 // - what survival clients wish first: never the same wish for most of them
 //   (tools/cafegen/WishRules.h);
 // - one word for one thing in every text, and each day's words naming what the day brings

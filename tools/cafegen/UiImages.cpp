@@ -25,6 +25,7 @@ void LabelCafePicture(const pugi::xml_node& node, const std::string& painter, By
     const std::string caption = node.attribute("subtext").as_string("");
     if (!caption.empty()) {
         title += (title.empty() ? "" : " ") + caption;
+        AddPngText(png, PNG_CAPTION_KEY, caption);
     }
     if (!title.empty()) {
         AddPngText(png, PNG_TITLE_KEY, title);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tools/cafegen/BonusPainter.h"
+#include "tools/cafegen/Caption.h"
 #include "tools/cafegen/DayPainter.h"
 #include "tools/cafegen/FigurePainter.h"
 #include "tools/cafegen/HelpPainter.h"
@@ -317,7 +318,7 @@ void CafeScene(Canvas& c, const UiParams& p) {
         c.FillShaded(Hex(0xC2455A), top, top + ribbonH, 2.5);
     }
     Title(c, title, w / 2, baseline, h / 9, Hex(0xF2C14E));
-    Title(c, Param(p, "subtext"), w / 2, h * 0.9, h / 22, Hex(0xFFF3DA));
+    PaintCaption(c, Param(p, "subtext"));
 }
 
 void Icon(Canvas& c, const UiParams& p) {

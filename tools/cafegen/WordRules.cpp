@@ -45,6 +45,27 @@ const OneWord ONE_WORD[] = {
         {"product", {"thing", "things"}},
 };
 
+// The items the bonus row brings, by their type number in a level's weights ("bonus<tt><ss>",
+// tt from 1), each with the words that name it as the row draws it.
+struct RowItem {
+    const char* what;
+    std::vector<const char*> words;
+};
+const RowItem ROW_ITEMS[] = {
+        {"coin", {"coin", "coins"}},
+        {"sponge", {"sponge", "sponges"}},
+        {"snowflake", {"snowflake", "snowflakes"}},
+        {"heart", {"heart", "hearts"}},
+        {"lightning bolt", {"lightning bolt", "lightning bolts", "bolt", "bolts"}},
+};
+constexpr int ROW_ITEM_COUNT = 5;
+constexpr int ROW_STEPS = 40;
+
+// The message boxes the escape menu asks with, in a career day and in a survival run alike
+// ("db01_<part>_<key>"), and the words that speak of one of the two only.
+const char* const BOTH_MODES_BOXES[] = {"restlvl", "exitmenu"};
+const char* const ONE_MODE_WORDS[] = {"day", "days", "today", "run", "runs", "stage", "stages"};
+
 // The words of a text in lower case: runs of letters and digits (any character beyond ASCII
 // counts as a letter).
 std::vector<std::string> Words(const std::string& text) {
@@ -170,6 +191,8 @@ std::map<std::string, unsigned> WordRules::GuestWishes(const pugi::xml_node& lev
 
 void WordRules::Run() {
     CheckOneWord();
+    CheckBothModes();
+    CheckRowHelp();
     for (int day = 1; day <= career::LAST_DAY; ++day) {
         const std::string level = "cfg\\l" + std::to_string(day) + ".xml";
         CheckDayWords(Numbered("breif_l%d", day), level);
@@ -186,6 +209,95 @@ void WordRules::Run() {
     for (int cafe = 1; cafe <= career::CAFES; ++cafe) {
         CheckDayWords(Numbered("ebreif_text_l%02d", cafe),
                       "cfg\\e" + std::to_string(cafe) + ".xml");
+    }
+}
+
+// The kinds of item (bit t - 1 for type t) a level's bonus row can bring: those with a weight
+// above 0 at some step.
+unsigned RowItemsBrought(const pugi::xml_node& level) {
+    const pugi::xml_node weights = level.child("partparams");
+    unsigned bits = 0;
+    for (int type = 1; type <= ROW_ITEM_COUNT; ++type) {
+        for (int step = 1; step <= ROW_STEPS; ++step) {
+            char name[16];
+            std::snprintf(name, sizeof name, "bonus%02d%02d", type, step);
+            if (weights.attribute(name).as_float(0) > 0) {
+                bits |= 1u << (type - 1);
+            }
+        }
+    }
+    return bits;
+}
+
+void WordRules::CheckRowHelp() {
+    std::map<int, std::string> bringers; // type to the first level whose row brings it
+    auto look = [&](const std::string& file) {
+        const pugi::xml_node level = levels_(file);
+        if (!level) {
+            return;
+        }
+        const unsigned bits = RowItemsBrought(level);
+        for (int t = 0; t < ROW_ITEM_COUNT; ++t) {
+            if ((bits & (1u << t)) != 0) {
+                bringers.emplace(t, file);
+            }
+        }
+    };
+    for (int day = 1; day <= career::LAST_DAY; ++day) {
+        look("cfg\\l" + std::to_string(day) + ".xml");
+    }
+    for (int cafe = 1; cafe <= career::CAFES; ++cafe) {
+        look("cfg\\e" + std::to_string(cafe) + ".xml");
+    }
+    if (bringers.empty()) {
+        return;
+    }
+    // The help page of the bonus row: the page ("lbl_help<n>") that names it.
+    for (const auto& [id, text] : texts_) {
+        if (id.rfind("lbl_help", 0) != 0 || id.size() == 8 ||
+            id.find_first_not_of("0123456789", 8) != std::string::npos) {
+            continue;
+        }
+        const std::vector<std::string> words = Words(text);
+        if (!HoldsPhrase(words, "bonus row")) {
+            continue;
+        }
+        for (const auto& [type, file] : bringers) {
+            const RowItem& item = ROW_ITEMS[type];
+            const bool named = std::any_of(item.words.begin(), item.words.end(),
+                                           [&](const char* w) { return HoldsPhrase(words, w); });
+            if (!named) {
+                report_(LOC_FILE, "loc " + Quoted(id),
+                        "explains the bonus row but not the " + std::string(item.what) +
+                                ", which the row of " + file + " brings");
+            }
+        }
+        return;
+    }
+    report_(LOC_FILE, "help pages \"lbl_help<n>\"",
+            "no page explains the bonus row, which the row of " + bringers.begin()->second +
+                    " fills");
+}
+
+void WordRules::CheckBothModes() {
+    for (const char* key : BOTH_MODES_BOXES) {
+        for (const char* part : {"text1", "text2", "btnyes", "btnno"}) {
+            const std::string id = std::string("db01_") + part + "_" + key;
+            auto text = texts_.find(id);
+            if (text == texts_.end()) {
+                continue;
+            }
+            for (const std::string& word : Words(text->second)) {
+                for (const char* one : ONE_MODE_WORDS) {
+                    if (word == one) {
+                        report_(LOC_FILE, "loc " + Quoted(id),
+                                "speaks of a " + Quoted(word) +
+                                        ", but the escape menu asks it in a career day and in a "
+                                        "survival run alike");
+                    }
+                }
+            }
+        }
     }
 }
 

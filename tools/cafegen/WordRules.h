@@ -9,6 +9,11 @@
 //   the products (cake, coffee, sandwich, juice) its level brings; and a sentence that names
 //   guests and products together pairs them as the level does: each product named is wished by
 //   a guest of a kind named, and each kind named wishes a product named.
+// - the boxes the escape menu asks with in a career day and in survival alike ("restlvl",
+//   "exitmenu") speak of neither a day nor a run or stage;
+// - the help page that explains the bonus row ("lbl_help<n>" naming it) names every kind of item
+//   (coin, sponge, snowflake, heart, lightning bolt) a level's row can bring: one with a weight
+//   above 0 in the level's "partparams".
 // What a level brings is read from its events: the clients of its time points and their orders,
 // and for survival the clients of its stages' templates with the orders of their order
 // templates. Each broken rule is reported with the text's id.
@@ -35,6 +40,10 @@ public:
 
 private:
     void CheckOneWord();
+    // The escape menu's boxes, asked in both modes, name neither mode's own words.
+    void CheckBothModes();
+    // The help page of the bonus row names every kind of item the row of some level brings.
+    void CheckRowHelp();
     // The text `id`, if the data has it, against what the level `file` brings.
     void CheckDayWords(const std::string& id, const std::string& file);
 
