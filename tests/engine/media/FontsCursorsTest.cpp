@@ -160,8 +160,8 @@ TEST_F(Cursors, TheOverlayIsDrawnAtTheMouseMinusTheHotSpotOnlyWhileEnabled) {
 }
 
 // On the letterbox bars the system's arrow stands for the pointer and the overlay is left out; a
-// demo's playback draws the overlay wherever its recorded pointer is, so its pictures never
-// depend on where the real pointer lies (the bars' flag follows the real one).
+// demo's playback draws the overlay wherever its recorded pointer is, whatever the bars' flag
+// (which follows the real pointer) says, so its pictures never depend on the real pointer.
 TEST_F(Cursors, OnTheBarsTheOverlayIsLeftOutExceptWhileADemoPlays) {
     const struct {
         const char* what;
