@@ -16,6 +16,9 @@ namespace {
 constexpr int TEXT_INSET = 4;
 // Screens are a few levels deep; a document nested deeper is no screen.
 constexpr int MAX_DEPTH = 16;
+// An entry larger than the screen is no name box of a screen, and is not judged.
+constexpr int SCREEN_WIDTH = 800;
+constexpr int SCREEN_HEIGHT = 600;
 
 double Linear(uint32_t channel) {
     const double c = channel / 255.0;
@@ -181,7 +184,7 @@ void EntryRules::CheckEntry(
         const std::vector<std::pair<pugi::xml_node, std::pair<int, int>>>& under) {
     const int width = Number(entry, "width");
     const int height = Number(entry, "height");
-    if (width <= 2 * TEXT_INSET || height <= 0 || width > 4096 || height > 4096) {
+    if (width <= 2 * TEXT_INSET || height <= 0 || width > SCREEN_WIDTH || height > SCREEN_HEIGHT) {
         return;
     }
     // The field as the screen draws it under the entry's box, and which of its pixels it covers.
@@ -206,15 +209,19 @@ void EntryRules::CheckEntry(
             const int shownHeight = std::min(
                     {texture.attribute("height") ? Number(texture, "height") : picture.height - v,
                      picture.height - v, Number(node, "height")});
+            if (u < 0 || v < 0) {
+                continue;
+            }
+            // Only the rows and columns where the picture and the entry's box meet.
+            const int rowFrom = std::max(0, top - y);
+            const int rowTo = std::min(height, top + shownHeight - y);
+            const int colFrom = std::max(0, left - x);
+            const int colTo = std::min(width, left + shownWidth - x);
             bool lies = false;
-            for (int row = 0; row < height; ++row) {
-                for (int col = 0; col < width; ++col) {
+            for (int row = rowFrom; row < rowTo; ++row) {
+                for (int col = colFrom; col < colTo; ++col) {
                     const int px = x + col - left;
                     const int py = y + row - top;
-                    if (px < 0 || py < 0 || px >= shownWidth || py >= shownHeight || u < 0 ||
-                        v < 0) {
-                        continue;
-                    }
                     const uint32_t p =
                             picture.pixels[static_cast<size_t>(py + v) * picture.width + px + u];
                     if ((p >> 24) == 0) {

@@ -14,6 +14,9 @@ constexpr int SURVIVAL_CAFES = 3;
 constexpr int MAX_OFFERED = 4;
 // The record of bought levels has 29 bytes; a mask of 64 holds every slot the catalogue can use.
 constexpr int MAX_SLOTS = 64;
+// The choices of a run are walked through at most this many different states (offer, entries
+// bought); a catalogue and days as large as would need more are not judged past them.
+constexpr size_t MAX_STATES = 200000;
 
 int CafeOfCareerDay(int day) { return day <= 15 ? 1 : day <= 35 ? 2 : 3; }
 
@@ -110,7 +113,7 @@ void UpgradeRules::CheckRun(const std::vector<Offer>& offers) {
     std::set<size_t> reported;
     std::vector<std::string> taken;
     std::function<void(size_t, uint64_t)> walk = [&](size_t at, uint64_t bought) {
-        if (at == offers.size() || !seen.insert({at, bought}).second) {
+        if (at == offers.size() || seen.size() >= MAX_STATES || !seen.insert({at, bought}).second) {
             return;
         }
         const Offer& offer = offers[at];

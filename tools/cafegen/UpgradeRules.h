@@ -14,7 +14,8 @@
 //   café 2's, the rest café 3's), and each upgrade day's offer comes once, with every entry bought
 //   before it still bought. Survival: each run starts with nothing bought, and its stages' offers
 //   come in document order while their numbers grow (a smaller number is never reached).
-// Each broken rule is reported with the level file and the choices that leave nothing.
+// Each broken rule is reported with the level file and the choices that leave nothing. The choices
+// are walked through at most 200000 states of a run.
 
 #include <functional>
 #include <string>
