@@ -119,9 +119,11 @@ void CursorManager::Draw(Dovra::Graphics* g) {
         ApplyPendingCursor();
     }
     CursorEntry* entry = current.load();
-    // On the letterbox bars the system's arrow shows instead (DovraAppBase::ApplyCursor).
+    // On the letterbox bars the system's arrow shows instead (DovraAppBase::ApplyCursor), but
+    // not while a demo plays: a replay's pictures follow the recorded pointer alone, never
+    // where the real one lies.
     if (!drawing.load() || entry == nullptr || g == nullptr || engine == nullptr ||
-        engine->pointerOnBars) {
+        (engine->pointerOnBars && !engine->playingDemo)) {
         return;
     }
     Dovra::Image* image = entry->image.GetImage();

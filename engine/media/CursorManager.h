@@ -10,7 +10,9 @@
 //   custom cursor 12 with no image (so only the engine's overlay shows); any other mode makes no
 //   cursor current and gives the system cursor back.
 // - Draw puts the current image at the last mouse position minus the hot spot, only while drawing
-//   is enabled and the pointer is not on the letterbox bars (the system's arrow shows there).
+//   is enabled and the pointer is not on the letterbox bars (the system's arrow shows there); while
+//   a demo plays it is drawn wherever the recorded pointer is, as the framework keeps its own
+//   cursor then too.
 // - Load and the first SetMode run on the loading thread while the main loop runs. The framework's
 //   cursor is only ever changed on the main thread: a mode chosen on another thread is passed on
 //   by the next EnableDrawing or Draw. Current entry and the drawing flag are atomics.

@@ -480,17 +480,14 @@ void QCEditWidget::Render() {
     Dovra::Graphics g(base);
     g.SetClipRectangle(std::min(a, b) + 4, (h - normal->GetHeight()) / 2, std::abs(b - a),
                        normal->GetHeight());
-    if (!hasFocus) {
-        drawLayers(g, false);
-    } else if (HasSelection()) {
+    // With the focus the highlight colour fills the clip: the selection, or the caret bar when
+    // nothing is selected, with the selected characters in their hover colours over it.
+    if (hasFocus) {
         g.SetColor(highlightColor);
         g.FillRectangle(0, 0, w, h);
         drawLayers(g, true);
     } else {
-        // The caret bar is drawn in the text's own colour, which reads on the box as the text
-        // does; the highlight colour is the selection's, and may lie close to the box's.
-        g.SetColor(layers[TextLayerIndex::Normal].color);
-        g.FillRectangle(0, 0, w, h);
+        drawLayers(g, false);
     }
 }
 

@@ -20,8 +20,8 @@
 //   character is.
 // - The text is drawn into a picture of the widget's size only when it changed (an edit, a blink,
 //   the focus, new attributes, a new size). The system caret of tablet computers is not used.
-// - The caret is a bar 2 pixels wide in the normal layer's text colour: the highlight colour
-//   fills the selection only (it may lie too close to the box's own to show a thin bar).
+// - The highlight colour fills the selection and the caret bar (2 pixels wide); the data chooses
+//   one that stands out from the box it is drawn on.
 
 #include <memory>
 #include <string>

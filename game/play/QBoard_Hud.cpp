@@ -49,10 +49,6 @@ void ScaleChild(QCCandyWidget* parent, const std::string& name) {
 QBoard_Hud::QBoard_Hud(QCCandyWidget* parent, EngineServices* engine, const XmlNode& uiRoot)
     : QCDialog(parent, engine) {
     LoadNamed(uiRoot, "hud");
-    // The HUD starts as every stop of play leaves it, whatever the document declares: before the
-    // first level of a run no stop has come, and a survival part declared with its upgrade button
-    // shown would offer an upgrade at the first stage.
-    QBoard_Hud::ResetDisplays();
     CollectFrames("hud_watch%02d", dayClockFrames);
     CollectFrames("hud_upgrade_%02d", stageClockFrames);
 }

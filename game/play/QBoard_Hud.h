@@ -17,8 +17,6 @@
 //   The career's alarm and "closed" appear once, at the last frame; the survival stage clock is
 //   hidden while the board holds upgrade kinds not yet chosen.
 // - The freeze display hides itself (and its children) once its countdown has run out.
-// - Built, the HUD is reset (ResetDisplays) as every stop of play leaves it, whatever the document
-//   declares visible: the first level of a run starts from the same HUD as every later one.
 
 #include <cstdint>
 #include <map>

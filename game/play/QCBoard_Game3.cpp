@@ -162,9 +162,7 @@ void QCBoard_Game3::OnLevelStart() {
         SetTextVariable("normal", events.GetStageGoal());
         // A survival run has no expert figure: its texts name the stage its goal opens.
         SetTextVariable("nextstage", stageCounter + 1);
-        // The run starts with no upgrade waiting, so without the HUD's upgrade button.
         pendingUpgradeKinds.clear();
-        hud->ShowUpgradeButton(false);
         stageUpgradeCursor = 0;
         survivalUpgradeLevels = UpgradeLevels{};
         lives = SURVIVAL_LIVES;
@@ -187,14 +185,11 @@ void QCBoard_Game3::OnLevelEnd() {
     QCPref* prefs = Prefs();
     const bool currentDay = prefs != nullptr && loadedLevel == prefs->GetProfile().careerDay;
     // Without an upgrade screen nothing would ever finish the day: it finishes at once.
-    // Nor is the player told of an upgrade when the day's kind has nothing left on offer.
     if (!survival && dayUpgradeKind != UPGRADE_NONE && currentDay && money >= goalMoney &&
-        upgradeScreen != nullptr && HasUpgradeOnOffer()) {
+        upgradeScreen != nullptr) {
         RunMessageBox("upgrade");
-        // The screen's close finishes the day; a screen that stays shut leaves it to this.
-        if (ShowUpgradeBoard()) {
-            return;
-        }
+        ShowUpgradeBoard();
+        return;
     }
     FinishDay();
 }
@@ -507,15 +502,10 @@ void QCBoard_Game3::OnLevelUnreadable(int level, bool survivalLevel) {
 
 QCDialog* QCBoard_Game3::HandOverEscapeMenu() { return ownEscapeMenu.release(); }
 
-bool QCBoard_Game3::ShowUpgradeBoard() {
-    if (survival) {
-        DropUpgradeKindsWithoutOffer();
+void QCBoard_Game3::ShowUpgradeBoard() {
+    if (upgradeScreen != nullptr) {
+        upgradeScreen->Show();
     }
-    if (upgradeScreen == nullptr || !HasUpgradeOnOffer()) {
-        return false;
-    }
-    upgradeScreen->Show();
-    return true;
 }
 
 int QCBoard_Game3::CafeOfLevel(int level, bool survivalLevel) {

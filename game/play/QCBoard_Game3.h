@@ -15,11 +15,6 @@
 //   hold the queue, and with it the end of the day or a survival run's next client, for ever.
 // - A career day offers its upgrade only when it is the profile's current day and the goal was
 //   met; replays of earlier days offer nothing.
-// - The upgrade screen opens only with something to offer. A survival run starts with no kind
-//   waiting and without the HUD's upgrade button; a stage's kind waits and shows the button; the
-//   button goes with the last waiting kind. Opening drops the waiting kinds the catalogue has
-//   nothing left of, and stays shut when none is left. A career day whose kind has nothing left
-//   asks nothing and finishes at once.
 // - Configuration: OnGameConfig runs once on the resource-loading thread, OnLevelConfig on the
 //   level-loading thread; both only read documents and fill members and parameter tables. Widgets
 //   of the board (the HUD, the mini-game row) change on the main thread only: the level's start
@@ -138,11 +133,7 @@ public:
     // Hides the board and opens the next screen: score tables or survival choice, or the
     // debriefing; then saves the player data.
     void FinishDay();
-    // Opens the upgrade screen when it has something to offer now (survival: the first waiting
-    // kind; career: the day's kind); false, and the screen stays shut, when nothing is on offer.
-    // Survival kinds with nothing left on offer are dropped first, and with the last waiting kind
-    // the HUD's upgrade button goes.
-    bool ShowUpgradeBoard();
+    void ShowUpgradeBoard();
     // The escape menu opens only over a day in play that nothing else holds: playing, not
     // paused, no briefing, upgrade screen or end countdown. False when it did not open.
     bool MayOpenEscapeMenu() const;
@@ -171,14 +162,6 @@ public:
     void SetUpgradeLevel(UpgradeRecord& record, uint8_t level);
     // The upgrades for sale now (at most 4); their count.
     int ListOfferedUpgrades(std::vector<UpgradeRecord*>& list);
-    // Whether the catalogue has an unbought entry of that kind for the level's café.
-    bool UpgradeKindOnOffer(int32_t kind);
-    // Whether the upgrade screen would offer anything now: survival's first waiting kind, or the
-    // career day's kind.
-    bool HasUpgradeOnOffer();
-    // Survival: waiting kinds with nothing left on offer leave the list; the HUD's upgrade button
-    // goes when no kind waits any more.
-    void DropUpgradeKindsWithoutOffer();
     // The levels in use: the survival run's, else the current profile's.
     UpgradeLevels& CurrentUpgradeLevels();
 

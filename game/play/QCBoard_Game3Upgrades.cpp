@@ -1,7 +1,5 @@
 // The play board's upgrade catalogue and levels: its operations hand the catalogue the levels in
 // use (the survival run's or the current profile's), the café and the skin names of the level.
-#include <vector>
-
 #include "game/play/QBoard_Hud.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/player/QCPref.h"
@@ -31,25 +29,6 @@ int QCBoard_Game3::ListOfferedUpgrades(std::vector<UpgradeRecord*>& list) {
         hud->ShowUpgradeButton(false);
     }
     return upgradeCatalogue.ListOffered(kind, GetCafeLevel(), list);
-}
-
-bool QCBoard_Game3::UpgradeKindOnOffer(int32_t kind) {
-    std::vector<UpgradeRecord*> entries;
-    return upgradeCatalogue.ListOffered(kind, GetCafeLevel(), entries) > 0;
-}
-
-bool QCBoard_Game3::HasUpgradeOnOffer() {
-    if (!survival) {
-        return UpgradeKindOnOffer(dayUpgradeKind);
-    }
-    return !pendingUpgradeKinds.empty() && UpgradeKindOnOffer(pendingUpgradeKinds.front());
-}
-
-void QCBoard_Game3::DropUpgradeKindsWithoutOffer() {
-    std::erase_if(pendingUpgradeKinds, [this](int32_t kind) { return !UpgradeKindOnOffer(kind); });
-    if (pendingUpgradeKinds.empty() && hud != nullptr) {
-        hud->ShowUpgradeButton(false);
-    }
 }
 
 UpgradeLevels& QCBoard_Game3::CurrentUpgradeLevels() {

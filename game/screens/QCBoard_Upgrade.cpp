@@ -58,11 +58,6 @@ void QCBoard_Upgrade::OnBeforeShow() {
         }
         trays[static_cast<size_t>(i)]->Show();
     }
-    // A tray without an entry would be a blank button that buys nothing, whatever the document
-    // declares.
-    for (size_t i = static_cast<size_t>(offeredCount); i < trays.size(); ++i) {
-        trays[i]->SetVisible(false);
-    }
     if (offeredCount > 0) {
         Select(0);
     }

@@ -9,10 +9,9 @@
 // - Opening buys the first entry on offer at once; choosing another returns the one chosen before
 //   and buys the new one, so exactly the entry selected when the screen closes stays bought.
 //   Choosing the selected entry again leaves it bought. Nothing offered: no tray, nothing bought.
-// - Opening shows a tray for each offered entry and hides the others, whatever the document
-//   declares: no tray stands empty. The play board opens the screen only with something on offer.
 // - Closing (the accept button) hides the panel and every offered button and tray, resumes the
-//   game and, in a career day, finishes the day.
+//   game and, in a career day, finishes the day. Trays beyond the offered count keep the
+//   visibility they had.
 // - Images: a tray button shows "mn09_char_small_<object>_<name>", the photo
 //   "mn09_char_<object>", the medal "mn09_medal_<name>" (hidden when there is no such image);
 //   the description is the text "mn09_desc_<object>_<name>".

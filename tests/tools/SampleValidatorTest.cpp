@@ -5,6 +5,7 @@
 
 #include "tests/tools/SampleArchives.h"
 #include "tools/cafegen/Caption.h"
+#include "tools/cafegen/EntryRules.h"
 #include "tools/cafegen/PngText.h"
 #include "tools/cafegen/SampleValidator.h"
 #include "tools/cafegen/WordRules.h"
@@ -211,6 +212,50 @@ TEST_F(SampleValidation, EachSurvivalWishRuleFailsOnACafeThatBreaksIt) {
 
 // A career day or survival café without its level fails the check; a data set whose levels are
 // still being made can have it noted instead, and every other rule still fails it.
+// An upgrade offer finds an entry of its kind left for its café whatever the player chose before,
+// and the name box's caret and selection stand out from its field: each case breaks one.
+TEST_F(SampleValidation, EachUpgradeOfferAndEntryColourRuleFailsOnDataThatBreaksIt) {
+    const Case cases[] = {
+            {"a catalogue that café 3's upgrade day can find empty", "data", "cfg\\cfg.xml",
+             "object=\"boss\" min_level=\"1\" max_level=\"3\"",
+             "object=\"boss\" min_level=\"1\" max_level=\"2\"",
+             "cfg\\l40.xml: level: offers a functional upgrade, but café 3 has none left when the "
+             "earlier offers took \""},
+            {"a career day offering a kind the catalogue has none of", "data", "cfg\\l2.xml",
+             "upgrade=\"func\"", "upgrade=\"vis\"",
+             "cfg\\l2.xml: level: offers a visual upgrade, but café 1 has none left in the "
+             "catalogue, so the upgrade screen shows nothing to choose"},
+            {"a survival stage offering a kind the catalogue has none of", "data", "cfg\\e1.xml",
+             "<stage num=\"2\" upgrade=\"func\"/>", "<stage num=\"2\" upgrade=\"vis\"/>",
+             "cfg\\e1.xml: stages/stage \"2\": offers a visual upgrade, but café 1 has none left "
+             "in the catalogue"},
+            {"a faint highlight on the name box's light field", "data", "cfg\\ui.xml",
+             "hilite_color=\"0xFF9E2F45\"", "hilite_color=\"0x60F2C14E\"",
+             "cfg\\ui.xml: element \"main_menu/create_profile/entername_text\": its highlight "
+             "colour 0x60F2C14E stands out from its field \"edit_field\" by 1.0"},
+            {"selected letters in the highlight's own berry", "data", "cfg\\ui.xml",
+             "color=\"0xFF4A3426\" hcolor=\"0xFFFFFFFF\"",
+             "color=\"0xFF4A3426\" hcolor=\"0xFFC2455A\"",
+             "cfg\\ui.xml: element \"main_menu/create_profile/entername_text\": its selected "
+             "text (hover colour 0xFFC2455A) stands out from the highlight by 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
+    }
+}
+
+// The contrast the entry rule measures is WCAG 2.1's: 21:1 for black on white, 1:1 for a colour on
+// itself, and a colour with alpha is seen blended over what lies under it.
+TEST(EntryColours, ContrastAndBlendMeasureWhatThePlayerSees) {
+    EXPECT_DOUBLE_EQ(EntryRules::Contrast(0xFFFFFF, 0x000000), 21.0);
+    EXPECT_DOUBLE_EQ(EntryRules::Contrast(0x9E2F45, 0x9E2F45), 1.0);
+    EXPECT_NEAR(EntryRules::Contrast(0x777777, 0xFFFFFF), 4.48, 0.01);
+    EXPECT_EQ(EntryRules::Blend(0xFF123456, 0xABCDEF), 0x123456u);
+    EXPECT_EQ(EntryRules::Blend(0x00123456, 0xABCDEF), 0xABCDEFu);
+    EXPECT_EQ(EntryRules::Blend(0x80FFFFFF, 0x000000), 0x808080u);
+}
+
 TEST_F(SampleValidation, AMissingLevelFailsUnlessNoted) {
     SampleFiles changed;
     for (const std::string& archive : SampleFiles::ArchiveNames()) {
@@ -244,11 +289,11 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
     // The survival upgrade button's back and the button, as the sample writes them.
     const std::string upgradeBack =
             "<element type=\"qctext\" name=\"upgrade_back\" x=\"60\" y=\"8\" width=\"120\" "
-            "height=\"36\" visible=\"true\">"
+            "height=\"36\" visible=\"false\" mousevisible=\"false\">"
             "<texture id=\"normal\" texture=\"btns_disabled\"/></element>";
     const std::string upgradeButton =
             "<element type=\"qcbutton\" name=\"upgrade_btn\" x=\"60\" y=\"8\" width=\"120\" "
-            "height=\"36\" label=\"lbl_upgrade\" justify=\"0\" valign=\"0\" visible=\"true\" "
+            "height=\"36\" label=\"lbl_upgrade\" justify=\"0\" valign=\"0\" visible=\"false\" "
             "snd_click=\"click\" snd_hover=\"hover\">"
             "<texture id=\"normal\" texture=\"btns_normal\"/>"
             "<texture id=\"over\" texture=\"btns_over\"/>"

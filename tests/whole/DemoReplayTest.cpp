@@ -2,18 +2,23 @@
 // desktop, with the game's own random seeds and its levels loaded on the level-loading thread,
 // then played back windowed in fresh processes, at plain speed and fast-forwarded from the start:
 // every update sees the same state, the run ends at the same update in the same state, and
-// pref.dat is byte for byte the recording's.
+// pref.dat is byte for byte the recording's. And a menu session played back in a window grown to a
+// wide shape shows the same pictures with the real pointer on the picture or on a black bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include "engine/widgets/QCCandyWidget.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/diag/DeveloperDiagnostics.h"
+#include "framework/render/DDInterface.h"
 #include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/QCBoard_MainMenu.h"
@@ -87,12 +92,26 @@ public:
             for (Dovra::Widget* board : widgetManager->children) {
                 board->dirty = true;
             }
-            return QCEngine3::DrawFrame();
+            const bool drawn = QCEngine3::DrawFrame();
+            host::Frame frame;
+            if (noteFrames && host::Headless()->ReadScreen(frame)) {
+                // FNV-1a over the picture shown.
+                uint64_t hash = 14695981039346656037ull;
+                for (uint32_t pixel : frame.pixels) {
+                    hash = (hash ^ pixel) * 1099511628211ull;
+                }
+                frames << updatesRun << " " << frame.width << "x" << frame.height << " " << hash
+                       << "\n";
+            }
+            return drawn;
         }
         updatedSinceDraw = false;
         return true;
     }
     RunTrace trace;
+    // With `noteFrames`, each picture shown, by its update.
+    bool noteFrames = false;
+    std::ostringstream frames;
 
 private:
     int drawnAt_ = -10;
@@ -175,6 +194,25 @@ Playback StartPlayback(const std::string& dir, const std::string& demo, bool fas
     return played;
 }
 
+// Starts the demo's playback in a fresh process, in a window grown to a wide shape, with the real
+// pointer held at (`x`, `y`) of the window's client area; it notes every picture it shows.
+Playback StartPointerPlayback(const std::string& dir, const std::string& demo,
+                              const std::string& name, int x, int y) {
+    Playback played;
+    played.folder = dir + "/" + name;
+    std::filesystem::create_directories(played.folder);
+    played.child = tovina::test::StartTestChild(
+            "ChildProcess.DemoReplayRole",
+            {std::string(RoleVariable) + "=pointer " + std::to_string(x) + " " + std::to_string(y),
+             std::string(OutVariable) + "=" + played.folder + "/trace.txt",
+             std::string(FolderVariable) + "=" + played.folder,
+             std::string(Dovra::DeveloperDiagnostics::OptionsVariable) + "=-play -demofile " +
+                     demo},
+            played.folder + "/child.log");
+    EXPECT_GT(played.child, 0);
+    return played;
+}
+
 // Waits for the playback's end and reads its trace and pref.dat.
 void FinishPlayback(Playback& played) {
     if (played.child <= 0) {
@@ -198,12 +236,38 @@ TEST(ChildProcess, DemoReplayRole) {
     if (std::string(role) == "fast") {
         h->PushChar(u'm'); // the playback key: run to the end
     }
+    int pointerX = 0;
+    int pointerY = 0;
+    const bool pointer = std::sscanf(role, "pointer %d %d", &pointerX, &pointerY) == 2;
+    if (pointer) {
+        h->SetDesktop(host::DesktopMode{1280, 720, 32, 60}, false);
+    }
     auto* game = new PlaybackGame();
+    game->noteFrames = pointer;
+    if (pointer) {
+        // A demo plays in a window; this one grows to the desktop's shape, so black bars stand
+        // left and right of the picture, as around a full-screen picture on a wide desktop.
+        game->correctAspect = true;
+        game->aspectRatio = Dovra::Fraction(16, 9);
+    }
     EngineGameInstance = game;
     game->prefs.SetFilePath(std::string(std::getenv(FolderVariable)) + "/pref.dat");
     game->Initialize();
+    const int pictureX = game->display != nullptr ? game->display->presentationRect.x : -1;
+    if (pointer) {
+        // The real pointer, at its place in the window's client area.
+        int windowX = 0;
+        int windowY = 0;
+        h->GetWindowPosition(windowX, windowY);
+        h->SetCursorPosition(windowX + pointerX, windowY + pointerY);
+    }
     game->Run();
-    tovina::test::WriteFile(std::getenv(OutVariable), game->trace.Ended(*game));
+    if (pointer) {
+        tovina::test::WriteFile(std::getenv(OutVariable), "picture at " + std::to_string(pictureX) +
+                                                                  "\n" + game->frames.str());
+    } else {
+        tovina::test::WriteFile(std::getenv(OutVariable), game->trace.Ended(*game));
+    }
     std::_Exit(0);
 }
 
@@ -243,4 +307,47 @@ TEST(DemoReplay, AFullScreenSurvivalSessionReplaysWindowedPlainAndFastForwardedT
         EXPECT_EQ(FirstDifference(played.trace, recorded), "");
         EXPECT_TRUE(played.pref == recordedPref) << "pref.dat differs from the recording's";
     }
+}
+
+// A demo recorded full screen on a wide desktop, its pointer over the menu's buttons, plays back
+// the same pictures wherever the real pointer lies: on the picture or on a black bar, where the
+// game's own cursor would be left out for a player's pointer.
+TEST(DemoReplay, APlaybacksPicturesDoNotDependOnWhereTheRealPointerLies) {
+    const std::string dir = tovina::test::ScratchDir() + "/demo-pointer";
+    std::filesystem::create_directories(dir);
+    const std::string demo = dir + "/menu.dmo";
+    {
+        WholeGameKit kit;
+        kit.FullScreenOn(1280, 720);
+        setenv(Dovra::DeveloperDiagnostics::OptionsVariable, ("-record -demofile " + demo).c_str(),
+               1);
+        kit.Play([](WholeGameKit& k) {
+            ASSERT_TRUE(k.CreateFirstProfile(u"Demi"));
+            QCCandyWidget* career = k.Find("main_menu/main_menu_dlg/career");
+            ASSERT_NE(career, nullptr);
+            const Dovra::IntRect r = career->GetScreenRect();
+            for (int i = 0; i < 8; ++i) {
+                k.MoveTo(r.x + 10 + 20 * i, r.y + r.height / 2);
+                ASSERT_TRUE(k.Updates(15));
+            }
+            k.MoveTo(400, 500);
+            ASSERT_TRUE(k.Updates(30));
+            host::Headless()->PushSimple(host::EventType::Close);
+            EXPECT_FALSE(k.Updates(20)) << "the game did not quit";
+        });
+        unsetenv(Dovra::DeveloperDiagnostics::OptionsVariable);
+    }
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(std::filesystem::exists(demo));
+
+    // The window's client area is 1066 x 600: the picture lies from x 133 to 933, the bars left
+    // and right of it.
+    Playback onPicture = StartPointerPlayback(dir, demo, "picture", 533, 300);
+    Playback onBar = StartPointerPlayback(dir, demo, "bar", 40, 300);
+    FinishPlayback(onPicture);
+    FinishPlayback(onBar);
+    EXPECT_EQ(onPicture.trace.rfind("picture at 133\n", 0), 0u) << onPicture.trace.substr(0, 80);
+    EXPECT_GT(std::count(onPicture.trace.begin(), onPicture.trace.end(), '\n'), 20)
+            << "too few pictures noted";
+    EXPECT_EQ(FirstDifference(onBar.trace, onPicture.trace), "");
 }

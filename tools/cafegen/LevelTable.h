@@ -9,8 +9,9 @@
 // - Every product a day asks for is made in its café: the coffee machine and the three workers
 //   every café has. A wish is one product or a pair (the boss joins two products only into a
 //   pair some client wants, so no wish of three can be carried).
-// - A day offers a functional upgrade only while the catalogue has one left for its café when
-//   every earlier offer was taken (cfg.xml's "upgrade" section; checked by the tests).
+// - A day offers a functional upgrade only while the catalogue has one left for its café whatever
+//   was chosen at every earlier offer (cfg.xml's "upgrade" section; the validator's rule,
+//   tools/cafegen/UpgradeRules.h).
 // - A survival client's wishes are drawn one order list at a time, each list offering the whole
 //   menu of its stretch with equal weights, so every wish of the menu can come first. The lists'
 //   probs give the number of wishes: a client wishes again a little more often than the

@@ -16,10 +16,12 @@
 #include "engine/scene/QCPickItem.h"
 #include "game/screens/PageTurn.h"
 #include "tools/cafegen/CafeRules.h"
+#include "tools/cafegen/EntryRules.h"
 #include "tools/cafegen/LayoutRules.h"
 #include "tools/cafegen/NameRules.h"
 #include "tools/cafegen/PictureRules.h"
 #include "tools/cafegen/PopupRules.h"
+#include "tools/cafegen/UpgradeRules.h"
 #include "tools/cafegen/WishRules.h"
 #include "tools/cafegen/WordRules.h"
 
@@ -1221,6 +1223,20 @@ void Checker::Run() {
             [&](const std::string& file, const std::string& element, const std::string& what) {
                 Problem(file, element, what);
             })
+            .Run();
+    UpgradeRules(
+            Root("cfg\\cfg.xml", "root"),
+            [&](const std::string& file) {
+                return files_.Has(file) ? Root(file, "level") : pugi::xml_node();
+            },
+            [&](const std::string& file, const std::string& element, const std::string& what) {
+                Problem(file, element, what);
+            })
+            .Run();
+    EntryRules(files_, Root("cfg\\ui.xml", "root"),
+               [&](const std::string& element, const std::string& what) {
+                   Problem("cfg\\ui.xml", element, what);
+               })
             .Run();
 }
 

@@ -11,6 +11,10 @@
 //   (tools/cafegen/WishRules.h);
 // - one word for one thing in every text, and each day's words naming what the day brings
 //   (tools/cafegen/WordRules.h);
+// - every upgrade a day or survival stage offers has an entry left, whatever was chosen before
+//   (tools/cafegen/UpgradeRules.h);
+// - the caret and selection of each text entry stand out from the field behind them
+//   (tools/cafegen/EntryRules.h);
 // - each level of a career day (l1..l59) or survival café (e1..e3) the data holds: its scene, the boss and the popup item, clients and
 //   their places, workers and their tables, status objects and their persons, pick points and
 //   the walk-graph edges that reach them, the events and the records of their client types;

@@ -159,6 +159,37 @@ TEST_F(Cursors, TheOverlayIsDrawnAtTheMouseMinusTheHotSpotOnlyWhileEnabled) {
     EXPECT_EQ(PixelAt(*clean, 10, 20), kBlack);
 }
 
+// On the letterbox bars the system's arrow stands for the pointer and the overlay is left out; a
+// demo's playback draws the overlay wherever its recorded pointer is, whatever the bars' flag
+// (which follows the real pointer) says, so its pictures never depend on the real pointer.
+TEST_F(Cursors, OnTheBarsTheOverlayIsLeftOutExceptWhileADemoPlays) {
+    const struct {
+        const char* what;
+        bool onBars;
+        bool playingDemo;
+        bool drawn;
+    } cases[] = {
+            {"on the picture", false, false, true},
+            {"on the bars", true, false, false},
+            {"a demo's playback, the real pointer on the picture", false, true, true},
+            {"a demo's playback, the real pointer on the bars", true, true, true},
+    };
+    engine->widgetManager->lastMouseX = 10;
+    engine->widgetManager->lastMouseY = 20;
+    cursors().SetMode("active");
+    cursors().EnableDrawing();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->pointerOnBars = c.onBars;
+        engine->playingDemo = c.playingDemo;
+        auto target = SolidImage(32, 32, kBlack);
+        Dovra::Graphics g(target.get());
+        cursors().Draw(&g);
+        EXPECT_EQ(PixelAt(*target, 10, 19), c.drawn ? kBlue : kBlack);
+    }
+    engine->playingDemo = false;
+}
+
 TEST_F(Cursors, AModeChosenOnAnotherThreadReachesTheFrameworkOnTheMainThread) {
     engine->mainThreadId = win32::GetCurrentThreadId();
     std::thread([&] { cursors().SetMode("normal"); }).join();

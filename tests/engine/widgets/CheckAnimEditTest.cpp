@@ -305,19 +305,19 @@ TEST_F(Entry, EnterAndEscapeGoToTheWidgetHoldingTheParentWhenThereIsOne) {
     loose.HandleKey(13, 0);
 }
 
-// The caret is a bar 2 pixels wide in the text's colour (white here), never the highlight's: a
-// highlight chosen for a selection may hardly differ from the box.
-TEST_F(Entry, TheCaretBlinksInTheTextColourAndTheSelectionDrawsInTheHighlightColour) {
+// The highlight colour (blue here) fills the caret bar, 2 pixels wide, and the selection, whose
+// characters take their hover colour (black) over it.
+TEST_F(Entry, TheCaretBlinksAndItAndTheSelectionDrawInTheHighlightColour) {
     QCEditWidget* e = MakeEntry();
     Type(u"abc");
     Dovra::MemoryImage screen;
     EXPECT_TRUE(e->CaretVisible());
     DrawTree(board, screen);
     // After "abc" (three glyphs of 8 from x 4): the bar at 28 and 29, the box beyond it.
-    EXPECT_PIXEL(screen, 28, 10, 0xFFFFFFFFu);
-    EXPECT_PIXEL(screen, 29, 10, 0xFFFFFFFFu);
+    EXPECT_PIXEL(screen, 28, 10, 0xFF0000FFu);
+    EXPECT_PIXEL(screen, 29, 10, 0xFF0000FFu);
     const uint32_t box = Pixel(screen, 31, 10);
-    EXPECT_NE(box, 0xFFFFFFFFu);
+    EXPECT_NE(box, 0xFF0000FFu);
     Tick(41);
     EXPECT_FALSE(e->CaretVisible());
     DrawTree(board, screen);

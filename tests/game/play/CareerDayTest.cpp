@@ -122,7 +122,8 @@ TEST_F(CareerDay, AClientEventOfATypeWithoutParametersNeverHoldsTheDay) {
     EXPECT_FALSE(board().playing);
 }
 
-TEST(CareerDayEnd, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMetAndAnEntryLeft) {
+// The screen opens also when the day's kind has nothing left: it then shows no tray.
+TEST(CareerDayEnd, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMet) {
     struct Case {
         const char* name;
         int profileDay;
@@ -138,8 +139,7 @@ TEST(CareerDayEnd, TheUpgradeIsOfferedOnlyOnTheCurrentDayWithTheGoalMetAndAnEntr
             {"replay of an earlier day", 4, 300, u" upgrade=\"func\"", false, false},
             {"no upgrade", 3, 300, u"", false, false},
             {"unknown kind", 3, 300, u" upgrade=\"functional\"", false, false},
-            // The screen would open empty.
-            {"every entry of the kind bought", 3, 300, u" upgrade=\"func\"", true, false},
+            {"every entry of the kind bought", 3, 300, u" upgrade=\"func\"", true, true},
             {"the other kind bought", 3, 300, u" upgrade=\"vis\"", true, true},
     };
     for (const Case& c : cases) {

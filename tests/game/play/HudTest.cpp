@@ -1,6 +1,6 @@
 // The in-game HUD: the day clock's frames and its alarm, a single-frame clock, the survival stage
 // clock hidden while an upgrade waits, ResetDisplays, lives, hint pages, the no-breakdown icon, the
-// upgrade button of a first survival run, and a UI document without the HUD's widgets.
+// upgrade button of a first survival run as declared, and a UI document without the HUD's widgets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -202,29 +202,37 @@ TEST(HudDays, TheNoBreakdownIconFollowsTheDaysParameter) {
     }
 }
 
-// A document may declare the survival part's upgrade button shown: the first survival run of a
-// new board starts without it all the same, as every later run does, and a stage that brings an
-// upgrade shows it.
-TEST(HudDays, TheFirstSurvivalRunStartsWithoutTheUpgradeButtonWhateverTheDocumentDeclares) {
-    CafeDayKit first;
-    std::u16string ui = std::u16string(cafetest::kHudDialog) + cafetest::kMiniGameDialog;
-    for (const std::u16string name : {u"name=\"upgrade_btn\"", u"name=\"upgrade_back\""}) {
-        const size_t at = ui.find(name);
-        ASSERT_NE(at, std::u16string::npos);
-        ui.insert(at + name.size(), u" visible=\"true\"");
+// The HUD is reset when play stops, not before: the first survival run of a new board shows the
+// upgrade button and its back as the document declares them (the sample declares them hidden); a
+// stage that brings an upgrade shows them, and the stop of play hides them for the next run.
+TEST(HudDays, TheUpgradeButtonIsAsTheDocumentDeclaresUntilPlayStops) {
+    for (const bool declaredShown : {false, true}) {
+        SCOPED_TRACE(declaredShown ? "declared shown" : "declared hidden");
+        CafeDayKit first;
+        std::u16string ui = std::u16string(cafetest::kHudDialog) + cafetest::kMiniGameDialog;
+        for (const std::u16string name : {u"name=\"upgrade_btn\"", u"name=\"upgrade_back\""}) {
+            const size_t at = ui.find(name);
+            ASSERT_NE(at, std::u16string::npos);
+            ui.insert(at + name.size(),
+                      declaredShown ? u" visible=\"true\"" : u" visible=\"false\"");
+        }
+        first.WriteUi(ui);
+        first.WriteLevel(1, true,
+                         LevelDocument(u"<events_queue><stages><stage points=\"100\"/>"
+                                       u"<stage points=\"200\"/></stages></events_queue>"
+                                       u"<stages><stage num=\"2\" upgrade=\"func\"/></stages>"));
+        first.StartDay(1, true);
+        EXPECT_TRUE(first.HudShows("left_survival_part"));
+        EXPECT_EQ(first.HudShows("left_survival_part/upgrade_btn"), declaredShown);
+        EXPECT_EQ(first.HudShows("left_survival_part/upgrade_back"), declaredShown);
+        first.Board().AddMoney(100);
+        EXPECT_TRUE(first.HudShows("left_survival_part/upgrade_btn"));
+        EXPECT_TRUE(first.HudShows("left_survival_part/upgrade_back"));
+        first.Board().StopPlay();
+        first.StartDay(1, true);
+        EXPECT_FALSE(first.HudShows("left_survival_part/upgrade_btn")) << "the next run";
+        EXPECT_FALSE(first.HudShows("left_survival_part/upgrade_back"));
     }
-    first.WriteUi(ui);
-    first.WriteLevel(1, true,
-                     LevelDocument(u"<events_queue><stages><stage points=\"100\"/>"
-                                   u"<stage points=\"200\"/></stages></events_queue>"
-                                   u"<stages><stage num=\"2\" upgrade=\"func\"/></stages>"));
-    first.StartDay(1, true);
-    EXPECT_TRUE(first.HudShows("left_survival_part"));
-    EXPECT_FALSE(first.HudShows("left_survival_part/upgrade_btn"));
-    EXPECT_FALSE(first.HudShows("left_survival_part/upgrade_back"));
-    first.Board().AddMoney(100);
-    EXPECT_TRUE(first.HudShows("left_survival_part/upgrade_btn"));
-    EXPECT_TRUE(first.HudShows("left_survival_part/upgrade_back"));
 }
 
 TEST(HudDays, AUiDocumentWithoutTheHudsWidgetsPlaysADayWithoutThem) {

@@ -1,8 +1,9 @@
 // The upgrade catalogue, the mini-game and the two screens inside the game's play board: a chain
-// pays through the board, and in survival the upgrade screen takes the waiting kinds in turn,
-// hides the HUD's upgrade button with the last one and never opens with nothing to offer.
+// pays through the board, and in survival the upgrade screen takes the waiting kinds in turn and
+// hides the HUD's upgrade button with the last one, also when a kind has nothing left to offer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -122,30 +123,34 @@ TEST_F(UpgradeBoardLinks, SurvivalOffersTheWaitingKindsInTurnAndThenHidesTheButt
     EXPECT_EQ(board->GetUpgradeLevel("bonus", "money"), 1);
 }
 
-TEST_F(UpgradeBoardLinks, TheScreenStaysShutWithNothingOnOfferAndWaitingKindsWithoutEntriesGo) {
+// A waiting kind whose café has nothing left still opens the screen: it shows no tray, buys
+// nothing and takes the kind, so the next waiting kind comes with the next opening.
+TEST_F(UpgradeBoardLinks, AKindWithNothingLeftOpensTheScreenWithNoTrayAndSelectsNothing) {
     // Café 1: the catalogue's one visual entry is café 2's.
     board->survival = true;
     board->loadedLevel = 1;
     board->ApplyUpgrades();
     auto* screen = dynamic_cast<QCBoard_Upgrade*>(board->upgradeScreen);
     ASSERT_NE(screen, nullptr);
+    const UpgradeLevels before = board->survivalUpgradeLevels;
 
-    EXPECT_FALSE(board->ShowUpgradeBoard()) << "nothing waits";
-    EXPECT_FALSE(screen->visible);
-
-    board->pendingUpgradeKinds = {UPGRADE_VISUAL};
-    board->hud->ShowUpgradeButton(true);
-    EXPECT_FALSE(board->ShowUpgradeBoard());
-    EXPECT_FALSE(screen->visible);
-    EXPECT_TRUE(board->pendingUpgradeKinds.empty());
-    EXPECT_FALSE(board->hud->upgradeButton->visible);
-    EXPECT_FALSE(board->hud->upgradeButtonBack->visible);
-
-    // A kind with entries behind one without: the screen opens on it.
     board->pendingUpgradeKinds = {UPGRADE_VISUAL, UPGRADE_FUNCTIONAL};
     board->hud->ShowUpgradeButton(true);
-    ASSERT_TRUE(board->ShowUpgradeBoard());
+    board->ShowUpgradeBoard();
     EXPECT_TRUE(screen->visible);
+    EXPECT_EQ(screen->offeredCount, 0);
+    EXPECT_EQ(screen->current, nullptr);
+    for (QCCandyWidget* tray : screen->trays) {
+        EXPECT_FALSE(tray->visible);
+    }
+    EXPECT_EQ(std::memcmp(before.levels, board->survivalUpgradeLevels.levels, sizeof before.levels),
+              0)
+            << "nothing bought";
+    EXPECT_TRUE(board->hud->upgradeButton->visible) << "a second kind still waits";
+    screen->OnButtonClicked(reinterpret_cast<intptr_t>(screen->acceptButton));
+    EXPECT_FALSE(screen->visible);
+
+    board->ShowUpgradeBoard();
     EXPECT_EQ(screen->offeredCount, 3);
     EXPECT_FALSE(board->hud->upgradeButton->visible);
     screen->OnButtonClicked(reinterpret_cast<intptr_t>(screen->acceptButton));

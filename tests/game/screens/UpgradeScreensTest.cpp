@@ -343,22 +343,49 @@ TEST_F(UpgradeScreensTest, TheSampleScreensCanBeClosedAndStartWithAnEmptyRow) {
     }
 }
 
-// Trays a document declares shown stand for nothing unless an entry fills them: opening shows one
-// tray per offered entry and hides the others.
-TEST_F(UpgradeScreensTest, OnlyTraysWithAnEntryShowWhateverTheDocumentDeclares) {
-    XmlNode sample = SampleUi();
-    for (const auto& [dayKind, shown] :
-         {std::pair<int32_t, std::vector<bool>>{1, {true, true, true, false}},
-          {0, {false, false, false, false}}}) {
-        SCOPED_TRACE(dayKind);
-        shop.dayKind = dayKind;
-        auto* sampleUpgrade = new QCBoard_Upgrade(engine.get(), sample, &shop);
-        board->AddNamedChild("sampleupgrade" + std::to_string(dayKind), sampleUpgrade);
-        ASSERT_EQ(sampleUpgrade->trays.size(), 4u);
-        sampleUpgrade->Show();
+// Opening shows the trays of the offered entries; trays beyond them keep the visibility they had,
+// so what a screen shows with fewer entries is the document's to declare: the sample declares its
+// four trays hidden, and a document that declared them shown would show them.
+TEST_F(UpgradeScreensTest, TraysBeyondTheOfferedEntriesKeepTheVisibilityTheDocumentDeclares) {
+    const std::u16string hidden = u"height=\"100\" visible=\"false\"><element type=\"qcbutton\"";
+    const std::u16string shown = u"height=\"100\" visible=\"true\"><element type=\"qcbutton\"";
+    struct Case {
+        const char* what;
+        bool declaredShown;
+        int32_t dayKind;
         std::vector<bool> trays;
-        for (QCCandyWidget* tray : sampleUpgrade->trays) trays.push_back(tray->visible);
-        EXPECT_EQ(trays, shown);
+    };
+    const Case cases[] = {
+            {"the sample, three entries", false, 1, {true, true, true, false}},
+            {"the sample, nothing offered", false, 0, {false, false, false, false}},
+            {"trays declared shown, three entries", true, 1, {true, true, true, true}},
+            {"trays declared shown, nothing offered", true, 0, {true, true, true, true}},
+    };
+    std::ifstream in(tovina::test::SourcePath("data/sample/data/cfg/ui.xml"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::u16string sample(text.begin(), text.end());
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string ui = sample;
+        if (c.declaredShown) {
+            size_t at = 0;
+            int changed = 0;
+            while ((at = ui.find(hidden, at)) != std::u16string::npos) {
+                ui.replace(at, hidden.size(), shown);
+                ++changed;
+            }
+            ASSERT_EQ(changed, 4) << "the sample's four trays";
+        }
+        shop.dayKind = c.dayKind;
+        auto* screen = new QCBoard_Upgrade(engine.get(), LoadUi(ui), &shop);
+        board->AddNamedChild("sampleupgrade" + std::to_string(++made), screen);
+        ASSERT_EQ(screen->trays.size(), 4u);
+        screen->Show();
+        std::vector<bool> trays;
+        for (QCCandyWidget* tray : screen->trays) trays.push_back(tray->visible);
+        EXPECT_EQ(trays, c.trays);
+        screen->Hide();
     }
 }
 
