@@ -524,26 +524,30 @@ TEST(UserFolders, AGroupMayWriteOnlyWhenItIsTheUsersPrivateGroup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestUserDatabase database(kGroup, c.members, "", true, c.groupName);
         const std::string path = Fresh("grouped");
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-        if (::chown(path.c_str(), ::geteuid(), kGroup) != 0) {
-            GTEST_SKIP() << "cannot give a folder to a group of a test's own here (not root)";
-        }
+        // The folder's group is the user's primary group as the test's database has it: one of
+        // the test's own where the test may give it (root), else the user's real one.
+        const gid_t group = ::chown(path.c_str(), ::geteuid(), kGroup) == 0 ? kGroup : ::getegid();
+        TestUserDatabase database(group, c.members, "", true, c.groupName);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         const std::string reason = c.reason[0] == '\0' ? "" : path + c.reason;
         EXPECT_EQ(win32::CheckOwnFolder(path, c.kind), reason);
     }
     // The user's primary group is one thing, the group a folder has another: a group that is not
     // the user's primary group is not the user's, whatever its name and members.
-    TestUserDatabase database(kGroup + 1, {}, "");
     const std::string path = Fresh("other-group");
     ASSERT_EQ(::mkdir(path.c_str(), 0775), 0);
-    ASSERT_EQ(::chown(path.c_str(), ::geteuid(), kGroup), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0775), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    TestUserDatabase database(info.st_gid + 1, {}, "");
     const std::string problem = win32::CheckOwnFolder(path, win32::OwnFolder::NotWritableByOthers);
     EXPECT_EQ(problem.find("has other members"), std::string::npos) << problem;
     EXPECT_EQ(problem.rfind(path + " can be written by other users (the group ", 0), 0u) << problem;
+    EXPECT_TRUE(problem.find(" is not the player's own)") != std::string::npos ||
+                problem.find(" has no entry in the user database)") != std::string::npos)
+            << problem;
 }
 
 // An access list on a folder gives users and groups beyond the mode's three their own rights; the
