@@ -446,6 +446,13 @@ TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) 
     }
     std::string top = tovina::test::BuildPath("single-instance-XXXXXX");
     ASSERT_NE(::mkdtemp(top.data()), nullptr);
+    struct Removed {
+        std::string path;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removed{top};
     ::chmod(top.c_str(), 0755);
     ::chmod(tovina::test::ScratchDir().c_str(), 0711);
     const std::string home = top + "/home";
@@ -482,8 +489,6 @@ TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) 
     ASSERT_TRUE(holding) << tovina::test::ReadFile(said + "/holder.txt");
     EXPECT_EQ(met, 0) << "the copy in the namespace ran beside the first: "
                       << tovina::test::ReadFile(meeting);
-    std::error_code ignored;
-    fs::remove_all(top, ignored);
 }
 
 TEST(SingleInstance, TheDisplayIsNamedByHostAndNumberNotBySpelling) {
