@@ -169,6 +169,7 @@ struct Layout {
     const char* settings;             // the folder the settings end in, below top; "" refused
     std::vector<std::string> told;    // what the output says ("{top}" stands for the top folder,
                                       // "{uid}" for the player's id)
+    std::vector<std::string> untold = {}; // what it never says
 };
 
 void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
@@ -334,6 +335,18 @@ const std::vector<Layout>& Layouts() {
              "/dbhome/.config/tovina-registry",
              {"warning: HOME ({top}/home) is not used as the home folder ({top}/home can be "
               "written by other users); the home folder is {top}/dbhome, from the user database"}},
+            {"HomeOfASharedGroupThatTheUserDatabaseNamesToo",
+             "HOME 775 with a shared primary group, the very folder the user database names",
+             [](Scene& s) {
+                 s.groupName = "domain users";
+                 s.databaseHome = s.home;
+                 return s.Folder("/home", 0775);
+             },
+             "",
+             "",
+             {"told=: {top}/home can be written by other users (the group domain users is not "
+              "the player's own)\n"},
+             {"from the user database"}},
             {"HomeAStickyFolderWithALastDot",
              "HOME a shared sticky folder named with a last \".\" (as HOME=/tmp/.)",
              [](Scene& s) {
@@ -533,6 +546,10 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     }
     for (const std::string& line : layout.told) {
         EXPECT_NE(said.find(Replaced(line, scene)), std::string::npos)
+                << Replaced(line, scene) << "\nin: " << said;
+    }
+    for (const std::string& line : layout.untold) {
+        EXPECT_EQ(said.find(Replaced(line, scene)), std::string::npos)
                 << Replaced(line, scene) << "\nin: " << said;
     }
     std::error_code ignored;
