@@ -185,8 +185,20 @@ std::string GroupWriters(int fd, const struct stat& info, unsigned asked, uid_t 
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     ssize_t length = -1;
     for (;;) {
-        // A folder opened only to pass through (O_PATH) is read through its /proc name.
+        // A folder opened only to pass through (O_PATH) is read through its /proc name; without
+        // /proc, through the folder opened for reading.
         length = ::getxattr(proc.c_str(), "system.posix_acl_access", list.data(), list.size());
+        if (length < 0 && errno == ENOENT) {
+            const int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            length = readable < 0 ? -1
+                                  : ::fgetxattr(readable, "system.posix_acl_access", list.data(),
+                                                list.size());
+            const int error = errno;
+            if (readable >= 0) {
+                ::close(readable);
+            }
+            errno = error;
+        }
         if (length >= 0 || errno != ERANGE || list.size() > (1u << 20)) {
             break;
         }

@@ -268,6 +268,17 @@ const std::vector<Layout>& Layouts() {
              "",
              "/home/.config/tovina-registry",
              {"told={top}/shared/pd", "/shared/pd is a link another user made"}},
+            {"RootsLinkInAStickyFolder",
+             "XDG_DATA_HOME a link root made in a shared sticky folder (as /tmp): only the "
+             "player's own links are followed there",
+             [](Scene& s) {
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
+                 return s.Folder("/shared", 01777, s.root) && s.Folder("/home/Saves", 0700) &&
+                        s.Link("/home/Saves", "/shared/pd", 0);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"{top}/shared/pd is a link in a shared folder that the player did not make"}},
             {"LinkPlantedInASharedDataFolder",
              "a link another user planted in a shared sticky data folder",
              [](Scene& s) {
