@@ -19,6 +19,7 @@
 #include "game/screens/QCBoard_Splash.h"
 #include "game/screens/QCBoard_Survival.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/Shell.h"
 #include "platform/win32/UserFolders.h"
 
 QCEngine3* EngineGameInstance = nullptr;
@@ -42,11 +43,12 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
         damagedCopy_ = DamagedCopy{true, copy};
     });
     // Progress kept away from a HOME that may not be used (in the home folder the user database
-    // names): the player is told where it goes.
+    // names): the player is told where it goes. A data folder named by XDG_DATA_HOME never
+    // depended on HOME.
     std::string home;
     std::string why;
-    if (!prefs.FilePath().empty() && win32::HomeRefused(home, why) &&
-        prefs.Folder().rfind(home + "/", 0) != 0) {
+    if (!prefs.FilePath().empty() && win32::DataHomeFollowsHome() &&
+        win32::HomeRefused(home, why) && prefs.Folder().rfind(home + "/", 0) != 0) {
         savedElsewhere_ = SavedElsewhere{true, home, why, prefs.Folder()};
     }
 }

@@ -140,6 +140,11 @@ bool DataHomeParts(std::string& base, std::string& below, std::string* reason) {
 
 } // namespace
 
+bool DataHomeFollowsHome() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return data == nullptr || data[0] != '/';
+}
+
 std::string DataHomeFolder(std::string* reason) {
     std::string base;
     std::string below;

@@ -56,6 +56,10 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
 // The data folder itself, as named; empty (with reason set) when there is no home folder.
 std::string DataHomeFolder(std::string* reason = nullptr);
 
+// True when the application-data folder is the home folder's (~/.local/share: $XDG_DATA_HOME is
+// not set to an absolute path), so that which home folder is used decides where it is.
+bool DataHomeFollowsHome();
+
 // Makes the data folder and walks its whole path (MakeOwnFolderPath, UserFolders.h): below the
 // home folder ".local" and ".local/share" are the user's own too. Empty with folder set to the
 // path the walk went along; else the reason, with folder naming the data folder as it would be.

@@ -64,7 +64,7 @@ std::string MachineTempFolder() {
 
 LockFolders UserLockFolders() {
     LockFolders choice;
-    const std::string uid = std::to_string(::geteuid());
+    const std::string uid = std::to_string(RealUserId());
     const std::string machine = MachineTempFolder() + "/tovina-" + uid;
     std::string problem = MakeOwnFolder(machine, OwnFolder::Private);
     if (problem.empty()) {

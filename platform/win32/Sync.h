@@ -57,7 +57,9 @@ std::string NamedMutexFailure();
 // its fixed name (TMPDIR and XDG_RUNTIME_DIR differ between one user's shells and logins, so they
 // are not consulted), made with mode 0700; then "<home>/.cache/tovina-<host>-<uid>", so that a
 // name in /tmp another user took first cannot keep the game from a lock, and a start made while
-// that name was taken still meets one made after it was freed. Each is taken only when it is a
+// that name was taken still meets one made after it was freed. <uid> is the user's real id
+// (RealUserId): a start inside a user namespace that maps the user to another id (as root) still
+// meets the user's other starts. Each is taken only when it is a
 // real folder (no link) of this user's with no access for others; the home (HomeFolder) and its
 // ".cache" are checked as a folder path (MakeOwnFolderPath), so a home others may write holds no
 // lock. reason says why each refused one was refused. TOVINA_TEST_LOCK_ROOT, when it names an

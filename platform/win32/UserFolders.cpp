@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,15 +29,10 @@ const UserDatabase& SystemDatabase() {
     return *system;
 }
 
-struct GroupVerdict {
-    bool private_ = false;
-    std::string name;
-};
-
 struct DatabaseState {
     std::mutex lock;
     const UserDatabase* replaced = nullptr;
-    std::map<gid_t, GroupVerdict> groups; // answers so far, by group
+    std::map<gid_t, std::string> groups; // why each group judged so far is not the user's own
 };
 
 DatabaseState& Database() {
@@ -62,83 +58,56 @@ int WithBuffer(std::vector<char>& buffer, Lookup lookup) {
     return error;
 }
 
-// The user ids whose primary group is group, from the whole list of users. The list is walked
-// under a lock of its own: its position is the C library's, one for the process.
-void PrimaryMembers(gid_t group, std::vector<uid_t>& members) {
-    static std::mutex* walk = new std::mutex;
-    std::lock_guard<std::mutex> guard(*walk);
-    ::setpwent();
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> texts;
-        const int error = WithBuffer(texts, [&](std::vector<char>& buffer) {
-            return ::getpwent_r(&entry, buffer.data(), buffer.size(), &found);
-        });
-        if (error != 0 || found == nullptr) {
-            break;
-        }
-        if (found->pw_gid == group) {
-            members.push_back(found->pw_uid);
-        }
-    }
-    ::endpwent();
-}
-
-// Whether only this user and root belong to the group, and it is the primary group of one of
-// them: then writing by the group is writing by them.
-GroupVerdict JudgeGroup(gid_t group, uid_t user) {
-    {
-        std::lock_guard<std::mutex> guard(Database().lock);
-        const auto known = Database().groups.find(group);
-        if (known != Database().groups.end()) {
-            return known->second;
-        }
-    }
-    const UserDatabase& database = CurrentDatabase();
-    GroupVerdict verdict;
-    std::vector<uid_t> members;
-    if (database.GroupMembers(group, verdict.name, members)) {
-        UserDatabase::User entry;
-        std::string ignored;
-        const bool primaryOfUser = database.FindUser(user, entry, ignored) && entry.group == group;
-        const bool primaryOfRoot = database.FindUser(0, entry, ignored) && entry.group == group;
-        verdict.private_ = primaryOfUser || primaryOfRoot;
-        for (const uid_t member : members) {
-            if (member != user && member != 0) {
-                verdict.private_ = false;
-            }
-        }
-    }
-    if (verdict.name.empty()) {
-        verdict.name = std::to_string(group);
-    }
-    std::lock_guard<std::mutex> guard(Database().lock);
-    Database().groups[group] = verdict;
-    return verdict;
-}
-
 // ---- Sandboxes ---------------------------------------------------------------------------------
 
-// Inside a user namespace that does not map every user id (Flatpak, a container, unshare -U).
-bool InUserNamespace() {
-    static const bool inside = [] {
-        std::FILE* map = std::fopen("/proc/self/uid_map", "r");
-        if (map == nullptr) {
-            return false;
+// The id an id of this namespace stands for one level out, from a map of /proc/self (uid_map or
+// gid_map: lines of "inside outside count"); (id_t)-1 when the map does not hold it. whole is set
+// when the map maps every id to itself (no user namespace).
+id_t OutsideId(const char* mapFile, id_t id, bool& whole) {
+    whole = false;
+    std::FILE* map = std::fopen(mapFile, "r");
+    if (map == nullptr) {
+        whole = true; // no user namespaces here
+        return id;
+    }
+    id_t outside = static_cast<id_t>(-1);
+    unsigned long inner = 0;
+    unsigned long outer = 0;
+    unsigned long count = 0;
+    int lines = 0;
+    while (std::fscanf(map, "%lu %lu %lu", &inner, &outer, &count) == 3) {
+        ++lines;
+        whole = lines == 1 && inner == 0 && outer == 0 && count == 4294967295ul;
+        if (id >= inner && id - inner < count) {
+            outside = static_cast<id_t>(outer + (id - inner));
         }
-        unsigned long inner = 1;
-        unsigned long outer = 1;
-        unsigned long count = 0;
-        const bool whole = std::fscanf(map, "%lu %lu %lu", &inner, &outer, &count) == 3 &&
-                           inner == 0 && outer == 0 && count == 4294967295ul;
-        int more = 0;
-        while ((more = std::fgetc(map)) != EOF && (more == ' ' || more == '\n')) {
-        }
-        std::fclose(map);
-        return !(whole && more == EOF);
+    }
+    whole = whole && lines == 1;
+    std::fclose(map);
+    return outside;
+}
+
+struct Namespace {
+    bool inside = false;          // a user namespace that does not map every user id
+    bool playerElsewhere = false; // this user's or group's id stands for another one outside
+    uid_t realUser = 0;           // this user's id outside the namespace
+};
+
+const Namespace& UserNamespace() {
+    static const Namespace current = [] {
+        Namespace found;
+        bool wholeUsers = false;
+        bool wholeGroups = false;
+        const uid_t user = ::geteuid();
+        const gid_t group = ::getegid();
+        const id_t outsideUser = OutsideId("/proc/self/uid_map", user, wholeUsers);
+        const id_t outsideGroup = OutsideId("/proc/self/gid_map", group, wholeGroups);
+        found.inside = !wholeUsers;
+        found.playerElsewhere = outsideUser != user || outsideGroup != group;
+        found.realUser = outsideUser != static_cast<id_t>(-1) ? outsideUser : user;
+        return found;
     }();
-    return inside;
+    return current;
 }
 
 // How a user id outside the namespace's map shows inside it.
@@ -157,10 +126,126 @@ uid_t OverflowUid() {
 }
 
 // Root, or in a sandbox the overflow user (as root's folders show there) when no one else may write
-// the folder (sticky, as /tmp, is fine: there no one moves a name of another's).
+// the folder. A sticky folder others may write does not count: the overflow user stands for every
+// user outside the map, and such a folder of another user's would pass as root's.
 bool CountsAsRoot(uid_t owner, mode_t mode) {
-    return owner == 0 || (InUserNamespace() && owner == OverflowUid() &&
-                          ((mode & 0022) == 0 || (mode & S_ISVTX) != 0));
+    return owner == 0 || (UserNamespace().inside && owner == OverflowUid() && (mode & 0022) == 0);
+}
+
+// ---- Groups ------------------------------------------------------------------------------------
+
+// Why writing by the group is not writing by this user alone; empty when the group is this user's
+// private group: the user's primary group, bearing the user's name (the user-private-group
+// convention under which a user gets umask 002) and listing no other member. Nobody else's entry
+// is looked at: the user database need not list every user (a directory service seldom does).
+std::string JudgeGroup(gid_t group, uid_t user) {
+    {
+        std::lock_guard<std::mutex> guard(Database().lock);
+        const auto known = Database().groups.find(group);
+        if (known != Database().groups.end()) {
+            return known->second;
+        }
+    }
+    std::string why;
+    const UserDatabase& database = CurrentDatabase();
+    std::string name;
+    std::vector<std::string> listed;
+    UserDatabase::User entry;
+    std::string ignored;
+    if (UserNamespace().playerElsewhere) {
+        // The group ids shown here are not the real ones, so no group can be known as the user's.
+        why = "group write is not judged in a user namespace that maps the player to another id";
+    } else if (!database.FindGroup(group, name, listed)) {
+        why = "the group " + std::to_string(group) + " has no entry in the user database";
+    } else if (!database.FindUser(user, entry, ignored) || entry.group != group ||
+               entry.name != name) {
+        why = "the group " + name + " is not the player's own";
+    } else {
+        for (const std::string& member : listed) {
+            if (member != entry.name) {
+                why = "the group " + name + " has other members";
+            }
+        }
+    }
+    std::lock_guard<std::mutex> guard(Database().lock);
+    Database().groups[group] = why;
+    return why;
+}
+
+// ---- Access lists ------------------------------------------------------------------------------
+
+// Why someone but this user and root may do what `asked` names (rwx bits: 2 write, 7 any access)
+// through the folder's group bits: with an extended access list, those bits are its mask, and every
+// named user, the owning group and every named group it lists are judged; without one, the owning
+// group. Empty when only this user and root may. The list is read from the attribute
+// "system.posix_acl_access" (a 4-byte version, 2, then entries of a 2-byte tag, a 2-byte
+// permission and a 4-byte id, little-endian).
+std::string GroupWriters(int fd, const struct stat& info, unsigned asked, uid_t user) {
+    std::vector<unsigned char> list(512);
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t length = -1;
+    for (;;) {
+        // A folder opened only to pass through (O_PATH) is read through its /proc name; without
+        // /proc, through the folder opened for reading.
+        length = ::getxattr(proc.c_str(), "system.posix_acl_access", list.data(), list.size());
+        if (length < 0 && errno == ENOENT) {
+            const int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            length = readable < 0 ? -1
+                                  : ::fgetxattr(readable, "system.posix_acl_access", list.data(),
+                                                list.size());
+            const int error = errno;
+            if (readable >= 0) {
+                ::close(readable);
+            }
+            errno = error;
+        }
+        if (length >= 0 || errno != ERANGE || list.size() > (1u << 20)) {
+            break;
+        }
+        list.resize(list.size() * 4);
+    }
+    if (length < 0 && (errno == ENODATA || errno == EOPNOTSUPP)) {
+        return JudgeGroup(info.st_gid, user); // no access list: the mode is all there is
+    }
+    if (length < 0) {
+        return std::string("its access list cannot be read: ") + std::strerror(errno);
+    }
+    const auto word = [&](size_t at, size_t bytes) {
+        unsigned long value = 0;
+        for (size_t i = bytes; i-- > 0;) {
+            value = value << 8 | list[at + i];
+        }
+        return value;
+    };
+    const size_t size = static_cast<size_t>(length);
+    if (size < 4 || (size - 4) % 8 != 0 || word(0, 4) != 2) {
+        return "its access list is not one this program knows";
+    }
+    constexpr unsigned long kUser = 0x02, kOwningGroup = 0x04, kGroup = 0x08, kMask = 0x10;
+    unsigned long mask = 7;
+    for (size_t at = 4; at < size; at += 8) {
+        if (word(at, 2) == kMask) {
+            mask = word(at + 2, 2);
+        }
+    }
+    for (size_t at = 4; at < size; at += 8) {
+        const unsigned long tag = word(at, 2);
+        const unsigned long may = word(at + 2, 2) & mask & asked;
+        const auto id = static_cast<id_t>(word(at + 4, 4));
+        if (may == 0) {
+            continue;
+        }
+        if (tag == kUser && id != user && id != 0) {
+            return "its access list gives user " + std::to_string(id) + " access";
+        }
+        if (tag == kOwningGroup || tag == kGroup) {
+            const std::string why = JudgeGroup(tag == kGroup ? id : info.st_gid, user);
+            if (!why.empty()) {
+                return why;
+            }
+        }
+    }
+    return {};
 }
 
 // ---- Judging a folder --------------------------------------------------------------------------
@@ -171,7 +256,7 @@ enum class Place {
     Own,   // the base and below: this user's
 };
 
-std::string Judge(const struct stat& info, const std::string& path, Place place,
+std::string Judge(int fd, const struct stat& info, const std::string& path, Place place,
                   OwnFolder closedTo) {
     if (!S_ISDIR(info.st_mode)) {
         return path + " is not a folder";
@@ -194,24 +279,26 @@ std::string Judge(const struct stat& info, const std::string& path, Place place,
         return path + tooOpen;
     }
     if ((info.st_mode & groupMay) != 0) {
-        const GroupVerdict group = JudgeGroup(info.st_gid, user);
-        if (!group.private_) {
-            return path + tooOpen + " (the group " + group.name + " has other members)";
+        const std::string why = GroupWriters(fd, info, isPrivate ? 7 : 2, user);
+        if (!why.empty()) {
+            return path + tooOpen + " (" + why + ")";
         }
     }
     return {};
 }
 
-// Whether a link found in a folder is followed: made by this user or root, in a folder only they
-// write, or in a sticky folder others may write by this user or the folder's owner.
+// Whether a link found in a folder is followed: made by this user, or by root in a folder only
+// this user and root may write. In a sticky folder others may write (as /tmp) only this user's own
+// links are followed: inside a sandbox every other user's shows as one id.
 std::string JudgeLink(const struct stat& link, const struct stat& folder, const std::string& path) {
-    const uid_t user = ::geteuid();
-    if (link.st_uid != user && !CountsAsRoot(link.st_uid, folder.st_mode)) {
+    if (link.st_uid == ::geteuid()) {
+        return {};
+    }
+    if (!CountsAsRoot(link.st_uid, folder.st_mode)) {
         return path + " is a link another user made";
     }
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & 0022) != 0;
-    if (shared && link.st_uid != user && link.st_uid != folder.st_uid) {
-        return path + " is a link in a shared folder that its owner did not make";
+    if ((folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & 0022) != 0) {
+        return path + " is a link in a shared folder that the player did not make";
     }
     return {};
 }
@@ -282,18 +369,20 @@ public:
         if (::fstat(root, &folders_.back().info) != 0) {
             return std::string("/: ") + std::strerror(errno);
         }
-        std::string problem = Judge(folders_.back().info, "/", rootPlace, closedTo);
+        std::string problem = Judge(root, folders_.back().info, "/", rootPlace, closedTo);
         int links = 0;
         while (problem.empty() && !steps.empty()) {
             const Step step = steps.front();
             steps.pop_front();
-            if (step.name == ".") {
-                continue;
-            }
-            if (step.name == "..") {
-                if (folders_.size() > 1) {
+            if (step.name == "." || step.name == "..") {
+                if (step.name == ".." && folders_.size() > 1) {
                     ::close(folders_.back().fd);
                     folders_.pop_back();
+                }
+                // A base ending in "." or ".." names the folder reached: that one is the base.
+                if (step.place == Place::Own) {
+                    const Walked& named = folders_.back();
+                    problem = Judge(named.fd, named.info, named.path, Place::Own, closedTo);
                 }
                 continue;
             }
@@ -339,7 +428,7 @@ public:
                 return path + ": " + std::strerror(error);
             }
             folders_.push_back(next);
-            problem = Judge(next.info, path, step.place, closedTo);
+            problem = Judge(fd, next.info, path, step.place, closedTo);
         }
         return problem;
     }
@@ -433,6 +522,14 @@ std::string DatabaseHome(std::string& problem) {
     return entry.home;
 }
 
+// Whether two paths name one folder that is there.
+bool SameFolder(const std::string& one, const std::string& other) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // Tells the log once which HOME was refused and which folder is used instead.
 void TellRefusedHome(const std::string& home, const std::string& reason, const std::string& used) {
     static std::mutex* told = new std::mutex;
@@ -464,15 +561,16 @@ bool UserDatabase::FindUser(uid_t user, User& entry, std::string& problem) const
                           : "user " + std::to_string(user) + " has no entry in the user database";
         return false;
     }
+    entry.name = found->pw_name != nullptr ? found->pw_name : "";
     entry.group = found->pw_gid;
     entry.home = found->pw_dir != nullptr ? found->pw_dir : "";
     return true;
 }
 
-bool UserDatabase::GroupMembers(gid_t group, std::string& name, std::vector<uid_t>& members) const {
+bool UserDatabase::FindGroup(gid_t group, std::string& name,
+                             std::vector<std::string>& listed) const {
     struct group record {};
     struct group* found = nullptr;
-    std::vector<std::string> listed;
     std::vector<char> texts;
     const int error = WithBuffer(texts, [&](std::vector<char>& buffer) {
         return ::getgrgid_r(group, &record, buffer.data(), buffer.size(), &found);
@@ -484,16 +582,6 @@ bool UserDatabase::GroupMembers(gid_t group, std::string& name, std::vector<uid_
     for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
         listed.emplace_back(*member);
     }
-    for (const std::string& member : listed) {
-        passwd entry{};
-        passwd* user = nullptr;
-        std::vector<char> userTexts;
-        const int failed = WithBuffer(userTexts, [&](std::vector<char>& buffer) {
-            return ::getpwnam_r(member.c_str(), &entry, buffer.data(), buffer.size(), &user);
-        });
-        members.push_back(failed == 0 && user != nullptr ? user->pw_uid : static_cast<uid_t>(-1));
-    }
-    PrimaryMembers(group, members);
     return true;
 }
 
@@ -529,6 +617,14 @@ std::string HomeFolder(std::string* reason) {
                                                 : "HOME (" + refused + ") is not used: " + refusal;
     std::string problem;
     const std::string home = DatabaseHome(problem);
+    if (!refused.empty() && refused[0] == '/' && !home.empty() && SameFolder(home, refused)) {
+        // The database names the folder HOME named, refused already: there is no home folder,
+        // and the reason is told once, by whoever needed one.
+        if (reason != nullptr) {
+            *reason = refusal;
+        }
+        return {};
+    }
     if (!refused.empty()) {
         TellRefusedHome(refused, refusal, home);
     }
@@ -537,6 +633,8 @@ std::string HomeFolder(std::string* reason) {
     }
     return home;
 }
+
+uid_t RealUserId() { return UserNamespace().realUser; }
 
 std::string CheckOwnFolder(const std::string& path, OwnFolder closedTo) {
     std::string folder;

@@ -8,27 +8,31 @@
 //   the folder above it without following a link, and judged on what was opened. Nothing is
 //   resolved beforehand: the base a caller names ($HOME, $XDG_DATA_HOME, $XDG_CONFIG_HOME) is
 //   walked by the same rules as the folders below it.
+// - A base ending in "." or ".." names the folder the walk reaches there: that folder is the base.
 // - Folders above the base belong to root or this user. Inside a user namespace (a sandbox, whose
 //   /proc/self/uid_map does not map every user id), a folder there that belongs to the overflow
-//   user (/proc/sys/kernel/overflowuid: how root's folders show in the sandbox) and that no one
-//   else may write (or that is sticky, as /tmp) counts as root's. The base and every folder below it belong to this user.
+//   user (/proc/sys/kernel/overflowuid: how root's folders, and every other unmapped user's, show
+//   in the sandbox) and that no one else may write counts as root's; a sticky one others may
+//   write does not. The base and every folder below it belong to this user.
 // - No one else may write a folder: not the others (a sticky folder above the base, as /tmp, is
-//   fine: there only the owner of a name can move it), and not the folder's group unless it is a
-//   private group: the primary group of this user (or of root) that no one but this user and root
-//   belongs to (nobody else's primary group, no other member listed). A group with a second member
-//   is refused. OwnFolder::Private (run-time files) asks the same of reading: no access for
-//   others, nor for a group that is not private.
-// - A link on the way is followed when this user or root made it, in a folder only they can
-//   write: its owner is this user or root (or the overflow user, as above), and in a sticky folder
-//   others may write it is this user's or that folder's owner's (the kernel's rule for such
-//   folders). Every folder of its target is judged by the same rules: the target's last folder
-//   takes the link's place (above the base or the user's own), the folders leading to it count
-//   as above the base. A link another user made is refused, at most 40 links are followed.
+//   fine: there only the owner of a name can move it), and not the folder's group unless it is
+//   this user's private group: the primary group, bearing the user's name and listing no other
+//   member (no list of all users is read). Inside a namespace that maps this user or its group to
+//   another id no group counts as private. With an extended access list (its mask is the mode's
+//   group bits) every named user but this user and root, the owning group and every named group
+//   are judged alike. OwnFolder::Private (run-time files) asks the same of any access: none for
+//   others, nor for a group that is not private, nor for a list's entry.
+// - A link on the way is followed when this user made it, or root (or the overflow user, as
+//   above) in a folder only they can write; in a sticky folder others may write only this user's
+//   own. Every folder of its target is judged by the same rules: the target's last folder takes
+//   the link's place (above the base or the user's own), the folders leading to it count as above
+//   the base. A link another user made is refused, at most 40 links are followed.
 // - The checks are made once; later uses go by the path handed back, the one the walk went along
 //   (links replaced by their targets). They hold because no other user can change a name on that
 //   path. This user, or root, can still change the names afterwards.
 // - The home folder is $HOME when that is an absolute path whose walk passes (HOME itself this
-//   user's own), else the user database's entry for this user; never a shared folder such as /tmp.
+//   user's own), else the user database's entry for this user (none when that names the very
+//   folder HOME named); never a shared folder such as /tmp.
 //   A refused HOME is told in the log (once for each refusal), naming it, the reason and the
 //   folder used instead.
 // - A folder made here gets mode 0700.
@@ -74,26 +78,29 @@ std::string MakeOwnFolderPath(const std::string& base, const std::string& below,
 std::string CheckOwnFolderPathSoFar(const std::string& base, const std::string& below,
                                     OwnFolder closedTo, std::string& folder);
 
-// What the rules ask of the user database: the system's (getpwuid_r, getgrgid_r and the list of
-// users), unless a test puts its own in place (UseUserDatabase) to give a layout a group with a
-// second member or a user an entry.
+// What the rules ask of the user database: the system's (getpwuid_r, getgrgid_r), unless a test
+// puts its own in place (UseUserDatabase) to give a layout a group with a second member, a group
+// of another name or a user an entry. No list of all users is ever read.
 class UserDatabase {
 public:
     virtual ~UserDatabase() = default;
     struct User {
+        std::string name; // the login name
         gid_t group = 0;  // primary group
         std::string home; // as the entry names it, may be empty
     };
     // The user's entry; false with problem set ("user 1234 has no entry in the user database").
     virtual bool FindUser(uid_t user, User& entry, std::string& problem) const;
-    // Everyone who belongs to the group: each user whose primary group it is and each member it
-    // lists (a listed name without an entry of its own as (uid_t)-1, no one here). False when the
-    // group has no entry.
-    virtual bool GroupMembers(gid_t group, std::string& name, std::vector<uid_t>& members) const;
+    // The group's name and the members its entry lists by name; false when it has no entry.
+    virtual bool FindGroup(gid_t group, std::string& name, std::vector<std::string>& listed) const;
 };
 
 // Puts a database in place of the system's for the whole process (nullptr: the system's again);
 // answers about groups are remembered until the next call. Tests only.
 void UseUserDatabase(const UserDatabase* database);
+
+// This user's id outside the user namespace the process runs in (one level out), the id other
+// processes of the user know it by; geteuid() where no namespace maps it to another.
+uid_t RealUserId();
 
 } // namespace win32

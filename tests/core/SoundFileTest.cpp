@@ -348,45 +348,48 @@ TEST_F(SoundFileTest, ALongSourceNameIsComparedOnItsFirst255Characters) {
     EXPECT_EQ(second.DataSize(2), 4);
 }
 
-TEST_F(SoundFileTest, TheCacheIsNeverWrittenWhereAnotherUserCouldPlaceIt) {
-    const std::string theirs = folder->Root() + "/theirs";
-    const std::string data = folder->Root() + "/data";
-    struct Case {
-        const char* what;
-        std::function<bool()> spoil; // false: cannot be set up here
-    };
-    const Case cases[] = {
-            {"the data folder writable by everyone",
-             [&] { return ::chmod(data.c_str(), 0777) == 0; }},
-            {"the cache folder a link another user made to a folder of theirs",
-             [&] {
-                 std::filesystem::create_directories(theirs);
-                 ::chmod(theirs.c_str(), 0777);
-                 return ::symlink(theirs.c_str(), (data + "/cached").c_str()) == 0 &&
-                        ::lchown((data + "/cached").c_str(), 65534, 65534) == 0;
-             }},
-    };
-    const Bytes au = Au(1, 8000, 1, Bytes{0x81, 0x90});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(data);
-        std::filesystem::create_directories(data);
-        if (!c.spoil()) {
-            continue; // giving a link to another user needs root
-        }
+// A sound loaded while the data folder is spoiled by `spoil` still plays, and nothing is cached
+// there nor in the other user's folder; then, with the data folder the player's own again, the
+// cache is made for the player alone.
+class SoundCacheSpoiledTest : public SoundFileTest {
+protected:
+    std::string Theirs() const { return folder->Root() + "/theirs"; }
+    std::string Data() const { return folder->Root() + "/data"; }
+
+    void ExpectNothingCachedWhileSpoiled() {
+        const Bytes au = Au(1, 8000, 1, Bytes{0x81, 0x90});
         WriteBytes("spoiled.au", au);
         ASSERT_TRUE(manager->LoadSoundInto(1, "spoiled")) << "the sound still plays";
-        EXPECT_FALSE(std::filesystem::exists(data + "/cached/spoiled.wav"));
-        EXPECT_TRUE(!std::filesystem::exists(theirs) || std::filesystem::is_empty(theirs));
+        EXPECT_FALSE(std::filesystem::exists(Data() + "/cached/spoiled.wav"));
+        EXPECT_TRUE(!std::filesystem::exists(Theirs()) || std::filesystem::is_empty(Theirs()));
+        // A data folder of the player's own caches, in a folder made for the player alone.
+        ::chmod(Data().c_str(), 0700);
+        std::filesystem::remove(Data() + "/cached");
+        ASSERT_TRUE(manager->LoadSoundInto(2, "spoiled"));
+        EXPECT_TRUE(std::filesystem::exists(CacheFile("spoiled")));
+        struct stat info {};
+        ASSERT_EQ(::stat((Data() + "/cached").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
     }
-    // A data folder of the player's own caches, in a folder made for the player alone.
-    ::chmod(data.c_str(), 0700);
-    std::filesystem::remove(data + "/cached");
-    ASSERT_TRUE(manager->LoadSoundInto(2, "spoiled"));
-    EXPECT_TRUE(std::filesystem::exists(CacheFile("spoiled")));
-    struct stat info {};
-    ASSERT_EQ(::stat((data + "/cached").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+};
+
+TEST_F(SoundCacheSpoiledTest, NothingIsCachedInADataFolderEveryoneMayWrite) {
+    std::filesystem::remove_all(Data());
+    std::filesystem::create_directories(Data());
+    ASSERT_EQ(::chmod(Data().c_str(), 0777), 0);
+    ExpectNothingCachedWhileSpoiled();
+}
+
+TEST_F(SoundCacheSpoiledTest, NothingIsCachedThroughALinkAnotherUserMadeToAFolderOfTheirs) {
+    std::filesystem::remove_all(Data());
+    std::filesystem::create_directories(Data());
+    std::filesystem::create_directories(Theirs());
+    ::chmod(Theirs().c_str(), 0777);
+    ASSERT_EQ(::symlink(Theirs().c_str(), (Data() + "/cached").c_str()), 0);
+    if (::lchown((Data() + "/cached").c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "giving a link to another user needs root";
+    }
+    ExpectNothingCachedWhileSpoiled();
 }
 
 TEST_F(SoundFileTest, AbsoluteNamesNeverTouchTheCache) {

@@ -412,6 +412,85 @@ TEST(SingleInstanceChild, MeetTheLock) {
     std::_Exit(GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
 }
 
+// Holds the lock until killed, and says so in the file TOVINA_HELD_FILE.
+TEST(SingleInstanceChild, HoldUntilKilled) {
+    if (!AdoptParentRuntime()) {
+        GTEST_SKIP() << "runs only as a child of SingleInstance tests";
+    }
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    if (mutex == nullptr || GetLastError() != ERROR_SUCCESS) {
+        std::fprintf(stderr, "not held: %s\n", NamedMutexFailure().c_str());
+        std::_Exit(2);
+    }
+    tovina::test::WriteFile(std::getenv("TOVINA_HELD_FILE"), "held");
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+    std::_Exit(0);
+}
+
+// A rootless container maps the user to root inside: the copy started there is the same user's
+// and meets the copy that runs outside. The user is a real one without root (uid and gid 4242
+// where the test is root). The home lies outside the shared temporary folder, which shows as
+// another user's inside the namespace.
+TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) {
+    const bool root = ::geteuid() == 0;
+    std::vector<std::string> asUser;
+    if (root) {
+        asUser = {"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"};
+    }
+    std::string probe = "unshare -U -r true >/dev/null 2>&1";
+    for (auto it = asUser.rbegin(); it != asUser.rend(); ++it) {
+        probe = *it + " " + probe;
+    }
+    if (std::system(probe.c_str()) != 0) {
+        GTEST_SKIP() << "no user namespace that maps the user to root here";
+    }
+    std::string top = tovina::test::BuildPath("single-instance-XXXXXX");
+    ASSERT_NE(::mkdtemp(top.data()), nullptr);
+    struct Removed {
+        std::string path;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removed{top};
+    ::chmod(top.c_str(), 0755);
+    ::chmod(tovina::test::ScratchDir().c_str(), 0711);
+    const std::string home = top + "/home";
+    fs::create_directories(home);
+    const uid_t user = root ? 4242 : ::getuid();
+    ASSERT_EQ(::chown(home.c_str(), user, root ? 4242 : ::getgid()), 0);
+    ::chmod(home.c_str(), 0700);
+    const std::string said = top + "/said";
+    fs::create_directories(said);
+    ASSERT_EQ(::chown(said.c_str(), user, root ? 4242 : ::getgid()), 0);
+    const std::string held = said + "/held";
+    const auto start = [&](bool inNamespace, const std::string& role, const std::string& output) {
+        tovina::test::ChildProgram child;
+        child.program = "/usr/bin/env";
+        child.args = asUser;
+        if (inNamespace) {
+            child.args.insert(child.args.end(), {"unshare", "-U", "-r"});
+        }
+        child.args.push_back(fs::read_symlink("/proc/self/exe").string());
+        child.args.push_back("--gtest_filter=SingleInstanceChild." + role);
+        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(), "TOVINA_SET_HOME=" + home,
+                        "TOVINA_SET_DISPLAY=:61",
+                        "TOVINA_SET_XDG_RUNTIME_DIR=", "TOVINA_HELD_FILE=" + held};
+        child.outputPath = output;
+        return tovina::test::StartChild(child);
+    };
+    const pid_t holder = start(false, "HoldUntilKilled", said + "/holder.txt");
+    ASSERT_GT(holder, 0);
+    const bool holding = tovina::test::WaitForFile(held, 60);
+    const std::string meeting = said + "/meeting.txt";
+    const int met =
+            holding ? tovina::test::WaitForChild(start(true, "MeetTheLock", meeting), 60) : -1;
+    tovina::test::KillChild(holder);
+    ASSERT_TRUE(holding) << tovina::test::ReadFile(said + "/holder.txt");
+    EXPECT_EQ(met, 0) << "the copy in the namespace ran beside the first: "
+                      << tovina::test::ReadFile(meeting);
+}
+
 TEST(SingleInstance, TheDisplayIsNamedByHostAndNumberNotBySpelling) {
     const std::vector<std::pair<std::string, std::string>> cases = {
             {":45", ":45"},

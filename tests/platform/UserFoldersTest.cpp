@@ -319,6 +319,11 @@ TEST(UserFolders, AHomeFolderOtherUsersMayWriteIsNotTaken) {
     ::chmod(own.c_str(), 0700);
     const std::string linked = Fresh("linked-home");
     fs::create_directory_symlink(own, linked);
+    // A folder of the user's own in a shared one: ".." after it names the shared one.
+    const std::string sharedAbove = Fresh("shared-above");
+    fs::create_directories(sharedAbove + "/mine");
+    ::chmod(sharedAbove.c_str(), 01777);
+    ::chmod((sharedAbove + "/mine").c_str(), 0700);
     struct Case {
         const char* what;
         std::string home;
@@ -327,7 +332,10 @@ TEST(UserFolders, AHomeFolderOtherUsersMayWriteIsNotTaken) {
     const Case cases[] = {
             {"a shared folder such as /tmp", shared, home},
             {"a folder that is not there", shared + "/none", home},
+            {"a shared folder named with a last \".\"", shared + "/.", home},
+            {"a shared folder named through a last \"..\"", sharedAbove + "/mine/..", home},
             {"the user's own folder", own, own},
+            {"the user's own folder named with a last \".\"", own + "/.", own + "/."},
             {"a link to the user's own folder", linked, linked},
     };
     EnvOverride data("XDG_DATA_HOME", nullptr);
@@ -461,63 +469,135 @@ TEST(UserFolders, AFolderPathIsCheckedFromTheRootWithoutFollowingALink) {
 constexpr gid_t kGroup = 4200;
 using tovina::test::TestUserDatabase;
 
-TEST(UserFolders, AGroupMayWriteOnlyWhenNoOneButTheUserBelongsToIt) {
-    const uid_t me = ::getuid();
+TEST(UserFolders, AGroupMayWriteOnlyWhenItIsTheUsersPrivateGroup) {
     struct Case {
         const char* what;
         mode_t mode;
         win32::OwnFolder kind;
-        std::vector<uid_t> members; // of the user's primary group
-        const char* reason;         // empty: taken
+        std::vector<std::string> members; // listed in the entry of the user's primary group
+        const char* groupName;            // the primary group's name ("player": the user's)
+        const char* reason;               // empty: taken
     };
     const std::vector<Case> cases = {
             {"775, the user's private group",
              0775,
              win32::OwnFolder::NotWritableByOthers,
-             {me},
+             {},
+             "player",
+             ""},
+            {"775, the private group listing the user",
+             0775,
+             win32::OwnFolder::NotWritableByOthers,
+             {"player"},
+             "player",
              ""},
             {"775, a group with a second member",
              0775,
              win32::OwnFolder::NotWritableByOthers,
-             {me, 4343},
-             "can be written by other users (the group player has other members)"},
-            {"775, a member listed who has no entry",
+             {"player", "second"},
+             "player",
+             " can be written by other users (the group player has other members)"},
+            {"775, a shared primary group of another name (as \"domain users\")",
              0775,
              win32::OwnFolder::NotWritableByOthers,
-             {me, static_cast<uid_t>(-1)},
-             "has other members"},
+             {},
+             "domain users",
+             " can be written by other users (the group domain users is not the player's own)"},
             {"770 for run-time files, the private group",
              0770,
              win32::OwnFolder::Private,
-             {me},
+             {},
+             "player",
              ""},
             {"770 for run-time files, a second member",
              0770,
              win32::OwnFolder::Private,
-             {me, 4343},
-             "is open to other users (the group player has other members)"},
+             {"second"},
+             "player",
+             " is open to other users (the group player has other members)"},
             {"775 for run-time files: others may read",
              0775,
              win32::OwnFolder::Private,
-             {me},
-             "is open to other users"},
+             {},
+             "player",
+             " is open to other users"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestUserDatabase database(kGroup, c.members, "");
         const std::string path = Fresh("grouped");
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-        if (::chown(path.c_str(), ::geteuid(), kGroup) != 0) {
-            GTEST_SKIP() << "cannot give a folder to a group of a test's own here (not root)";
-        }
+        // The folder's group is the user's primary group as the test's database has it: one of
+        // the test's own where the test may give it (root), else the user's real one.
+        const gid_t group = ::chown(path.c_str(), ::geteuid(), kGroup) == 0 ? kGroup : ::getegid();
+        TestUserDatabase database(group, c.members, "", true, c.groupName);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        const std::string problem = win32::CheckOwnFolder(path, c.kind);
-        if (std::string(c.reason).empty()) {
-            EXPECT_EQ(problem, "");
-        } else {
-            EXPECT_EQ(problem.rfind(path, 0), 0u) << problem;
-            EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        const std::string reason = c.reason[0] == '\0' ? "" : path + c.reason;
+        EXPECT_EQ(win32::CheckOwnFolder(path, c.kind), reason);
+    }
+    // The user's primary group is one thing, the group a folder has another: a group that is not
+    // the user's primary group is not the user's, whatever its name and members.
+    const std::string path = Fresh("other-group");
+    ASSERT_EQ(::mkdir(path.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0775), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    TestUserDatabase database(info.st_gid + 1, {}, "");
+    const std::string problem = win32::CheckOwnFolder(path, win32::OwnFolder::NotWritableByOthers);
+    EXPECT_EQ(problem.find("has other members"), std::string::npos) << problem;
+    EXPECT_EQ(problem.rfind(path + " can be written by other users (the group ", 0), 0u) << problem;
+    EXPECT_TRUE(problem.find(" is not the player's own)") != std::string::npos ||
+                problem.find(" has no entry in the user database)") != std::string::npos)
+            << problem;
+}
+
+// An access list on a folder gives users and groups beyond the mode's three their own rights; the
+// mode's group bits are then the list's mask.
+TEST(UserFolders, AnAccessListThatLetsAnotherUserWriteIsRefusedAsTheModeWouldBe) {
+    const uid_t me = ::geteuid();
+    struct Case {
+        const char* what;
+        mode_t mode;
+        win32::OwnFolder kind;
+        std::string entries; // given with setfacl -m
+        std::string reason;  // empty: taken
+    };
+    const std::vector<Case> cases = {
+            {"another user may write", 0755, win32::OwnFolder::NotWritableByOthers,
+             "u:" + std::to_string(kOtherUid) + ":rwx",
+             " can be written by other users (its access list gives user " +
+                     std::to_string(kOtherUid) + " access)"},
+            {"another group may write", 0755, win32::OwnFolder::NotWritableByOthers,
+             "g:" + std::to_string(kGroup + 7) + ":rwx",
+             " can be written by other users (the group " + std::to_string(kGroup + 7) +
+                     " has no entry in the user database)"},
+            {"the owning group may write through the list", 0755,
+             win32::OwnFolder::NotWritableByOthers, "g::rwx",
+             " can be written by other users (the group domain users is not the player's own)"},
+            {"another user may write, but the mask holds it to reading", 0755,
+             win32::OwnFolder::NotWritableByOthers,
+             "u:" + std::to_string(kOtherUid) + ":rwx,m::r-x", ""},
+            {"another user may read a folder of run-time files", 0700, win32::OwnFolder::Private,
+             "u:" + std::to_string(kOtherUid) + ":r-x",
+             " is open to other users (its access list gives user " + std::to_string(kOtherUid) +
+                     " access)"},
+            {"another user may read a folder others may read anyway", 0755,
+             win32::OwnFolder::NotWritableByOthers, "u:" + std::to_string(kOtherUid) + ":r-x", ""},
+            {"the user's own entry, and root's", 0755, win32::OwnFolder::NotWritableByOthers,
+             "u:" + std::to_string(me) + ":rwx,u:0:rwx", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Fresh("listed");
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        // The folder's group is the user's primary group, by another name than the user's.
+        const gid_t group = ::chown(path.c_str(), me, kGroup) == 0 ? kGroup : ::getegid();
+        TestUserDatabase database(group, {}, "", true, "domain users");
+        if (std::system(("setfacl -m '" + c.entries + "' '" + path + "' 2>/dev/null").c_str()) !=
+            0) {
+            GTEST_SKIP() << "no access lists here (setfacl missing, or the file system has none)";
         }
+        EXPECT_EQ(win32::CheckOwnFolder(path, c.kind), c.reason.empty() ? "" : path + c.reason);
     }
 }
 
@@ -529,7 +609,7 @@ TEST(UserFolders, ARefusedHomeIsToldWithTheFolderUsedInstead) {
     EnvOverride home("HOME", shared.c_str());
     EnvOverride data("XDG_DATA_HOME", nullptr);
     {
-        TestUserDatabase database(kGroup, {::getuid()}, databaseHome);
+        TestUserDatabase database(kGroup, {}, databaseHome);
         win32::ClearDebugOutputLog();
         EXPECT_EQ(win32::HomeFolder(), databaseHome);
         std::string refused;
@@ -546,8 +626,19 @@ TEST(UserFolders, ARefusedHomeIsToldWithTheFolderUsedInstead) {
                 << log;
     }
     {
+        // The database names the very folder HOME named: refused once, with its reason, and no
+        // line that it is used "from the user database".
+        TestUserDatabase database(kGroup, {}, shared + "/");
+        win32::ClearDebugOutputLog();
+        std::string reason;
+        EXPECT_EQ(win32::HomeFolder(&reason), "");
+        EXPECT_EQ(reason, shared + " can be written by other users");
+        const std::string log = win32::DebugOutputLog();
+        EXPECT_EQ(log.find("from the user database"), std::string::npos) << log;
+    }
+    {
         // A user without an entry is told so, not that a path is too long.
-        TestUserDatabase database(kGroup, {::getuid()}, "", false);
+        TestUserDatabase database(kGroup, {}, "", false);
         std::string reason;
         EXPECT_EQ(win32::HomeFolder(&reason), "");
         EXPECT_EQ(reason, "HOME (" + shared + ") is not used: " + shared +

@@ -4,9 +4,10 @@
 
 namespace tovina::test {
 
-TestUserDatabase::TestUserDatabase(gid_t group, std::vector<uid_t> members, std::string home,
-                                   bool known)
-    : group_(group), members_(std::move(members)), home_(std::move(home)), known_(known) {
+TestUserDatabase::TestUserDatabase(gid_t group, std::vector<std::string> members, std::string home,
+                                   bool known, std::string groupName)
+    : group_(group), members_(std::move(members)), home_(std::move(home)), known_(known),
+      groupName_(std::move(groupName)) {
     win32::UseUserDatabase(this);
 }
 
@@ -20,18 +21,19 @@ bool TestUserDatabase::FindUser(uid_t user, User& entry, std::string& problem) c
         problem = "user " + std::to_string(user) + " has no entry in the user database";
         return false;
     }
+    entry.name = "player";
     entry.group = group_;
     entry.home = home_;
     return true;
 }
 
-bool TestUserDatabase::GroupMembers(gid_t group, std::string& name,
-                                    std::vector<uid_t>& members) const {
+bool TestUserDatabase::FindGroup(gid_t group, std::string& name,
+                                 std::vector<std::string>& listed) const {
     if (group != group_) {
-        return UserDatabase::GroupMembers(group, name, members);
+        return UserDatabase::FindGroup(group, name, listed);
     }
-    name = "player";
-    members = members_;
+    name = groupName_;
+    listed = members_;
     return true;
 }
 

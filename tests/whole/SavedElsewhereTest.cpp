@@ -1,6 +1,7 @@
 // A HOME other users may write is not used for the player's progress: the game keeps it in the
 // home folder the user database names and tells the player so on screen, once, naming the home
-// folder refused, why, and the folder the progress goes to.
+// folder refused, why, and the folder the progress goes to. Where the data folder is named on its
+// own (XDG_DATA_HOME), HOME never decided where the progress goes, and nothing is said.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +50,7 @@ TEST(SavedElsewhere, ARefusedHomeIsToldOnScreenWithTheFolderTheProgressGoesTo) {
     ::chmod(home.c_str(), 0777);
     Variable setHome("HOME", home.c_str());
     Variable noData("XDG_DATA_HOME", nullptr);
-    tovina::test::TestUserDatabase database(::getgid(), {::getuid()}, databaseHome);
+    tovina::test::TestUserDatabase database(::getgid(), {}, databaseHome);
     const std::string kept = databaseHome + "/.local/share/Qeldar Games/Tovina";
 
     WholeGameKit kit;
@@ -69,6 +70,31 @@ TEST(SavedElsewhere, ARefusedHomeIsToldOnScreenWithTheFolderTheProgressGoesTo) {
         ASSERT_TRUE(k.Updates(50));
         EXPECT_FALSE(box.visible) << "told once";
     });
+    EXPECT_TRUE(fs::is_empty(home)) << "nothing is kept in the refused home";
+}
+
+TEST(SavedElsewhere, ARefusedHomeIsNotToldWhenTheDataFolderIsNamedOnItsOwn) {
+    const std::string home = tovina::test::ScratchDir() + "/open-home-2";
+    const std::string data = tovina::test::ScratchDir() + "/own-data";
+    const std::string databaseHome = tovina::test::ScratchDir() + "/database-home-2";
+    fs::create_directories(home);
+    fs::create_directories(data);
+    fs::create_directories(databaseHome);
+    ::chmod(home.c_str(), 0777);
+    ::chmod(data.c_str(), 0700);
+    Variable setHome("HOME", home.c_str());
+    Variable setData("XDG_DATA_HOME", data.c_str());
+    tovina::test::TestUserDatabase database(::getgid(), {}, databaseHome);
+
+    WholeGameKit kit;
+    kit.Play([&](WholeGameKit& k) {
+        ASSERT_TRUE(k.UntilMainMenu());
+        ASSERT_TRUE(k.Updates(50));
+        EXPECT_FALSE(k.Shows("dialogbox_1button/btn_yes"))
+                << host::TextCodec::ToUtf8(ConfirmBox1Instance->secondLine->ResolvedText());
+    });
+    EXPECT_TRUE(fs::is_directory(data + "/Qeldar Games/Tovina"))
+            << "progress is kept in the data folder";
     EXPECT_TRUE(fs::is_empty(home)) << "nothing is kept in the refused home";
 }
 

@@ -1,10 +1,11 @@
 // Where a player's progress and settings end up, for homes as players have them: each layout is
 // built by the test and played by a child that runs as a real player without root (a user and a
 // private group of its own; where the test is root, setpriv makes it so), with the user database
-// answering as the layout says (a group with a second member, the home folder it names), and for
-// a sandbox inside a user namespace of its own (unshare -U). The player's own group, links and
-// sandbox keep the progress; another user's group member, link or folder never choose where it
-// goes, and the player is told.
+// answering as the layout says (a group with a second member or of another name, the home folder
+// it names), and for a sandbox inside a user namespace of its own (unshare -U, mapping the player
+// to itself or, as a rootless container does, to root). The player's own group, links and sandbox
+// keep the progress; another user's group member, access-list entry, link or folder never choose
+// where it goes, and the player is told why.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include "game/player/QCPref.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/Sync.h"
 #include "platform/win32/UserFolders.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
@@ -37,13 +39,13 @@ constexpr uid_t kPlayerAsRoot = 4242;
 constexpr uid_t kOtherUser = 65534;
 constexpr uid_t kSecondMember = 4343;
 
-std::vector<uid_t> ParseMembers(const char* text) {
-    std::vector<uid_t> members;
+std::vector<std::string> ParseMembers(const char* text) {
+    std::vector<std::string> members;
     std::stringstream in(text != nullptr ? text : "");
     std::string item;
     while (std::getline(in, item, ',')) {
         if (!item.empty()) {
-            members.push_back(static_cast<uid_t>(std::stoul(item)));
+            members.push_back(item);
         }
     }
     return members;
@@ -63,11 +65,13 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
         unsetenv("XDG_DATA_HOME");
     }
     unsetenv("XDG_CONFIG_HOME");
-    // The player's entry: its private group (with the members the layout gives) and the home
-    // folder the layout names.
-    tovina::test::TestUserDatabase database(::getgid(),
-                                            ParseMembers(std::getenv("TOVINA_LAYOUT_MEMBERS")),
-                                            std::getenv("TOVINA_LAYOUT_DATABASE_HOME"));
+    // The player's entry: its primary group (with the name and members the layout gives) and
+    // the home folder the layout names.
+    const char* groupName = std::getenv("TOVINA_LAYOUT_GROUP_NAME");
+    tovina::test::TestUserDatabase database(
+            ::getgid(), ParseMembers(std::getenv("TOVINA_LAYOUT_MEMBERS")),
+            std::getenv("TOVINA_LAYOUT_DATABASE_HOME"), true,
+            groupName != nullptr && groupName[0] != '\0' ? groupName : "player");
 
     QCPref prefs;
     std::string told;
@@ -87,9 +91,13 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
     }
     std::string map = tovina::test::ReadFile("/proc/self/uid_map");
     map = map.substr(0, map.find('\n'));
-    std::printf("uid=%u\nsaved=%d\npath=%s\ntold=%s\nsettings=%ld\nuid_map=%s\n",
+    std::string locks;
+    for (const std::string& folder : win32::UserLockFolders().folders) {
+        locks += folder + ";";
+    }
+    std::printf("uid=%u\nsaved=%d\npath=%s\ntold=%s\nsettings=%ld\nuid_map=%s\nlocks=%s\n",
                 static_cast<unsigned>(::getuid()), saved ? 1 : 0, prefs.FilePath().c_str(),
-                told.c_str(), static_cast<long>(settings), map.c_str());
+                told.c_str(), static_cast<long>(settings), map.c_str(), locks.c_str());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -102,13 +110,16 @@ struct Scene {
     std::string databaseHome;
     uid_t player = 0;
     gid_t group = 0;
+    int root = -1; // the owner of root's folders: root where the test is root, else the player
     std::vector<std::string> env;
-    std::vector<uid_t> members;
-    bool sandbox = false;
+    std::vector<std::string> members; // listed in the entry of the player's group
+    std::string groupName = "player";
+    std::vector<std::string> sandbox; // the unshare options of a sandbox, none without one
+    std::string cannot;               // why the layout cannot be built here
 
     // A folder of `owner` (the player unless named) with that mode; the folders missing above it
     // are made too, the owner's, 0700.
-    bool Folder(const std::string& below, mode_t mode, int owner = -1) const {
+    bool Folder(const std::string& below, mode_t mode, int owner = -1) {
         const uid_t uid = owner < 0 ? player : static_cast<uid_t>(owner);
         const gid_t gid = owner < 0 ? group : static_cast<gid_t>(owner);
         std::string path = top;
@@ -119,7 +130,7 @@ struct Scene {
             if (::mkdir(path.c_str(), 0700) == 0 || leaf) {
                 if (::chown(path.c_str(), uid, gid) != 0 ||
                     ::chmod(path.c_str(), leaf ? mode : 0700) != 0) {
-                    return false;
+                    return Cannot("a folder of another user's needs root");
                 }
             }
             at = leaf ? std::string::npos : end + 1;
@@ -128,22 +139,40 @@ struct Scene {
     }
     // A link at `below` to target (absolute when it starts with '/', else as written), made by
     // `owner` (the player unless named); false when it cannot be given to that user here.
-    bool Link(const std::string& target, const std::string& below, int owner = -1) const {
+    bool Link(const std::string& target, const std::string& below, int owner = -1) {
         const std::string path = top + below;
         const std::string to = target[0] == '/' ? top + target : target;
         const uid_t uid = owner < 0 ? player : static_cast<uid_t>(owner);
         const gid_t gid = owner < 0 ? group : static_cast<gid_t>(owner);
-        return ::symlink(to.c_str(), path.c_str()) == 0 && ::lchown(path.c_str(), uid, gid) == 0;
+        if (::symlink(to.c_str(), path.c_str()) == 0 && ::lchown(path.c_str(), uid, gid) == 0) {
+            return true;
+        }
+        return Cannot("a link of another user's needs root");
+    }
+    // Gives a folder access-list entries (setfacl -m).
+    bool AccessList(const std::string& below, const std::string& entries) {
+        const std::string command = "setfacl -m '" + entries + "' '" + top + below + "'";
+        return std::system((command + " 2>/dev/null").c_str()) == 0 ||
+               Cannot("no access lists here (setfacl missing, or the file system has none)");
+    }
+    bool Cannot(const std::string& why) {
+        cannot = why;
+        return false;
     }
 };
 
 struct Layout {
+    const char* name; // the test's
     const char* what;
     std::function<bool(Scene&)> make; // false: the layout cannot be built here
     const char* saves;                // the folder pref.dat ends in, below top; "" refused
     const char* settings;             // the folder the settings end in, below top; "" refused
-    std::vector<std::string> told;    // what the output says ("{top}" stands for the top folder)
+    std::vector<std::string> told;    // what the output says ("{top}" stands for the top folder,
+                                      // "{uid}" for the player's id)
+    std::vector<std::string> untold = {}; // what it never says
 };
+
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
 // Every file of that name below the folder, links not followed, without the children's scratch.
 std::vector<std::string> FilesNamed(const std::string& top, const std::string& name) {
@@ -160,18 +189,280 @@ std::vector<std::string> FilesNamed(const std::string& top, const std::string& n
     return found;
 }
 
-std::string Replaced(std::string text, const std::string& top) {
+std::string Replaced(std::string text, const Scene& scene) {
     for (size_t at; (at = text.find("{top}")) != std::string::npos;) {
-        text.replace(at, 5, top);
+        text.replace(at, 5, scene.top);
+    }
+    for (size_t at; (at = text.find("{uid}")) != std::string::npos;) {
+        text.replace(at, 5, std::to_string(scene.player));
     }
     return text;
+}
+
+const std::vector<Layout>& Layouts() {
+    static const std::vector<Layout> layouts = {
+            {"LocalWithUmask002",
+             "~/.local 775, made by a program under umask 002",
+             [](Scene& s) { return s.Folder("/home/.local", 0775); },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"LocalShare775",
+             "~/.local/share 775",
+             [](Scene& s) {
+                 return s.Folder("/home/.local", 0700) && s.Folder("/home/.local/share", 0775);
+             },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"Home775",
+             "HOME 775 with the player's private group",
+             [](Scene& s) { return s.Folder("/home", 0775); },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"Config775",
+             "~/.config 775",
+             [](Scene& s) { return s.Folder("/home/.config", 0775); },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"ShareLinkedToAnotherDisk",
+             "~/.local/share a link to a 700 folder of the player's on another disk",
+             [](Scene& s) {
+                 return s.Folder("/disk", 0755, s.root) && s.Folder("/disk/share", 0700) &&
+                        s.Folder("/home/.local", 0700) &&
+                        s.Link("/disk/share", "/home/.local/share");
+             },
+             "/disk/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"CompanyFolderLinkedIntoGames",
+             "\"Qeldar Games\" a link into ~/games",
+             [](Scene& s) {
+                 return s.Folder("/home/.local/share", 0700) &&
+                        s.Folder("/home/games/cafe", 0700) &&
+                        s.Link("../../games/cafe", "/home/.local/share/Qeldar Games");
+             },
+             "/home/games/cafe/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"DataLinkOfThePlayersInAStickyFolder",
+             "XDG_DATA_HOME a link the player made in a shared sticky folder (as /tmp)",
+             [](Scene& s) {
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
+                 return s.Folder("/shared", 01777, s.root) && s.Folder("/home/Saves", 0700) &&
+                        s.Link("/home/Saves", "/shared/pd");
+             },
+             "/home/Saves/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"DataLinkPlantedInAStickyFolder",
+             "XDG_DATA_HOME a link another user planted in a shared sticky folder (as "
+             "/tmp/pd-<uid>)",
+             [](Scene& s) {
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
+                 return s.Folder("/shared", 01777, s.root) && s.Folder("/home/Public", 0755) &&
+                        s.Link("/home/Public", "/shared/pd", kOtherUser);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"told={top}/shared/pd", "/shared/pd is a link another user made"}},
+            {"RootsLinkInAStickyFolder",
+             "XDG_DATA_HOME a link root made in a shared sticky folder (as /tmp): only the "
+             "player's own links are followed there",
+             [](Scene& s) {
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
+                 return s.Folder("/shared", 01777, s.root) && s.Folder("/home/Saves", 0700) &&
+                        s.Link("/home/Saves", "/shared/pd", 0);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"{top}/shared/pd is a link in a shared folder that the player did not make"}},
+            {"LinkPlantedInASharedDataFolder",
+             "a link another user planted in a shared sticky data folder",
+             [](Scene& s) {
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared");
+                 return s.Folder("/shared", 01777) && s.Folder("/theirs", 0777, kOtherUser) &&
+                        s.Link("/theirs", "/shared/Qeldar Games", kOtherUser);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"{top}/shared can be written by other users"}},
+            {"GroupWithASecondMember",
+             "~/.local and ~/.config 775 with a group of a second member",
+             [](Scene& s) {
+                 s.members = {"player", "second"};
+                 return s.Folder("/home/.local", 0775) && s.Folder("/home/.config", 0775);
+             },
+             "",
+             "",
+             {"{top}/home/.local can be written by other users (the group player has other "
+              "members)",
+              "warning: the settings cannot be kept ({top}/home/.config can be written by other "
+              "users (the group player has other members)"}},
+            {"SharedPrimaryGroupOfAnotherName",
+             "~/.local 775 whose group is a primary group shared under another name (as "
+             "\"domain users\" from a directory service that lists no one)",
+             [](Scene& s) {
+                 s.groupName = "domain users";
+                 return s.Folder("/home/.local", 0775);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"{top}/home/.local can be written by other users (the group domain users is not the "
+              "player's own)"}},
+            {"AccessListAboveTheDataFolder",
+             "a root folder above XDG_DATA_HOME whose access list lets another user write "
+             "(drwxrwxr-x+)",
+             [](Scene& s) {
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/listed/data");
+                 return s.Folder("/listed", 0755, s.root) && s.Folder("/listed/data", 0700) &&
+                        s.AccessList("/listed", "u:" + std::to_string(kOtherUser) + ":rwx");
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"{top}/listed can be written by other users (its access list gives user 65534 "
+              "access)"}},
+            {"AccessListOfThePlayersOwn",
+             "~/.local with an access list naming only the player",
+             [](Scene& s) {
+                 return s.Folder("/home/.local", 0700) &&
+                        s.AccessList("/home/.local", "u:" + std::to_string(s.player) + ":rwx");
+             },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"LocalOpenToEveryone",
+             "~/.local writable by everyone",
+             [](Scene& s) { return s.Folder("/home/.local", 0777); },
+             "",
+             "/home/.config/tovina-registry",
+             {"{top}/home/.local can be written by other users"}},
+            {"HomeOpenToEveryone",
+             "HOME writable by everyone: the user database's home, and the player told",
+             [](Scene& s) { return s.Folder("/home", 0777); },
+             "/dbhome/.local/share/Qeldar Games/Tovina",
+             "/dbhome/.config/tovina-registry",
+             {"warning: HOME ({top}/home) is not used as the home folder ({top}/home can be "
+              "written by other users); the home folder is {top}/dbhome, from the user database"}},
+            {"HomeOfASharedGroupThatTheUserDatabaseNamesToo",
+             "HOME 775 with a shared primary group, the very folder the user database names",
+             [](Scene& s) {
+                 s.groupName = "domain users";
+                 s.databaseHome = s.home;
+                 return s.Folder("/home", 0775);
+             },
+             "",
+             "",
+             {"told=: {top}/home can be written by other users (the group domain users is not "
+              "the player's own)\n"},
+             {"from the user database"}},
+            {"HomeAStickyFolderWithALastDot",
+             "HOME a shared sticky folder named with a last \".\" (as HOME=/tmp/.)",
+             [](Scene& s) {
+                 s.home = s.top + "/shared/.";
+                 return s.Folder("/shared", 01777, s.root);
+             },
+             "/dbhome/.local/share/Qeldar Games/Tovina",
+             "/dbhome/.config/tovina-registry",
+             {"warning: HOME ({top}/shared/.) is not used as the home folder ({top}/shared ",
+              "the home folder is {top}/dbhome, from the user database"}},
+            {"DataFolderThroughALastDotDot",
+             "XDG_DATA_HOME a folder of the player's in a shared sticky folder, then \"..\"",
+             [](Scene& s) {
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/mine/..");
+                 return s.Folder("/shared", 01777, s.root) && s.Folder("/shared/mine", 0700);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"Tovina: {top}/shared "}},
+            {"Sandbox",
+             "a sandbox: a user namespace, where root's folders belong to the overflow user",
+             [](Scene& s) {
+                 s.sandbox = {"--map-current-user"};
+                 return true;
+             },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"SandboxWithALinkPlantedInAStickyFolder",
+             "a sandbox with XDG_DATA_HOME a link another user planted in a shared sticky folder, "
+             "both showing as the overflow user",
+             [](Scene& s) {
+                 s.sandbox = {"--map-current-user"};
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
+                 return s.Folder("/shared", 01777, s.root) && s.Folder("/home/Public", 0755) &&
+                        s.Link("/home/Public", "/shared/pd", kOtherUser);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"Tovina: {top}/shared belongs to another user"}},
+            {"SandboxWithAnotherUsersStickyFolderAboveHome",
+             "a sandbox whose HOME lies in another user's sticky folder",
+             [](Scene& s) {
+                 s.sandbox = {"--map-current-user"};
+                 s.home = s.top + "/theirs/home";
+                 return s.Folder("/theirs", 01777, kOtherUser) && s.Folder("/theirs/home", 0700);
+             },
+             "/dbhome/.local/share/Qeldar Games/Tovina",
+             "/dbhome/.config/tovina-registry",
+             {"warning: HOME ({top}/theirs/home) is not used as the home folder ({top}/theirs "
+              "belongs to another user)"}},
+            {"RootlessContainer",
+             "a rootless container (unshare -U -r: the player is root inside)",
+             [](Scene& s) {
+                 s.sandbox = {"--map-root-user"};
+                 return true;
+             },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {"locks={top}/home/.cache/tovina-", "-{uid};"}},
+            {"RootlessContainerWithAGroupOfASecondMember",
+             "a rootless container, ~/.local and ~/.config 775 with a group of a second member",
+             [](Scene& s) {
+                 s.sandbox = {"--map-root-user"};
+                 s.members = {"player", "second"};
+                 return s.Folder("/home/.local", 0775) && s.Folder("/home/.config", 0775);
+             },
+             "",
+             "",
+             {"{top}/home/.local can be written by other users (group write is not judged in a "
+              "user namespace that maps the player to another id)"}},
+    };
+    return layouts;
 }
 
 bool Runs(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-TEST(PlayerDataLayout, EveryHomeAPlayerHasKeepsTheirProgressAndNoOtherUserChoosesWhere) {
+class PlayerDataLayout : public ::testing::TestWithParam<Layout> {
+public:
+    // The layouts' folders, outside the shared temporary folder: inside a sandbox a sticky folder
+    // of root's shows as the overflow user's, which no path may cross.
+    static void SetUpTestSuite() {
+        std::string pattern = tovina::test::BuildPath("layouts-XXXXXX");
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            tops_ = pattern;
+            ::chmod(tops_.c_str(), 0755);
+        }
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(tops_, ignored);
+    }
+
+protected:
+    static std::string tops_;
+};
+
+std::string PlayerDataLayout::tops_;
+
+TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy) {
+    const Layout& layout = GetParam();
+    SCOPED_TRACE(layout.what);
+    ASSERT_FALSE(tops_.empty()) << "no folder for the layouts";
     const bool root = ::geteuid() == 0;
     if (root && !Runs("setpriv --reuid=" + std::to_string(kPlayerAsRoot) +
                       " --regid=" + std::to_string(kPlayerAsRoot) + " --clear-groups true")) {
@@ -181,198 +472,105 @@ TEST(PlayerDataLayout, EveryHomeAPlayerHasKeepsTheirProgressAndNoOtherUserChoose
                                                  " --regid=" + std::to_string(kPlayerAsRoot) +
                                                  " --clear-groups "
                                       : "";
-    const bool sandboxes = Runs(asPlayer + "unshare -U --map-current-user true");
-    // The children pass through this test's scratch folder (0700) to the layouts.
+    // The children pass through this test's scratch folder (0700) to the lock folders.
     ::chmod(tovina::test::ScratchDir().c_str(), 0711);
 
-    const std::vector<Layout> layouts = {
-            {"~/.local 775, made by a program under umask 002",
-             [](Scene& s) { return s.Folder("/home/.local", 0775); },
-             "/home/.local/share/Qeldar Games/Tovina",
-             "/home/.config/tovina-registry",
-             {}},
-            {"~/.local/share 775",
-             [](Scene& s) {
-                 return s.Folder("/home/.local", 0700) && s.Folder("/home/.local/share", 0775);
-             },
-             "/home/.local/share/Qeldar Games/Tovina",
-             "/home/.config/tovina-registry",
-             {}},
-            {"HOME 775 with the player's private group",
-             [](Scene& s) { return s.Folder("/home", 0775); },
-             "/home/.local/share/Qeldar Games/Tovina",
-             "/home/.config/tovina-registry",
-             {}},
-            {"~/.config 775",
-             [](Scene& s) { return s.Folder("/home/.config", 0775); },
-             "/home/.local/share/Qeldar Games/Tovina",
-             "/home/.config/tovina-registry",
-             {}},
-            {"~/.local/share a link to a 700 folder of the player's on another disk",
-             [](Scene& s) {
-                 return s.Folder("/disk", 0755, 0) && s.Folder("/disk/share", 0700) &&
-                        s.Folder("/home/.local", 0700) &&
-                        s.Link("/disk/share", "/home/.local/share");
-             },
-             "/disk/share/Qeldar Games/Tovina",
-             "/home/.config/tovina-registry",
-             {}},
-            {"\"Qeldar Games\" a link into ~/games",
-             [](Scene& s) {
-                 return s.Folder("/home/.local/share", 0700) &&
-                        s.Folder("/home/games/cafe", 0700) &&
-                        s.Link("../../games/cafe", "/home/.local/share/Qeldar Games");
-             },
-             "/home/games/cafe/Tovina",
-             "/home/.config/tovina-registry",
-             {}},
-            {"XDG_DATA_HOME a link the player made in a shared sticky folder (as /tmp)",
-             [](Scene& s) {
-                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
-                 return s.Folder("/shared", 01777, 0) && s.Folder("/home/Saves", 0700) &&
-                        s.Link("/home/Saves", "/shared/pd");
-             },
-             "/home/Saves/Qeldar Games/Tovina",
-             "/home/.config/tovina-registry",
-             {}},
-            {"XDG_DATA_HOME a link another user planted in a shared sticky folder (as "
-             "/tmp/pd-<uid>)",
-             [](Scene& s) {
-                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
-                 return s.Folder("/shared", 01777, 0) && s.Folder("/home/Public", 0755) &&
-                        s.Link("/home/Public", "/shared/pd", kOtherUser);
-             },
-             "",
-             "/home/.config/tovina-registry",
-             {"told={top}/shared/pd", "/shared/pd is a link another user made"}},
-            {"a link another user planted in a shared sticky data folder",
-             [](Scene& s) {
-                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared");
-                 return s.Folder("/shared", 01777) && s.Folder("/theirs", 0777, kOtherUser) &&
-                        s.Link("/theirs", "/shared/Qeldar Games", kOtherUser);
-             },
-             "",
-             "/home/.config/tovina-registry",
-             {"{top}/shared can be written by other users"}},
-            {"~/.local and ~/.config 775 with a group of a second member",
-             [](Scene& s) {
-                 s.members.push_back(kSecondMember);
-                 return s.Folder("/home/.local", 0775) && s.Folder("/home/.config", 0775);
-             },
-             "",
-             "",
-             {"{top}/home/.local can be written by other users (the group player has other "
-              "members)",
-              "warning: the settings cannot be kept ({top}/home/.config can be written by other "
-              "users"}},
-            {"~/.local writable by everyone",
-             [](Scene& s) { return s.Folder("/home/.local", 0777); },
-             "",
-             "/home/.config/tovina-registry",
-             {"{top}/home/.local can be written by other users"}},
-            {"HOME writable by everyone: the user database's home, and the player told",
-             [](Scene& s) { return s.Folder("/home", 0777); },
-             "/dbhome/.local/share/Qeldar Games/Tovina",
-             "/dbhome/.config/tovina-registry",
-             {"warning: HOME ({top}/home) is not used as the home folder ({top}/home can be "
-              "written "
-              "by other users); the home folder is {top}/dbhome, from the user database"}},
-            {"a sandbox: a user namespace, where root's folders belong to the overflow user",
-             [](Scene& s) {
-                 s.sandbox = true;
-                 return true;
-             },
-             "/home/.local/share/Qeldar Games/Tovina",
-             "/home/.config/tovina-registry",
-             {}},
-    };
-    int index = 0;
-    for (const Layout& layout : layouts) {
-        SCOPED_TRACE(layout.what);
-        Scene scene;
-        scene.top = tovina::test::ScratchDir() + "/layout" + std::to_string(index++);
-        fs::remove_all(scene.top);
-        fs::create_directories(scene.top);
-        ::chmod(scene.top.c_str(), 0755);
-        scene.player = root ? kPlayerAsRoot : ::getuid();
-        scene.group = root ? kPlayerAsRoot : ::getgid();
-        scene.home = scene.top + "/home";
-        scene.databaseHome = scene.top + "/dbhome";
-        scene.members = {scene.player};
-        ASSERT_TRUE(scene.Folder("/home", 0700) && scene.Folder("/dbhome", 0700) &&
-                    scene.Folder("/tmp", 0700));
-        if (!layout.make(scene)) {
-            std::printf("skipped here (another user's link or folder needs root): %s\n",
-                        layout.what);
-            continue;
-        }
-        if (scene.sandbox && !sandboxes) {
-            std::printf("skipped here (no user namespaces): %s\n", layout.what);
-            continue;
-        }
-        std::string members;
-        for (const uid_t member : scene.members) {
-            members += (members.empty() ? "" : ",") + std::to_string(member);
-        }
-        tovina::test::ChildProgram child;
-        std::vector<std::string> command;
-        if (root) {
-            command = {"setpriv", "--reuid=" + std::to_string(scene.player),
-                       "--regid=" + std::to_string(scene.group), "--clear-groups"};
-        }
-        if (scene.sandbox) {
-            command.insert(command.end(), {"unshare", "-U", "--map-current-user"});
-        }
-        command.push_back(fs::read_symlink("/proc/self/exe").string());
-        command.push_back("--gtest_filter=PlayerDataLayoutChild.PlayAsThePlayer");
-        // Through env, which finds setpriv and unshare on the PATH.
-        child.program = "/usr/bin/env";
-        child.args = command;
-        child.addEnv = {"TOVINA_LAYOUT_HOME=" + scene.home,
-                        "TOVINA_LAYOUT_DATABASE_HOME=" + scene.databaseHome,
-                        "TOVINA_LAYOUT_MEMBERS=" + members, "TMPDIR=" + scene.top + "/tmp"};
-        child.addEnv.insert(child.addEnv.end(), scene.env.begin(), scene.env.end());
-        child.dropEnv = {"TOVINA_LAYOUT_DATA"};
-        child.outputPath = scene.top + "/child.txt";
-        const int code = tovina::test::WaitForChild(tovina::test::StartChild(child), 60);
-        const std::string said = tovina::test::ReadFile(child.outputPath);
-        ASSERT_EQ(code, 0) << said;
-        ASSERT_NE(said.find("uid=" + std::to_string(scene.player) + "\n"), std::string::npos)
-                << "the child ran as the player: " << said;
-        if (scene.sandbox) {
-            EXPECT_EQ(said.find("uid_map=         0          0 4294967295"), std::string::npos)
-                    << "the child ran in a user namespace: " << said;
-        }
-
-        const std::vector<std::string> saves = FilesNamed(scene.top, "pref.dat");
-        const std::vector<std::string> settings = FilesNamed(scene.top, "@values");
-        if (std::string(layout.saves).empty()) {
-            EXPECT_TRUE(saves.empty()) << "saved at " << saves.front();
-            EXPECT_NE(said.find("saved=0"), std::string::npos) << said;
-            EXPECT_EQ(said.find("told=\n"), std::string::npos) << "the player is told: " << said;
-        } else {
-            const std::string expected = scene.top + layout.saves + "/pref.dat";
-            EXPECT_EQ(saves, std::vector<std::string>{expected}) << said;
-            EXPECT_NE(said.find("saved=1\npath=" + expected + "\ntold=\n"), std::string::npos)
-                    << said;
-        }
-        if (std::string(layout.settings).empty()) {
-            EXPECT_TRUE(settings.empty()) << "settings kept at " << settings.front();
-            EXPECT_EQ(said.find("settings=0\n"), std::string::npos) << said;
-        } else {
-            const std::string expected = scene.top + layout.settings + "/";
-            ASSERT_EQ(settings.size(), 1u) << said;
-            EXPECT_EQ(settings[0].rfind(expected, 0), 0u) << settings[0];
-            EXPECT_NE(said.find("settings=0\n"), std::string::npos) << said;
-        }
-        for (const std::string& line : layout.told) {
-            EXPECT_NE(said.find(Replaced(line, scene.top)), std::string::npos)
-                    << Replaced(line, scene.top) << "\nin: " << said;
-        }
-        std::error_code ignored;
-        fs::remove_all(scene.top, ignored);
+    Scene scene;
+    scene.top = tops_ + "/" + layout.name;
+    fs::remove_all(scene.top);
+    fs::create_directories(scene.top);
+    ::chmod(scene.top.c_str(), 0755);
+    scene.player = root ? kPlayerAsRoot : ::getuid();
+    scene.group = root ? kPlayerAsRoot : ::getgid();
+    scene.root = root ? 0 : -1;
+    scene.home = scene.top + "/home";
+    scene.databaseHome = scene.top + "/dbhome";
+    ASSERT_TRUE(scene.Folder("/home", 0700) && scene.Folder("/dbhome", 0700) &&
+                scene.Folder("/tmp", 0700));
+    if (!layout.make(scene)) {
+        GTEST_SKIP() << scene.cannot;
     }
+    std::string unshare;
+    for (const std::string& option : scene.sandbox) {
+        unshare += " " + option;
+    }
+    if (!scene.sandbox.empty() && !Runs(asPlayer + "unshare -U" + unshare + " true")) {
+        GTEST_SKIP() << "no user namespaces here (unshare -U" << unshare << ")";
+    }
+    std::string members;
+    for (const std::string& member : scene.members) {
+        members += (members.empty() ? "" : ",") + member;
+    }
+    tovina::test::ChildProgram child;
+    std::vector<std::string> command;
+    if (root) {
+        command = {"setpriv", "--reuid=" + std::to_string(scene.player),
+                   "--regid=" + std::to_string(scene.group), "--clear-groups"};
+    }
+    if (!scene.sandbox.empty()) {
+        command.insert(command.end(), {"unshare", "-U"});
+        command.insert(command.end(), scene.sandbox.begin(), scene.sandbox.end());
+    }
+    command.push_back(fs::read_symlink("/proc/self/exe").string());
+    command.push_back("--gtest_filter=PlayerDataLayoutChild.PlayAsThePlayer");
+    // Through env, which finds setpriv and unshare on the PATH.
+    child.program = "/usr/bin/env";
+    child.args = command;
+    child.addEnv = {"TOVINA_LAYOUT_HOME=" + scene.home,
+                    "TOVINA_LAYOUT_DATABASE_HOME=" + scene.databaseHome,
+                    "TOVINA_LAYOUT_MEMBERS=" + members,
+                    "TOVINA_LAYOUT_GROUP_NAME=" + scene.groupName, "TMPDIR=" + scene.top + "/tmp"};
+    child.addEnv.insert(child.addEnv.end(), scene.env.begin(), scene.env.end());
+    child.dropEnv = {"TOVINA_LAYOUT_DATA"};
+    child.outputPath = scene.top + "/child.txt";
+    const int code = tovina::test::WaitForChild(tovina::test::StartChild(child), 60);
+    const std::string said = tovina::test::ReadFile(child.outputPath);
+    ASSERT_EQ(code, 0) << said;
+    const bool asRoot = scene.sandbox == std::vector<std::string>{"--map-root-user"};
+    ASSERT_NE(said.find("uid=" + std::to_string(asRoot ? 0 : scene.player) + "\n"),
+              std::string::npos)
+            << "the child ran as the player: " << said;
+    if (!scene.sandbox.empty()) {
+        EXPECT_EQ(said.find("uid_map=         0          0 4294967295"), std::string::npos)
+                << "the child ran in a user namespace: " << said;
+    }
+
+    const std::vector<std::string> saves = FilesNamed(scene.top, "pref.dat");
+    const std::vector<std::string> settings = FilesNamed(scene.top, "@values");
+    if (std::string(layout.saves).empty()) {
+        EXPECT_TRUE(saves.empty()) << "saved at " << saves.front();
+        EXPECT_NE(said.find("saved=0"), std::string::npos) << said;
+        EXPECT_EQ(said.find("told=\n"), std::string::npos) << "the player is told: " << said;
+    } else {
+        const std::string expected = scene.top + layout.saves + "/pref.dat";
+        EXPECT_EQ(saves, std::vector<std::string>{expected}) << said;
+        EXPECT_NE(said.find("saved=1\npath=" + expected + "\ntold=\n"), std::string::npos) << said;
+    }
+    if (std::string(layout.settings).empty()) {
+        EXPECT_TRUE(settings.empty()) << "settings kept at " << settings.front();
+        EXPECT_EQ(said.find("settings=0\n"), std::string::npos) << said;
+    } else {
+        const std::string expected = scene.top + layout.settings + "/";
+        ASSERT_EQ(settings.size(), 1u) << said;
+        EXPECT_EQ(settings[0].rfind(expected, 0), 0u) << settings[0];
+        EXPECT_NE(said.find("settings=0\n"), std::string::npos) << said;
+    }
+    for (const std::string& line : layout.told) {
+        EXPECT_NE(said.find(Replaced(line, scene)), std::string::npos)
+                << Replaced(line, scene) << "\nin: " << said;
+    }
+    for (const std::string& line : layout.untold) {
+        EXPECT_EQ(said.find(Replaced(line, scene)), std::string::npos)
+                << Replaced(line, scene) << "\nin: " << said;
+    }
+    std::error_code ignored;
+    fs::remove_all(scene.top, ignored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Homes, PlayerDataLayout, ::testing::ValuesIn(Layouts()),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace layouts
