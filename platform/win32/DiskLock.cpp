@@ -70,11 +70,13 @@ std::string Unfit(const std::string& path, const struct stat& info) {
     return {};
 }
 
-// Whether the path still names the open file (it was not replaced since it was opened).
-bool StillNamed(int fd, const std::string& path) {
+// Whether the path still names the open file (it was not replaced since it was opened) and the
+// file is still fit to be the lock file.
+bool StillFit(int fd, const std::string& path) {
     struct stat open {};
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(open, named);
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(open, named) &&
+           Unfit(path, open).empty();
 }
 
 // Puts a fresh lock file of this user's (mode 0600) in the place of the file judged unfit, in one
@@ -92,6 +94,21 @@ int ReplaceLockFile(const std::string& path, const struct stat& judged, DWORD& r
         result = ERROR_ACCESS_DENIED;
         return -1;
     }
+    // The file judged is kept open (without being read) until it is known what the exchange
+    // took away: while it is open its inode number cannot pass to a file made in the meantime.
+    const int pinned = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat pinnedInfo {};
+    if (pinned < 0 || ::fstat(pinned, &pinnedInfo) != 0 || !SameFile(pinnedInfo, judged)) {
+        if (pinned >= 0) {
+            ::close(pinned);
+        }
+        result = REPLACED_MEANWHILE;
+        return -1;
+    }
+    struct Unpin {
+        int fd;
+        ~Unpin() { ::close(fd); }
+    } unpin{pinned};
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
@@ -156,9 +173,12 @@ long long DiskLock::WaitedInVainMs() { return waitedInVainMs.load(); }
 DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
     Release();
     refusal_.clear();
-    // A lock file that is replaced (or replaced by another copy at the same moment) is opened
-    // again: a few rounds at most, as each round follows a replacement.
-    for (int round = 0; round < 4; ++round) {
+    // One wait for the whole attempt, however often the file is opened again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // A lock file that was replaced (or replaced by another copy at the same moment, or opened to
+    // others while this process waited) is opened again, within the wait; each round follows such
+    // a change, which only the user's own copies make, so a few rounds are all a wait of 0 needs.
+    for (int round = 0; round < 16 || std::chrono::steady_clock::now() < until; ++round) {
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         const int openError = errno;
         struct stat info {};
@@ -171,7 +191,10 @@ DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
             return DiskErrorOfErrno(openError == ELOOP ? EACCES : openError);
         }
         if (fd >= 0 && unfit.empty()) {
-            const DWORD result = Wait(fd, path, waitMs);
+            const DWORD result = Wait(fd, path, until);
+            if (result == ERROR_LOCK_VIOLATION) {
+                break;
+            }
             if (result != REPLACED_MEANWHILE) {
                 return result;
             }
@@ -202,19 +225,20 @@ DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
         fd_ = fd;
         return ERROR_SUCCESS;
     }
+    waitedInVainMs += std::max(waitMs, 0);
     return ERROR_LOCK_VIOLATION;
 }
 
-DWORD DiskLock::Wait(int fd, const std::string& path, int waitMs) {
+DWORD DiskLock::Wait(int fd, const std::string& path, std::chrono::steady_clock::time_point until) {
     // Another holder keeps the lock for one read-change-write, a few milliseconds: look again
     // soon, a little less often the longer it takes.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         if (TryLock(fd) == 0) {
-            if (!StillNamed(fd, path)) {
-                // Replaced after this process opened it: the lock of a file no one else will
-                // open keeps no one out.
+            if (!StillFit(fd, path)) {
+                // Replaced after this process opened it (the lock of a file no one else will open
+                // keeps no one out), or opened to others while this process waited (another
+                // attempt may replace it): the name is opened again.
                 ::close(fd);
                 return REPLACED_MEANWHILE;
             }
@@ -231,7 +255,6 @@ DWORD DiskLock::Wait(int fd, const std::string& path, int waitMs) {
         }
         if (std::chrono::steady_clock::now() >= until) {
             ::close(fd);
-            waitedInVainMs += std::max(waitMs, 0);
             return ERROR_LOCK_VIOLATION;
         }
         // Never past the end of the wait (a pause below zero returns at once).

@@ -32,6 +32,7 @@
 //   "DiskLock:noreplace"   a lock file open to others cannot be replaced (as in a folder the
 //                          user may not write: access denied).
 
+#include <chrono>
 #include <string>
 
 #include "platform/win32/DiskFiles.h"
@@ -66,9 +67,9 @@ public:
     static long long WaitedInVainMs();
 
 private:
-    // Takes the lock of the open lock file fd, waiting up to waitMs for another holder; on
-    // success the lock is this object's.
-    DWORD Wait(int fd, const std::string& path, int waitMs);
+    // Takes the lock of the open lock file fd, waiting until then for another holder; on success
+    // the lock is this object's. The descriptor is closed otherwise.
+    DWORD Wait(int fd, const std::string& path, std::chrono::steady_clock::time_point until);
 
     int fd_ = -1;
     std::string refusal_;

@@ -161,6 +161,8 @@ TEST_F(PlayerDataCopies, TheCopyThatSavesSecondIsToldAndTheFirstCopysSaveStays) 
     EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 + 292), 22);
 }
 
+constexpr int kHammerLockWaitMs = 30000;
+
 // One writer of the hammer test: rounds of read-change-write through PrefFile, each adding one to
 // the count kept in every record and writing 1 to 3 records, so a lost change shows in the count
 // and a file written halfway shows in its length or in records that disagree.
@@ -172,7 +174,10 @@ TEST(PlayerDataHammerChild, Write) {
     }
     for (int r = 0; r < std::atoi(rounds); ++r) {
         PrefFile pref;
-        if (pref.Open(file) != PrefFile::OpenResult::Opened || pref.Size() < 5240 + 912) {
+        // Waits as long as the others take on a busy machine: what counts here is that no change
+        // is lost.
+        if (pref.Open(file, kHammerLockWaitMs) != PrefFile::OpenResult::Opened ||
+            pref.Size() < 5240 + 912) {
             std::_Exit(2);
         }
         uint8_t count[4];
@@ -186,6 +191,7 @@ TEST(PlayerDataHammerChild, Write) {
             pref.Write(5240 + 912 * i, record.data(), record.size());
         }
         if (!pref.Commit()) {
+            std::fprintf(stderr, "%s\n", pref.ErrorText().c_str());
             std::_Exit(3);
         }
     }
