@@ -181,8 +181,19 @@ DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
     for (int round = 0; round < 16 || std::chrono::steady_clock::now() < until; ++round) {
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         const int openError = errno;
+        // What cannot be opened to be locked (another user's file, a link, a socket) is still
+        // judged by what it is, through a descriptor that only names it.
+        const int judgedFd = fd >= 0 ? fd : ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct Judged {
+            int fd;
+            ~Judged() {
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        } judgedOpen{judgedFd};
         struct stat info {};
-        const bool known = fd >= 0 ? ::fstat(fd, &info) == 0 : ::lstat(path.c_str(), &info) == 0;
+        const bool known = judgedFd >= 0 && ::fstat(judgedFd, &info) == 0;
         if (fd < 0 && !known) {
             return DiskErrorOfErrno(openError == ELOOP ? EACCES : openError);
         }
@@ -191,6 +202,7 @@ DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
             return DiskErrorOfErrno(openError == ELOOP ? EACCES : openError);
         }
         if (fd >= 0 && unfit.empty()) {
+            judgedOpen.fd = -1; // Wait keeps or closes it
             const DWORD result = Wait(fd, path, until);
             if (result == ERROR_LOCK_VIOLATION) {
                 break;
@@ -200,11 +212,9 @@ DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
             }
             continue; // the file was replaced while this process waited for it
         }
-        if (fd >= 0) {
-            ::close(fd);
-        }
         // Open to others (or another user's, or no regular file): whoever holds it holds nothing
-        // that matters once a fresh file of this user's stands in its place.
+        // that matters once a fresh file of this user's stands in its place. The file judged stays
+        // open meanwhile, so that no file made in the meantime can take its inode number.
         DWORD replaced = ERROR_SUCCESS;
         fd = ReplaceLockFile(path, info, replaced);
         if (replaced == REPLACED_MEANWHILE) {

@@ -7,6 +7,8 @@
 // process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,41 +218,75 @@ int32_t WholeCount(const Bytes& file, const Bytes& header) {
     return count;
 }
 
+// Opens the lock file to others (mode 0644) while no writer holds it, as a restore from a backup
+// would: taken under its own lock, so no writer is inside a read-change-write under it then.
+void OpenToOthersWhileFree(const std::string& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (::flock(fd, LOCK_EX) == 0) {
+        ::fchmod(fd, 0644);
+    }
+    ::close(fd);
+}
+
 TEST_F(PlayerDataCopies, ConcurrentWritersNeverLoseAChangeNorLeaveAFileWrittenHalfway) {
     constexpr int kWriters = 4;
     constexpr int kRounds = 60;
-    Bytes start = Fixture("fresh.dat");
-    Bytes record(912, 0);
-    start.insert(start.end(), record.begin(), record.end());
-    PutFile(start);
-    const Bytes header(start.begin(), start.begin() + 5240);
+    struct Case {
+        const char* what;
+        // The lock file is opened to others again and again while they write (as restores from a
+        // backup would, while no writer holds it), so the writers keep replacing it, often while
+        // others wait for it or replace it at the same moment.
+        bool lockOpenedToOthers;
+    };
+    const Case cases[] = {{"a lock file of the player's", false},
+                          {"a lock file opened to others again and again", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path + ".lock");
+        Bytes start = Fixture("fresh.dat");
+        Bytes record(912, 0);
+        start.insert(start.end(), record.begin(), record.end());
+        PutFile(start);
+        const Bytes header(start.begin(), start.begin() + 5240);
 
-    std::vector<pid_t> writers;
-    for (int w = 0; w < kWriters; ++w) {
-        writers.push_back(tovina::test::StartTestChild(
-                "PlayerDataHammerChild.Write",
-                {"TOVINA_HAMMER_PATH=" + path, "TOVINA_HAMMER_ROUNDS=" + std::to_string(kRounds)}));
-        ASSERT_GT(writers.back(), 0);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.push_back(tovina::test::StartTestChild(
+                    "PlayerDataHammerChild.Write",
+                    {"TOVINA_HAMMER_PATH=" + path,
+                     "TOVINA_HAMMER_ROUNDS=" + std::to_string(kRounds)}));
+            ASSERT_GT(writers.back(), 0);
+        }
+        // Read while they write: every version seen is whole and the count never goes back.
+        int reads = 0;
+        int32_t last = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto nextOpening = std::chrono::steady_clock::now();
+        while (last < kWriters * kRounds && std::chrono::steady_clock::now() < until) {
+            if (c.lockOpenedToOthers && std::chrono::steady_clock::now() >= nextOpening) {
+                OpenToOthersWhileFree(path + ".lock");
+                nextOpening = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            }
+            const int32_t count = WholeCount(OnDisk(), header);
+            ASSERT_GE(count, last)
+                    << "read " << reads << ": a file written halfway, or a step back";
+            last = count;
+            ++reads;
+        }
+        for (pid_t writer : writers) {
+            EXPECT_EQ(tovina::test::WaitForChild(writer, 60), 0);
+        }
+        EXPECT_EQ(WholeCount(OnDisk(), header), kWriters * kRounds) << "a change was lost";
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find("pref.dat.tmp"), std::string::npos) << entry.path();
+            EXPECT_EQ(name.find("pref.dat.lock."), std::string::npos) << entry.path();
+        }
+        std::printf("%s: reads while writing: %d\n", c.what, reads);
     }
-    // Read while they write: every version seen is whole and the count never goes back.
-    int reads = 0;
-    int32_t last = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (last < kWriters * kRounds && std::chrono::steady_clock::now() < until) {
-        const int32_t count = WholeCount(OnDisk(), header);
-        ASSERT_GE(count, last) << "read " << reads << ": a file written halfway, or a step back";
-        last = count;
-        ++reads;
-    }
-    for (pid_t writer : writers) {
-        EXPECT_EQ(tovina::test::WaitForChild(writer, 60), 0);
-    }
-    EXPECT_EQ(WholeCount(OnDisk(), header), kWriters * kRounds) << "a change was lost";
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        EXPECT_EQ(entry.path().filename().string().find("pref.dat.tmp"), std::string::npos)
-                << entry.path();
-    }
-    std::printf("reads while writing: %d\n", reads);
 }
 
 TEST_F(PlayerDataCopies, AFifoInThePlaceOfTheFileFailsAtOnceAndOneInThePlaceOfTheLockGivesWay) {
