@@ -13,8 +13,10 @@
 //   name; whoever holds the old one then holds nothing that matters. The replacement is logged.
 //   One that cannot be replaced (a read-only folder, a folder in its place) is refused, and
 //   Refusal() says why ("pref.dat.lock can be read by other users and cannot be replaced (access
-//   denied)"). A lock had on a file that was replaced meanwhile is let go and the name opened
-//   again, so two copies replacing it at the same moment never both hold a lock.
+//   denied)"). A lock had on a file that was replaced meanwhile (or opened to others while
+//   this process waited for it) is let go and the name opened again, and the file judged stays
+//   open until its replacement is done, so two copies replacing it at the same moment never both
+//   hold a lock.
 // - A lock held by another process is waited for, but not for ever: a holder that keeps it longer
 //   than the wait (a stopped process) makes the attempt fail, so the caller can report it. The
 //   default wait is about a second, as long as a player waits without taking the program for hung;
