@@ -13,7 +13,11 @@ PrefFile::OpenResult PrefFile::Open(const std::string& path, int lockWaitMs) {
     lockResult_ = lock_.Acquire(win32::MapDiskPath(path) + ".lock", lockWaitMs);
     // Without any locks on the file system nothing can hold one: the file is written as before.
     writable_ = lockResult_ == win32::ERROR_SUCCESS || lockResult_ == win32::ERROR_NOT_SUPPORTED;
-    lockReason_ = writable_ ? std::string() : win32::DiskErrorText(lockResult_);
+    // A lock file refused as it stands (open to other users and not replaceable) is told as
+    // such, never as a lock another copy holds.
+    lockReason_ = writable_                 ? std::string()
+                  : lock_.Refusal().empty() ? win32::DiskErrorText(lockResult_)
+                                            : lock_.Refusal();
     const win32::DWORD result = win32::ReadWholeFile(path, bytes_, SIZE_LIMIT);
     if (result == win32::ERROR_SUCCESS) {
         return OpenResult::Opened;

@@ -7,9 +7,10 @@
 //
 // From Open until Close (or the object goes), the lock file "pref.dat.lock" beside the file is
 // held (win32::DiskLock), so another copy of the game never reads, changes and writes the file in
-// between. When the lock cannot be had (a read-only folder, something that is no file in the lock
-// file's place, a holder that does not let go within the wait) the file is still read, but Commit
-// refuses with the lock's reason. On a file system that offers no locks at all (LockResult()
+// between. A lock file that others may open is replaced first (DiskLock). When the lock cannot be
+// had (a read-only folder, a folder in the lock file's place, a lock file open to others that
+// cannot be replaced, a holder that does not let go within the wait) the file is still read, but
+// Commit refuses with the lock's reason. On a file system that offers no locks at all (LockResult()
 // ERROR_NOT_SUPPORTED) the file is read and committed without the lock, as nothing could hold it.
 // One PrefFile of a path is open at a time in a process.
 

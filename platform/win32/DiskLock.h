@@ -5,8 +5,18 @@
 //
 // The rules kept here:
 // - The lock file is made when missing (mode 0600) and opened without following a link and
-//   without blocking (a FIFO planted there cannot hang the open); anything but a regular file is
-//   refused.
+//   without blocking (a FIFO planted there cannot hang the open).
+// - The lock file is this user's alone: a regular file of the user's, with one name, that no one
+//   else may open. Another user who could open it could hold its lock for ever and keep every
+//   writer out. One that is not (restored from a backup as 0644, another user's, a link, a FIFO)
+//   is replaced in one step by a fresh file of mode 0600, which is locked before it takes the
+//   name; whoever holds the old one then holds nothing that matters. The replacement is logged.
+//   One that cannot be replaced (a read-only folder, a folder in its place) is refused, and
+//   Refusal() says why ("pref.dat.lock can be read by other users and cannot be replaced (access
+//   denied)"). A lock had on a file that was replaced meanwhile (or opened to others while
+//   this process waited for it) is let go and the name opened again, and the file judged stays
+//   open until its replacement is done, so two copies replacing it at the same moment never both
+//   hold a lock.
 // - A lock held by another process is waited for, but not for ever: a holder that keeps it longer
 //   than the wait (a stopped process) makes the attempt fail, so the caller can report it. The
 //   default wait is about a second, as long as a player waits without taking the program for hung;
@@ -20,8 +30,11 @@
 //   same file in the same process waits as another process would.
 //
 // Tests make the file system refuse locks through the host (ShouldFail):
-//   "DiskLock:nolocks"   flock fails with ENOLCK.
+//   "DiskLock:nolocks"     flock fails with ENOLCK;
+//   "DiskLock:noreplace"   a lock file open to others cannot be replaced (as in a folder the
+//                          user may not write: access denied).
 
+#include <chrono>
 #include <string>
 
 #include "platform/win32/DiskFiles.h"
@@ -39,12 +52,16 @@ public:
     ~DiskLock() { Release(); }
 
     // Takes the lock on the file of that path (a plain path, not mapped). ERROR_SUCCESS;
-    // ERROR_ACCESS_DENIED or another disk error when the lock file cannot be opened or made or is
-    // no regular file; ERROR_LOCK_VIOLATION when another holder kept it longer than waitMs;
-    // ERROR_NOT_SUPPORTED when the file system offers no locks.
+    // ERROR_ACCESS_DENIED or another disk error when the lock file cannot be opened or made, or
+    // is not this user's alone and cannot be replaced (Refusal says why); ERROR_LOCK_VIOLATION
+    // when another holder kept it longer than waitMs; ERROR_NOT_SUPPORTED when the file system
+    // offers no locks.
     DWORD Acquire(const std::string& path, int waitMs = DEFAULT_WAIT_MS);
     void Release();
     bool Held() const { return fd_ >= 0; }
+    // Why the last Acquire refused the file in the lock file's place ("pref.dat.lock belongs to
+    // another user and cannot be replaced (access denied)"); empty when it did not.
+    const std::string& Refusal() const { return refusal_; }
 
     // The waits (waitMs) of this process's attempts that gave up (ERROR_LOCK_VIOLATION), added
     // up: how long the program stood waiting for locks another holder kept, as the waits were set
@@ -52,7 +69,12 @@ public:
     static long long WaitedInVainMs();
 
 private:
+    // Takes the lock of the open lock file fd, waiting until then for another holder; on success
+    // the lock is this object's. The descriptor is closed otherwise.
+    DWORD Wait(int fd, const std::string& path, std::chrono::steady_clock::time_point until);
+
     int fd_ = -1;
+    std::string refusal_;
 };
 
 // How one run's attempts on one lock file wait. A holder that kept the lock for a whole wait is

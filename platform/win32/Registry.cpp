@@ -345,6 +345,10 @@ bool TakeKeyLock(DiskLock& lock, const std::string& folder) {
                  "copy saving them at the same moment cannot be kept out\n");
         return true;
     }
+    if (!lock.Refusal().empty()) {
+        TellOnce("warning: the settings' lock in " + folder + " cannot be used (" + lock.Refusal() +
+                 "): the settings are not saved\n");
+    }
     if (result == ERROR_LOCK_VIOLATION) {
         TellOnce("warning: the settings' lock in " + RegistryFolder() +
                  " is held by another process that does not let go of it (a stopped copy of "

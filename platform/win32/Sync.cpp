@@ -1,8 +1,5 @@
 #include "platform/win32/Sync.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -15,6 +12,8 @@
 
 #include "platform/host/TextCodec.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/DiskFiles.h"
+#include "platform/win32/DiskLock.h"
 #include "platform/win32/FileName.h"
 #include "platform/win32/UserFolders.h"
 
@@ -37,12 +36,8 @@ BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
 namespace {
 
 struct NamedMutex : KernelObject {
-    std::vector<int> fds;
-    ~NamedMutex() override {
-        for (int fd : fds) {
-            ::close(fd); // drops the lock if this handle held it
-        }
-    }
+    // One lock in each lock folder; going with the handle, they let go.
+    std::vector<std::unique_ptr<DiskLock>> locks;
 };
 
 } // namespace
@@ -205,29 +200,31 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name) {
     std::string skipped;
     for (const std::string& folder : places.folders) {
         const std::string path = folder + "/" + NamedMutexFile(name);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            mutex->fds.push_back(fd);
+        // The lock file follows the rule of every lock file (DiskLock): this user's alone, one
+        // that others may open is replaced. It is only looked at, never waited for.
+        auto lock = std::make_unique<DiskLock>();
+        const DWORD result = lock->Acquire(path, 0);
+        if (result == ERROR_SUCCESS) {
+            mutex->locks.push_back(std::move(lock));
             continue;
         }
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (fd >= 0 && error == EWOULDBLOCK) {
+        if (result == ERROR_LOCK_VIOLATION) {
             // Held elsewhere: the mutex exists. The handle Windows would give holds nothing here.
             mutex = std::make_unique<NamedMutex>();
             SetLastError(ERROR_ALREADY_EXISTS);
             return MakeHandle(mutex.release());
         }
         // A lock this folder cannot give is skipped; the others still keep a second copy out.
-        skipped += (skipped.empty() ? "" : "; ") +
-                   std::string(fd < 0 ? "cannot open the lock " : "cannot take the lock ") + path +
-                   ": " + std::strerror(error);
+        const std::string reason = !lock->Refusal().empty() ? lock->Refusal()
+                                   : result == ERROR_NOT_SUPPORTED
+                                           ? "the file system offers no locks"
+                                           : DiskErrorText(result);
+        skipped += (skipped.empty() ? "" : "; ") + std::string("cannot take the lock ") + path +
+                   ": " + reason;
     }
     std::string why = places.reason;
     why += (why.empty() || skipped.empty() ? "" : "; ") + skipped;
-    if (mutex->fds.empty()) {
+    if (mutex->locks.empty()) {
         // A lock in a place another user controls, or none, could let a second copy run beside
         // the first: then no handle.
         return RefuseMutex("no folder of this user's own for the lock (" + why + ")");

@@ -11,7 +11,8 @@
 // held: the caller learns that a second copy cannot be refused. Holding the lock is what makes
 // the mutex "exist": CreateMutex of a name that another handle (in this process or another) holds
 // still returns a handle but sets ERROR_ALREADY_EXISTS. The lock goes with CloseHandle or with
-// the process, so a crashed first instance never blocks the next start.
+// the process, so a crashed first instance never blocks the next start. Each lock file follows the
+// rule of every lock file (DiskLock): the user's alone, one that others may open is replaced.
 
 #include <mutex>
 #include <string>

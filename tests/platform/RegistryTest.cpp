@@ -15,6 +15,7 @@
 #include "platform/win32/DiskLock.h"
 #include "platform/win32/Registry.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnv.h"
 
 using namespace win32;
 namespace fs = std::filesystem;
@@ -336,6 +337,68 @@ TEST_F(Registry, AStoppedHolderOfTheLockCostsOneWaitARun) {
                           " is held by another process"),
               1)
             << DebugOutputLog();
+}
+
+TEST_F(Registry, AKeyLockOthersMayOpenIsReplacedSoTheirHoldKeepsNoSettingOut) {
+    // Settings restored from a backup as 0755 folders and 0644 files: another user opens a key's
+    // lock file and holds its lock. The lock file gives way to one of the player's alone and the
+    // setting is saved at once; where it cannot be replaced, the log names the real reason, not a
+    // copy that holds the lock.
+    constexpr int kOtherUid = 4243;
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "not root, or no setpriv: no other user can hold the lock file";
+    }
+    ClearDebugOutputLog();
+    const std::string keyFolder = RegistryFolder() + "/HKEY_CURRENT_USER/SOFTWARE/Qeldar/Tovina";
+    const std::string lockFile = keyFolder + "/@lock";
+    ASSERT_EQ(SetDword(key, "SfxVolume", 40), 0);
+    ASSERT_TRUE(fs::is_regular_file(lockFile));
+    // The other user may pass through to the key's folder, as restored.
+    const fs::path scratch = tovina::test::ScratchDir();
+    for (fs::path at = keyFolder; at != scratch && at.has_relative_path(); at = at.parent_path()) {
+        ::chmod(at.c_str(), 0755);
+    }
+    ::chmod(scratch.c_str(), 0711);
+    struct Holder {
+        pid_t pid = -1;
+        ~Holder() { tovina::test::KillChild(pid); }
+    } holder;
+    struct stat before {};
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
+    ASSERT_EQ(::stat(lockFile.c_str(), &before), 0);
+    holder.pid = tovina::test::StartStoppedLockHolderAs(lockFile, kOtherUid);
+    ASSERT_GT(holder.pid, 0) << "the other user did not take the lock";
+
+    const Outcome saved = Timed([&] { return SetDword(key, "SfxVolume", 90); });
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(saved.waitedMs, 0) << "the other user's hold is not waited for";
+    DWORD type = 0;
+    LONG result = -1;
+    EXPECT_EQ(Read(key, "SfxVolume", type, result), (std::vector<uint8_t>{90, 0, 0, 0}));
+    struct stat after {};
+    ASSERT_EQ(::lstat(lockFile.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced";
+    EXPECT_EQ(after.st_uid, ::geteuid());
+    EXPECT_EQ(after.st_mode & 077, 0u) << "open to no one else";
+    EXPECT_EQ(TimesLogged("@lock can be read by other users: replaced"), 1) << DebugOutputLog();
+
+    // Where it cannot be replaced (a folder the player may not write), the setting is not saved
+    // and the log says why.
+    tovina::test::KillChild(holder.pid);
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
+    holder.pid = tovina::test::StartStoppedLockHolderAs(lockFile, kOtherUid);
+    ASSERT_GT(holder.pid, 0);
+    host::Headless()->FailOperation("DiskLock:noreplace");
+    const Outcome refused = Timed([&] { return SetDword(key, "SfxVolume", 95); });
+    EXPECT_NE(refused.result, 0);
+    EXPECT_EQ(refused.waitedMs, 0);
+    EXPECT_EQ(Read(key, "SfxVolume", type, result), (std::vector<uint8_t>{90, 0, 0, 0}));
+    EXPECT_EQ(TimesLogged("warning: the settings' lock in " + keyFolder +
+                          " cannot be used (@lock can be read by other users and cannot be "
+                          "replaced (access denied))"),
+              1)
+            << DebugOutputLog();
+    EXPECT_EQ(TimesLogged("is held by another process"), 0) << DebugOutputLog();
 }
 
 } // namespace

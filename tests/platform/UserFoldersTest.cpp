@@ -712,10 +712,10 @@ TEST(UserFolders, AFifoInThePlaceOfTheSettingsFilesNeverHangs) {
         const char* said;
         bool replaced; // the FIFO gives way to the written values
     };
-    // "@values": nothing to read, and the write puts a file in its place; "@lock": the write is
-    // refused (access denied).
+    // "@values": nothing to read, and the write puts a file in its place; "@lock": no lock file
+    // of the user's, so a fresh one takes its place and the write goes through.
     const Case cases[] = {{"@values", "open=0 read=2 write=0", true},
-                          {"@lock", "open=0 read=2 write=5", false}};
+                          {"@lock", "open=0 read=2 write=0", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fifo);
         const std::string config = Fresh("fifo-config");

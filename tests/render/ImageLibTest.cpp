@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include "framework/render/ImageLib.h"
 #include "framework/render/ImageSizeWanted.h"
@@ -30,6 +34,70 @@ std::vector<uint32_t> Grey(int w, int h, int start) {
         px.push_back(0xFF000000u | g << 16 | g << 8 | g);
     }
     return px;
+}
+
+// What libjpeg itself makes of a file cut short. `delivered`: the rows it gives from the data
+// alone, read through a source that suspends where the data stops. `greyFrom`: the first row from
+// which every row is mid-grey when it reads the file from memory, where its source warns and
+// supplies an end marker as ours does: the rows of which nothing arrived (the height when every
+// row has something).
+struct CutRows {
+    int delivered = -1;
+    int greyFrom = -1;
+};
+
+CutRows RowsLibjpegMakesOfACutFile(const Bytes& file) {
+    struct Suspending {
+        static void Nothing(j_decompress_ptr) {}
+        static boolean Suspend(j_decompress_ptr) { return FALSE; }
+        static void Skip(j_decompress_ptr info, long count) {
+            const size_t skip = std::min(info->src->bytes_in_buffer, size_t(std::max(count, 0L)));
+            info->src->next_input_byte += skip;
+            info->src->bytes_in_buffer -= skip;
+        }
+    };
+    CutRows rows;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    errors.output_message = [](j_common_ptr) {}; // a cut file's warning is expected
+    jpeg_create_decompress(&info);
+    jpeg_source_mgr suspending{};
+    suspending.next_input_byte = file.data();
+    suspending.bytes_in_buffer = file.size();
+    suspending.init_source = &Suspending::Nothing;
+    suspending.fill_input_buffer = &Suspending::Suspend;
+    suspending.skip_input_data = &Suspending::Skip;
+    suspending.resync_to_restart = &jpeg_resync_to_restart;
+    suspending.term_source = &Suspending::Nothing;
+    info.src = &suspending;
+    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && jpeg_start_decompress(&info)) {
+        std::vector<JSAMPLE> row(size_t(info.output_width) * size_t(info.output_components));
+        JSAMPROW into = row.data();
+        while (info.output_scanline < info.output_height &&
+               jpeg_read_scanlines(&info, &into, 1) == 1) {
+        }
+        rows.delivered = int(info.output_scanline);
+    }
+    jpeg_destroy_decompress(&info);
+
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    std::vector<JSAMPLE> row(size_t(info.output_width) * size_t(info.output_components));
+    rows.greyFrom = 0;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW into = row.data();
+        jpeg_read_scanlines(&info, &into, 1);
+        const bool grey = std::all_of(row.begin(), row.end(), [](JSAMPLE v) { return v == 0x80; });
+        if (!grey) {
+            rows.greyFrom = int(info.output_scanline);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return rows;
 }
 
 } // namespace
@@ -81,9 +149,9 @@ TEST(JpegFiles, WrittenFileReadsBackOpaqueAndClose) {
 }
 
 // A file that ends before its image is no failure: libjpeg is told the data ended, an end marker
-// is supplied, and the rows it returns are the image. Rows the data holds are as in the whole
-// file; rows of which nothing arrived are libjpeg's mid-grey (half of the file held a little
-// over half of the rows).
+// is supplied, and the rows it returns are the image. The rows libjpeg gives from the data alone
+// are as in the whole file; the rows of which nothing arrived, as libjpeg reads the cut file
+// itself, are its mid-grey.
 TEST(JpegFiles, AFileCutShortLoadsWithTheRowsItHolds) {
     const std::string dir = TempFolder();
     // Large enough that half its bytes hold several bands of blocks past the tables.
@@ -99,16 +167,25 @@ TEST(JpegFiles, AFileCutShortLoadsWithTheRowsItHolds) {
         const char* name;
         Bytes file;
         int width, height;
-        int rowsAsWhole; // the first rows, as in the whole file
-        int greyFrom;    // the rows from this one on are libjpeg's mid-grey (nothing arrived)
+        bool everyRowArrived; // only the end marker is missing: every row is as in the whole file
     } cases[] = {
-            {"missing its end marker", Bytes(whole.begin(), whole.end() - 2), 256, 256, 256, 256},
+            {"missing its end marker", Bytes(whole.begin(), whole.end() - 2), 256, 256, true},
             {"cut in half", Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)), 256, 256,
-             64, 160},
-            {"cut right after its headers", headersOnly, 1024, 768, 0, 0},
+             false},
+            {"cut right after its headers", headersOnly, 1024, 768, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const CutRows libjpeg = RowsLibjpegMakesOfACutFile(c.file);
+        ASSERT_GE(libjpeg.delivered, 0) << "libjpeg cannot read the headers";
+        const int rowsAsWhole = c.everyRowArrived ? c.height : libjpeg.delivered;
+        if (c.everyRowArrived) {
+            EXPECT_EQ(libjpeg.greyFrom, c.height);
+        } else {
+            // Some rows got nothing: the rows libjpeg gave from the data come before them.
+            EXPECT_LT(libjpeg.greyFrom, c.height);
+            EXPECT_LE(libjpeg.delivered, libjpeg.greyFrom);
+        }
         WriteFile(dir + "/cut.jpg", c.file);
         auto cut = ImageLib::LoadJpeg(dir + "/cut.jpg");
         ASSERT_TRUE(cut) << ImageLib::ErrorText();
@@ -117,9 +194,10 @@ TEST(JpegFiles, AFileCutShortLoadsWithTheRowsItHolds) {
         ASSERT_EQ(cut->height, c.height);
         const std::vector<uint32_t> px = PixelsOf(*cut);
         const auto row = [&](int y) { return px.begin() + long(y) * c.width; };
-        EXPECT_TRUE(std::equal(row(0), row(c.rowsAsWhole), wholePixels.begin()));
-        EXPECT_EQ(std::vector<uint32_t>(row(c.greyFrom), px.end()),
-                  std::vector<uint32_t>(size_t((c.height - c.greyFrom) * c.width), 0xFF808080u));
+        EXPECT_TRUE(std::equal(row(0), row(rowsAsWhole), wholePixels.begin()));
+        EXPECT_EQ(std::vector<uint32_t>(row(libjpeg.greyFrom), px.end()),
+                  std::vector<uint32_t>(size_t((c.height - libjpeg.greyFrom) * c.width),
+                                        0xFF808080u));
     }
 }
 

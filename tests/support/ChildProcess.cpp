@@ -106,12 +106,10 @@ void KillChild(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-pid_t StartStoppedLockHolder(const std::string& lockFile) {
-    // The shell keeps the file open on descriptor 9, so the lock flock(1) takes on it stays with
-    // the shell, which then stops.
-    ChildProgram holder;
-    holder.program = "/bin/sh";
-    holder.args = {"-c", "exec 9>>\"$1\" && flock -x 9 && kill -STOP $$", "sh", lockFile};
+namespace {
+
+// Starts the holder and waits until it has stopped with the lock taken.
+pid_t StartStopped(const ChildProgram& holder) {
     const pid_t pid = StartChild(holder);
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, WUNTRACED) != pid) {
@@ -119,6 +117,33 @@ pid_t StartStoppedLockHolder(const std::string& lockFile) {
         return -1;
     }
     return WIFSTOPPED(status) ? pid : -1; // else it ended without the lock
+}
+
+} // namespace
+
+pid_t StartStoppedLockHolder(const std::string& lockFile) {
+    // The shell keeps the file open on descriptor 9, so the lock flock(1) takes on it stays with
+    // the shell, which then stops. A lock file it makes is the user's alone (0600), as the
+    // program's own are.
+    ChildProgram holder;
+    holder.program = "/bin/sh";
+    holder.args = {"-c", "umask 077 && exec 9>>\"$1\" && flock -x 9 && kill -STOP $$", "sh",
+                   lockFile};
+    return StartStopped(holder);
+}
+
+pid_t StartStoppedLockHolderAs(const std::string& lockFile, int uid) {
+    ChildProgram holder;
+    holder.program = "/usr/bin/setpriv";
+    holder.args = {"--reuid=" + std::to_string(uid),
+                   "--regid=" + std::to_string(uid),
+                   "--clear-groups",
+                   "/bin/sh",
+                   "-c",
+                   "exec 9<\"$1\" && flock -x 9 && kill -STOP $$",
+                   "sh",
+                   lockFile};
+    return StartStopped(holder);
 }
 
 bool WaitForFile(const std::string& path, int seconds) {

@@ -42,6 +42,11 @@ void KillChild(pid_t pid);
 // KillChild. -1 when it could not be started or did not take the lock.
 pid_t StartStoppedLockHolder(const std::string& lockFile);
 
+// The same as another user (uid and gid `uid`, through setpriv; the caller is root), who opens the
+// lock file read-only, as anyone may whom its mode lets read it. -1 as above, or when setpriv
+// cannot run.
+pid_t StartStoppedLockHolderAs(const std::string& lockFile, int uid);
+
 // Files two processes hand over through.
 bool WaitForFile(const std::string& path, int seconds);
 void WriteFile(const std::string& path, const std::string& text);

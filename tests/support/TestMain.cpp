@@ -22,12 +22,74 @@ std::string MakeScratch() {
     return made ? std::string(made) : std::string("/tmp");
 }
 
+// Whether text matches a pattern of the test filter's kind ('*' any run of characters, '?' any
+// one character).
+bool MatchesPattern(const char* pattern, const char* text) {
+    // The last '*' seen and the text it stands for so far: a mismatch lets it take one more
+    // character.
+    const char* star = nullptr;
+    const char* taken = nullptr;
+    while (*text != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            taken = text;
+        } else if (*pattern != '\0' && (*pattern == '?' || *pattern == *text)) {
+            ++pattern;
+            ++text;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            text = ++taken;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') {
+        ++pattern;
+    }
+    return *pattern == '\0';
+}
+
+// Whether a name matches any of the ':'-separated patterns.
+bool MatchesAnyPattern(const std::string& patterns, const std::string& name) {
+    size_t from = 0;
+    for (;;) {
+        const size_t end = patterns.find(':', from);
+        const std::string one = patterns.substr(from, end - from);
+        if (MatchesPattern(one.c_str(), name.c_str())) {
+            return true;
+        }
+        if (end == std::string::npos) {
+            return false;
+        }
+        from = end + 1;
+    }
+}
+
+// Whether the test framework will run the test of that full name ("Suite.Name") under the filter
+// it was given ("positive patterns[-negative patterns]", GTEST_FILTER or --gtest_filter): a
+// disabled test (suite or name beginning with "DISABLED_") runs only when asked for.
+bool WillRun(const std::string& suite, const std::string& test, const std::string& filter) {
+    const bool disabled = suite.rfind("DISABLED_", 0) == 0 || test.rfind("DISABLED_", 0) == 0;
+    if (disabled && !GTEST_FLAG_GET(also_run_disabled_tests)) {
+        return false;
+    }
+    const std::string name = suite + "." + test;
+    const size_t dash = filter.find('-');
+    const std::string positive = filter.substr(0, dash);
+    const std::string negative =
+            dash == std::string::npos ? std::string() : filter.substr(dash + 1);
+    return MatchesAnyPattern(positive.empty() ? "*" : positive, name) &&
+           (negative.empty() || !MatchesAnyPattern(negative, name));
+}
+
 // A batch of the program's tests run in this one process: TOVINA_TEST_BATCH="i/n" (1 <= i <= n)
-// keeps every n-th test from the i-th, in the order the program lists them. The checked builds'
-// ctest runs the unit folders so (cmake/Tovina.cmake): under the sanitizers a process's start
-// costs far more than most tests. The variable is cleared here, so that the programs a test
-// starts (its own child roles, death tests) run exactly what they are told. False when the
-// variable is malformed; `held` is the number of tests the batch holds (-1 without a batch).
+// keeps every n-th test from the i-th, in the order the program lists them, of the tests the test
+// framework will run (a disabled test, or one the filter leaves out, is never in a batch). The
+// checked builds' ctest runs the unit folders so (cmake/Tovina.cmake): under the sanitizers a
+// process's start costs far more than most tests. The variable is cleared here, so that the
+// programs a test starts (its own child roles, death tests) run exactly what they are told. False
+// when the variable is malformed; `held` is the number of tests the batch holds, each of which
+// starts (-1 without a batch).
 bool SelectBatch(int& held) {
     held = -1;
     const char* batch = std::getenv("TOVINA_TEST_BATCH");
@@ -45,16 +107,21 @@ bool SelectBatch(int& held) {
     }
     held = 0;
     const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
+    const std::string given = GTEST_FLAG_GET(filter);
     std::string filter;
     int position = 0;
     for (int s = 0; s < all.total_test_suite_count(); ++s) {
         const ::testing::TestSuite& suite = *all.GetTestSuite(s);
-        for (int t = 0; t < suite.total_test_count(); ++t, ++position) {
-            if (position % count != index - 1) {
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const std::string name = suite.GetTestInfo(t)->name();
+            if (!WillRun(suite.name(), name, given)) {
+                continue;
+            }
+            if (position++ % count != index - 1) {
                 continue;
             }
             filter += filter.empty() ? "" : ":";
-            filter += std::string(suite.name()) + "." + suite.GetTestInfo(t)->name();
+            filter += std::string(suite.name()) + "." + name;
             ++held;
         }
     }

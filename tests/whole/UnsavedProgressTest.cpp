@@ -172,7 +172,8 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
 INSTANTIATE_TEST_SUITE_P(
         Folders, UnsavedProgress,
         testing::Values(Blocker{"ReadOnlyFolder", ReadOnlyFolder, WritableFolder, "access denied"},
-                        Blocker{"LockFileTaken", LockFileTaken, LockFileFreed, "access denied"},
+                        Blocker{"LockFileTaken", LockFileTaken, LockFileFreed,
+                                "pref.dat.lock is a folder and cannot be replaced (access denied)"},
                         Blocker{"LockHeldByAStoppedCopy", LockHeldByAStoppedCopy, StoppedCopyEnds,
                                 "held by another copy of the program"}),
         [](const testing::TestParamInfo<Blocker>& info) { return std::string(info.param.name); });

@@ -7,6 +7,8 @@
 // process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +163,8 @@ TEST_F(PlayerDataCopies, TheCopyThatSavesSecondIsToldAndTheFirstCopysSaveStays) 
     EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 + 292), 22);
 }
 
+constexpr int kHammerLockWaitMs = 30000;
+
 // One writer of the hammer test: rounds of read-change-write through PrefFile, each adding one to
 // the count kept in every record and writing 1 to 3 records, so a lost change shows in the count
 // and a file written halfway shows in its length or in records that disagree.
@@ -170,13 +174,12 @@ TEST(PlayerDataHammerChild, Write) {
     if (file == nullptr || rounds == nullptr) {
         GTEST_SKIP() << "runs only as a child of PlayerDataCopies.Hammer";
     }
-    // Writers in a tight loop take the lock again the moment they let it go, so one of them can
-    // stand by far longer than a player's copy ever waits; this test is about whole files and
-    // lost changes, so each waits as long as the test may run.
-    constexpr int kWaitMs = 60000;
     for (int r = 0; r < std::atoi(rounds); ++r) {
         PrefFile pref;
-        if (pref.Open(file, kWaitMs) != PrefFile::OpenResult::Opened || pref.Size() < 5240 + 912) {
+        // Waits as long as the others take on a busy machine: what counts here is that no change
+        // is lost.
+        if (pref.Open(file, kHammerLockWaitMs) != PrefFile::OpenResult::Opened ||
+            pref.Size() < 5240 + 912) {
             std::_Exit(2);
         }
         uint8_t count[4];
@@ -190,6 +193,7 @@ TEST(PlayerDataHammerChild, Write) {
             pref.Write(5240 + 912 * i, record.data(), record.size());
         }
         if (!pref.Commit()) {
+            std::fprintf(stderr, "%s\n", pref.ErrorText().c_str());
             std::_Exit(3);
         }
     }
@@ -214,48 +218,85 @@ int32_t WholeCount(const Bytes& file, const Bytes& header) {
     return count;
 }
 
+// Opens the lock file to others (mode 0644) while no writer holds it, as a restore from a backup
+// would: taken under its own lock, so no writer is inside a read-change-write under it then.
+void OpenToOthersWhileFree(const std::string& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (::flock(fd, LOCK_EX) == 0) {
+        ::fchmod(fd, 0644);
+    }
+    ::close(fd);
+}
+
 TEST_F(PlayerDataCopies, ConcurrentWritersNeverLoseAChangeNorLeaveAFileWrittenHalfway) {
     constexpr int kWriters = 4;
     constexpr int kRounds = 60;
-    Bytes start = Fixture("fresh.dat");
-    Bytes record(912, 0);
-    start.insert(start.end(), record.begin(), record.end());
-    PutFile(start);
-    const Bytes header(start.begin(), start.begin() + 5240);
+    struct Case {
+        const char* what;
+        // The lock file is opened to others again and again while they write (as restores from a
+        // backup would, while no writer holds it), so the writers keep replacing it, often while
+        // others wait for it or replace it at the same moment.
+        bool lockOpenedToOthers;
+    };
+    const Case cases[] = {{"a lock file of the player's", false},
+                          {"a lock file opened to others again and again", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path + ".lock");
+        Bytes start = Fixture("fresh.dat");
+        Bytes record(912, 0);
+        start.insert(start.end(), record.begin(), record.end());
+        PutFile(start);
+        const Bytes header(start.begin(), start.begin() + 5240);
 
-    std::vector<pid_t> writers;
-    for (int w = 0; w < kWriters; ++w) {
-        writers.push_back(tovina::test::StartTestChild(
-                "PlayerDataHammerChild.Write",
-                {"TOVINA_HAMMER_PATH=" + path, "TOVINA_HAMMER_ROUNDS=" + std::to_string(kRounds)}));
-        ASSERT_GT(writers.back(), 0);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.push_back(tovina::test::StartTestChild(
+                    "PlayerDataHammerChild.Write",
+                    {"TOVINA_HAMMER_PATH=" + path,
+                     "TOVINA_HAMMER_ROUNDS=" + std::to_string(kRounds)}));
+            ASSERT_GT(writers.back(), 0);
+        }
+        // Read while they write: every version seen is whole and the count never goes back.
+        int reads = 0;
+        int32_t last = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto nextOpening = std::chrono::steady_clock::now();
+        while (last < kWriters * kRounds && std::chrono::steady_clock::now() < until) {
+            if (c.lockOpenedToOthers && std::chrono::steady_clock::now() >= nextOpening) {
+                OpenToOthersWhileFree(path + ".lock");
+                nextOpening = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            }
+            const int32_t count = WholeCount(OnDisk(), header);
+            ASSERT_GE(count, last)
+                    << "read " << reads << ": a file written halfway, or a step back";
+            last = count;
+            ++reads;
+        }
+        for (pid_t writer : writers) {
+            EXPECT_EQ(tovina::test::WaitForChild(writer, 60), 0);
+        }
+        EXPECT_EQ(WholeCount(OnDisk(), header), kWriters * kRounds) << "a change was lost";
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find("pref.dat.tmp"), std::string::npos) << entry.path();
+            EXPECT_EQ(name.find("pref.dat.lock."), std::string::npos) << entry.path();
+        }
+        std::printf("%s: reads while writing: %d\n", c.what, reads);
     }
-    // Read while they write: every version seen is whole and the count never goes back.
-    int reads = 0;
-    int32_t last = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (last < kWriters * kRounds && std::chrono::steady_clock::now() < until) {
-        const int32_t count = WholeCount(OnDisk(), header);
-        ASSERT_GE(count, last) << "read " << reads << ": a file written halfway, or a step back";
-        last = count;
-        ++reads;
-    }
-    for (pid_t writer : writers) {
-        EXPECT_EQ(tovina::test::WaitForChild(writer, 60), 0);
-    }
-    EXPECT_EQ(WholeCount(OnDisk(), header), kWriters * kRounds) << "a change was lost";
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        EXPECT_EQ(entry.path().filename().string().find("pref.dat.tmp"), std::string::npos)
-                << entry.path();
-    }
-    std::printf("reads while writing: %d\n", reads);
 }
 
-TEST_F(PlayerDataCopies, AFifoInThePlaceOfTheFileOrItsLockFailsAtOnceAndIsKept) {
+TEST_F(PlayerDataCopies, AFifoInThePlaceOfTheFileFailsAtOnceAndOneInThePlaceOfTheLockGivesWay) {
+    // Neither hangs the start. A FIFO in the place of pref.dat is refused and kept; one in the
+    // place of the lock file is no lock file of the player's: a fresh one takes its place and the
+    // save goes through.
     struct Case {
         const char* what;
         const char* fifo; // the name made a FIFO beside a stored file
-        bool dataKept;    // pref.dat itself stays as it was
+        bool saved;       // the save goes through (else refused, told, the FIFO kept)
     };
     const Case cases[] = {
             {"pref.dat a FIFO", "pref.dat", false},
@@ -271,10 +312,15 @@ TEST_F(PlayerDataCopies, AFifoInThePlaceOfTheFileOrItsLockFailsAtOnceAndIsKept) 
         fs::remove(fifo);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         // In a child, so that a hang ends the test instead of the run.
-        EXPECT_EQ(RunSecondCopy("save"), RefusedTold);
-        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << "never replaced";
-        if (c.dataKept) {
-            EXPECT_EQ(OnDisk(), original);
+        if (c.saved) {
+            EXPECT_EQ(RunSecondCopy("save"), Kept);
+            EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::regular) << "replaced";
+            const auto reader = MakePrefs();
+            ASSERT_TRUE(reader->Load()) << reader->ErrorText();
+            EXPECT_EQ(reader->GetProfile().careerDay, 33) << "the child's save is on the disk";
+        } else {
+            EXPECT_EQ(RunSecondCopy("save"), RefusedTold);
+            EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << "never replaced";
         }
     }
 }
@@ -354,6 +400,101 @@ TEST_F(PlayerDataCopies, ACopyStoppedWithTheLockCostsOneShortWaitAndIsToldOnce) 
         prefs->GetProfile().careerDay = 47;
         EXPECT_TRUE(prefs->Save()) << prefs->ErrorText();
         EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 * prefs->header.currentProfile + 292), 47);
+    }
+}
+
+TEST_F(PlayerDataCopies, ALockFileOthersMayOpenIsReplacedSoTheirHoldKeepsNoSaveOut) {
+    // Folders restored from a backup as 0755 with files 0644: another user opens pref.dat.lock
+    // read-only and holds its lock for ever. The lock file is the player's alone: one that others
+    // may open, or another user's, gives way to a fresh one, and the save goes through at once;
+    // where it cannot be replaced, the player is told the real reason. A lock file of the
+    // player's own that a stopped copy of the player's holds still costs one short wait.
+    constexpr int kOtherUid = 4243;
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "not root, or no setpriv: no other user can hold the lock file";
+    }
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool othersFile;        // the lock file is the other user's (else the player's)
+        bool otherUserHolds;    // else a stopped copy of the player's holds it
+        bool folderWritable;    // else the lock file cannot be replaced
+        const char* toldReason; // null: the save goes through
+        const char* logged;     // the log's word on the replaced file
+    };
+    const Case cases[] = {
+            {"the player's, 0644, held by another user", 0644, false, true, true, nullptr,
+             "pref.dat.lock can be read by other users: replaced"},
+            {"the player's, 0666, held by another user", 0666, false, true, true, nullptr,
+             "pref.dat.lock can be read by other users: replaced"},
+            {"another user's, 0600, held by them", 0600, true, true, true, nullptr,
+             "pref.dat.lock belongs to another user: replaced"},
+            {"the player's, 0644, held by another user, not replaceable", 0644, false, true, false,
+             "pref.dat.lock can be read by other users and cannot be replaced (access denied)",
+             nullptr},
+            {"another user's, 0600, held by them, not replaceable", 0600, true, true, false,
+             "pref.dat.lock belongs to another user and cannot be replaced (access denied)",
+             nullptr},
+            {"the player's, 0600, held by a stopped copy of the player's", 0600, false, false, true,
+             "held by another copy of the program", nullptr},
+    };
+    // The other user may pass through to the player's folder, as restored: 0755.
+    ::chmod(tovina::test::ScratchDir().c_str(), 0711);
+    ::chmod(folder.parent_path().c_str(), 0755);
+    ::chmod(folder.c_str(), 0755);
+    const std::string lockFile = path + ".lock";
+    const Bytes original = Fixture("three-profiles.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::Headless()->ClearFailures();
+        win32::ClearDebugOutputLog();
+        fs::remove(lockFile);
+        PutFile(original);
+        tovina::test::WriteFile(lockFile, "");
+        ASSERT_EQ(::chmod(lockFile.c_str(), c.mode), 0);
+        if (c.othersFile) {
+            ASSERT_EQ(::chown(lockFile.c_str(), kOtherUid, kOtherUid), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(lockFile.c_str(), &before), 0);
+        const pid_t holder = c.otherUserHolds
+                                     ? tovina::test::StartStoppedLockHolderAs(lockFile, kOtherUid)
+                                     : tovina::test::StartStoppedLockHolder(lockFile);
+        ASSERT_GT(holder, 0) << "the holder did not take the lock";
+        if (!c.folderWritable) {
+            host::Headless()->FailOperation("DiskLock:noreplace");
+        }
+        prefs = MakePrefs();
+        std::vector<std::string> reasons;
+        prefs->SetKeepFailureHook(
+                [&](const std::string&, const std::string& reason) { reasons.push_back(reason); });
+        const long long waited = WaitedDuring([&] {
+            prefs->Load();
+            prefs->GetProfile().careerDay = 45;
+            prefs->Save();
+        });
+        struct stat after {};
+        ASSERT_EQ(::lstat(lockFile.c_str(), &after), 0);
+        if (c.toldReason == nullptr) {
+            EXPECT_TRUE(reasons.empty()) << reasons.front();
+            EXPECT_EQ(waited, 0) << "the other user's hold is not waited for";
+            EXPECT_EQ(IntAt(OnDisk(), 5240 + 912 * prefs->header.currentProfile + 292), 45);
+            EXPECT_NE(after.st_ino, before.st_ino) << "replaced";
+            EXPECT_TRUE(S_ISREG(after.st_mode));
+            EXPECT_EQ(after.st_uid, ::geteuid());
+            EXPECT_EQ(after.st_mode & 077, 0u) << "open to no one else";
+            EXPECT_EQ(after.st_nlink, 1u);
+            EXPECT_TRUE(Logged(c.logged)) << win32::DebugOutputLog();
+        } else {
+            ASSERT_EQ(reasons.size(), 1u) << "told once";
+            EXPECT_EQ(reasons[0], c.toldReason);
+            EXPECT_EQ(OnDisk(), original) << "nothing written without the lock";
+            EXPECT_EQ(after.st_ino, before.st_ino) << "left as it was";
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            // Only a copy of the player's own that keeps the lock is waited for, once.
+            EXPECT_EQ(waited, c.otherUserHolds ? 0 : win32::DiskLock::DEFAULT_WAIT_MS);
+        }
+        tovina::test::KillChild(holder);
     }
 }
 
