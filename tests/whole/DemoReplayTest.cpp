@@ -175,16 +175,15 @@ struct Playback {
     std::string pref;
 };
 
-// Starts the demo's playback in a fresh process; `fastForward` types M (run to the end) at the
-// start.
-Playback StartPlayback(const std::string& dir, const std::string& demo, bool fastForward) {
-    const std::string name = fastForward ? "fast" : "plain";
+// Starts the demo's playback in a fresh process, in the folder `name`, in the child role `role`.
+Playback StartPlaybackAs(const std::string& dir, const std::string& demo, const std::string& name,
+                         const std::string& role) {
     Playback played;
     played.folder = dir + "/" + name;
     std::filesystem::create_directories(played.folder);
     played.child = tovina::test::StartTestChild(
             "ChildProcess.DemoReplayRole",
-            {std::string(RoleVariable) + "=" + name,
+            {std::string(RoleVariable) + "=" + role,
              std::string(OutVariable) + "=" + played.folder + "/trace.txt",
              std::string(FolderVariable) + "=" + played.folder,
              std::string(Dovra::DeveloperDiagnostics::OptionsVariable) + "=-play -demofile " +
@@ -194,23 +193,18 @@ Playback StartPlayback(const std::string& dir, const std::string& demo, bool fas
     return played;
 }
 
-// Starts the demo's playback in a fresh process, in a window grown to a wide shape, with the real
-// pointer held at (`x`, `y`) of the window's client area; it notes every picture it shows.
+// Starts the demo's playback; `fastForward` types M (run to the end) at the start.
+Playback StartPlayback(const std::string& dir, const std::string& demo, bool fastForward) {
+    const std::string name = fastForward ? "fast" : "plain";
+    return StartPlaybackAs(dir, demo, name, name);
+}
+
+// Starts the demo's playback in a window grown to a wide shape, with the real pointer held at
+// (`x`, `y`) of the window's client area; it notes every picture it shows.
 Playback StartPointerPlayback(const std::string& dir, const std::string& demo,
                               const std::string& name, int x, int y) {
-    Playback played;
-    played.folder = dir + "/" + name;
-    std::filesystem::create_directories(played.folder);
-    played.child = tovina::test::StartTestChild(
-            "ChildProcess.DemoReplayRole",
-            {std::string(RoleVariable) + "=pointer " + std::to_string(x) + " " + std::to_string(y),
-             std::string(OutVariable) + "=" + played.folder + "/trace.txt",
-             std::string(FolderVariable) + "=" + played.folder,
-             std::string(Dovra::DeveloperDiagnostics::OptionsVariable) + "=-play -demofile " +
-                     demo},
-            played.folder + "/child.log");
-    EXPECT_GT(played.child, 0);
-    return played;
+    return StartPlaybackAs(dir, demo, name,
+                           "pointer " + std::to_string(x) + " " + std::to_string(y));
 }
 
 // Waits for the playback's end and reads its trace and pref.dat.
