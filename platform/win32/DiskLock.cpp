@@ -37,6 +37,16 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Closes the descriptor it keeps (none: -1) when it goes.
+struct ClosedAtEnd {
+    int fd;
+    ~ClosedAtEnd() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -98,17 +108,11 @@ int ReplaceLockFile(const std::string& path, const struct stat& judged, DWORD& r
     // took away: while it is open its inode number cannot pass to a file made in the meantime.
     const int pinned = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat pinnedInfo {};
+    const ClosedAtEnd unpin{pinned};
     if (pinned < 0 || ::fstat(pinned, &pinnedInfo) != 0 || !SameFile(pinnedInfo, judged)) {
-        if (pinned >= 0) {
-            ::close(pinned);
-        }
         result = REPLACED_MEANWHILE;
         return -1;
     }
-    struct Unpin {
-        int fd;
-        ~Unpin() { ::close(fd); }
-    } unpin{pinned};
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
@@ -184,14 +188,7 @@ DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
         // What cannot be opened to be locked (another user's file, a link, a socket) is still
         // judged by what it is, through a descriptor that only names it.
         const int judgedFd = fd >= 0 ? fd : ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        struct Judged {
-            int fd;
-            ~Judged() {
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-            }
-        } judgedOpen{judgedFd};
+        ClosedAtEnd judgedOpen{judgedFd};
         struct stat info {};
         const bool known = judgedFd >= 0 && ::fstat(judgedFd, &info) == 0;
         if (fd < 0 && !known) {

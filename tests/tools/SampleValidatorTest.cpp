@@ -5,6 +5,7 @@
 
 #include "tests/tools/SampleArchives.h"
 #include "tools/cafegen/Caption.h"
+#include "tools/cafegen/Contrast.h"
 #include "tools/cafegen/EntryRules.h"
 #include "tools/cafegen/PngText.h"
 #include "tools/cafegen/SampleValidator.h"
@@ -248,9 +249,9 @@ TEST_F(SampleValidation, EachUpgradeOfferAndEntryColourRuleFailsOnDataThatBreaks
 // The contrast the entry rule measures is WCAG 2.1's: 21:1 for black on white, 1:1 for a colour on
 // itself, and a colour with alpha is seen blended over what lies under it.
 TEST(EntryColours, ContrastAndBlendMeasureWhatThePlayerSees) {
-    EXPECT_DOUBLE_EQ(EntryRules::Contrast(0xFFFFFF, 0x000000), 21.0);
-    EXPECT_DOUBLE_EQ(EntryRules::Contrast(0x9E2F45, 0x9E2F45), 1.0);
-    EXPECT_NEAR(EntryRules::Contrast(0x777777, 0xFFFFFF), 4.48, 0.01);
+    EXPECT_DOUBLE_EQ(ContrastRatio(0xFFFFFF, 0x000000), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(0x9E2F45, 0x9E2F45), 1.0);
+    EXPECT_NEAR(ContrastRatio(0x777777, 0xFFFFFF), 4.48, 0.01);
     EXPECT_EQ(EntryRules::Blend(0xFF123456, 0xABCDEF), 0x123456u);
     EXPECT_EQ(EntryRules::Blend(0x00123456, 0xABCDEF), 0xABCDEFu);
     EXPECT_EQ(EntryRules::Blend(0x80FFFFFF, 0x000000), 0x808080u);

@@ -121,7 +121,27 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
+struct PngSource {
+    const std::vector<uint8_t>* bytes;
+    size_t at = 0;
+};
+
+cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* source = static_cast<PngSource*>(closure);
+    if (source->bytes->size() - source->at < length) {
+        return CAIRO_STATUS_READ_ERROR;
+    }
+    std::memcpy(data, source->bytes->data() + source->at, length);
+    source->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
 } // namespace
+
+cairo_surface_t* DecodePng(const std::vector<uint8_t>& png) {
+    PngSource source{&png};
+    return cairo_image_surface_create_from_png_stream(ReadBytes, &source);
+}
 
 std::vector<uint8_t> EncodePng(const std::vector<uint32_t>& pixels, int width, int height) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

@@ -69,3 +69,7 @@ private:
 
 // Encodes premultiplied ARGB pixels as a PNG file.
 std::vector<uint8_t> EncodePng(const std::vector<uint32_t>& pixels, int width, int height);
+
+// A PNG file's picture as a cairo image surface (premultiplied ARGB32 or RGB24); the caller
+// destroys it. A damaged file gives a surface in an error state (cairo_surface_status).
+cairo_surface_t* DecodePng(const std::vector<uint8_t>& png);

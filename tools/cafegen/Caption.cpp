@@ -1,7 +1,6 @@
 #include "tools/cafegen/Caption.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -10,15 +9,6 @@ constexpr const char* CAPTION_FAMILY = "DejaVu Serif";
 void SelectFont(cairo_t* cr, double size) {
     cairo_select_font_face(cr, CAPTION_FAMILY, CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, size);
-}
-
-double Channel(uint32_t rgb, int shift) {
-    const double c = ((rgb >> shift) & 0xFF) / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double Luminance(uint32_t rgb) {
-    return 0.2126 * Channel(rgb, 16) + 0.7152 * Channel(rgb, 8) + 0.0722 * Channel(rgb, 0);
 }
 
 } // namespace
@@ -66,9 +56,4 @@ void PaintCaption(Canvas& canvas, const std::string& text) {
     cairo_move_to(cr, place.left, place.baseline);
     canvas.SetColour(Hex(CAPTION_TEXT_COLOUR), 1.0);
     cairo_show_text(cr, text.c_str());
-}
-
-double ContrastRatio(uint32_t a, uint32_t b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

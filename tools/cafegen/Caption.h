@@ -37,6 +37,3 @@ CaptionPlace PlaceCaption(int width, int height, const std::string& text);
 
 // Draws the band and the caption; nothing for an empty text.
 void PaintCaption(Canvas& canvas, const std::string& text);
-
-// The contrast ratio of two colours (0xRRGGBB), from their relative luminance: 1 to 21.
-double ContrastRatio(uint32_t a, uint32_t b);

@@ -8,6 +8,8 @@
 
 #include <cairo.h>
 
+#include "tools/cafegen/Canvas.h"
+#include "tools/cafegen/Contrast.h"
 #include "tools/cafegen/RuleText.h"
 
 namespace {
@@ -20,17 +22,7 @@ constexpr int MAX_DEPTH = 16;
 constexpr int SCREEN_WIDTH = 800;
 constexpr int SCREEN_HEIGHT = 600;
 
-double Linear(uint32_t channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double Luminance(uint32_t rgb) {
-    return 0.2126 * Linear((rgb >> 16) & 0xFF) + 0.7152 * Linear((rgb >> 8) & 0xFF) +
-           0.0722 * Linear(rgb & 0xFF);
-}
-
-std::string Hex(uint32_t value) {
+std::string HexText(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
@@ -50,21 +42,6 @@ bool ColourOf(const pugi::xml_node& node, const char* name, uint32_t& colour) {
     }
     colour = static_cast<uint32_t>(std::strtoul(text, nullptr, 16));
     return true;
-}
-
-struct PngSource {
-    const Bytes* bytes;
-    size_t at = 0;
-};
-
-cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
-    auto* source = static_cast<PngSource*>(closure);
-    if (source->bytes->size() - source->at < length) {
-        return CAIRO_STATUS_READ_ERROR;
-    }
-    std::memcpy(data, source->bytes->data() + source->at, length);
-    source->at += length;
-    return CAIRO_STATUS_SUCCESS;
 }
 
 int Number(const pugi::xml_node& node, const char* name) {
@@ -96,12 +73,6 @@ EntryRules::EntryRules(const SampleFiles& files, const pugi::xml_node& uiRoot, R
     for (pugi::xml_node texture : ui_.children("texture")) {
         textureFiles_[texture.attribute("id").value()] = texture.attribute("file").value();
     }
-}
-
-double EntryRules::Contrast(uint32_t a, uint32_t b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 uint32_t EntryRules::Blend(uint32_t over, uint32_t under) {
@@ -149,8 +120,7 @@ const EntryRules::Picture& EntryRules::PictureOf(const std::string& textureId) {
     if (bytes == nullptr) {
         return picture;
     }
-    PngSource source{bytes};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(ReadPng, &source);
+    cairo_surface_t* surface = DecodePng(*bytes);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         cairo_surface_flush(surface);
         picture.width = cairo_image_surface_get_width(surface);
@@ -265,21 +235,22 @@ void EntryRules::CheckEntry(
                 continue;
             }
             const uint32_t caret = Blend(highlight, field[at]);
-            caretWorst = std::min(caretWorst, Contrast(caret, field[at]));
+            caretWorst = std::min(caretWorst, ContrastRatio(caret, field[at]));
             if (hasHover) {
-                textWorst = std::min(textWorst, Contrast(Blend(hover, caret), caret));
+                textWorst = std::min(textWorst, ContrastRatio(Blend(hover, caret), caret));
             }
         }
     }
     const std::string element = "element " + Quoted(path);
     if (caretWorst < CARET_CONTRAST) {
-        report_(element, "its highlight colour " + Hex(highlight) + " stands out from its field " +
-                                 Quoted(fieldName) + " by " + Ratio(caretWorst) +
+        report_(element, "its highlight colour " + HexText(highlight) +
+                                 " stands out from its field " + Quoted(fieldName) + " by " +
+                                 Ratio(caretWorst) +
                                  " (at least 3:1 needed), so the caret and the selection hardly "
                                  "show");
     }
     if (textWorst < TEXT_CONTRAST) {
-        report_(element, "its selected text (hover colour " + Hex(hover) +
+        report_(element, "its selected text (hover colour " + HexText(hover) +
                                  ") stands out from the highlight by " + Ratio(textWorst) +
                                  " (at least 4.5:1 needed), so a selected name cannot be read");
     }

@@ -28,8 +28,6 @@ public:
     EntryRules(const SampleFiles& files, const pugi::xml_node& uiRoot, Report report);
     void Run();
 
-    // The contrast ratio of two opaque colours (0xRRGGBB), 1 to 21, as WCAG 2.1 measures it.
-    static double Contrast(uint32_t a, uint32_t b);
     // `over` (0xAARRGGBB) laid on the opaque `under` (0xRRGGBB): the colour seen.
     static uint32_t Blend(uint32_t over, uint32_t under);
 

@@ -7,25 +7,11 @@
 #include <cstring>
 
 #include "tools/cafegen/Caption.h"
+#include "tools/cafegen/Contrast.h"
 #include "tools/cafegen/PngText.h"
 #include "tools/cafegen/RuleText.h"
 
 namespace {
-
-struct PngReader {
-    const Bytes* bytes = nullptr;
-    size_t at = 0;
-};
-
-cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
-    auto* reader = static_cast<PngReader*>(closure);
-    if (reader->at + length > reader->bytes->size()) {
-        return CAIRO_STATUS_READ_ERROR;
-    }
-    std::memcpy(data, reader->bytes->data() + reader->at, length);
-    reader->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
 
 // A pixel of a premultiplied ARGB surface as 0xRRGGBB over black, as the game shows an opaque
 // picture.
@@ -37,8 +23,7 @@ PictureRules::PictureRules(const SampleFiles& files, Report report)
     : files_(files), report_(std::move(report)) {}
 
 double PictureRules::CaptionContrast(const Bytes& png, const std::string& caption) {
-    PngReader reader{&png, 0};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
+    cairo_surface_t* surface = DecodePng(png);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return 0;

@@ -5,20 +5,17 @@
 #include <set>
 #include <utility>
 
+#include "game/screens/CareerCafes.h"
 #include "tools/cafegen/RuleText.h"
 
 namespace {
 
-constexpr int LAST_CAREER_DAY = 59;
-constexpr int SURVIVAL_CAFES = 3;
 constexpr int MAX_OFFERED = 4;
 // The record of bought levels has 29 bytes; a mask of 64 holds every slot the catalogue can use.
 constexpr int MAX_SLOTS = 64;
 // The choices of a run are walked through at most this many different states (offer, entries
 // bought); a catalogue and days as large as would need more are not judged past them.
 constexpr size_t MAX_STATES = 200000;
-
-int CafeOfCareerDay(int day) { return day <= 15 ? 1 : day <= 35 ? 2 : 3; }
 
 // "func" and "vis" name the two kinds; anything else offers nothing.
 int KindOf(const std::string& text) { return text == "func" ? 1 : text == "vis" ? 2 : 0; }
@@ -81,16 +78,16 @@ void UpgradeRules::LoadCatalogue() {
 void UpgradeRules::Run() {
     LoadCatalogue();
     std::vector<Offer> career;
-    for (int day = 1; day <= LAST_CAREER_DAY; ++day) {
+    for (int day = 1; day <= career::LAST_DAY; ++day) {
         const std::string file = Numbered("cfg\\l%d.xml", day);
         pugi::xml_node level = levels_(file);
         const int kind = KindOf(level.attribute("upgrade").value());
         if (level && kind != 0) {
-            career.push_back({file, "level", kind, CafeOfCareerDay(day)});
+            career.push_back({file, "level", kind, career::CafeOfDay(day).cafe});
         }
     }
     CheckRun(career);
-    for (int cafe = 1; cafe <= SURVIVAL_CAFES; ++cafe) {
+    for (int cafe = 1; cafe <= career::CAFES; ++cafe) {
         const std::string file = Numbered("cfg\\e%d.xml", cafe);
         pugi::xml_node level = levels_(file);
         std::vector<Offer> run;
