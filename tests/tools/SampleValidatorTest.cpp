@@ -239,6 +239,24 @@ TEST_F(SampleValidation, EachUpgradeOfferAndEntryColourRuleFailsOnDataThatBreaks
              "color=\"0xFF4A3426\" hcolor=\"0xFFC2455A\"",
              "cfg\\ui.xml: element \"main_menu/create_profile/entername_text\": its selected "
              "text (hover colour 0xFFC2455A) stands out from the highlight by 1."},
+            {"an upgrade tray declared shown", "data", "cfg\\ui.xml",
+             "name=\"upgrade_tray1\" x=\"130\" y=\"355\" width=\"120\" height=\"100\" "
+             "visible=\"false\"",
+             "name=\"upgrade_tray1\" x=\"130\" y=\"355\" width=\"120\" height=\"100\" "
+             "visible=\"true\"",
+             "cfg\\ui.xml: element \"upgrade_menu/upgrade_tray1\": must start hidden: the "
+             "screen shows the trays of the upgrades it offers"},
+            {"the HUD's upgrade button declared shown", "data", "cfg\\ui.xml",
+             "label=\"lbl_upgrade\" justify=\"0\" valign=\"0\" visible=\"false\"",
+             "label=\"lbl_upgrade\" justify=\"0\" valign=\"0\" visible=\"true\"",
+             "cfg\\ui.xml: element \"hud/left_survival_part/upgrade_btn\": must start hidden: "
+             "the game shows the survival upgrade button when a stage brings an upgrade"},
+            {"the HUD's upgrade button's back declared shown", "data", "cfg\\ui.xml",
+             "name=\"upgrade_back\" x=\"60\" y=\"8\" width=\"120\" height=\"36\" "
+             "visible=\"false\"",
+             "name=\"upgrade_back\" x=\"60\" y=\"8\" width=\"120\" height=\"36\"",
+             "cfg\\ui.xml: element \"hud/left_survival_part/upgrade_back\": must start "
+             "hidden"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -571,13 +589,24 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-50\"",
              "<part name=\"bonus\" offs_x=\"-150\" offs_y=\"-140\"",
              "cfg\\scene.xml: object \"client02\": its \"bonus\" popup's text box (540 110 "
-             "239 x 35 at its largest) covers the guest's bubble \"status_bubble_client02\""},
+             "239 x 35 at its largest) covers the bubble \"status_bubble_client02\""},
             {"a seated guest's chain bonus over its own bubble", "data", "cfg\\scene.xml",
-             "<part name=\"bonus\" offs_x=\"-100\" offs_y=\"35\"",
+             "<part name=\"bonus\" offs_x=\"-280\" offs_y=\"-110\"",
              "<part name=\"bonus\" offs_x=\"-30\" offs_y=\"-170\"",
              "cfg\\scene.xml: object \"client_sit01\": its \"bonus\" popup's text box (270 "
-             "350 239 x 35 at its largest) covers the guest's bubble "
-             "\"status_bubble_client_sit01\""},
+             "350 239 x 35 at its largest) covers the bubble \"status_bubble_client_sit01\""},
+            {"a chain ending at a worker, its text over the worker's bubble", "data",
+             "cfg\\scene.xml", "<part name=\"bonus\" offs_x=\"-120\" offs_y=\"-43\"",
+             "<part name=\"bonus\" offs_x=\"-60\" offs_y=\"-120\"",
+             "cfg\\scene.xml: object \"worker01\": its \"bonus\" popup's text box (125 128 "
+             "239 x 35 at its largest) covers the bubble \"status_bubble_worker01\" (223 130 64 "
+             "x 55)"},
+            {"a chain bonus's text under the tutorial's hint panel on the first day", "data",
+             "cfg\\scene.xml", "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-105\"",
+             "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-85\"",
+             "cfg\\scene.xml: object \"client04\": its \"bonus\" popup's text box (440 425 "
+             "239 x 35 at its largest) lies under the tutorial's panel \"hud/tutorial1\" (365 "
+             "445 230 x 150), which cuts it on the tutorial's day"},
             {"variables set by the screen's board", "loc", "cfg\\loc.xml", "Money: $%score%",
              "Money: $%money%",
              "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/day_score\": uses the "
@@ -587,6 +616,23 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
         SCOPED_TRACE(c.rule);
         ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, false);
     }
+}
+
+// The tutorial's panels show on the first day only: a chain bonus's text where they would lie is
+// refused in the first day's scene and left alone in a scene only later days play.
+TEST_F(SampleValidation, TheTutorialsPanelsAreJudgedOnTheFirstDayOnly) {
+    const char* const clear = "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-105\"";
+    const char* const underPanel = "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-85\"";
+    SampleFiles changed = *files_;
+    const Bytes* bytes = changed.Find("cfg\\scene2.xml");
+    ASSERT_NE(bytes, nullptr);
+    std::string text = toolstest::DocumentText(*bytes);
+    const size_t at = text.find(clear);
+    ASSERT_NE(at, std::string::npos) << "cfg\\scene2.xml has no " << clear;
+    text.replace(at, std::string(clear).size(), underPanel);
+    changed.Put("data", "cfg\\scene2.xml", toolstest::DocumentBytes(text));
+    SampleValidator validator;
+    EXPECT_TRUE(validator.Check(changed)) << Joined(validator.Problems());
 }
 
 // The words the player reads: one word for one thing, and a day's words name the guests and

@@ -21,27 +21,40 @@ const std::map<std::string, double> SCALE_PEAKS = {
         {"EffectScalePulse", 1.2},
 };
 
-struct Box {
-    double x = 0;
-    double y = 0;
-    double w = 0;
-    double h = 0;
-    bool Overlaps(const Box& o) const {
-        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
-    }
-    std::string Text() const {
-        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
-               " " + std::to_string(static_cast<int>(w + 0.5)) + " x " +
-               std::to_string(static_cast<int>(h + 0.5));
-    }
-};
-
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 } // namespace
 
-PopupRules::PopupRules(const SampleFiles& files, const pugi::xml_node& effectRoot, Report report)
-    : files_(files), effects_(effectRoot), report_(std::move(report)) {}
+std::string PopupRules::Area::Text() const {
+    return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) + " " +
+           std::to_string(static_cast<int>(w + 0.5)) + " x " +
+           std::to_string(static_cast<int>(h + 0.5));
+}
+
+PopupRules::PopupRules(const SampleFiles& files, const pugi::xml_node& effectRoot,
+                       const pugi::xml_node& uiRoot, Report report)
+    : files_(files), effects_(effectRoot), report_(std::move(report)) {
+    // The HUD binds every child whose name starts with "tutorial" as a hint page; "tutor_bg" is
+    // the caption shown while the tutorial's script plays for the player.
+    const pugi::xml_node hud = uiRoot.find_child_by_attribute("element", "name", "hud");
+    for (pugi::xml_node child : hud.children("element")) {
+        const std::string name = child.attribute("name").value();
+        if (!StartsWith(name, "tutorial") && name != "tutor_bg") {
+            continue;
+        }
+        Area panel{"hud/" + name,
+                   static_cast<double>(hud.attribute("x").as_int() + child.attribute("x").as_int()),
+                   static_cast<double>(hud.attribute("y").as_int() + child.attribute("y").as_int()),
+                   static_cast<double>(child.attribute("width").as_int()),
+                   static_cast<double>(child.attribute("height").as_int())};
+        const bool known =
+                std::any_of(tutorialPanels_.begin(), tutorialPanels_.end(),
+                            [&](const Area& other) { return other.Text() == panel.Text(); });
+        if (!known) {
+            tutorialPanels_.push_back(panel);
+        }
+    }
+}
 
 double PopupRules::LargestScale(const std::string& name) const {
     double largest = 1;
@@ -61,7 +74,37 @@ double PopupRules::LargestScale(const std::string& name) const {
     return largest;
 }
 
-void PopupRules::CheckScene(const std::string& file, const pugi::xml_node& scene) {
+// Every status bubble, where its picture's first frame lies.
+std::vector<PopupRules::Area> PopupRules::Bubbles(const pugi::xml_node& objects) const {
+    std::vector<Area> bubbles;
+    AnmSet bubbleSet;
+    const Bytes* bytes = files_.Find("anm\\status_bubble.anm");
+    if (bytes == nullptr || !bubbleSet.Parse(bytes->data(), bytes->size()) ||
+        bubbleSet.Count() == 0 || bubbleSet.Animation(0).frames.count == 0) {
+        return bubbles;
+    }
+    const AnmFrame frame = bubbleSet.Frame(bubbleSet.Animation(0), 0);
+    for (pugi::xml_node object : objects.children("object")) {
+        if (std::string(object.attribute("class").value()) != "status_bubble") {
+            continue;
+        }
+        for (pugi::xml_node part : object.children("part")) {
+            if (std::string(part.attribute("name").value()) != "status_bubble") {
+                continue;
+            }
+            bubbles.push_back(
+                    {object.attribute("name").value(),
+                     static_cast<double>(object.attribute("pos_x").as_int() +
+                                         part.attribute("offs_x").as_int() + frame.offsetX),
+                     static_cast<double>(object.attribute("pos_y").as_int() +
+                                         part.attribute("offs_y").as_int() + frame.offsetY),
+                     static_cast<double>(frame.width), static_cast<double>(frame.height)});
+        }
+    }
+    return bubbles;
+}
+
+void PopupRules::CheckScene(const std::string& file, const pugi::xml_node& scene, bool tutorial) {
     const pugi::xml_node objects = scene.child("objects");
     // How the popup grows: the effect of the popup item's "bonus" parts.
     double scale = 1;
@@ -75,34 +118,9 @@ void PopupRules::CheckScene(const std::string& file, const pugi::xml_node& scene
             }
         }
     }
-    // The guests' bubbles, each where its picture's first frame lies.
-    AnmSet bubbleSet;
-    const Bytes* bytes = files_.Find("anm\\status_bubble.anm");
-    const bool bubbles = bytes != nullptr && bubbleSet.Parse(bytes->data(), bytes->size()) &&
-                         bubbleSet.Count() > 0 && bubbleSet.Animation(0).frames.count > 0;
-    std::vector<std::pair<std::string, Box>> bubbleBoxes;
-    if (bubbles) {
-        const AnmFrame frame = bubbleSet.Frame(bubbleSet.Animation(0), 0);
-        for (pugi::xml_node object : objects.children("object")) {
-            const std::string name = object.attribute("name").value();
-            if (!StartsWith(name, "status_bubble_client")) {
-                continue;
-            }
-            for (pugi::xml_node part : object.children("part")) {
-                if (std::string(part.attribute("name").value()) != "status_bubble") {
-                    continue;
-                }
-                Box box;
-                box.x = object.attribute("pos_x").as_int() + part.attribute("offs_x").as_int() +
-                        frame.offsetX;
-                box.y = object.attribute("pos_y").as_int() + part.attribute("offs_y").as_int() +
-                        frame.offsetY;
-                box.w = frame.width;
-                box.h = frame.height;
-                bubbleBoxes.emplace_back(name, box);
-            }
-        }
-    }
+    const std::vector<Area> bubbles = Bubbles(objects);
+    const std::vector<Area> noPanels;
+    const std::vector<Area>& panels = tutorial ? tutorialPanels_ : noPanels;
     for (pugi::xml_node object : objects.children("object")) {
         if (std::string(object.attribute("class").value()) == "item_bonus") {
             continue;
@@ -117,7 +135,7 @@ void PopupRules::CheckScene(const std::string& file, const pugi::xml_node& scene
             const double y = object.attribute("pos_y").as_int() + part.attribute("offs_y").as_int();
             const double px = part.attribute("scale_point_x").as_int();
             const double py = part.attribute("scale_point_y").as_int();
-            Box popup;
+            Area popup;
             popup.x = x + px - px * scale;
             popup.y = y + py - py * scale;
             popup.w = POPUP_TEXT_WIDTH * scale;
@@ -128,12 +146,21 @@ void PopupRules::CheckScene(const std::string& file, const pugi::xml_node& scene
                         "its \"bonus\" popup's text box (" + popup.Text() +
                                 " at its largest) runs past the 800 x 600 picture");
             }
-            for (const auto& [bubble, box] : bubbleBoxes) {
-                if (popup.Overlaps(box)) {
+            for (const Area& bubble : bubbles) {
+                if (popup.Overlaps(bubble)) {
                     report_(file, element,
                             "its \"bonus\" popup's text box (" + popup.Text() +
-                                    " at its largest) covers the guest's bubble " + Quoted(bubble) +
-                                    " (" + box.Text() + ")");
+                                    " at its largest) covers the bubble " + Quoted(bubble.name) +
+                                    " (" + bubble.Text() + ")");
+                }
+            }
+            for (const Area& panel : panels) {
+                if (popup.Overlaps(panel)) {
+                    report_(file, element,
+                            "its \"bonus\" popup's text box (" + popup.Text() +
+                                    " at its largest) lies under the tutorial's panel " +
+                                    Quoted(panel.name) + " (" + panel.Text() +
+                                    "), which cuts it on the tutorial's day");
                 }
             }
         }

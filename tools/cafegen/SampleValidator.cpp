@@ -57,6 +57,8 @@ const std::vector<std::string> WORKER_ANIMS = {
         "direct_character"};
 const std::vector<std::string> MARKER_PARTS = {"cash", "bonus", "checkmark"};
 
+// The career's first day, played with the tutorial's script and hint pages.
+const std::string TUTORIAL_LEVEL = "cfg\\l1.xml";
 const std::vector<std::string> TUTORIAL_NAMES = {
         "client_place02", "client_place03", "client_place04", "trash_bin", "tray",
         "wash_stand",     "table01",        "table03",        "table04"};
@@ -101,6 +103,8 @@ private:
     void CheckLoc();
     void CheckCfg();
     void CheckUi();
+    void CheckStartsHidden(const std::string& file, const pugi::xml_node& board,
+                           const std::vector<std::pair<std::string, const char*>>& shownByGame);
     void CheckHudStartsHidden(const std::string& file, const pugi::xml_node& hud);
     void CheckScorePages(const std::string& file, const pugi::xml_node& hiscores);
     void CheckEffects();
@@ -492,6 +496,13 @@ void Checker::CheckUi() {
             }
         }
     }
+    if (dialogs.count("upgrade_menu")) {
+        CheckStartsHidden(file, dialogs["upgrade_menu"],
+                          {{"upgrade_tray*",
+                            "the screen shows the trays of the upgrades it offers and leaves the "
+                            "others as they are, so a tray declared shown would show, with no "
+                            "upgrade of its own, on the first screen that offers fewer"}});
+    }
     if (dialogs.count("hud")) {
         CheckHudStartsHidden(file, dialogs["hud"]);
         pugi::xml_node bar = dialogs["hud"].find_child_by_attribute("element", "name", "top");
@@ -552,8 +563,42 @@ void Checker::CheckUi() {
     }
 }
 
-// The HUD shows some of its widgets itself, by the mode played and by what happens in play; shown
-// from the start, they would show where the game never shows them.
+// Widgets the game shows itself, by the mode played and by what happens in play; shown from
+// the start, they would show where the game never shows them. Each of `shownByGame` is a name, or
+// a name's beginning ending in '*', with the reason; `board` is the board's name in ui.xml.
+void Checker::CheckStartsHidden(
+        const std::string& file, const pugi::xml_node& board,
+        const std::vector<std::pair<std::string, const char*>>& shownByGame) {
+    for (const auto& [pattern, why] : shownByGame) {
+        const bool prefix = !pattern.empty() && pattern.back() == '*';
+        const std::string stem = prefix ? pattern.substr(0, pattern.size() - 1) : pattern;
+        std::vector<pugi::xml_node> widgets;
+        board.find_node([&](const pugi::xml_node& node) {
+            const std::string name = node.attribute("name").value();
+            if (std::string(node.name()) == "element" &&
+                (prefix ? StartsWith(name, stem) : name == stem) &&
+                node.attribute("visible").as_bool(true)) {
+                widgets.push_back(node);
+            }
+            return false;
+        });
+        for (const pugi::xml_node& widget : widgets) {
+            // The widget's path from the board down, as the other problems name widgets.
+            std::vector<const char*> names;
+            for (pugi::xml_node up = widget; up && up != board.parent(); up = up.parent()) {
+                names.push_back(up.attribute("name").value());
+            }
+            std::string path;
+            for (auto name = names.rbegin(); name != names.rend(); ++name) {
+                path += path.empty() ? "" : "/";
+                path += *name;
+            }
+            Problem(file, "element " + Quoted(path), std::string("must start hidden: ") + why);
+        }
+    }
+}
+
+// The HUD's widgets the game shows itself, and its lives pictures.
 void Checker::CheckHudStartsHidden(const std::string& file, const pugi::xml_node& hud) {
     const char* const modeParts = "the game shows the part of the mode it plays, and the other "
                                   "would show through";
@@ -561,40 +606,24 @@ void Checker::CheckHudStartsHidden(const std::string& file, const pugi::xml_node
                                   "reached, and survival has no expert figure";
     const char* const lives = "the game shows the one picture of the lives left, and the others "
                               "would show with it";
-    const std::pair<const char*, const char*> shownByGame[] = {
-            {"left_part", modeParts},
-            {"left_survival_part", modeParts},
-            {"expert_text", expertRow},
-            {"expert_value", expertRow},
-            {"expert_bkg", expertRow},
-            {"money_expert_value", expertRow},
-            {"money_expert_value_ghost", expertRow},
-            {"life_0", lives},
-            {"life_1", lives},
-            {"life_2", lives},
-            {"life_3", lives},
-    };
-    for (const auto& [widgetName, why] : shownByGame) {
-        const std::string& name = widgetName;
-        pugi::xml_node widget = hud.find_node([&](const pugi::xml_node& node) {
-            return std::string(node.name()) == "element" &&
-                   std::string(node.attribute("name").value()) == name;
-        });
-        if (!widget || !widget.attribute("visible").as_bool(true)) {
-            continue;
-        }
-        // The widget's path from the HUD down, as the other problems name widgets.
-        std::vector<const char*> names;
-        for (pugi::xml_node up = widget; up && up != hud; up = up.parent()) {
-            names.push_back(up.attribute("name").value());
-        }
-        std::string path;
-        for (auto name = names.rbegin(); name != names.rend(); ++name) {
-            path += '/';
-            path += *name;
-        }
-        Problem(file, "element " + Quoted("hud" + path), std::string("must start hidden: ") + why);
-    }
+    const char* const upgradeButton =
+            "the game shows the survival upgrade button when a stage brings an upgrade, and "
+            "until play first stops the HUD shows what its document declares, so a first run "
+            "would offer one at stage 1";
+    CheckStartsHidden(file, hud,
+                      {{"left_part", modeParts},
+                       {"left_survival_part", modeParts},
+                       {"expert_text", expertRow},
+                       {"expert_value", expertRow},
+                       {"expert_bkg", expertRow},
+                       {"money_expert_value", expertRow},
+                       {"money_expert_value_ghost", expertRow},
+                       {"life_0", lives},
+                       {"life_1", lives},
+                       {"life_2", lives},
+                       {"life_3", lives},
+                       {"upgrade_btn", upgradeButton},
+                       {"upgrade_back", upgradeButton}});
     // One lives picture shows at a time, so they all lie at one place; side by side, each count
     // would show a single picture somewhere along the row.
     pugi::xml_node livesDisplay = hud.find_child_by_attribute("element", "name", "survival_life");
@@ -785,11 +814,11 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
     if (!scene) {
         return;
     }
-    PopupRules(files_, Root("cfg\\effect.xml", "effects"),
+    PopupRules(files_, Root("cfg\\effect.xml", "effects"), Root("cfg\\ui.xml", "root"),
                [&](const std::string& f, const std::string& element, const std::string& what) {
                    Problem(f, element, what);
                })
-            .CheckScene(sceneFile, scene);
+            .CheckScene(sceneFile, scene, file == TUTORIAL_LEVEL);
     // Items of the scene, by name.
     std::map<std::string, SceneItem> items;
     for (pugi::xml_node object : scene.child("objects").children("object")) {
@@ -1136,7 +1165,7 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
             }
         }
     }
-    if (file == "cfg\\l1.xml") {
+    if (file == TUTORIAL_LEVEL) {
         for (const std::string& name : TUTORIAL_NAMES) {
             if (!find(name)) {
                 Problem(sceneFile, "object " + Quoted(name),

@@ -2,7 +2,9 @@
 // Checks a generated data set against what the game needs to start and to play its levels, and
 // every cross-reference between the documents and the files:
 // - the start-up documents (loc, cfg, ui, effect, resource manifest) and the texts, sections,
-//   dialogs and widgets the game cannot do without;
+//   dialogs and widgets the game cannot do without, and the widgets the game shows itself (the
+//   HUD's mode parts, expert row, lives and survival upgrade button, the upgrade screen's trays)
+//   declared hidden;
 // - the names the game builds from numbers and catalogue entries, and what takes a click
 //   (tools/cafegen/NameRules.h);
 // - each café named one way and shown by pictures of its own (tools/cafegen/CafeRules.h);
@@ -17,7 +19,8 @@
 //   (tools/cafegen/EntryRules.h);
 // - each level of a career day (l1..l59) or survival café (e1..e3) the data holds: its scene, the boss and the popup item, clients and
 //   their places, workers and their tables, status objects and their persons, pick points and
-//   the walk-graph edges that reach them, the events and the records of their client types;
+//   the walk-graph edges that reach them, the events and the records of their client types, and
+//   where its chain bonus's popups show (tools/cafegen/PopupRules.h);
 // - each part's animation set "anm\<part>.anm", the animations the game plays on it, and the
 //   images they name; each texture, font, sound and music file the documents name.
 // Every problem found is listed as "<file>: <element>: <what is wrong>".
