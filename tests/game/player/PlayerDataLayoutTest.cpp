@@ -188,7 +188,7 @@ struct Scene {
         {
             QCPref prefs;
             prefs.SetFilePath(path);
-            if (!prefs.AddProfile(name) || !prefs.Save()) {
+            if (!prefs.AddProfile(name) || !prefs.SelectProfile(0) || !prefs.Save()) {
                 return Cannot("no pref.dat could be made at " + path);
             }
         }
