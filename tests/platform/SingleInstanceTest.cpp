@@ -480,9 +480,14 @@ void ExpectACopyInANamespaceToMeetTheRunningCopy(const std::vector<std::string>&
         }
         child.args.push_back(fs::read_symlink("/proc/self/exe").string());
         child.args.push_back("--gtest_filter=SingleInstanceChild." + role);
-        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(), "TOVINA_SET_HOME=" + home,
+        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(),
+                        "TOVINA_SET_HOME=" + home,
                         "TOVINA_SET_DISPLAY=:61",
-                        "TOVINA_SET_XDG_RUNTIME_DIR=", "TOVINA_HELD_FILE=" + held};
+                        "TOVINA_SET_XDG_RUNTIME_DIR=",
+                        "TOVINA_HELD_FILE=" + held,
+                        "TMPDIR=" + said};
+        // The child's own scratch folder lies where the user can make it, and goes with top.
+        child.dropEnv = {"TMPDIR"};
         child.outputPath = output;
         return tovina::test::StartChild(child);
     };
