@@ -88,12 +88,10 @@ id_t OutsideId(const char* mapFile, id_t id, bool& whole) {
 }
 
 struct Namespace {
-    bool inside = false; // a user namespace that does not map every user id
-    bool playerUnmapped =
-            false; // one whose map leaves this user out: it shows as the overflow user
+    bool inside = false;          // a user namespace that does not map every user id
+    bool playerUnmapped = false;  // its map leaves this user out, shown as the overflow user
     bool playerElsewhere = false; // this user's or group's id stands for another one outside
-    bool realUserKnown = true;    // whether this user's id outside the namespace can be learned
-    uid_t realUser = 0;           // this user's id outside the namespace, where it can be learned
+    uid_t realUser = 0;           // this user's id outside the namespace, unless unmapped
 };
 
 const Namespace& UserNamespace() {
@@ -108,8 +106,7 @@ const Namespace& UserNamespace() {
         found.inside = !wholeUsers;
         found.playerUnmapped = found.inside && outsideUser == static_cast<id_t>(-1);
         found.playerElsewhere = outsideUser != user || outsideGroup != group;
-        found.realUserKnown = !found.playerUnmapped;
-        found.realUser = found.realUserKnown ? outsideUser : user;
+        found.realUser = found.playerUnmapped ? user : outsideUser;
         return found;
     }();
     return current;
@@ -749,7 +746,7 @@ std::string HomeFolder(std::string* reason) {
 
 bool RealUserId(uid_t& id) {
     id = UserNamespace().realUser;
-    return UserNamespace().realUserKnown;
+    return !UserNamespace().playerUnmapped;
 }
 
 std::string CheckOwnFolder(const std::string& path, OwnFolder closedTo) {
