@@ -3,9 +3,10 @@
 // private group of its own; where the test is root, setpriv makes it so), with the user database
 // answering as the layout says (a group with a second member or of another name, the home folder
 // it names), and for a sandbox inside a user namespace of its own (unshare -U, mapping the player
-// to itself or, as a rootless container does, to root). The player's own group, links and sandbox
-// keep the progress; another user's group member, access-list entry, link or folder never choose
-// where it goes, and the player is told why.
+// to itself or, as a rootless container does, to root, or mapping no one as plain unshare -U
+// does). The player's own group, links and sandbox keep the progress; another user's group
+// member, access-list entry, link, folder or pref.dat never choose where it goes nor are read,
+// and the player is told why.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
