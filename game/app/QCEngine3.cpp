@@ -43,12 +43,12 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
         damagedCopy_ = DamagedCopy{true, copy};
     });
     // Progress kept away from a HOME that may not be used (in the home folder the user database
-    // names): the player is told where it goes. A data folder named by XDG_DATA_HOME never
-    // depended on HOME.
+    // names): the player is told where it goes, wherever that lies, below the refused HOME too
+    // (HOME=/home for /home/player). A data folder named by XDG_DATA_HOME never depended on HOME.
     std::string home;
     std::string why;
     if (!prefs.FilePath().empty() && win32::DataHomeFollowsHome() &&
-        win32::HomeRefused(home, why) && prefs.Folder().rfind(home + "/", 0) != 0) {
+        win32::HomeRefused(home, why)) {
         savedElsewhere_ = SavedElsewhere{true, home, why, prefs.Folder()};
     }
 }

@@ -33,9 +33,12 @@ QCPref::QCPref() {
         if (!appData.empty()) {
             missingFolder_ = win32::MapDiskPath(appData + "\\Qeldar Games\\Tovina");
         }
-        Report((missingFolder_.empty() ? std::string("the player data cannot be kept in any folder")
-                                       : "the folder for the player data, " + missingFolder_ +
-                                                 ", cannot be made") +
+        // A folder that is there was refused: it cannot be used; one that is not cannot be made.
+        const char* fault =
+                win32::DiskPathExists(missingFolder_) ? ", cannot be used" : ", cannot be made";
+        Report((missingFolder_.empty()
+                        ? std::string("the player data cannot be kept in any folder")
+                        : "the folder for the player data, " + missingFolder_ + fault) +
                " (" + missingReason_ + "); the game runs without saving");
     }
 }

@@ -59,18 +59,30 @@ std::string MachineTempFolder() {
 
 LockFolders UserLockFolders() {
     LockFolders choice;
-    const std::string uid = std::to_string(RealUserId());
-    const std::string machine = MachineTempFolder() + "/tovina-" + uid;
-    std::string problem = MakeOwnFolder(machine, OwnFolder::Private);
-    if (problem.empty()) {
-        choice.folders.push_back(machine);
+    // The machine's folder is named by the user's real id. Where a namespace hides it (its map
+    // leaves the user out), the id shown is the overflow user's, shared by every user started so:
+    // a folder of that name would let one user keep another from playing, so it is not used.
+    uid_t user = 0;
+    std::string problem;
+    if (RealUserId(user)) {
+        const std::string machine = MachineTempFolder() + "/tovina-" + std::to_string(user);
+        problem = MakeOwnFolder(machine, OwnFolder::Private);
+        if (problem.empty()) {
+            choice.folders.push_back(machine);
+        } else {
+            Refuse(choice, problem);
+        }
     } else {
-        Refuse(choice, problem);
+        Refuse(choice, MachineTempFolder() +
+                               "/tovina-<uid> is not used: a user namespace that maps no user id "
+                               "hides the player's id");
     }
     // The home folder, which only this user writes, has a folder per machine (a home shared
-    // between machines keeps their sessions apart). The home the game uses is checked whole, from
-    // the root, as every folder the game keeps files in: a home others may write (or one the user
-    // database names when HOME was refused) holds no lock; it is never made here.
+    // between machines keeps their sessions apart), named without the user's id: every start with
+    // this home takes it, inside a namespace or outside, whether or not it can learn its id. The
+    // home the game uses is checked whole, from the root, as every folder the game keeps files in:
+    // a home others may write (or one the user database names when HOME was refused) holds no
+    // lock; it is never made here.
     std::string homeProblem;
     const std::string home = HomeFolder(&homeProblem);
     if (home.empty()) {
@@ -88,7 +100,7 @@ LockFolders UserLockFolders() {
         problem = MakeOwnFolderPath(checkedHome, ".cache", OwnFolder::NotWritableByOthers, true,
                                     cache);
     }
-    const std::string folder = cache + "/tovina-" + EncodeFileName(host) + "-" + uid;
+    const std::string folder = cache + "/tovina-" + EncodeFileName(host);
     if (problem.empty()) {
         problem = MakeOwnFolder(folder, OwnFolder::Private);
     }

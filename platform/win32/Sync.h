@@ -56,11 +56,14 @@ std::string NamedMutexFailure();
 // The folders where one user's starts on this machine meet, whatever their environment, in the
 // one order their locks are taken: "tovina-<uid>" in the machine's temporary folder, "/tmp" by
 // its fixed name (TMPDIR and XDG_RUNTIME_DIR differ between one user's shells and logins, so they
-// are not consulted), made with mode 0700; then "<home>/.cache/tovina-<host>-<uid>", so that a
+// are not consulted), made with mode 0700; then "<home>/.cache/tovina-<host>", so that a
 // name in /tmp another user took first cannot keep the game from a lock, and a start made while
 // that name was taken still meets one made after it was freed. <uid> is the user's real id
 // (RealUserId): a start inside a user namespace that maps the user to another id (as root) still
-// meets the user's other starts. Each is taken only when it is a
+// meets the user's other starts. Where the namespace maps the user to no id (plain unshare -U),
+// the id cannot be learned and the folder in /tmp is not used (its name would be the overflow
+// user's, shared by every user started so): the home folder's, named without the id, is where
+// such a start meets the user's others. Each is taken only when it is a
 // real folder (no link) of this user's with no access for others; the home (HomeFolder) and its
 // ".cache" are checked as a folder path (MakeOwnFolderPath), so a home others may write holds no
 // lock. reason says why each refused one was refused. TOVINA_TEST_LOCK_ROOT, when it names an

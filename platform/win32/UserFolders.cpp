@@ -89,8 +89,9 @@ id_t OutsideId(const char* mapFile, id_t id, bool& whole) {
 
 struct Namespace {
     bool inside = false;          // a user namespace that does not map every user id
+    bool playerUnmapped = false;  // its map leaves this user out, shown as the overflow user
     bool playerElsewhere = false; // this user's or group's id stands for another one outside
-    uid_t realUser = 0;           // this user's id outside the namespace
+    uid_t realUser = 0;           // this user's id outside the namespace, unless unmapped
 };
 
 const Namespace& UserNamespace() {
@@ -103,26 +104,78 @@ const Namespace& UserNamespace() {
         const id_t outsideUser = OutsideId("/proc/self/uid_map", user, wholeUsers);
         const id_t outsideGroup = OutsideId("/proc/self/gid_map", group, wholeGroups);
         found.inside = !wholeUsers;
+        found.playerUnmapped = found.inside && outsideUser == static_cast<id_t>(-1);
         found.playerElsewhere = outsideUser != user || outsideGroup != group;
-        found.realUser = outsideUser != static_cast<id_t>(-1) ? outsideUser : user;
+        found.realUser = found.playerUnmapped ? user : outsideUser;
         return found;
     }();
     return current;
 }
 
-// How a user id outside the namespace's map shows inside it.
-uid_t OverflowUid() {
-    static const uid_t overflow = [] {
-        unsigned long value = 65534;
-        if (std::FILE* file = std::fopen("/proc/sys/kernel/overflowuid", "r")) {
-            if (std::fscanf(file, "%lu", &value) != 1) {
-                value = 65534;
-            }
-            std::fclose(file);
+// How an id outside the namespace's map shows inside it (/proc/sys/kernel/overflowuid or
+// overflowgid).
+id_t OverflowId(const char* file) {
+    unsigned long value = 65534;
+    if (std::FILE* read = std::fopen(file, "r")) {
+        if (std::fscanf(read, "%lu", &value) != 1) {
+            value = 65534;
         }
-        return static_cast<uid_t>(value);
-    }();
+        std::fclose(read);
+    }
+    return static_cast<id_t>(value);
+}
+
+uid_t OverflowUid() {
+    static const uid_t overflow = OverflowId("/proc/sys/kernel/overflowuid");
     return overflow;
+}
+
+gid_t OverflowGid() {
+    static const gid_t overflow = OverflowId("/proc/sys/kernel/overflowgid");
+    return overflow;
+}
+
+// Where the namespace maps this user to no id, what cannot be judged there is said so.
+constexpr const char* kMapsNoOne = "in a user namespace that maps no user id";
+
+// Whether an owner shown as uid is this user by its id. Inside a namespace whose map leaves this
+// user out, this user and every other unmapped user show as the overflow user: there no id is
+// this user's.
+bool IsPlayersId(uid_t uid) { return uid == ::geteuid() && !UserNamespace().playerUnmapped; }
+
+// Whether the owner of a folder is hidden by a namespace whose map leaves this user out: it shows
+// as the overflow user, who may be this user, root or anyone else.
+bool OwnerHidden(uid_t owner) { return UserNamespace().playerUnmapped && owner == OverflowUid(); }
+
+// For a folder whose owner is hidden so: empty when the folder can only be this user's, else why
+// not. Its mode lets neither its group nor others write, so no entry of an access list may write
+// either (the group bits are the list's mask): only its owner may, and this process may write it.
+// The kernel answers with the real ids, and the capabilities a process has inside such a
+// namespace grant nothing on a folder whose owner the namespace does not map, so root's and
+// another user's folders are not writable from inside.
+std::string HiddenOwnerWhy(int fd, const struct stat& info) {
+    if ((info.st_mode & 0002) != 0) {
+        return "every user may write it";
+    }
+    if ((info.st_mode & 0020) != 0) {
+        return "its group bits allow writing";
+    }
+    if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
+        return "the program runs with the ids of another user";
+    }
+    // The folder opened, by its /proc name; without /proc, by the descriptor itself.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::access(proc.c_str(), W_OK) == 0) {
+        return {};
+    }
+    int error = errno;
+    if (error == ENOENT) {
+        if (::faccessat(fd, "", W_OK, AT_EMPTY_PATH) == 0) {
+            return {};
+        }
+        error = errno;
+    }
+    return std::string("the player may not write it: ") + std::strerror(error);
 }
 
 // Root, or in a sandbox the overflow user (as root's folders show there) when no one else may write
@@ -138,6 +191,7 @@ bool CountsAsRoot(uid_t owner, mode_t mode) {
 // private group: the user's primary group, bearing the user's name (the user-private-group
 // convention under which a user gets umask 002) and listing no other member. Nobody else's entry
 // is looked at: the user database need not list every user (a directory service seldom does).
+// The group ids a namespace shows are judged by GroupsWhy first.
 std::string JudgeGroup(gid_t group, uid_t user) {
     {
         std::lock_guard<std::mutex> guard(Database().lock);
@@ -152,10 +206,7 @@ std::string JudgeGroup(gid_t group, uid_t user) {
     std::vector<std::string> listed;
     UserDatabase::User entry;
     std::string ignored;
-    if (UserNamespace().playerElsewhere) {
-        // The group ids shown here are not the real ones, so no group can be known as the user's.
-        why = "group write is not judged in a user namespace that maps the player to another id";
-    } else if (!database.FindGroup(group, name, listed)) {
+    if (!database.FindGroup(group, name, listed)) {
         why = "the group " + std::to_string(group) + " has no entry in the user database";
     } else if (!database.FindUser(user, entry, ignored) || entry.group != group ||
                entry.name != name) {
@@ -172,15 +223,38 @@ std::string JudgeGroup(gid_t group, uid_t user) {
     return why;
 }
 
+// Why a group that may write (for run-time files: reach) a folder of this user's is not this
+// user's alone, said after the folder's path ("... can be written by other users (the group users
+// is not the player's own)"); empty when it is this user's private group. which names the group
+// ("its group", "a group its access list names"). A group the namespace does not map is named so;
+// where the namespace maps this user to another id or to none, the groups shown are not the real
+// ones and no group can be known as this user's.
+std::string GroupsWhy(gid_t group, const char* which, const std::string& verb, uid_t user) {
+    const Namespace& here = UserNamespace();
+    if (group == static_cast<gid_t>(-1) ||
+        (here.inside && !here.playerElsewhere && group == OverflowGid())) {
+        return verb + which + ", which this user namespace does not map";
+    }
+    if (here.playerElsewhere) {
+        return verb + which + ", which cannot be known as the player's private group " +
+               (here.playerUnmapped ? kMapsNoOne
+                                    : "in a user namespace that maps the player to another id");
+    }
+    const std::string why = JudgeGroup(group, user);
+    return why.empty() ? why : verb + "other users (" + why + ")";
+}
+
 // ---- Access lists ------------------------------------------------------------------------------
 
 // Why someone but this user and root may do what `asked` names (rwx bits: 2 write, 7 any access)
-// through the folder's group bits: with an extended access list, those bits are its mask, and every
-// named user, the owning group and every named group it lists are judged; without one, the owning
-// group. Empty when only this user and root may. The list is read from the attribute
+// through the folder's group bits, said after the folder's path with verb (" can be written by ",
+// " is open to "): with an extended access list, those bits are its mask, and every named user,
+// the owning group and every named group it lists are judged; without one, the owning group.
+// Empty when only this user and root may. The list is read from the attribute
 // "system.posix_acl_access" (a 4-byte version, 2, then entries of a 2-byte tag, a 2-byte
-// permission and a 4-byte id, little-endian).
-std::string GroupWriters(int fd, const struct stat& info, unsigned asked, uid_t user) {
+// permission and a 4-byte id, little-endian; an id the namespace does not map reads as -1).
+std::string GroupWriters(int fd, const struct stat& info, unsigned asked, const std::string& verb,
+                         uid_t user) {
     std::vector<unsigned char> list(512);
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     ssize_t length = -1;
@@ -205,10 +279,11 @@ std::string GroupWriters(int fd, const struct stat& info, unsigned asked, uid_t 
         list.resize(list.size() * 4);
     }
     if (length < 0 && (errno == ENODATA || errno == EOPNOTSUPP)) {
-        return JudgeGroup(info.st_gid, user); // no access list: the mode is all there is
+        // No access list: the mode is all there is.
+        return GroupsWhy(info.st_gid, "its group", verb, user);
     }
     if (length < 0) {
-        return std::string("its access list cannot be read: ") + std::strerror(errno);
+        return verb + "other users (its access list cannot be read: " + std::strerror(errno) + ")";
     }
     const auto word = [&](size_t at, size_t bytes) {
         unsigned long value = 0;
@@ -219,7 +294,7 @@ std::string GroupWriters(int fd, const struct stat& info, unsigned asked, uid_t 
     };
     const size_t size = static_cast<size_t>(length);
     if (size < 4 || (size - 4) % 8 != 0 || word(0, 4) != 2) {
-        return "its access list is not one this program knows";
+        return verb + "other users (its access list is not one this program knows)";
     }
     constexpr unsigned long kUser = 0x02, kOwningGroup = 0x04, kGroup = 0x08, kMask = 0x10;
     unsigned long mask = 7;
@@ -235,11 +310,23 @@ std::string GroupWriters(int fd, const struct stat& info, unsigned asked, uid_t 
         if (may == 0) {
             continue;
         }
-        if (tag == kUser && id != user && id != 0) {
-            return "its access list gives user " + std::to_string(id) + " access";
+        if (tag == kUser && id == static_cast<id_t>(-1)) {
+            // An id outside the namespace's map: root's or another user's, or where the map
+            // leaves this user out, maybe this user's, which cannot be told from another's.
+            return verb + "a user this user namespace does not map (an entry of its access list" +
+                   (UserNamespace().playerUnmapped
+                            ? ", which may be the player's own but cannot be told from another "
+                              "user's)"
+                            : ": root's or another user's)");
+        }
+        if (tag == kUser && !IsPlayersId(id) && id != 0) {
+            return verb + "other users (its access list gives user " + std::to_string(id) +
+                   " access)";
         }
         if (tag == kOwningGroup || tag == kGroup) {
-            const std::string why = JudgeGroup(tag == kGroup ? id : info.st_gid, user);
+            const std::string why =
+                    tag == kGroup ? GroupsWhy(id, "a group its access list names", verb, user)
+                                  : GroupsWhy(info.st_gid, "its group", verb, user);
             if (!why.empty()) {
                 return why;
             }
@@ -262,9 +349,17 @@ std::string Judge(int fd, const struct stat& info, const std::string& path, Plac
         return path + " is not a folder";
     }
     const uid_t user = ::geteuid();
-    const bool owned = info.st_uid == user ||
+    const bool owned = IsPlayersId(info.st_uid) ||
                        (place == Place::Above && CountsAsRoot(info.st_uid, info.st_mode));
-    if (!owned) {
+    if (!owned && OwnerHidden(info.st_uid)) {
+        // Where the namespace maps this user to no id, a folder is this user's own when nobody
+        // else can write it (as root's above the base, where its mode keeps others out).
+        const std::string why = HiddenOwnerWhy(fd, info);
+        if (!why.empty()) {
+            return path + " cannot be told from another user's folder " + kMapsNoOne + " (" + why +
+                   ")";
+        }
+    } else if (!owned) {
         return path + " belongs to another user";
     }
     // A sticky folder above the base lets no one move a name of this user's or root's in it.
@@ -274,14 +369,14 @@ std::string Judge(int fd, const struct stat& info, const std::string& path, Plac
     const bool isPrivate = closedTo == OwnFolder::Private && place == Place::Own;
     const mode_t othersMay = isPrivate ? 0007 : 0002;
     const mode_t groupMay = isPrivate ? 0070 : 0020;
-    const char* tooOpen = isPrivate ? " is open to other users" : " can be written by other users";
+    const char* verb = isPrivate ? " is open to " : " can be written by ";
     if ((info.st_mode & othersMay) != 0) {
-        return path + tooOpen;
+        return path + verb + "other users";
     }
     if ((info.st_mode & groupMay) != 0) {
-        const std::string why = GroupWriters(fd, info, isPrivate ? 7 : 2, user);
+        const std::string why = GroupWriters(fd, info, isPrivate ? 7 : 2, verb, user);
         if (!why.empty()) {
-            return path + tooOpen + " (" + why + ")";
+            return path + why;
         }
     }
     return {};
@@ -289,10 +384,18 @@ std::string Judge(int fd, const struct stat& info, const std::string& path, Plac
 
 // Whether a link found in a folder is followed: made by this user, or by root in a folder only
 // this user and root may write. In a sticky folder others may write (as /tmp) only this user's own
-// links are followed: inside a sandbox every other user's shows as one id.
+// links are followed: inside a sandbox every other user's shows as one id. Where the namespace
+// maps this user to no id, no link's maker can be told: a link is followed only in a folder
+// (judged already) that no one but its owner may write, so this user or root made it.
 std::string JudgeLink(const struct stat& link, const struct stat& folder, const std::string& path) {
-    if (link.st_uid == ::geteuid()) {
+    if (IsPlayersId(link.st_uid)) {
         return {};
+    }
+    if (OwnerHidden(link.st_uid)) {
+        return (folder.st_mode & 0022) == 0 ? std::string()
+                                            : path + " is a link in a folder other users may " +
+                                                      "write, and a user namespace that maps no " +
+                                                      "user id cannot tell who made it";
     }
     if (!CountsAsRoot(link.st_uid, folder.st_mode)) {
         return path + " is a link another user made";
@@ -508,8 +611,15 @@ std::string WalkPath(const std::string& base, const std::string& below, OwnFolde
     return problem;
 }
 
-// The user database's home folder for this user; empty with problem set when it names none.
+// The user database's home folder for this user; empty with problem set when it names none. Where
+// the namespace maps this user to no id, the id shown is the overflow user's, whose entry is not
+// this user's: there is none to ask for.
 std::string DatabaseHome(std::string& problem) {
+    if (UserNamespace().playerUnmapped) {
+        problem = std::string("the player's entry in the user database cannot be known ") +
+                  kMapsNoOne;
+        return {};
+    }
     const uid_t user = ::getuid();
     UserDatabase::User entry;
     if (!CurrentDatabase().FindUser(user, entry, problem)) {
@@ -634,7 +744,10 @@ std::string HomeFolder(std::string* reason) {
     return home;
 }
 
-uid_t RealUserId() { return UserNamespace().realUser; }
+bool RealUserId(uid_t& id) {
+    id = UserNamespace().realUser;
+    return !UserNamespace().playerUnmapped;
+}
 
 std::string CheckOwnFolder(const std::string& path, OwnFolder closedTo) {
     std::string folder;

@@ -14,6 +14,13 @@
 //   user (/proc/sys/kernel/overflowuid: how root's folders, and every other unmapped user's, show
 //   in the sandbox) and that no one else may write counts as root's; a sticky one others may
 //   write does not. The base and every folder below it belong to this user.
+// - Ownership is judged by id only where the namespace maps the id. Where its map leaves this
+//   user out (plain `unshare -U`), this user shows as the overflow user too, so that id is never
+//   this user's: a folder of that owner is this user's own only when neither its group nor others
+//   may write it and this process may (the kernel judges that with the real ids; only its owner
+//   can then), and a link of that owner is followed only in a folder no one but its owner may
+//   write. Anything else is refused as a folder that "cannot be told from another user's folder".
+//   An access-list entry of an id the namespace does not map is named so.
 // - No one else may write a folder: not the others (a sticky folder above the base, as /tmp, is
 //   fine: there only the owner of a name can move it), and not the folder's group unless it is
 //   this user's private group: the primary group, bearing the user's name and listing no other
@@ -32,7 +39,8 @@
 //   path. This user, or root, can still change the names afterwards.
 // - The home folder is $HOME when that is an absolute path whose walk passes (HOME itself this
 //   user's own), else the user database's entry for this user (none when that names the very
-//   folder HOME named); never a shared folder such as /tmp.
+//   folder HOME named, and none where the namespace maps this user to no id, as the entry cannot
+//   be known); never a shared folder such as /tmp.
 //   A refused HOME is told in the log (once for each refusal), naming it, the reason and the
 //   folder used instead.
 // - A folder made here gets mode 0700.
@@ -100,7 +108,9 @@ public:
 void UseUserDatabase(const UserDatabase* database);
 
 // This user's id outside the user namespace the process runs in (one level out), the id other
-// processes of the user know it by; geteuid() where no namespace maps it to another.
-uid_t RealUserId();
+// processes of the user know it by; geteuid() where no namespace maps it to another. False where
+// the namespace's map leaves this user out (plain `unshare -U`): there the id cannot be learned,
+// and id is the overflow user's, which every user so started shares.
+bool RealUserId(uid_t& id);
 
 } // namespace win32

@@ -381,8 +381,7 @@ std::string HostName() {
 
 // The lock file a start with this home folder keeps beside the one in the temporary folder.
 std::string HomeLock(const std::string& home) {
-    return home + "/.cache/tovina-" + HostName() + "-" + std::to_string(::geteuid()) + "/" +
-           NamedMutexFile(kMutexName);
+    return home + "/.cache/tovina-" + HostName() + "/" + NamedMutexFile(kMutexName);
 }
 
 // Runs a shell command as another user (uid and gid 65534); -1 when this test cannot (it does not
@@ -427,22 +426,30 @@ TEST(SingleInstanceChild, HoldUntilKilled) {
     std::_Exit(0);
 }
 
-// A rootless container maps the user to root inside: the copy started there is the same user's
-// and meets the copy that runs outside. The user is a real one without root (uid and gid 4242
-// where the test is root). The home lies outside the shared temporary folder, which shows as
-// another user's inside the namespace.
-TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) {
+namespace {
+
+// Starts a copy that holds the lock outside any namespace, then one in a user namespace of its
+// own (unshare -U with these options), both as the same user with one home: the second must meet
+// the first. The user is a real one without root (uid and gid 4242 where the test is root). The
+// home lies outside the shared temporary folder, which shows as another user's inside the
+// namespace.
+void ExpectACopyInANamespaceToMeetTheRunningCopy(const std::vector<std::string>& options) {
     const bool root = ::geteuid() == 0;
     std::vector<std::string> asUser;
     if (root) {
         asUser = {"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"};
     }
-    std::string probe = "unshare -U -r true >/dev/null 2>&1";
-    for (auto it = asUser.rbegin(); it != asUser.rend(); ++it) {
-        probe = *it + " " + probe;
+    std::vector<std::string> unshare = {"unshare", "-U"};
+    unshare.insert(unshare.end(), options.begin(), options.end());
+    std::string probe;
+    for (const std::string& word : asUser) {
+        probe += word + " ";
     }
-    if (std::system(probe.c_str()) != 0) {
-        GTEST_SKIP() << "no user namespace that maps the user to root here";
+    for (const std::string& word : unshare) {
+        probe += word + " ";
+    }
+    if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0) {
+        GTEST_SKIP() << "no user namespace here (" << probe << ")";
     }
     std::string top = tovina::test::BuildPath("single-instance-XXXXXX");
     ASSERT_NE(::mkdtemp(top.data()), nullptr);
@@ -469,13 +476,18 @@ TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) 
         child.program = "/usr/bin/env";
         child.args = asUser;
         if (inNamespace) {
-            child.args.insert(child.args.end(), {"unshare", "-U", "-r"});
+            child.args.insert(child.args.end(), unshare.begin(), unshare.end());
         }
         child.args.push_back(fs::read_symlink("/proc/self/exe").string());
         child.args.push_back("--gtest_filter=SingleInstanceChild." + role);
-        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(), "TOVINA_SET_HOME=" + home,
+        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(),
+                        "TOVINA_SET_HOME=" + home,
                         "TOVINA_SET_DISPLAY=:61",
-                        "TOVINA_SET_XDG_RUNTIME_DIR=", "TOVINA_HELD_FILE=" + held};
+                        "TOVINA_SET_XDG_RUNTIME_DIR=",
+                        "TOVINA_HELD_FILE=" + held,
+                        "TMPDIR=" + said};
+        // The child's own scratch folder lies where the user can make it, and goes with top.
+        child.dropEnv = {"TMPDIR"};
         child.outputPath = output;
         return tovina::test::StartChild(child);
     };
@@ -489,6 +501,21 @@ TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) 
     ASSERT_TRUE(holding) << tovina::test::ReadFile(said + "/holder.txt");
     EXPECT_EQ(met, 0) << "the copy in the namespace ran beside the first: "
                       << tovina::test::ReadFile(meeting);
+}
+
+} // namespace
+
+// A rootless container maps the user to root inside: the copy started there is the same user's
+// and meets the copy that runs outside.
+TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) {
+    ExpectACopyInANamespaceToMeetTheRunningCopy({"-r"});
+}
+
+// Plain unshare -U maps no user id: the copy started there cannot learn its id (every user shows
+// as the overflow user there), and still meets the copy that runs outside, in the home folder's
+// lock, never in one named by the overflow user that every user started so would share.
+TEST(SingleInstance, ACopyInANamespaceThatMapsNoUserMeetsTheRunningCopy) {
+    ExpectACopyInANamespaceToMeetTheRunningCopy({});
 }
 
 TEST(SingleInstance, TheDisplayIsNamedByHostAndNumberNotBySpelling) {

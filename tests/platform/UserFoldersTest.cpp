@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -743,6 +745,234 @@ TEST(UserFolders, AFifoInThePlaceOfTheSettingsFilesNeverHangs) {
         EXPECT_EQ(fs::symlink_status(fifo).type(),
                   c.replaced ? fs::file_type::regular : fs::file_type::fifo);
     }
+}
+
+// As the player inside a user namespace: judges each folder of TOVINA_JUDGE ("path|kind" lines,
+// kind 0 for a folder no other user may write, 1 for run-time files) and prints each reason,
+// then whether the player's real id could be learned.
+TEST(UserFoldersChild, JudgeInANamespace) {
+    const char* list = std::getenv("TOVINA_JUDGE");
+    if (list == nullptr) {
+        GTEST_SKIP() << "runs only as a child of UserFolders tests";
+    }
+    std::stringstream lines(list);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t bar = line.rfind('|');
+        const std::string path = line.substr(0, bar);
+        const auto kind = line.substr(bar + 1) == "1" ? win32::OwnFolder::Private
+                                                      : win32::OwnFolder::NotWritableByOthers;
+        std::printf("%s => [%s]\n", path.c_str(), win32::CheckOwnFolder(path, kind).c_str());
+    }
+    uid_t real = 0;
+    const bool known = win32::RealUserId(real);
+    std::printf("real=%s\n", known ? std::to_string(real).c_str() : "unknown");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Inside a user namespace an owner, an access-list entry or a group is judged by its id only
+// where the namespace maps that id, and the reason names what the namespace hides truly: plain
+// unshare -U maps no one, so the overflow user is never the player by id, and a folder is the
+// player's only when no one else may write it and the player may; --map-current-user maps only
+// the player; -r maps the player to root. Played as a real player (uid 4242 where the test is
+// root), with a second user's folders where the test is root.
+TEST(UserFolders, InsideAUserNamespaceOnlyTheIdsItMapsAreJudgedAndTheRestIsNamedTruly) {
+    const bool root = ::geteuid() == 0;
+    const uid_t player = root ? 4242 : ::geteuid();
+    const gid_t group = root ? 4242 : ::getegid();
+    constexpr uid_t kMate = 4243;
+    std::vector<std::string> asPlayer;
+    if (root) {
+        asPlayer = {"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"};
+    }
+    std::string top = tovina::test::BuildPath("userns-XXXXXX");
+    ASSERT_NE(::mkdtemp(top.data()), nullptr);
+    struct Removed {
+        std::string path;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removed{top};
+    ::chmod(top.c_str(), 0755);
+    const auto folder = [&](const std::string& name, mode_t mode, uid_t owner) {
+        const std::string path = top + "/" + name;
+        fs::create_directories(path);
+        return ::chown(path.c_str(), owner, owner == player ? group : owner) == 0 &&
+               ::chmod(path.c_str(), mode) == 0;
+    };
+    const auto listed = [&](const std::string& name, const std::string& entries) {
+        return std::system(("setfacl -m '" + entries + "' '" + top + "/" + name + "' 2>/dev/null")
+                                   .c_str()) == 0;
+    };
+    ASSERT_TRUE(folder("tmp", 0700, player));
+    struct Case {
+        const char* what;
+        std::vector<std::string> options; // of unshare -U
+        std::string path;                 // below top
+        int kind;                         // 0: no other user may write, 1: run-time files
+        std::string reason;               // after the path, or naming a folder of top; empty: taken
+        std::function<bool()> make;       // false: cannot be made here
+    };
+    const std::string noOne = " in a user namespace that maps no user id";
+    const std::vector<Case> cases = {
+            {"the player's own 0700 folder, where no one is mapped",
+             {},
+             "own",
+             0,
+             "",
+             [&] { return folder("own", 0700, player); }},
+            {"a run-time folder of the player's own, where no one is mapped",
+             {},
+             "run",
+             1,
+             "",
+             [&] { return folder("run", 0700, player); }},
+            {"mate's 0755 folder, where no one is mapped",
+             {},
+             "mate",
+             0,
+             " cannot be told from another user's folder" + noOne +
+                     " (the player may not write it: Permission denied)",
+             [&] { return root && folder("mate", 0755, kMate); }},
+            {"the player's 775 folder, where no one is mapped",
+             {},
+             "own775",
+             0,
+             " cannot be told from another user's folder" + noOne +
+                     " (its group bits allow writing)",
+             [&] { return folder("own775", 0775, player); }},
+            {"a folder of the player's in mate's sticky folder, where no one is mapped",
+             {},
+             "sticky/own",
+             0,
+             "sticky cannot be told from another user's folder" + noOne +
+                     " (every user may write it)",
+             [&] {
+                 return root && folder("sticky", 01777, kMate) &&
+                        folder("sticky/own", 0700, player);
+             }},
+            {"the player's link in the player's folder, where no one is mapped",
+             {},
+             "own/link",
+             0,
+             "",
+             [&] {
+                 return folder("own/target", 0700, player) &&
+                        ::symlink("target", (top + "/own/link").c_str()) == 0 &&
+                        ::lchown((top + "/own/link").c_str(), player, group) == 0;
+             }},
+            {"a run-time folder the player's group may read, where no one is mapped",
+             {},
+             "run750",
+             1,
+             " is open to its group, which cannot be known as the player's private group" + noOne,
+             [&] { return folder("run750", 0750, player); }},
+            {"a run-time folder whose access list lets mate read, where no one is mapped",
+             {},
+             "runlisted",
+             1,
+             " is open to a user this user namespace does not map (an entry of its access list, "
+             "which may be the player's own but cannot be told from another user's)",
+             [&] {
+                 return folder("runlisted", 0700, player) &&
+                        listed("runlisted", "u:" + std::to_string(kMate) + ":r-x");
+             }},
+            {"mate's entry in the access list, where only the player is mapped",
+             {"--map-current-user"},
+             "listed",
+             0,
+             " can be written by a user this user namespace does not map (an entry of its access "
+             "list: root's or another user's)",
+             [&] {
+                 return folder("listed", 0700, player) &&
+                        listed("listed", "u:" + std::to_string(kMate) + ":rwx");
+             }},
+            {"a group of the access list, where only the player is mapped",
+             {"--map-current-user"},
+             "grouplisted",
+             0,
+             " can be written by a group its access list names, which this user namespace does "
+             "not map",
+             [&] {
+                 return folder("grouplisted", 0700, player) &&
+                        listed("grouplisted", "g:" + std::to_string(kMate) + ":rwx");
+             }},
+            {"the player's own entry, where the player is mapped",
+             {"--map-current-user"},
+             "ownlisted",
+             0,
+             "",
+             [&] {
+                 return folder("ownlisted", 0700, player) &&
+                        listed("ownlisted", "u:" + std::to_string(player) + ":rwx");
+             }},
+            {"the player's own entry, where the player is root",
+             {"-r"},
+             "rootlisted",
+             0,
+             "",
+             [&] {
+                 return folder("rootlisted", 0700, player) &&
+                        listed("rootlisted", "u:" + std::to_string(player) + ":rwx");
+             }},
+            {"the player's 775 folder, where the player is root",
+             {"-r"},
+             "own775",
+             0,
+             " can be written by its group, which cannot be known as the player's private group "
+             "in a user namespace that maps the player to another id",
+             [&] { return folder("own775", 0775, player); }},
+    };
+    std::vector<std::string> optionSets = {"", "--map-current-user", "-r"};
+    std::map<std::string, std::string> judged; // what each namespace's child said
+    for (const std::string& options : optionSets) {
+        std::string list;
+        for (const Case& c : cases) {
+            if ((c.options.empty() ? "" : c.options[0]) == options && c.make()) {
+                list += top + "/" + c.path + "|" + std::to_string(c.kind) + "\n";
+            }
+        }
+        std::string probe;
+        for (const std::string& word : asPlayer) {
+            probe += word + " ";
+        }
+        if (std::system((probe + "unshare -U " + options + " true >/dev/null 2>&1").c_str()) != 0) {
+            GTEST_SKIP() << "no user namespaces here (unshare -U " << options << ")";
+        }
+        tovina::test::ChildProgram child;
+        child.program = "/usr/bin/env";
+        child.args = asPlayer;
+        child.args.insert(child.args.end(), {"unshare", "-U"});
+        if (!options.empty()) {
+            child.args.push_back(options);
+        }
+        child.args.push_back(fs::read_symlink("/proc/self/exe").string());
+        child.args.push_back("--gtest_filter=UserFoldersChild.JudgeInANamespace");
+        child.addEnv = {"TOVINA_JUDGE=" + list, "TMPDIR=" + top + "/tmp"};
+        child.dropEnv = {"TMPDIR"};
+        child.outputPath = top + "/said" + options + ".txt";
+        ASSERT_EQ(tovina::test::WaitForChild(tovina::test::StartChild(child), 60), 0)
+                << ReadText(child.outputPath);
+        judged[options] = ReadText(child.outputPath);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& said = judged[c.options.empty() ? "" : c.options[0]];
+        const std::string path = top + "/" + c.path;
+        if (said.find(path + " => [") == std::string::npos) {
+            continue; // not made here (a second user's folder needs root, a list setfacl)
+        }
+        // A reason starting with a blank follows the folder's path; another names a folder of top.
+        const std::string reason = c.reason.empty()     ? ""
+                                   : c.reason[0] == ' ' ? path + c.reason
+                                                        : top + "/" + c.reason;
+        EXPECT_NE(said.find(path + " => [" + reason + "]\n"), std::string::npos) << said;
+    }
+    EXPECT_NE(judged[""].find("real=unknown\n"), std::string::npos) << judged[""];
+    EXPECT_NE(judged["-r"].find("real=" + std::to_string(player) + "\n"), std::string::npos)
+            << judged["-r"];
 }
 
 } // namespace

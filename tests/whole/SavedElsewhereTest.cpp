@@ -42,12 +42,14 @@ private:
     bool had_ = false;
 };
 
-TEST(SavedElsewhere, ARefusedHomeIsToldOnScreenWithTheFolderTheProgressGoesTo) {
-    const std::string home = tovina::test::ScratchDir() + "/open-home";
-    const std::string databaseHome = tovina::test::ScratchDir() + "/database-home";
+// Plays a start with HOME open to everyone (with that mode) and the user database naming
+// databaseHome: the box tells the player once, naming HOME, why, and where the progress goes.
+void ExpectARefusedHomeToldOnScreen(const std::string& home, mode_t mode,
+                                    const std::string& databaseHome) {
     fs::create_directories(home);
     fs::create_directories(databaseHome);
-    ::chmod(home.c_str(), 0777);
+    ::chmod(home.c_str(), mode);
+    ::chmod(databaseHome.c_str(), 0700);
     Variable setHome("HOME", home.c_str());
     Variable noData("XDG_DATA_HOME", nullptr);
     tovina::test::TestUserDatabase database(::getgid(), {}, databaseHome);
@@ -70,7 +72,22 @@ TEST(SavedElsewhere, ARefusedHomeIsToldOnScreenWithTheFolderTheProgressGoesTo) {
         ASSERT_TRUE(k.Updates(50));
         EXPECT_FALSE(box.visible) << "told once";
     });
+    EXPECT_TRUE(fs::is_directory(kept)) << "progress is kept in the user database's home";
+}
+
+TEST(SavedElsewhere, ARefusedHomeIsToldOnScreenWithTheFolderTheProgressGoesTo) {
+    const std::string home = tovina::test::ScratchDir() + "/open-home";
+    ExpectARefusedHomeToldOnScreen(home, 0777, tovina::test::ScratchDir() + "/database-home");
     EXPECT_TRUE(fs::is_empty(home)) << "nothing is kept in the refused home";
+}
+
+// As HOME=/home: the refused HOME lies above the home folder the progress goes to, which is
+// another folder all the same. (A sticky folder open to all, which may lie above a home folder.)
+TEST(SavedElsewhere, ARefusedHomeAboveTheHomeUsedIsToldOnScreen) {
+    const std::string home = tovina::test::ScratchDir() + "/open-homes";
+    ExpectARefusedHomeToldOnScreen(home, 01777, home + "/player");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1)
+            << "nothing but the home used is kept in the refused home";
 }
 
 TEST(SavedElsewhere, ARefusedHomeIsNotToldWhenTheDataFolderIsNamedOnItsOwn) {

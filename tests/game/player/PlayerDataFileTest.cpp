@@ -2,6 +2,8 @@
 // and written back unchanged, profiles added, selected, listed and deleted, and where the file lives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -230,16 +232,29 @@ TEST_F(PlayerDataFile, ThePathIsBuiltInTheApplicationDataFolderWithItsTwoFolders
     EXPECT_EQ(standard.FilePath(), data + "/Qeldar Games/Tovina/pref.dat");
 
     // A folder that cannot be made: no path, and loading and saving say so.
+    std::filesystem::remove_all(data + "/Qeldar Games");
     host::Headless()->FailOperation("CreateDirectoryA");
     EXPECT_FALSE(BuildPrefFilePath(built, "Qeldar Games", "Tovina", "pref.dat"));
     EXPECT_TRUE(built.empty());
     QCPref nowhere;
     EXPECT_TRUE(nowhere.FilePath().empty());
     EXPECT_TRUE(Logged("pref.dat: the folder for the player data, " + data +
-                       "/Qeldar Games/Tovina, cannot be made"));
+                       "/Qeldar Games/Tovina, cannot be made (" + data +
+                       "/Qeldar Games cannot be made (access denied))"));
     EXPECT_FALSE(nowhere.Load());
     EXPECT_FALSE(nowhere.Save());
     EXPECT_FALSE(nowhere.ErrorText().empty());
+    host::Headless()->ClearFailure("CreateDirectoryA");
+
+    // A folder that is there but may not be used is told so, never as one that cannot be made.
+    const std::string open = data + "/Qeldar Games/Tovina";
+    std::filesystem::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    QCPref refused;
+    EXPECT_TRUE(refused.FilePath().empty());
+    EXPECT_TRUE(Logged("pref.dat: the folder for the player data, " + open + ", cannot be used (" +
+                       open + " can be written by other users); the game runs without saving"));
+    std::filesystem::remove_all(data + "/Qeldar Games");
 }
 
 } // namespace

@@ -3,14 +3,16 @@
 // private group of its own; where the test is root, setpriv makes it so), with the user database
 // answering as the layout says (a group with a second member or of another name, the home folder
 // it names), and for a sandbox inside a user namespace of its own (unshare -U, mapping the player
-// to itself or, as a rootless container does, to root). The player's own group, links and sandbox
-// keep the progress; another user's group member, access-list entry, link or folder never choose
-// where it goes, and the player is told why.
+// to itself or, as a rootless container does, to root, or mapping no one as plain unshare -U
+// does). The player's own group, links and sandbox keep the progress; another user's group
+// member, access-list entry, link, folder or pref.dat never choose where it goes nor are read,
+// and the player is told why.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,14 @@ namespace fs = std::filesystem;
 constexpr uid_t kPlayerAsRoot = 4242;
 constexpr uid_t kOtherUser = 65534;
 constexpr uid_t kSecondMember = 4343;
+// A second real user ("mate") who plants links and keeps files of their own.
+constexpr uid_t kMate = 4243;
+
+// How a user id that a user namespace does not map shows inside it.
+uid_t OverflowUid() {
+    const std::string text = tovina::test::ReadFile("/proc/sys/kernel/overflowuid");
+    return text.empty() ? 65534 : static_cast<uid_t>(std::stoul(text));
+}
 
 std::vector<std::string> ParseMembers(const char* text) {
     std::vector<std::string> members;
@@ -78,6 +88,8 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
     prefs.SetKeepFailureHook(
             [&](const std::string& folder, const std::string& why) { told = folder + ": " + why; });
     prefs.Load();
+    // The profile read: "unknown" (the placeholder) unless a stored file was read.
+    const std::u16string profile = prefs.GetProfile().Name();
     const bool saved = prefs.Save();
     win32::HKEY key = nullptr;
     win32::LONG settings =
@@ -95,9 +107,11 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
     for (const std::string& folder : win32::UserLockFolders().folders) {
         locks += folder + ";";
     }
-    std::printf("uid=%u\nsaved=%d\npath=%s\ntold=%s\nsettings=%ld\nuid_map=%s\nlocks=%s\n",
+    std::printf("uid=%u\nsaved=%d\npath=%s\ntold=%s\nsettings=%ld\nuid_map=%s\nlocks=%s\n"
+                "profile=%s\n",
                 static_cast<unsigned>(::getuid()), saved ? 1 : 0, prefs.FilePath().c_str(),
-                told.c_str(), static_cast<long>(settings), map.c_str(), locks.c_str());
+                told.c_str(), static_cast<long>(settings), map.c_str(), locks.c_str(),
+                std::string(profile.begin(), profile.end()).c_str());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -115,7 +129,20 @@ struct Scene {
     std::vector<std::string> members; // listed in the entry of the player's group
     std::string groupName = "player";
     std::vector<std::string> sandbox; // the unshare options of a sandbox, none without one
+    bool mapsNobody = false;          // a sandbox of plain `unshare -U`, whose map is empty
     std::string cannot;               // why the layout cannot be built here
+    std::vector<std::pair<std::string, std::string>> kept; // files of others' and their bytes
+
+    // Whether the child runs in a user namespace of its own.
+    bool InNamespace() const { return mapsNobody || !sandbox.empty(); }
+    // The player's id as the child sees it: root in a namespace that maps the player to root,
+    // the overflow user where the namespace maps no one.
+    uid_t PlayerInside() const {
+        if (sandbox == std::vector<std::string>{"--map-root-user"}) {
+            return 0;
+        }
+        return mapsNobody ? OverflowUid() : player;
+    }
 
     // A folder of `owner` (the player unless named) with that mode; the folders missing above it
     // are made too, the owner's, 0700.
@@ -154,6 +181,25 @@ struct Scene {
         const std::string command = "setfacl -m '" + entries + "' '" + top + below + "'";
         return std::system((command + " 2>/dev/null").c_str()) == 0 ||
                Cannot("no access lists here (setfacl missing, or the file system has none)");
+    }
+    // Another user's pref.dat holding a profile of that name, as that user keeps it (0644): a
+    // file no child may read, write or replace.
+    bool OthersPrefFile(const std::string& below, const std::u16string& name, uid_t owner) {
+        const std::string path = top + below;
+        {
+            QCPref prefs;
+            prefs.SetFilePath(path);
+            if (!prefs.AddProfile(name) || !prefs.SelectProfile(0) || !prefs.Save()) {
+                return Cannot("no pref.dat could be made at " + path);
+            }
+        }
+        std::error_code ignored;
+        fs::remove(path + ".lock", ignored);
+        if (::chown(path.c_str(), owner, owner) != 0 || ::chmod(path.c_str(), 0644) != 0) {
+            return Cannot("a file of another user's needs root");
+        }
+        kept.emplace_back(path, tovina::test::ReadFile(path));
+        return true;
     }
     bool Cannot(const std::string& why) {
         cannot = why;
@@ -417,7 +463,8 @@ const std::vector<Layout>& Layouts() {
              },
              "/home/.local/share/Qeldar Games/Tovina",
              "/home/.config/tovina-registry",
-             {"locks={top}/home/.cache/tovina-", "-{uid};"}},
+             {"locks={top}/home/.cache/tovina-"},
+             {"-0;"}},
             {"RootlessContainerWithAGroupOfASecondMember",
              "a rootless container, ~/.local and ~/.config 775 with a group of a second member",
              [](Scene& s) {
@@ -427,8 +474,157 @@ const std::vector<Layout>& Layouts() {
              },
              "",
              "",
-             {"{top}/home/.local can be written by other users (group write is not judged in a "
-              "user namespace that maps the player to another id)"}},
+             {"{top}/home/.local can be written by its group, which cannot be known as the "
+              "player's private group in a user namespace that maps the player to another id"}},
+            {"RootlessContainerWithHome775",
+             "a rootless container, HOME 775 with the player's private group: only that group "
+             "may write it, but inside the group cannot be known as the player's",
+             [](Scene& s) {
+                 s.sandbox = {"--map-root-user"};
+                 return s.Folder("/home", 0775);
+             },
+             "/dbhome/.local/share/Qeldar Games/Tovina",
+             "/dbhome/.config/tovina-registry",
+             {"warning: HOME ({top}/home) is not used as the home folder ({top}/home can be "
+              "written by its group, which cannot be known as the player's private group in a "
+              "user namespace that maps the player to another id)"},
+             {"written by other users"}},
+            {"SandboxWithAnAccessListOfThePlayersOwn",
+             "a sandbox mapping the player to itself, ~/.local with an access list naming only "
+             "the player: the entry is the player's",
+             [](Scene& s) {
+                 s.sandbox = {"--map-current-user"};
+                 return s.Folder("/home/.local", 0700) &&
+                        s.AccessList("/home/.local", "u:" + std::to_string(s.player) + ":rwx");
+             },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"RootlessContainerWithAnAccessListOfThePlayersOwn",
+             "a rootless container, ~/.local with an access list naming only the player (root "
+             "inside)",
+             [](Scene& s) {
+                 s.sandbox = {"--map-root-user"};
+                 return s.Folder("/home/.local", 0700) &&
+                        s.AccessList("/home/.local", "u:" + std::to_string(s.player) + ":rwx");
+             },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {}},
+            {"SandboxWithAnAccessListOfAnotherUser",
+             "a sandbox mapping the player to itself, ~/.local with an access list letting mate "
+             "write: mate's id is outside the map",
+             [](Scene& s) {
+                 s.sandbox = {"--map-current-user"};
+                 return s.Folder("/home/.local", 0700) &&
+                        s.AccessList("/home/.local", "u:" + std::to_string(kMate) + ":rwx");
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"{top}/home/.local can be written by a user this user namespace does not map (an "
+              "entry of its access list: root's or another user's)"},
+             {"4294967295"}},
+            {"MapsNobody",
+             "plain unshare -U, which maps no user id: an ordinary 0700 home keeps the progress, "
+             "and the lock is the home's, named without the id",
+             [](Scene& s) {
+                 s.mapsNobody = true;
+                 return true;
+             },
+             "/home/.local/share/Qeldar Games/Tovina",
+             "/home/.config/tovina-registry",
+             {"locks={top}/home/.cache/tovina-"},
+             {"/tovina-65534"}},
+            {"MapsNobodyWithALinkPlantedInAStickyFolder",
+             "plain unshare -U, XDG_DATA_HOME mate's link in a shared sticky folder to the "
+             "player's Public",
+             [](Scene& s) {
+                 s.mapsNobody = true;
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
+                 return s.Folder("/shared", 01777, s.root) && s.Folder("/home/Public", 0755) &&
+                        s.Link("/home/Public", "/shared/pd", kMate);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"told={top}/shared/pd",
+              "{top}/shared cannot be told from another user's folder in a user namespace that "
+              "maps no user id (every user may write it)"}},
+            {"MapsNobodyWithALinkToAnotherUsersSaves",
+             "plain unshare -U, XDG_DATA_HOME mate's link in a shared sticky folder to mate's "
+             "own 0755 tree holding mate's 0644 pref.dat: never opened",
+             [](Scene& s) {
+                 s.mapsNobody = true;
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/shared/pd");
+                 return s.Folder("/shared", 01777, s.root) && s.Folder("/mate", 0755, kMate) &&
+                        s.Folder("/mate/share", 0755, kMate) &&
+                        s.Folder("/mate/share/Qeldar Games", 0755, kMate) &&
+                        s.Folder("/mate/share/Qeldar Games/Tovina", 0755, kMate) &&
+                        s.OthersPrefFile("/mate/share/Qeldar Games/Tovina/pref.dat", u"mate",
+                                         kMate) &&
+                        s.Link("/mate/share", "/shared/pd", kMate);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"path=\n", "profile=unknown\n",
+              "{top}/shared cannot be told from another user's folder in a user namespace that "
+              "maps no user id (every user may write it)"},
+             {"profile=mate"}},
+            {"MapsNobodyWithALinkInAnotherUsersFolder",
+             "plain unshare -U, XDG_DATA_HOME mate's link in mate's own folder to mate's 0755 "
+             "tree holding mate's pref.dat: never opened",
+             [](Scene& s) {
+                 s.mapsNobody = true;
+                 s.env.push_back("TOVINA_LAYOUT_DATA=" + s.top + "/mate/pd");
+                 return s.Folder("/mate", 0755, kMate) && s.Folder("/mate/share", 0755, kMate) &&
+                        s.Folder("/mate/share/Qeldar Games", 0755, kMate) &&
+                        s.Folder("/mate/share/Qeldar Games/Tovina", 0755, kMate) &&
+                        s.OthersPrefFile("/mate/share/Qeldar Games/Tovina/pref.dat", u"mate",
+                                         kMate) &&
+                        s.Link("/mate/share", "/mate/pd", kMate);
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"path=\n", "profile=unknown\n",
+              "{top}/mate/share cannot be told from another user's folder in a user namespace "
+              "that maps no user id (the player may not write it: Permission denied)"},
+             {"profile=mate"}},
+            {"MapsNobodyWithAnotherUsersStickyFolderAboveHome",
+             "plain unshare -U, HOME in mate's sticky folder: refused, and no user database "
+             "entry can stand in",
+             [](Scene& s) {
+                 s.mapsNobody = true;
+                 s.home = s.top + "/theirs/home";
+                 return s.Folder("/theirs", 01777, kMate) && s.Folder("/theirs/home", 0700);
+             },
+             "",
+             "",
+             {"warning: HOME ({top}/theirs/home) is not used as the home folder ({top}/theirs "
+              "cannot be told from another user's folder in a user namespace that maps no user "
+              "id (every user may write it)); there is no home folder",
+              "the player's entry in the user database cannot be known in a user namespace "
+              "that maps no user id"}},
+            {"MapsNobodyWithHome775",
+             "plain unshare -U, HOME 775 with the player's private group",
+             [](Scene& s) {
+                 s.mapsNobody = true;
+                 return s.Folder("/home", 0775);
+             },
+             "",
+             "",
+             {"{top}/home cannot be told from another user's folder in a user namespace that "
+              "maps no user id (its group bits allow writing)"}},
+            {"MapsNobodyWithAnAccessListOfThePlayersOwn",
+             "plain unshare -U, ~/.local with an access list naming only the player: the entry "
+             "cannot be told from another user's",
+             [](Scene& s) {
+                 s.mapsNobody = true;
+                 return s.Folder("/home/.local", 0700) &&
+                        s.AccessList("/home/.local", "u:" + std::to_string(s.player) + ":rwx");
+             },
+             "",
+             "/home/.config/tovina-registry",
+             {"{top}/home/.local cannot be told from another user's folder in a user namespace "
+              "that maps no user id (its group bits allow writing)"}},
     };
     return layouts;
 }
@@ -494,7 +690,7 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     for (const std::string& option : scene.sandbox) {
         unshare += " " + option;
     }
-    if (!scene.sandbox.empty() && !Runs(asPlayer + "unshare -U" + unshare + " true")) {
+    if (scene.InNamespace() && !Runs(asPlayer + "unshare -U" + unshare + " true")) {
         GTEST_SKIP() << "no user namespaces here (unshare -U" << unshare << ")";
     }
     std::string members;
@@ -507,7 +703,7 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
         command = {"setpriv", "--reuid=" + std::to_string(scene.player),
                    "--regid=" + std::to_string(scene.group), "--clear-groups"};
     }
-    if (!scene.sandbox.empty()) {
+    if (scene.InNamespace()) {
         command.insert(command.end(), {"unshare", "-U"});
         command.insert(command.end(), scene.sandbox.begin(), scene.sandbox.end());
     }
@@ -526,16 +722,18 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     const int code = tovina::test::WaitForChild(tovina::test::StartChild(child), 60);
     const std::string said = tovina::test::ReadFile(child.outputPath);
     ASSERT_EQ(code, 0) << said;
-    const bool asRoot = scene.sandbox == std::vector<std::string>{"--map-root-user"};
-    ASSERT_NE(said.find("uid=" + std::to_string(asRoot ? 0 : scene.player) + "\n"),
-              std::string::npos)
+    ASSERT_NE(said.find("uid=" + std::to_string(scene.PlayerInside()) + "\n"), std::string::npos)
             << "the child ran as the player: " << said;
-    if (!scene.sandbox.empty()) {
+    if (scene.InNamespace()) {
         EXPECT_EQ(said.find("uid_map=         0          0 4294967295"), std::string::npos)
                 << "the child ran in a user namespace: " << said;
     }
 
-    const std::vector<std::string> saves = FilesNamed(scene.top, "pref.dat");
+    std::vector<std::string> saves = FilesNamed(scene.top, "pref.dat");
+    for (const auto& [path, bytes] : scene.kept) {
+        EXPECT_EQ(tovina::test::ReadFile(path), bytes) << path << " was changed: " << said;
+        saves.erase(std::remove(saves.begin(), saves.end(), path), saves.end());
+    }
     const std::vector<std::string> settings = FilesNamed(scene.top, "@values");
     if (std::string(layout.saves).empty()) {
         EXPECT_TRUE(saves.empty()) << "saved at " << saves.front();
