@@ -223,15 +223,16 @@ int GiveNameBack(const std::string& path, const std::string& temp, int fd, bool 
     struct stat held {};
     const bool stillThere = other >= 0 && ::lstat(temp.c_str(), &named) == 0 &&
                             ::fstat(other, &held) == 0 && SameFile(named, held);
-    if (waited == ERROR_LOCK_VIOLATION) {
+    if (waited != ERROR_SUCCESS && waited != ERROR_NOT_SUPPORTED) {
         OutputDebugStringA(("warning: " + BaseName(path) +
                             ": the lock file another copy put in its place meanwhile could not be "
                             "given its name back (" +
-                            DiskErrorText(DiskErrorOfErrno(error)) + "), and its holder kept it: " +
-                            "it stays as " + temp + " until this program ends\n")
+                            DiskErrorText(DiskErrorOfErrno(error)) +
+                            "), and its holder did not let go of it within the wait: it stays as " +
+                            temp + " until this program ends\n")
                                    .c_str());
         ::close(fd);
-        result = ERROR_LOCK_VIOLATION;
+        result = waited;
         return -1;
     }
     if (other < 0 || stillThere) {

@@ -242,7 +242,7 @@ TEST_F(LockFile, AnotherCopysLockFileTakenAwayByAnExchangeIsNeverRemovedWhileItM
         EXPECT_EQ(Inode(left[0]), other);
         EXPECT_NE(said.find("warning: pref.dat.lock: the lock file another copy put in its place "
                             "meanwhile could not be given its name back (write fault), and its "
-                            "holder kept it: it stays as " +
+                            "holder did not let go of it within the wait: it stays as " +
                             left[0] + " until this program ends"),
                   std::string::npos)
                 << said;
