@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/host/Host.h"
@@ -87,35 +87,29 @@ std::string Unfit(const std::string& path, const struct stat& info, bool modesMe
     return {};
 }
 
-// The folders (with their file system) seen not to keep the modes files are made with: a file
-// made there for this user alone (0600) reads as another user's or as open to others, as on a
-// FAT, exFAT or NTFS disk or a network share whose mount fixes every file's owner and modes.
-class FoldersWithoutModes {
+// The file systems (by device) seen not to keep the modes files are made with: a file made there
+// for this user alone (0600) reads as another user's or as open to others, as on a FAT, exFAT or
+// NTFS disk or a network share whose mount fixes every file's owner and modes.
+class FileSystemsWithoutModes {
 public:
-    bool Has(const std::string& folder, dev_t device) {
+    bool Has(dev_t device) {
         const std::lock_guard<std::mutex> hold(lock_);
-        const auto found = folders_.find(folder);
-        return found != folders_.end() && found->second == device;
+        return devices_.count(device) != 0;
     }
-    // Notes the folder; true when it was not noted before (so that it is told once).
-    bool Note(const std::string& folder, dev_t device) {
+    // Notes the file system; true when it was not noted before (so that it is told once).
+    bool Note(dev_t device) {
         const std::lock_guard<std::mutex> hold(lock_);
-        const auto found = folders_.find(folder);
-        if (found != folders_.end() && found->second == device) {
-            return false;
-        }
-        folders_[folder] = device;
-        return true;
+        return devices_.insert(device).second;
     }
 
 private:
     std::mutex lock_;
-    std::map<std::string, dev_t> folders_;
+    std::set<dev_t> devices_;
 };
 
-FoldersWithoutModes& WithoutModes() {
-    static FoldersWithoutModes folders;
-    return folders;
+FileSystemsWithoutModes& WithoutModes() {
+    static FileSystemsWithoutModes fileSystems;
+    return fileSystems;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -123,10 +117,8 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
 }
 
-// Whether the lock file's folder is known not to keep file modes.
-bool ModesMeanNothing(const std::string& path, const struct stat& info) {
-    return WithoutModes().Has(FolderOf(path), info.st_dev);
-}
+// Whether the file's file system is known not to keep file modes.
+bool ModesMeanNothing(const struct stat& info) { return WithoutModes().Has(info.st_dev); }
 
 // Takes the lock of the open file fd, waiting until `until` for another holder: ERROR_SUCCESS,
 // ERROR_LOCK_VIOLATION when the holder kept it for the whole wait, ERROR_NOT_SUPPORTED when the
@@ -162,7 +154,7 @@ bool StillFit(int fd, const std::string& path) {
     struct stat open {};
     struct stat named {};
     return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(open, named) &&
-           Unfit(path, open, ModesMeanNothing(path, open)).empty();
+           Unfit(path, open, ModesMeanNothing(open)).empty();
 }
 
 // The mark of a lock file's temporary names: "<lock file>.new.<place>.<pid>.<n>" (DiskFiles.h).
@@ -173,13 +165,14 @@ constexpr const char* LOCK_TEMPORARY_MARK = ".new.";
 constexpr DWORD MODES_MEAN_NOTHING = 0xFFFFFFFEu;
 
 // Notes that the file system of the lock file's folder does not keep the modes files are made
-// with, as the fresh file `probe` (made 0600) showed, and says so in the log once a run.
+// with, as the fresh file `probe` (made 0600) showed, and says so in the log once a run (naming
+// the first folder it was seen in).
 void NoteModesMeanNothing(const std::string& path, const std::string& probe,
                           const struct stat& probed) {
-    const std::string folder = FolderOf(path);
-    if (!WithoutModes().Note(folder, probed.st_dev)) {
+    if (!WithoutModes().Note(probed.st_dev)) {
         return;
     }
+    const std::string folder = FolderOf(path);
     std::string seen = Unfit(probe, probed, false);
     seen = seen.substr(seen.find(' ') + 1); // "can be read by other users", ...
     char mode[8];
@@ -373,7 +366,7 @@ DWORD DiskLock::Take(const std::string& path, int waitMs) {
         if (fd < 0 && !known) {
             return DiskErrorOfErrno(openError == ELOOP ? EACCES : openError);
         }
-        const std::string unfit = known ? Unfit(path, info, ModesMeanNothing(path, info)) : "";
+        const std::string unfit = known ? Unfit(path, info, ModesMeanNothing(info)) : "";
         if (fd < 0 && unfit.empty()) {
             return DiskErrorOfErrno(openError == ELOOP ? EACCES : openError);
         }

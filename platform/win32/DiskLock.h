@@ -28,7 +28,7 @@
 //   does not keep the modes files are made with (FAT, exFAT or NTFS mounted with umask=022, a
 //   network share mounted with file_mode=0644): there every file reads so, the owner and modes
 //   say nothing, and a lock file judged only by them is locked and waited for as it is, never
-//   replaced. The log says so once a run for the folder.
+//   replaced. The log says so once a run for each such file system, naming the folder.
 // - A lock held by another process is waited for, but not for ever: a holder that keeps it longer
 //   than the wait (a stopped process) makes the attempt fail, so the caller can report it. The
 //   default wait is about a second, as long as a player waits without taking the program for hung;
