@@ -58,7 +58,6 @@ protected:
         fs::create_directories(folder / "meet");
         lockFile = (folder / "pref.dat.lock").string();
         output = (folder / "meet" / "child.out").string();
-        why = tovina::test::WhyTheShimCannotBePreloaded();
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -95,22 +94,14 @@ protected:
     fs::path folder;
     std::string lockFile;
     std::string output;
-    std::string why; // why the shim cannot be preloaded (empty: it can)
 };
-
-// The shim is what these tests stand on: only a sanitizer's runtime may keep it out.
-#define NEEDS_THE_SHIM()                                                                           \
-    if (!why.empty() && tovina::test::SanitizerBuild()) {                                          \
-        GTEST_SKIP() << "this sanitizer build's children cannot take the shim: " << why;           \
-    }                                                                                              \
-    ASSERT_EQ(why, "")
 
 TEST_F(LockFile, WhereTheMountFixesFileModesTheLockFileIsWaitedForAsItIsAndSaidOnce) {
     // Every file reads 0644 there, the fresh file the rule would put in the lock file's place
     // included: replacing it would keep no one out, and would take the lock from under the
     // player's other copy. The lock file is locked and waited for as it is; only a file that is
     // no lock file for what it is (here one with a second name) is still replaced.
-    NEEDS_THE_SHIM();
+    TOVINA_NEEDS_THE_SHIM();
     struct Case {
         const char* what;
         bool heldByAStoppedCopy; // else free
@@ -167,7 +158,7 @@ TEST_F(LockFile, AnotherCopysLockFileTakenAwayByAnExchangeIsNeverRemovedWhileItM
     // It is given its name back; when that fails, the child keeps its fresh file under the name,
     // locked (so no third copy takes a lock there meanwhile), and never removes the other copy's
     // file while that copy may hold it.
-    NEEDS_THE_SHIM();
+    TOVINA_NEEDS_THE_SHIM();
     struct Case {
         const char* what;
         bool givenBack;    // the exchange back works

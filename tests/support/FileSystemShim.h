@@ -24,3 +24,13 @@ std::string WhyTheShimCannotBePreloaded();
 bool SanitizerBuild();
 
 } // namespace tovina::test
+
+// At the start of a test that stands on the shim: skips it where a sanitizer build's children
+// cannot take the shim (saying why), and fails it where any other build's cannot.
+#define TOVINA_NEEDS_THE_SHIM()                                                                    \
+    const std::string tovinaWhyNoShim = tovina::test::WhyTheShimCannotBePreloaded();               \
+    if (!tovinaWhyNoShim.empty() && tovina::test::SanitizerBuild()) {                              \
+        GTEST_SKIP() << "this sanitizer build's children cannot take the shim: "                   \
+                     << tovinaWhyNoShim;                                                           \
+    }                                                                                              \
+    ASSERT_EQ(tovinaWhyNoShim, "") << "the shim cannot be preloaded"

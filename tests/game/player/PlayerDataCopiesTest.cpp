@@ -314,11 +314,7 @@ TEST_F(PlayerDataCopies, WhereTheMountFixesFileModesConcurrentWritersStillLoseNo
     // every file reads 0644, the lock file and every fresh one the writers make alike. The lock
     // file is locked and waited for as it is, never replaced for its modes, so the writers keep
     // excluding each other; each says so once in its log, naming the folder.
-    const std::string why = tovina::test::WhyTheShimCannotBePreloaded();
-    if (!why.empty() && tovina::test::SanitizerBuild()) {
-        GTEST_SKIP() << "this sanitizer build's children cannot take the shim: " << why;
-    }
-    ASSERT_EQ(why, "");
+    TOVINA_NEEDS_THE_SHIM();
     // The lock file is there before they start, made for the player alone as a writer makes it.
     const std::string lockFile = path + ".lock";
     fs::remove(lockFile);
