@@ -217,16 +217,26 @@ bool AllDigits(const std::string& text) {
            text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+} // namespace
+
+std::string TemporaryPrefix(const std::string& path, const std::string& mark, pid_t pid) {
+    return path + mark + WriterPlace() + "." + std::to_string(pid) + ".";
+}
+
+std::string NextTemporaryName(const std::string& path, const std::string& mark) {
+    static std::atomic<unsigned> counter{0};
+    return TemporaryPrefix(path, mark, ::getpid()) + std::to_string(counter++);
+}
+
+namespace {
+
 // Writes through a temporary "<target>.tmp.<place>.<pid>.<n>" that no other writer has or takes:
 // a name that did not exist is opened with O_EXCL (a name left by an earlier process of the same
 // number, or anything else there, is skipped, never reused).
 DWORD ReplaceThroughFreshTemporary(const std::string& target, const uint8_t* data, size_t size,
                                    WriteFault fault) {
-    static std::atomic<unsigned> counter{0};
-    const std::string prefix =
-            target + TEMPORARY_MARK + WriterPlace() + "." + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string temp = prefix + std::to_string(counter++);
+        const std::string temp = NextTemporaryName(target, TEMPORARY_MARK);
         struct stat info {};
         if (::lstat(temp.c_str(), &info) != 0) {
             return Replace(target, temp, data, size, fault);
@@ -254,10 +264,13 @@ DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t
 }
 
 int RemoveStaleTemporaries(const std::string& path) {
+    return RemoveStaleTemporaries(path, TEMPORARY_MARK);
+}
+
+int RemoveStaleTemporaries(const std::string& path, const std::string& mark) {
     const std::string folder = FolderOf(path);
     const size_t slash = path.find_last_of('/');
-    const std::string prefix =
-            (slash == std::string::npos ? path : path.substr(slash + 1)) + TEMPORARY_MARK;
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + mark;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return 0;

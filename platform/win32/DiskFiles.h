@@ -26,6 +26,8 @@
 //   "ReplaceFileContents:crash"     the program stops halfway through the bytes: the temporary
 //                                   file stays behind half written and the target is not touched.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,11 +55,20 @@ DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t s
 // The same for a plain path (not mapped), without the test faults.
 DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size);
 
+// The start of the names of the temporary files beside path that process pid of this machine and
+// PID namespace makes: "<path><mark><place>.<pid>." (mark: ".tmp." for ReplaceFileContents).
+std::string TemporaryPrefix(const std::string& path, const std::string& mark, pid_t pid);
+// A temporary name beside path of this process that it has not given before (a count follows the
+// prefix); it may still be taken (by an earlier process of the same number): made with O_EXCL.
+std::string NextTemporaryName(const std::string& path, const std::string& mark);
+
 // Removes the temporary files beside path that writers which are gone left (a process killed
 // halfway through a write): one of this machine and PID namespace whose process is gone, and any
 // other (of another machine sharing the folder, or of an older name form) only once it has not
 // changed for an hour, since its writer cannot be asked. The number removed.
 int RemoveStaleTemporaries(const std::string& path);
+// The same for the temporary names of another mark (TemporaryPrefix).
+int RemoveStaleTemporaries(const std::string& path, const std::string& mark);
 
 // Whether anything (a file, a folder, a link) has that name.
 bool DiskPathExists(const std::string& name);

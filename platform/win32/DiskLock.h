@@ -17,6 +17,18 @@
 //   this process waited for it) is let go and the name opened again, and the file judged stays
 //   open until its replacement is done, so two copies replacing it at the same moment never both
 //   hold a lock.
+// - The fresh file is made as "<lock file>.new.<place>.<pid>.<n>" (DiskFiles.h's temporary
+//   names). When the exchange took away another file than the one judged (another copy replaced
+//   it first), that file, as a rule the other copy's held lock file, is given its name back. When
+//   that fails, it is never removed while its holder may be inside its read-change-write: the
+//   fresh file keeps the name, locked, until that holder lets go (within the wait). A fresh file
+//   left by a process that died before its exchange is removed by the next Acquire that has the
+//   lock, once its maker is gone (RemoveStaleTemporaries).
+// - Where the fresh file, made 0600, reads as another user's or as open to others, the file system
+//   does not keep the modes files are made with (FAT, exFAT or NTFS mounted with umask=022, a
+//   network share mounted with file_mode=0644): there every file reads so, the owner and modes
+//   say nothing, and a lock file judged only by them is locked and waited for as it is, never
+//   replaced. The log says so once a run for each such file system, naming the folder.
 // - A lock held by another process is waited for, but not for ever: a holder that keeps it longer
 //   than the wait (a stopped process) makes the attempt fail, so the caller can report it. The
 //   default wait is about a second, as long as a player waits without taking the program for hung;
@@ -69,6 +81,8 @@ public:
     static long long WaitedInVainMs();
 
 private:
+    // Acquire without removing the leftovers of replacements.
+    DWORD Take(const std::string& path, int waitMs);
     // Takes the lock of the open lock file fd, waiting until then for another holder; on success
     // the lock is this object's. The descriptor is closed otherwise.
     DWORD Wait(int fd, const std::string& path, std::chrono::steady_clock::time_point until);

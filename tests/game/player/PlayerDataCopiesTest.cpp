@@ -25,6 +25,7 @@
 #include "platform/win32/DiskLock.h"
 #include "tests/game/player/PlayerDataFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileSystemShim.h"
 
 namespace gametest {
 namespace {
@@ -97,6 +98,14 @@ protected:
     }
 
     std::function<void()> lateWork = [] {};
+
+    // Writers hammering the file at once (below).
+    static constexpr int kWriters = 4;
+    static constexpr int kRounds = 60;
+    void Hammer(bool lockOpenedToOthers, bool modesFixed);
+    std::string WriterOutput(int writer) const {
+        return (folder / ("writer" + std::to_string(writer) + ".out")).string();
+    }
 };
 
 TEST_F(PlayerDataCopies, ACopyNeverWritesOverTheOtherCopysChangesAndIsToldWhenItCannotSave) {
@@ -231,14 +240,64 @@ void OpenToOthersWhileFree(const std::string& lockFile) {
     ::close(fd);
 }
 
+// Four writers hammering one file at once (each a child process), while this process reads it
+// and, when asked, opens the lock file to others again and again (as restores from a backup would,
+// while no writer holds it), so the writers keep replacing it, often while others wait for it or
+// replace it at the same moment. With modesFixed the writers see the file system as a mount that
+// fixes file modes shows it (tests/support/fsshim): every empty file, the lock file and each
+// fresh one included, reads as open to others. What each writer said goes to
+// <folder>/writer<n>.out. The lock file is left as the caller put it.
+void PlayerDataCopies::Hammer(bool lockOpenedToOthers, bool modesFixed) {
+    Bytes start = Fixture("fresh.dat");
+    Bytes record(912, 0);
+    start.insert(start.end(), record.begin(), record.end());
+    PutFile(start);
+    const Bytes header(start.begin(), start.begin() + 5240);
+
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const std::vector<std::string> env = {"TOVINA_HAMMER_PATH=" + path,
+                                              "TOVINA_HAMMER_ROUNDS=" + std::to_string(kRounds)};
+        const std::string output = WriterOutput(w);
+        writers.push_back(
+                modesFixed
+                        ? tovina::test::StartTestChildWithShim(
+                                  "PlayerDataHammerChild.Write",
+                                  {env[0], env[1], "TOVINA_SHIM_MODES_FIXED=1"}, output)
+                        : tovina::test::StartTestChild("PlayerDataHammerChild.Write", env, output));
+        ASSERT_GT(writers.back(), 0);
+    }
+    // Read while they write: every version seen is whole and the count never goes back.
+    int reads = 0;
+    int32_t last = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto nextOpening = std::chrono::steady_clock::now();
+    while (last < kWriters * kRounds && std::chrono::steady_clock::now() < until) {
+        if (lockOpenedToOthers && std::chrono::steady_clock::now() >= nextOpening) {
+            OpenToOthersWhileFree(path + ".lock");
+            nextOpening = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        }
+        const int32_t count = WholeCount(OnDisk(), header);
+        ASSERT_GE(count, last) << "read " << reads << ": a file written halfway, or a step back";
+        last = count;
+        ++reads;
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_EQ(tovina::test::WaitForChild(writers[w], 60), 0)
+                << tovina::test::ReadFile(WriterOutput(w));
+    }
+    EXPECT_EQ(WholeCount(OnDisk(), header), kWriters * kRounds) << "a change was lost";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("pref.dat.tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(name.find("pref.dat.lock."), std::string::npos) << entry.path();
+    }
+    std::printf("reads while writing: %d\n", reads);
+}
+
 TEST_F(PlayerDataCopies, ConcurrentWritersNeverLoseAChangeNorLeaveAFileWrittenHalfway) {
-    constexpr int kWriters = 4;
-    constexpr int kRounds = 60;
     struct Case {
         const char* what;
-        // The lock file is opened to others again and again while they write (as restores from a
-        // backup would, while no writer holds it), so the writers keep replacing it, often while
-        // others wait for it or replace it at the same moment.
         bool lockOpenedToOthers;
     };
     const Case cases[] = {{"a lock file of the player's", false},
@@ -246,46 +305,36 @@ TEST_F(PlayerDataCopies, ConcurrentWritersNeverLoseAChangeNorLeaveAFileWrittenHa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(path + ".lock");
-        Bytes start = Fixture("fresh.dat");
-        Bytes record(912, 0);
-        start.insert(start.end(), record.begin(), record.end());
-        PutFile(start);
-        const Bytes header(start.begin(), start.begin() + 5240);
+        Hammer(c.lockOpenedToOthers, false);
+    }
+}
 
-        std::vector<pid_t> writers;
-        for (int w = 0; w < kWriters; ++w) {
-            writers.push_back(tovina::test::StartTestChild(
-                    "PlayerDataHammerChild.Write",
-                    {"TOVINA_HAMMER_PATH=" + path,
-                     "TOVINA_HAMMER_ROUNDS=" + std::to_string(kRounds)}));
-            ASSERT_GT(writers.back(), 0);
-        }
-        // Read while they write: every version seen is whole and the count never goes back.
-        int reads = 0;
-        int32_t last = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        auto nextOpening = std::chrono::steady_clock::now();
-        while (last < kWriters * kRounds && std::chrono::steady_clock::now() < until) {
-            if (c.lockOpenedToOthers && std::chrono::steady_clock::now() >= nextOpening) {
-                OpenToOthersWhileFree(path + ".lock");
-                nextOpening = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-            }
-            const int32_t count = WholeCount(OnDisk(), header);
-            ASSERT_GE(count, last)
-                    << "read " << reads << ": a file written halfway, or a step back";
-            last = count;
-            ++reads;
-        }
-        for (pid_t writer : writers) {
-            EXPECT_EQ(tovina::test::WaitForChild(writer, 60), 0);
-        }
-        EXPECT_EQ(WholeCount(OnDisk(), header), kWriters * kRounds) << "a change was lost";
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string name = entry.path().filename().string();
-            EXPECT_EQ(name.find("pref.dat.tmp"), std::string::npos) << entry.path();
-            EXPECT_EQ(name.find("pref.dat.lock."), std::string::npos) << entry.path();
-        }
-        std::printf("%s: reads while writing: %d\n", c.what, reads);
+TEST_F(PlayerDataCopies, WhereTheMountFixesFileModesConcurrentWritersStillLoseNoChange) {
+    // A FAT, exFAT or NTFS disk mounted with umask=022, or a network share with file_mode=0644:
+    // every file reads 0644, the lock file and every fresh one the writers make alike. The lock
+    // file is locked and waited for as it is, never replaced for its modes, so the writers keep
+    // excluding each other; each says so once in its log, naming the folder.
+    TOVINA_NEEDS_THE_SHIM();
+    // The lock file is there before they start, made for the player alone as a writer makes it.
+    const std::string lockFile = path + ".lock";
+    fs::remove(lockFile);
+    tovina::test::WriteFile(lockFile, "");
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+    struct stat before {};
+    ASSERT_EQ(::lstat(lockFile.c_str(), &before), 0);
+    Hammer(false, true);
+    struct stat after {};
+    ASSERT_EQ(::lstat(lockFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the lock file was replaced";
+    const std::string said = "warning: the file system of " + folder.string() +
+                             " does not keep the modes files are made with: a file made there for "
+                             "this user alone (mode 0600) shows as mode 0644";
+    for (int w = 0; w < kWriters; ++w) {
+        const std::string output = tovina::test::ReadFile(WriterOutput(w));
+        const size_t at = output.find(said);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(at, output.rfind(said)) << "said once: " << output;
+        EXPECT_EQ(output.find("replaced by a new lock file"), std::string::npos) << output;
     }
 }
 
