@@ -27,6 +27,7 @@
 #include "platform/win32/Notify.h"
 #include "platform/win32/Sync.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreshMount.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WaitUntil.h"
 
@@ -429,8 +430,10 @@ TEST(SingleInstanceChild, HoldUntilKilled) {
 
 // A rootless container maps the user to root inside: the copy started there is the same user's
 // and meets the copy that runs outside. The user is a real one without root (uid and gid 4242
-// where the test is root). The home lies outside the shared temporary folder, which shows as
-// another user's inside the namespace.
+// where the test is root). The home, the lock root and the copies' temporary folder lie in the
+// build tree; wherever that lies (below the shared temporary folder, which shows as another
+// user's inside the namespace, or below a folder the user cannot pass), the copies see them in a
+// fresh mount of their own (tests/support/FreshMount.h).
 TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) {
     const bool root = ::geteuid() == 0;
     std::vector<std::string> asUser;
@@ -444,6 +447,10 @@ TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) 
     if (std::system(probe.c_str()) != 0) {
         GTEST_SKIP() << "no user namespace that maps the user to root here";
     }
+    std::string why;
+    if (!tovina::test::FreshMount::Possible(root ? "" : "--map-root-user", why)) {
+        GTEST_SKIP() << why;
+    }
     std::string top = tovina::test::BuildPath("single-instance-XXXXXX");
     ASSERT_NE(::mkdtemp(top.data()), nullptr);
     struct Removed {
@@ -454,30 +461,42 @@ TEST(SingleInstance, ACopyInANamespaceThatMapsTheUserToRootMeetsTheRunningCopy) 
         }
     } removed{top};
     ::chmod(top.c_str(), 0755);
-    ::chmod(tovina::test::ScratchDir().c_str(), 0711);
-    const std::string home = top + "/home";
-    fs::create_directories(home);
     const uid_t user = root ? 4242 : ::getuid();
-    ASSERT_EQ(::chown(home.c_str(), user, root ? 4242 : ::getgid()), 0);
-    ::chmod(home.c_str(), 0700);
-    const std::string said = top + "/said";
-    fs::create_directories(said);
-    ASSERT_EQ(::chown(said.c_str(), user, root ? 4242 : ::getgid()), 0);
+    const gid_t group = root ? 4242 : ::getgid();
+    // The user's own folders, and a lock root shared as the machine's temporary folder is.
+    const auto folder = [&](const std::string& name, mode_t mode, bool users) {
+        const std::string path = top + "/" + name;
+        fs::create_directories(path);
+        return (!users || ::chown(path.c_str(), user, group) == 0) &&
+                               ::chmod(path.c_str(), mode) == 0
+                       ? path
+                       : std::string();
+    };
+    const std::string home = folder("home", 0700, true);
+    const std::string said = folder("said", 0755, true);
+    const std::string tmp = folder("tmp", 0700, true);
+    const std::string locks = folder("locks", 01777, false);
+    ASSERT_FALSE(home.empty() || said.empty() || tmp.empty() || locks.empty());
     const std::string held = said + "/held";
     const auto start = [&](bool inNamespace, const std::string& role, const std::string& output) {
+        tovina::test::FreshMount view;
+        view.Show(top);
         tovina::test::ChildProgram child;
         child.program = "/usr/bin/env";
         child.args = asUser;
-        if (inNamespace) {
+        if (inNamespace && root) {
             child.args.insert(child.args.end(), {"unshare", "-U", "-r"});
         }
-        child.args.push_back(fs::read_symlink("/proc/self/exe").string());
+        // A user who is not root gets the namespace from the fresh mount; outside it, the
+        // user's own build tree needs none.
+        view.userMap = root || !inNamespace ? "" : "--map-root-user";
+        child.args.push_back(view.ShowThisProgram());
         child.args.push_back("--gtest_filter=SingleInstanceChild." + role);
-        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(), "TOVINA_SET_HOME=" + home,
-                        "TOVINA_SET_DISPLAY=:61",
-                        "TOVINA_SET_XDG_RUNTIME_DIR=", "TOVINA_HELD_FILE=" + held};
+        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + locks, "TOVINA_SET_HOME=" + home,
+                        "TOVINA_SET_DISPLAY=:61",          "TOVINA_SET_XDG_RUNTIME_DIR=",
+                        "TOVINA_HELD_FILE=" + held,        "TMPDIR=" + tmp};
         child.outputPath = output;
-        return tovina::test::StartChild(child);
+        return root || inNamespace ? view.Start(child) : tovina::test::StartChild(child);
     };
     const pid_t holder = start(false, "HoldUntilKilled", said + "/holder.txt");
     ASSERT_GT(holder, 0);

@@ -5,8 +5,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,10 +18,20 @@
 
 namespace {
 
+// A folder of this process's own in the temporary folder (TMPDIR, else /tmp). One that cannot be
+// made ends the run and says why: the temporary folder itself never stands in for it, as the run
+// would then fill it (and empty it at the end).
 std::string MakeScratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovina-test-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string("/tmp");
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::string pattern = (temporary / "tovina-test-XXXXXX").string();
+    if (error || mkdtemp(pattern.data()) == nullptr) {
+        const std::string why = error ? error.message() : std::strerror(errno);
+        std::fprintf(stderr, "the test's scratch folder cannot be made in %s: %s\n",
+                     error ? "the temporary folder" : temporary.c_str(), why.c_str());
+        std::exit(2);
+    }
+    return pattern;
 }
 
 // Whether text matches a pattern of the test filter's kind ('*' any run of characters, '?' any
