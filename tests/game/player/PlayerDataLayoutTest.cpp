@@ -491,12 +491,11 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     ASSERT_TRUE(scene.Folder("/home", 0700) && scene.Folder("/dbhome", 0700) &&
                 scene.Folder("/tmp", 0700));
     // The machine's temporary folder, where the lock folders go first: root's and sticky, as /tmp
-    // is (a sandbox sees it as the overflow user's). A player who is not root has the machine's
-    // own in a sandbox (refused there, so nothing is made in it) and a folder of the child's
-    // scratch without one.
-    std::string machineTmp;
+    // is (a sandbox sees it as the overflow user's). Where the test is not root, a sandbox shows
+    // the machine's own /tmp there (refused in a sandbox, so nothing is made in it), and a player
+    // without one keeps the child's scratch folder's.
+    const std::string machineTmp = scene.top + "/machine-tmp";
     if (root) {
-        machineTmp = scene.top + "/machine-tmp";
         ASSERT_TRUE(scene.Folder("/machine-tmp", 01777, 0));
     }
     if (!layout.make(scene)) {
@@ -525,6 +524,9 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
         GTEST_SKIP() << why;
     }
     view.Show(scene.top);
+    if (!root && fresh) {
+        view.ShowAt("/tmp", machineTmp);
+    }
     std::string members;
     for (const std::string& member : scene.members) {
         members += (members.empty() ? "" : ",") + member;
@@ -549,10 +551,7 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
                     "TOVINA_LAYOUT_MEMBERS=" + members,
                     "TOVINA_LAYOUT_GROUP_NAME=" + scene.groupName, "TMPDIR=" + scene.top + "/tmp"};
     child.addEnv.insert(child.addEnv.end(), scene.env.begin(), scene.env.end());
-    if (!root && !scene.sandbox.empty()) {
-        machineTmp = "/tmp";
-    }
-    if (!machineTmp.empty()) {
+    if (fresh) {
         child.addEnv.push_back("TOVINA_LAYOUT_LOCK_ROOT=" + machineTmp);
     }
     child.dropEnv = {"TOVINA_LAYOUT_DATA", "TOVINA_LAYOUT_LOCK_ROOT"};
