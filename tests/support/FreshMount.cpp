@@ -29,8 +29,7 @@ struct Steps {
     std::string gidMap;
     std::vector<std::string> covers;  // the folders a fresh file system covers
     std::vector<std::string> folders; // to make in the fresh file systems, each below its parent
-    std::vector<std::string> sources; // the test's folders and files shown
-    std::vector<std::string> targets; // where the child sees each
+    std::vector<std::string> sources; // the shown paths
     std::vector<bool> files;          // whether each is a file, not a folder
     std::vector<std::string> links;   // "/proc/self/fd/<n>" of each source
 };
@@ -107,8 +106,8 @@ void WriteProcFile(const char* path, const std::string& text, const char* step) 
             Fail("a folder in the fresh file system");
         }
     }
-    for (size_t i = 0; i < steps.targets.size(); ++i) {
-        const char* target = steps.targets[i].c_str();
+    for (size_t i = 0; i < steps.sources.size(); ++i) {
+        const char* target = steps.sources[i].c_str();
         const int made = steps.files[i] ? ::open(target, O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
                                         : ::mkdir(target, 0755);
         if (made < 0 && errno != EEXIST) {
@@ -128,11 +127,7 @@ void WriteProcFile(const char* path, const std::string& text, const char* step) 
 
 } // namespace
 
-void FreshMount::Show(const std::string& path) { shown_.emplace_back(path, path); }
-
-void FreshMount::ShowAt(const std::string& path, const std::string& seen) {
-    shown_.emplace_back(path, seen);
-}
+void FreshMount::Show(const std::string& path) { shown_.push_back(path); }
 
 std::string FreshMount::ShowThisProgram() {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -142,13 +137,18 @@ std::string FreshMount::ShowThisProgram() {
 
 namespace {
 
-// Whether a folder keeps what lies below it the same for every user and lets every user pass:
-// root's (or this user's), neither sticky nor writable by others, searchable by all.
+// Whether a folder keeps what lies below it the same for every user: root's (or this user's),
+// neither sticky nor writable by others; and where the test is root, whose children run as
+// another uid, one every user may pass.
 bool Open(const std::string& folder) {
     struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && (info.st_uid == 0 || info.st_uid == ::geteuid()) &&
-           (info.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) == 0 &&
-           (info.st_mode & (S_IXGRP | S_IXOTH)) == (S_IXGRP | S_IXOTH);
+    if (::stat(folder.c_str(), &info) != 0) {
+        return false;
+    }
+    const bool passable =
+            ::geteuid() != 0 || (info.st_mode & (S_IXGRP | S_IXOTH)) == (S_IXGRP | S_IXOTH);
+    return (info.st_uid == 0 || info.st_uid == ::geteuid()) &&
+           (info.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) == 0 && passable;
 }
 
 bool Below(const std::string& path, const std::string& folder) {
@@ -167,31 +167,25 @@ pid_t FreshMount::Start(const ChildProgram& child) const {
         steps.gidMap = (asRoot ? "0" : std::to_string(::getgid())) + " " +
                        std::to_string(::getgid()) + " 1";
     }
-    // Each place's highest folder above it that is not open. A place below another place is seen
-    // through that one: the same path needs nothing more, another is bound there after it.
-    std::vector<std::pair<std::string, std::string>> own;
-    std::vector<std::pair<std::string, std::string>> inside;
-    for (const auto& [given, seen] : shown_) {
-        const std::string source = std::filesystem::weakly_canonical(given).string();
-        const std::string target = std::filesystem::weakly_canonical(seen).string();
-        const bool below = std::any_of(shown_.begin(), shown_.end(), [&](const auto& other) {
-            return Below(target, std::filesystem::weakly_canonical(other.second).string());
-        });
-        if (below) {
-            if (source != target) {
-                inside.emplace_back(source, target);
-            }
+    // Each shown path's highest folder that is not open, and the paths below one (a path below
+    // another shown path is seen through it).
+    std::vector<std::string> canonical;
+    for (const std::string& given : shown_) {
+        canonical.push_back(std::filesystem::weakly_canonical(given).string());
+    }
+    std::vector<std::string> shown;
+    for (const std::string& path : canonical) {
+        if (std::any_of(canonical.begin(), canonical.end(),
+                        [&](const std::string& other) { return Below(path, other); })) {
             continue;
         }
-        bool covered = false;
-        for (size_t at = 1; !covered && (at = target.find('/', at)) != std::string::npos; ++at) {
-            if (!Open(target.substr(0, at))) {
-                steps.covers.push_back(target.substr(0, at));
-                covered = true;
+        for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) {
+            const std::string folder = path.substr(0, at);
+            if (!Open(folder)) {
+                steps.covers.push_back(folder);
+                shown.push_back(path);
+                break;
             }
-        }
-        if (covered || source != target) {
-            own.emplace_back(source, target);
         }
     }
     // A cover below another is covered already.
@@ -206,26 +200,19 @@ pid_t FreshMount::Start(const ChildProgram& child) const {
         }
     }
     steps.covers = covers;
-    for (const auto& [source, target] : own) {
-        // The folders between its cover and the place, in order.
+    for (const std::string& path : shown) {
+        // The folders between its cover and the path, in order.
         for (const std::string& cover : steps.covers) {
-            if (!Below(target, cover)) {
+            if (!Below(path, cover)) {
                 continue;
             }
-            for (size_t at = cover.size() + 1; (at = target.find('/', at)) != std::string::npos;
+            for (size_t at = cover.size() + 1; (at = path.find('/', at)) != std::string::npos;
                  ++at) {
-                steps.folders.push_back(target.substr(0, at));
+                steps.folders.push_back(path.substr(0, at));
             }
         }
-    }
-    // The places inside others after those, the outer first.
-    std::sort(inside.begin(), inside.end(),
-              [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
-    own.insert(own.end(), inside.begin(), inside.end());
-    for (const auto& [source, target] : own) {
-        steps.sources.push_back(source);
-        steps.targets.push_back(target);
-        steps.files.push_back(!std::filesystem::is_directory(source));
+        steps.sources.push_back(path);
+        steps.files.push_back(!std::filesystem::is_directory(path));
         steps.links.push_back("/proc/self/fd/" + std::to_string(kFirstShown + steps.links.size()));
     }
     PreparedChild prepared(child);

@@ -17,7 +17,6 @@
 #include <sys/types.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -28,9 +27,6 @@ class FreshMount {
 public:
     // Shows the test's folder or file at its own path.
     void Show(const std::string& path);
-    // Shows the test's folder or file at `seen`, a path below a folder shown (the place is made
-    // there when missing, as a folder or an empty file).
-    void ShowAt(const std::string& path, const std::string& seen);
     // Shows this test program, so that a child of another uid can run it wherever it lies; the
     // path to run it by.
     std::string ShowThisProgram();
@@ -48,7 +44,7 @@ public:
     static bool Possible(const std::string& userMap, std::string& why);
 
 private:
-    std::vector<std::pair<std::string, std::string>> shown_; // the test's path, the child's
+    std::vector<std::string> shown_;
 };
 
 } // namespace tovina::test

@@ -491,11 +491,11 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     ASSERT_TRUE(scene.Folder("/home", 0700) && scene.Folder("/dbhome", 0700) &&
                 scene.Folder("/tmp", 0700));
     // The machine's temporary folder, where the lock folders go first: root's and sticky, as /tmp
-    // is (a sandbox sees it as the overflow user's). Where the test is not root, a sandbox shows
-    // the machine's own /tmp there (refused in a sandbox, so nothing is made in it), and a player
-    // without one keeps the child's scratch folder's.
-    const std::string machineTmp = scene.top + "/machine-tmp";
+    // is (a sandbox sees it as the overflow user's). Where the test is not root, a sandbox has
+    // this test's own (in the machine's temporary folder), and a player without one the child's.
+    std::string machineTmp = tovina::test::ScratchDir() + "/locks";
     if (root) {
+        machineTmp = scene.top + "/machine-tmp";
         ASSERT_TRUE(scene.Folder("/machine-tmp", 01777, 0));
     }
     if (!layout.make(scene)) {
@@ -524,9 +524,7 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
         GTEST_SKIP() << why;
     }
     view.Show(scene.top);
-    if (!root && fresh) {
-        view.ShowAt("/tmp", machineTmp);
-    }
+    view.Show(machineTmp);
     std::string members;
     for (const std::string& member : scene.members) {
         members += (members.empty() ? "" : ",") + member;
