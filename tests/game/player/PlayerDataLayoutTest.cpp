@@ -491,9 +491,10 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     ASSERT_TRUE(scene.Folder("/home", 0700) && scene.Folder("/dbhome", 0700) &&
                 scene.Folder("/tmp", 0700));
     // The machine's temporary folder, where the lock folders go first: root's and sticky, as /tmp
-    // is (a sandbox sees it as the overflow user's). Where the test is not root, a sandbox has
-    // this test's own (in the machine's temporary folder), and a player without one the child's.
-    std::string machineTmp = tovina::test::ScratchDir() + "/locks";
+    // is (a sandbox sees it as the overflow user's). Where the test is not root, a sandbox has the
+    // machine's own /tmp (nothing is made there where the sandbox refuses it), and a player
+    // without one the child's scratch folder's.
+    std::string machineTmp = "/tmp";
     if (root) {
         machineTmp = scene.top + "/machine-tmp";
         ASSERT_TRUE(scene.Folder("/machine-tmp", 01777, 0));
@@ -524,7 +525,6 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
         GTEST_SKIP() << why;
     }
     view.Show(scene.top);
-    view.Show(machineTmp);
     std::string members;
     for (const std::string& member : scene.members) {
         members += (members.empty() ? "" : ",") + member;
