@@ -28,14 +28,17 @@ inline const std::filesystem::path& Own(const std::string& target, const char* b
                          made.c_str(), error.message().c_str());
             std::exit(2);
         }
-        std::atexit([] {
-            std::error_code ignored;
-            // A target may work inside its folder: it leaves the folder before it goes.
-            std::filesystem::current_path("/", ignored);
-            std::filesystem::remove_all(Own(""), ignored);
-        });
         return made;
     }();
+    // Registered once the folder stands, so that the removal runs before the path is destroyed
+    // at exit.
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ignored;
+                                          // A target may work inside its folder: it leaves the folder before it goes.
+                                          std::filesystem::current_path("/", ignored);
+                                          std::filesystem::remove_all(Own(""), ignored);
+                                      }) == 0;
+    (void)removedAtExit;
     return folder;
 }
 
