@@ -491,10 +491,11 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     ASSERT_TRUE(scene.Folder("/home", 0700) && scene.Folder("/dbhome", 0700) &&
                 scene.Folder("/tmp", 0700));
     // The machine's temporary folder, where the lock folders go first: root's and sticky, as /tmp
-    // is (a sandbox sees it as the overflow user's). Where the test is not root, a sandbox has the
-    // machine's own /tmp (nothing is made there where the sandbox refuses it), and a player
-    // without one the child's scratch folder's.
-    std::string machineTmp = "/tmp";
+    // is (a sandbox sees it as the overflow user's). Where the test is not root, a sandbox has one
+    // of the machine's own (refused in a sandbox, so nothing is made in it): /tmp, or /var/tmp
+    // where the layouts lie below /tmp (the child's fresh mount covers that one); a player without
+    // a sandbox has the child's scratch folder's.
+    std::string machineTmp = scene.top.rfind("/tmp/", 0) == 0 ? "/var/tmp" : "/tmp";
     if (root) {
         machineTmp = scene.top + "/machine-tmp";
         ASSERT_TRUE(scene.Folder("/machine-tmp", 01777, 0));
