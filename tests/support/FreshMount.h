@@ -1,7 +1,8 @@
 #pragma once
 // A child started in a private mount namespace of its own where the folders and files a test
 // shows it stand at their own paths, with no folder above them that another user may change, that
-// is sticky (as the shared /tmp), or that another uid cannot pass (as a 0700 /root): the highest
+// is sticky (as the shared /tmp), or, where the test is root and its children run as another uid,
+// that another uid cannot pass (as a 0700 /root): the highest
 // such folder above a shown path is covered by a fresh, empty memory file system (tmpfs, 0755),
 // in which the folders down to the shown path are made anew (0755) and the path itself is
 // bind-mounted. A layout a test built wherever the checkout lies is so seen by the child, under
