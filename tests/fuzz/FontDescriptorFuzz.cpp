@@ -14,6 +14,7 @@
 #include "framework/render/Graphics.h"
 #include "framework/render/ImageFont.h"
 #include "framework/render/MemoryImage.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace {
 
@@ -117,11 +118,7 @@ std::string DescriptorBytes(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/font_descriptor_fuzz_" +
-               std::to_string(getpid()) + ".txt";
-    }();
+    static const std::string path = fuzzfolder::File("font_descriptor_fuzz", "font.txt");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     const std::string bytes = DescriptorBytes(data, size);

@@ -9,16 +9,14 @@
 #include <string>
 
 #include "framework/render/ImageLib.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace imagefuzz {
 
 inline int ReadAsFile(const uint8_t* data, size_t size, const char* extension,
                       Dovra::ImageLib::ImagePtr (*reader)(const std::string&)) {
-    static const std::string path = [extension] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/image_fuzz_" + std::to_string(getpid()) +
-               extension;
-    }();
+    static const std::string path =
+            fuzzfolder::File("image_fuzz", std::string("input") + extension);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data, 1, size, file);

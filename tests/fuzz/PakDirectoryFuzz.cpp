@@ -11,14 +11,11 @@
 #include "framework/base/PakArchiveFormat.h"
 #include "framework/base/PakDirectory.h"
 #include "framework/base/PakInterface.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace {
 
-std::string TempPath() {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/pak_directory_fuzz_" + std::to_string(getpid()) +
-           ".pak";
-}
+std::string TempPath() { return fuzzfolder::File("pak_directory_fuzz", "input.pak"); }
 
 } // namespace
 

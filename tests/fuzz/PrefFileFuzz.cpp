@@ -18,6 +18,7 @@
 #include "game/player/PrefLayout.h"
 #include "game/player/QCPref.h"
 #include "platform/win32/DiskFiles.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace {
 
@@ -27,12 +28,10 @@ std::vector<uint8_t> ReadBack(const std::string& path) {
     return bytes;
 }
 
-std::string Folder() {
-    if (::access("/dev/shm", W_OK) == 0) {
-        return "/dev/shm";
-    }
-    const char* dir = std::getenv("TMPDIR");
-    return dir ? dir : "/tmp";
+// The target's own folder, in /dev/shm where it may write there.
+const std::filesystem::path& Folder() {
+    return fuzzfolder::Own("pref_file_fuzz",
+                           ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr);
 }
 
 } // namespace
@@ -40,7 +39,7 @@ std::string Folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
         setenv("TOVINA_HOST", "headless", 1);
-        return Folder() + "/pref_file_fuzz_" + std::to_string(getpid()) + ".dat";
+        return (Folder() / "pref.dat").string();
     }();
     std::vector<uint8_t> file(data, data + size);
     const bool marked = size >= sizeof pref::SIGNATURE &&

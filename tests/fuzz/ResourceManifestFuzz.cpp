@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/core/ResourceManager.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ const char* const kWords[32] = {"<ResourceManifest>",
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/resource_manifest_fuzz_" +
-               std::to_string(getpid()) + ".xml";
-    }();
+    static const std::string path = fuzzfolder::File("resource_manifest_fuzz", "resources.xml");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return 0;

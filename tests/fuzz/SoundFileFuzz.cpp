@@ -8,12 +8,12 @@
 #include <string>
 
 #include "framework/core/DSoundManager.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string base = [] {
         setenv("TOVINA_HOST", "headless", 1);
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/sound_file_fuzz_" + std::to_string(getpid());
+        return fuzzfolder::File("sound_file_fuzz", "sound");
     }();
     static Dovra::DSoundManager* manager =
             new Dovra::DSoundManager(reinterpret_cast<win32::HWND>(uintptr_t{0x10}), false);

@@ -13,6 +13,7 @@
 #include "engine/widgets/QCCandyWidget.h"
 #include "engine/widgets/QCDialog.h"
 #include "platform/win32/Threads.h"
+#include "tests/fuzz/FuzzFolder.h"
 #include "tests/fuzz/WordDocument.h"
 
 namespace {
@@ -91,9 +92,7 @@ void Walk(QCCandyWidget* widget, const std::function<void(QCCandyWidget*)>& visi
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
         win32::CoInitialize(nullptr);
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/ui_dialog_fuzz_" + std::to_string(getpid()) +
-               ".xml";
+        return fuzzfolder::File("ui_dialog_fuzz", "dialog.xml");
     }();
     std::string text = "<root><element type=\"qcdialog\" name=\"b\" width=\"800\" "
                        "height=\"600\" visible=\"true\">";

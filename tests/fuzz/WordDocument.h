@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/win32/Threads.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace fuzzdoc {
 
@@ -51,14 +52,11 @@ inline bool WriteUtf16(const std::string& path, const std::string& text) {
     return written;
 }
 
-// Makes "<TMPDIR or /tmp>/<target>_<process id>", moves into it and readies the XML reader on
+// Moves into the target's own folder (tests/fuzz/FuzzFolder.h) and readies the XML reader on
 // this thread; the folder. Called once, by the first input.
 inline std::filesystem::path EnterWorkFolder(const std::string& target) {
     win32::CoInitialize(nullptr);
-    const char* dir = std::getenv("TMPDIR");
-    std::filesystem::path folder =
-            std::filesystem::path(dir ? dir : "/tmp") / (target + "_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = fuzzfolder::Own(target);
     std::filesystem::current_path(folder);
     return folder;
 }

@@ -6,13 +6,10 @@
 #include <string>
 
 #include "framework/base/XMLParser.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/xml_parser_fuzz_" + std::to_string(getpid()) +
-               ".xml";
-    }();
+    static const std::string path = fuzzfolder::File("xml_parser_fuzz", "input.xml");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return 0;

@@ -10,6 +10,7 @@
 #include "engine/base/XmlAccess.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Threads.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 namespace {
 
@@ -70,9 +71,7 @@ bool ReadEverything(const XmlNode& node, void*, intptr_t) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
         win32::CoInitialize(nullptr);
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/xml_dom_fuzz_" + std::to_string(getpid()) +
-               ".xml";
+        return fuzzfolder::File("xml_dom_fuzz", "input.xml");
     }();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {

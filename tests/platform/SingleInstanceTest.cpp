@@ -27,6 +27,7 @@
 #include "platform/win32/Notify.h"
 #include "platform/win32/Sync.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreshMount.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WaitUntil.h"
 
@@ -431,10 +432,13 @@ namespace {
 // Starts a copy that holds the lock outside any namespace, then one in a user namespace of its
 // own (unshare -U with these options), both as the same user with one home: the second must meet
 // the first. The user is a real one without root (uid and gid 4242 where the test is root). The
-// home lies outside the shared temporary folder, which shows as another user's inside the
-// namespace.
+// home, the lock root and the copies' temporary folder lie in the build tree; wherever that lies
+// (below the shared temporary folder, which shows as another user's inside the namespace, or
+// below a folder the user cannot pass), the copies see them in a fresh mount of their own
+// (tests/support/FreshMount.h).
 void ExpectACopyInANamespaceToMeetTheRunningCopy(const std::vector<std::string>& options) {
     const bool root = ::geteuid() == 0;
+    const bool mapsRoot = options == std::vector<std::string>{"-r"};
     std::vector<std::string> asUser;
     if (root) {
         asUser = {"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"};
@@ -451,6 +455,14 @@ void ExpectACopyInANamespaceToMeetTheRunningCopy(const std::vector<std::string>&
     if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0) {
         GTEST_SKIP() << "no user namespace here (" << probe << ")";
     }
+    // A user who is not root gets the fresh mount inside a namespace of its own: the one a
+    // rootless container makes, or one that maps the user to itself, below which the copy makes
+    // the namespace that maps no one.
+    const std::string userMap = root ? "" : mapsRoot ? "--map-root-user" : "--map-current-user";
+    std::string why;
+    if (!tovina::test::FreshMount::Possible(userMap, why)) {
+        GTEST_SKIP() << why;
+    }
     std::string top = tovina::test::BuildPath("single-instance-XXXXXX");
     ASSERT_NE(::mkdtemp(top.data()), nullptr);
     struct Removed {
@@ -461,35 +473,43 @@ void ExpectACopyInANamespaceToMeetTheRunningCopy(const std::vector<std::string>&
         }
     } removed{top};
     ::chmod(top.c_str(), 0755);
-    ::chmod(tovina::test::ScratchDir().c_str(), 0711);
-    const std::string home = top + "/home";
-    fs::create_directories(home);
     const uid_t user = root ? 4242 : ::getuid();
-    ASSERT_EQ(::chown(home.c_str(), user, root ? 4242 : ::getgid()), 0);
-    ::chmod(home.c_str(), 0700);
-    const std::string said = top + "/said";
-    fs::create_directories(said);
-    ASSERT_EQ(::chown(said.c_str(), user, root ? 4242 : ::getgid()), 0);
+    const gid_t group = root ? 4242 : ::getgid();
+    // The user's own folders, and a lock root shared as the machine's temporary folder is.
+    const auto folder = [&](const std::string& name, mode_t mode, bool users) {
+        const std::string path = top + "/" + name;
+        fs::create_directories(path);
+        return (!users || ::chown(path.c_str(), user, group) == 0) &&
+                               ::chmod(path.c_str(), mode) == 0
+                       ? path
+                       : std::string();
+    };
+    const std::string home = folder("home", 0700, true);
+    const std::string said = folder("said", 0755, true);
+    const std::string tmp = folder("tmp", 0700, true);
+    const std::string locks = folder("locks", 01777, false);
+    ASSERT_FALSE(home.empty() || said.empty() || tmp.empty() || locks.empty());
     const std::string held = said + "/held";
     const auto start = [&](bool inNamespace, const std::string& role, const std::string& output) {
+        tovina::test::FreshMount view;
+        view.Show(top);
         tovina::test::ChildProgram child;
         child.program = "/usr/bin/env";
         child.args = asUser;
-        if (inNamespace) {
+        // Root makes the copy's namespace itself; a user who is not root has the rootless
+        // container's from the fresh mount, or makes the one that maps no one below it.
+        if (inNamespace && (root || !mapsRoot)) {
             child.args.insert(child.args.end(), unshare.begin(), unshare.end());
         }
-        child.args.push_back(fs::read_symlink("/proc/self/exe").string());
+        // Outside a namespace, the user's own build tree needs no fresh mount.
+        view.userMap = inNamespace ? userMap : "";
+        child.args.push_back(view.ShowThisProgram());
         child.args.push_back("--gtest_filter=SingleInstanceChild." + role);
-        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + LockRoot(),
-                        "TOVINA_SET_HOME=" + home,
-                        "TOVINA_SET_DISPLAY=:61",
-                        "TOVINA_SET_XDG_RUNTIME_DIR=",
-                        "TOVINA_HELD_FILE=" + held,
-                        "TMPDIR=" + said};
-        // The child's own scratch folder lies where the user can make it, and goes with top.
-        child.dropEnv = {"TMPDIR"};
+        child.addEnv = {"TOVINA_CHILD_LOCK_ROOT=" + locks, "TOVINA_SET_HOME=" + home,
+                        "TOVINA_SET_DISPLAY=:61",          "TOVINA_SET_XDG_RUNTIME_DIR=",
+                        "TOVINA_HELD_FILE=" + held,        "TMPDIR=" + tmp};
         child.outputPath = output;
-        return tovina::test::StartChild(child);
+        return root || inNamespace ? view.Start(child) : tovina::test::StartChild(child);
     };
     const pid_t holder = start(false, "HoldUntilKilled", said + "/holder.txt");
     ASSERT_GT(holder, 0);

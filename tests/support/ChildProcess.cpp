@@ -38,22 +38,29 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 } // namespace
 
-pid_t StartChild(const ChildProgram& child) {
-    const std::string path = child.program.empty()
-                                     ? std::filesystem::read_symlink("/proc/self/exe").string()
-                                     : child.program;
-    std::vector<std::string> args = {path};
-    args.insert(args.end(), child.args.begin(), child.args.end());
-    std::vector<std::string> env;
+PreparedChild::PreparedChild(const ChildProgram& child) {
+    path = child.program.empty() ? std::filesystem::read_symlink("/proc/self/exe").string()
+                                 : child.program;
+    args_ = {path};
+    args_.insert(args_.end(), child.args.begin(), child.args.end());
+    // A name the child is given a value for is dropped from the parent's: the first entry of a
+    // name is the one the child reads.
+    std::vector<std::string> replaced = child.dropEnv;
+    for (const std::string& entry : child.addEnv) {
+        replaced.push_back(entry.substr(0, entry.find('=')));
+    }
     for (char** e = environ; *e; ++e) {
-        if (!Dropped(*e, child.dropEnv)) {
-            env.emplace_back(*e);
+        if (!Dropped(*e, replaced)) {
+            env_.emplace_back(*e);
         }
     }
-    env.insert(env.end(), child.addEnv.begin(), child.addEnv.end());
-    std::vector<char*> argv = Pointers(args);
-    std::vector<char*> envp = Pointers(env);
+    env_.insert(env_.end(), child.addEnv.begin(), child.addEnv.end());
+    argv = Pointers(args_);
+    envp = Pointers(env_);
+}
 
+pid_t StartChild(const ChildProgram& child) {
+    PreparedChild prepared(child);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd : child.closeInChild) {
@@ -65,7 +72,8 @@ pid_t StartChild(const ChildProgram& child) {
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, prepared.path.c_str(), &actions, nullptr, prepared.argv.data(),
+                               prepared.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }

@@ -2,7 +2,8 @@
 // The one way tests start other processes: this test program again with a role (a test that acts
 // on its role when an environment variable says so), the built program, or a helper server.
 // Rules:
-// - A child gets the parent's environment, without the names in dropEnv and with addEnv added.
+// - A child gets the parent's environment, without the names in dropEnv and with addEnv added
+//   (an entry of addEnv replaces the parent's of the same name).
 // - Its stdout and stderr go to outputPath when one is named (the file is made empty first),
 //   else they are the parent's.
 // - Waiting is bounded: a child that does not end in time is killed and reported as -1.
@@ -21,6 +22,22 @@ struct ChildProgram {
     std::vector<std::string> dropEnv; // "NAME"
     std::string outputPath;
     std::vector<int> closeInChild; // descriptors of the parent the child must not keep
+};
+
+// A child's program path, arguments and environment as the exec calls take them.
+class PreparedChild {
+public:
+    explicit PreparedChild(const ChildProgram& child);
+    PreparedChild(const PreparedChild&) = delete;
+    PreparedChild& operator=(const PreparedChild&) = delete;
+
+    std::string path;
+    std::vector<char*> argv; // the program's name first, null at the end
+    std::vector<char*> envp; // null at the end
+
+private:
+    std::vector<std::string> args_;
+    std::vector<std::string> env_;
 };
 
 // The child's process id, or -1 when it could not be started.

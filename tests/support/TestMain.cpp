@@ -4,9 +4,12 @@
 // tests that ran before it in the same process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,10 +19,34 @@
 
 namespace {
 
+// A folder of this process's own in the temporary folder (TMPDIR, else /tmp). One that cannot be
+// made ends the run and says why: the temporary folder itself never stands in for it, as the run
+// would then fill it (and empty it at the end).
 std::string MakeScratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovina-test-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string("/tmp");
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::string pattern = (temporary / "tovina-test-XXXXXX").string();
+    if (error || mkdtemp(pattern.data()) == nullptr) {
+        const std::string why = error ? error.message() : std::strerror(errno);
+        std::fprintf(stderr, "the test's scratch folder cannot be made in %s: %s\n",
+                     error ? "the temporary folder" : temporary.c_str(), why.c_str());
+        std::exit(2);
+    }
+    return pattern;
+}
+
+// The scratch folder goes when the process ends, by the end of main or by exit() in a test (as
+// the batch runner's probe does on purpose), unless TOVINA_KEEP_SCRATCH is set. Only the process
+// that made it removes it: a child forked without exec (a death test of the "fast" style) that
+// calls exit() leaves it to its parent.
+void RemoveScratchAtExit() {
+    static const pid_t maker = getpid();
+    std::atexit([] {
+        if (getpid() == maker && !std::getenv("TOVINA_KEEP_SCRATCH")) {
+            std::error_code ignored;
+            std::filesystem::remove_all(tovina::test::ScratchDir(), ignored);
+        }
+    });
 }
 
 // Whether text matches a pattern of the test filter's kind ('*' any run of characters, '?' any
@@ -232,6 +259,7 @@ int main(int argc, char** argv) {
     // can tell them from ours.
     dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NODELETE);
     const std::string& scratch = tovina::test::ScratchDir();
+    RemoveScratchAtExit();
     namespace fs = std::filesystem;
     for (const char* sub : {"config", "data", "runtime", "tmp", "locks"}) {
         fs::create_directories(fs::path(scratch) / sub);
@@ -279,9 +307,5 @@ int main(int argc, char** argv) {
         result = 1;
     }
     marker->Finish();
-    std::error_code ignored;
-    if (!std::getenv("TOVINA_KEEP_SCRATCH")) {
-        fs::remove_all(scratch, ignored);
-    }
-    return result;
+    return result; // the scratch folder goes at exit (RemoveScratchAtExit)
 }

@@ -26,6 +26,7 @@
 #include "platform/win32/Sync.h"
 #include "platform/win32/UserFolders.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreshMount.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestUserDatabase.h"
 
@@ -69,6 +70,9 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
         GTEST_SKIP() << "runs only as a child of PlayerDataLayout tests";
     }
     setenv("HOME", home, 1);
+    if (const char* machine = std::getenv("TOVINA_LAYOUT_LOCK_ROOT")) {
+        setenv("TOVINA_TEST_LOCK_ROOT", machine, 1);
+    }
     if (const char* data = std::getenv("TOVINA_LAYOUT_DATA")) {
         setenv("XDG_DATA_HOME", data, 1);
     } else {
@@ -635,8 +639,10 @@ bool Runs(const std::string& command) {
 
 class PlayerDataLayout : public ::testing::TestWithParam<Layout> {
 public:
-    // The layouts' folders, outside the shared temporary folder: inside a sandbox a sticky folder
-    // of root's shows as the overflow user's, which no path may cross.
+    // The layouts' folders, in the build tree. Wherever that lies (below the shared /tmp, whose
+    // sticky folder of root's shows as the overflow user's inside a sandbox, or below a 0700
+    // folder the player cannot pass) the child sees them in a fresh mount of its own, with no
+    // such folder above them (tests/support/FreshMount.h).
     static void SetUpTestSuite() {
         std::string pattern = tovina::test::BuildPath("layouts-XXXXXX");
         if (::mkdtemp(pattern.data()) != nullptr) {
@@ -668,9 +674,6 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
                                                  " --regid=" + std::to_string(kPlayerAsRoot) +
                                                  " --clear-groups "
                                       : "";
-    // The children pass through this test's scratch folder (0700) to the lock folders.
-    ::chmod(tovina::test::ScratchDir().c_str(), 0711);
-
     Scene scene;
     scene.top = tops_ + "/" + layout.name;
     fs::remove_all(scene.top);
@@ -683,6 +686,16 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     scene.databaseHome = scene.top + "/dbhome";
     ASSERT_TRUE(scene.Folder("/home", 0700) && scene.Folder("/dbhome", 0700) &&
                 scene.Folder("/tmp", 0700));
+    // The machine's temporary folder, where the lock folders go first: root's and sticky, as /tmp
+    // is (a sandbox sees it as the overflow user's). Where the test is not root, a sandbox has one
+    // of the machine's own (refused in a sandbox, so nothing is made in it): /tmp, or /var/tmp
+    // where the layouts lie below /tmp (the child's fresh mount covers that one); a player without
+    // a sandbox has the child's scratch folder's.
+    std::string machineTmp = scene.top.rfind("/tmp/", 0) == 0 ? "/var/tmp" : "/tmp";
+    if (root) {
+        machineTmp = scene.top + "/machine-tmp";
+        ASSERT_TRUE(scene.Folder("/machine-tmp", 01777, 0));
+    }
     if (!layout.make(scene)) {
         GTEST_SKIP() << scene.cannot;
     }
@@ -693,6 +706,26 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     if (scene.InNamespace() && !Runs(asPlayer + "unshare -U" + unshare + " true")) {
         GTEST_SKIP() << "no user namespaces here (unshare -U" << unshare << ")";
     }
+    // The child plays in a fresh mount of its own: root makes it, as a player who is not root
+    // makes a sandbox's in the sandbox's own user namespace where the map is one it knows (else
+    // in one that maps it to root, the sandbox's inside that). A player's layout without a
+    // sandbox lies in its own build tree, which it can reach.
+    tovina::test::FreshMount view;
+    // A sandbox that maps no one is made by the child below a namespace that maps the player to
+    // itself, where the fresh mount is made.
+    const bool known = scene.sandbox == std::vector<std::string>{"--map-current-user"} ||
+                       scene.sandbox == std::vector<std::string>{"--map-root-user"};
+    const bool fresh = root || scene.InNamespace();
+    if (!root && fresh) {
+        view.userMap = known              ? scene.sandbox[0]
+                       : scene.mapsNobody ? "--map-current-user"
+                                          : "--map-root-user";
+    }
+    std::string why;
+    if (fresh && !tovina::test::FreshMount::Possible(view.userMap, why)) {
+        GTEST_SKIP() << why;
+    }
+    view.Show(scene.top);
     std::string members;
     for (const std::string& member : scene.members) {
         members += (members.empty() ? "" : ",") + member;
@@ -703,11 +736,11 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
         command = {"setpriv", "--reuid=" + std::to_string(scene.player),
                    "--regid=" + std::to_string(scene.group), "--clear-groups"};
     }
-    if (scene.InNamespace()) {
+    if (scene.InNamespace() && (root || !known)) {
         command.insert(command.end(), {"unshare", "-U"});
         command.insert(command.end(), scene.sandbox.begin(), scene.sandbox.end());
     }
-    command.push_back(fs::read_symlink("/proc/self/exe").string());
+    command.push_back(view.ShowThisProgram());
     command.push_back("--gtest_filter=PlayerDataLayoutChild.PlayAsThePlayer");
     // Through env, which finds setpriv and unshare on the PATH.
     child.program = "/usr/bin/env";
@@ -717,9 +750,13 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
                     "TOVINA_LAYOUT_MEMBERS=" + members,
                     "TOVINA_LAYOUT_GROUP_NAME=" + scene.groupName, "TMPDIR=" + scene.top + "/tmp"};
     child.addEnv.insert(child.addEnv.end(), scene.env.begin(), scene.env.end());
-    child.dropEnv = {"TOVINA_LAYOUT_DATA"};
+    if (fresh) {
+        child.addEnv.push_back("TOVINA_LAYOUT_LOCK_ROOT=" + machineTmp);
+    }
+    child.dropEnv = {"TOVINA_LAYOUT_DATA", "TOVINA_LAYOUT_LOCK_ROOT"};
     child.outputPath = scene.top + "/child.txt";
-    const int code = tovina::test::WaitForChild(tovina::test::StartChild(child), 60);
+    const int code = tovina::test::WaitForChild(
+            fresh ? view.Start(child) : tovina::test::StartChild(child), 60);
     const std::string said = tovina::test::ReadFile(child.outputPath);
     ASSERT_EQ(code, 0) << said;
     ASSERT_NE(said.find("uid=" + std::to_string(scene.PlayerInside()) + "\n"), std::string::npos)
