@@ -27,6 +27,7 @@
 #include "platform/win32/Shell.h"
 #include "platform/win32/UserFolders.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreshMount.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestUserDatabase.h"
 
@@ -941,19 +942,35 @@ TEST(UserFolders, InsideAUserNamespaceOnlyTheIdsItMapsAreJudgedAndTheRestIsNamed
         if (std::system((probe + "unshare -U " + options + " true >/dev/null 2>&1").c_str()) != 0) {
             GTEST_SKIP() << "no user namespaces here (unshare -U " << options << ")";
         }
+        // The child sees top in a fresh mount of its own, wherever the checkout lies (below the
+        // shared temporary folder, which shows as another user's inside the namespace, or below a
+        // folder the player cannot pass). A player who is not root gets it in a namespace of its
+        // own: the one the options ask for, or, for the one that maps no one, one that maps the
+        // player to itself, below which the child makes it.
+        tovina::test::FreshMount view;
+        const bool madeByTheMount = !root && !options.empty();
+        if (!root) {
+            view.userMap = options == "-r" ? "--map-root-user" : "--map-current-user";
+        }
+        std::string why;
+        if (!tovina::test::FreshMount::Possible(view.userMap, why)) {
+            GTEST_SKIP() << why;
+        }
+        view.Show(top);
         tovina::test::ChildProgram child;
         child.program = "/usr/bin/env";
         child.args = asPlayer;
-        child.args.insert(child.args.end(), {"unshare", "-U"});
-        if (!options.empty()) {
-            child.args.push_back(options);
+        if (!madeByTheMount) {
+            child.args.insert(child.args.end(), {"unshare", "-U"});
+            if (!options.empty()) {
+                child.args.push_back(options);
+            }
         }
-        child.args.push_back(fs::read_symlink("/proc/self/exe").string());
+        child.args.push_back(view.ShowThisProgram());
         child.args.push_back("--gtest_filter=UserFoldersChild.JudgeInANamespace");
         child.addEnv = {"TOVINA_JUDGE=" + list, "TMPDIR=" + top + "/tmp"};
-        child.dropEnv = {"TMPDIR"};
         child.outputPath = top + "/said" + options + ".txt";
-        ASSERT_EQ(tovina::test::WaitForChild(tovina::test::StartChild(child), 60), 0)
+        ASSERT_EQ(tovina::test::WaitForChild(view.Start(child), 60), 0)
                 << ReadText(child.outputPath);
         judged[options] = ReadText(child.outputPath);
     }
