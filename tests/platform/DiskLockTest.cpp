@@ -1,8 +1,10 @@
 // The lock file's rule at its edges, each met by a child process that takes the lock while this
 // process plays the other copy: a mount that fixes file modes (the lock file is locked and waited
 // for as it is, never replaced for its modes), another copy replacing the lock file at the very
-// moment of an exchange (its lock file is never removed while it may hold it), and the fresh files
-// of replacements whose makers died. The children run with tests/support/fsshim preloaded.
+// moment of an exchange (its lock file is never removed while it may hold it), a third copy's
+// exchange between the child's exchange and its exchange back (the child's fresh file stays locked
+// until the other copies are done), and the fresh files of replacements whose makers died. The
+// children run with tests/support/fsshim preloaded.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
