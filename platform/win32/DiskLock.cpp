@@ -189,23 +189,32 @@ void NoteModesMeanNothing(const std::string& path, const std::string& probe,
 
 // After an exchange that took away another file than the one judged: another copy replaced the
 // judged file first, and the file now under the temporary name `temp` is, as a rule, that copy's
-// lock file, which it may hold for its read-change-write. That file is given its name back
-// (REPLACED_MEANWHILE; the fresh file fd goes). When it cannot be (a file system refusing the
-// name change), it is never removed while its holder may be inside its read-change-write: the
-// fresh file stays under the name, locked, so that no one else takes a lock there meanwhile, and
-// the other file's holder is waited for until `until`; then no one holds the other file, it goes,
-// and the fresh file's lock is this attempt's (ERROR_SUCCESS, fd returned). A holder that keeps it
-// for the whole wait leaves it under the temporary name (ERROR_LOCK_VIOLATION), to be removed
-// once this process is gone (DiskLock::Acquire).
+// lock file, which it may hold for its read-change-write. That file is given its name back by a
+// second exchange. When that exchange brings back the fresh file fd, the name is as it was
+// (REPLACED_MEANWHILE; the fresh file goes). It may bring back another file: a third copy
+// exchanged its own fresh file into the name meanwhile, taking this one's away (it gives it back
+// in turn, or waits for it). Then, as when the name cannot be given back at all (a file system
+// refusing the name change), the file under the temporary name is never removed while its holder
+// may be inside its read-change-write, and the fresh file stays locked meanwhile (under the name,
+// or coming back to it), so that no one else takes a lock there while that holder works: its
+// holder is waited for until `until`, then it goes. The fresh file's lock is this attempt's
+// (ERROR_SUCCESS, fd returned) only if the fresh file then has the name; else REPLACED_MEANWHILE.
+// A holder that keeps it for the whole wait leaves it under the temporary name
+// (ERROR_LOCK_VIOLATION), to be removed once this process is gone (DiskLock::Acquire).
 int GiveNameBack(const std::string& path, const std::string& temp, int fd, bool locked,
                  std::chrono::steady_clock::time_point until, DWORD& result) {
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    const bool exchanged =
+            ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
+    const int error = errno;
+    struct stat fresh {};
+    struct stat back {};
+    if (exchanged && ::fstat(fd, &fresh) == 0 && ::lstat(temp.c_str(), &back) == 0 &&
+        SameFile(fresh, back)) {
         ::unlink(temp.c_str()); // the fresh file, under the temporary name now
         ::close(fd);
         result = REPLACED_MEANWHILE;
         return -1;
     }
-    const int error = errno;
     // What a copy of this user's put there is a regular file it may open; anything that cannot be
     // opened so (another user's file, a link, a socket) is held by no copy and goes at once.
     const int other =
@@ -217,11 +226,12 @@ int GiveNameBack(const std::string& path, const std::string& temp, int fd, bool 
     const bool stillThere = other >= 0 && ::lstat(temp.c_str(), &named) == 0 &&
                             ::fstat(other, &held) == 0 && SameFile(named, held);
     if (waited != ERROR_SUCCESS && waited != ERROR_NOT_SUPPORTED) {
+        const std::string why = exchanged ? "was taken away again by a third copy's exchange"
+                                          : "could not be given its name back (" +
+                                                    DiskErrorText(DiskErrorOfErrno(error)) + ")";
         OutputDebugStringA(("warning: " + BaseName(path) +
-                            ": the lock file another copy put in its place meanwhile could not be "
-                            "given its name back (" +
-                            DiskErrorText(DiskErrorOfErrno(error)) +
-                            "), and its holder did not let go of it within the wait: it stays as " +
+                            ": the lock file another copy put in its place meanwhile " + why +
+                            ", and its holder did not let go of it within the wait: it stays as " +
                             temp + " until this program ends\n")
                                    .c_str());
         ::close(fd);
@@ -236,9 +246,19 @@ int GiveNameBack(const std::string& path, const std::string& temp, int fd, bool 
         result = ERROR_NOT_SUPPORTED;
         return -1;
     }
+    if (!StillFit(fd, path)) {
+        // Another copy holds the name now (or will, once it gets back what it took away).
+        ::close(fd);
+        result = REPLACED_MEANWHILE;
+        return -1;
+    }
     result = ERROR_SUCCESS;
     return fd;
 }
+
+// How long a copy about to replace a lock file waits for the lock of the file it judged: another
+// copy replacing it holds that lock for a few milliseconds.
+constexpr int JUDGED_FILE_WAIT_MS = 100;
 
 // Puts a fresh lock file of this user's (mode 0600) in the place of the file judged unfit, in one
 // step, and gives it open and locked: it is locked before it takes the name, so no one else
@@ -260,12 +280,33 @@ int ReplaceLockFile(const std::string& path, const struct stat& judged,
     }
     // The file judged is kept open (without being read) until it is known what the exchange
     // took away: while it is open its inode number cannot pass to a file made in the meantime.
-    const int pinned = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    // A regular file is opened so that its lock can be taken: the copies of this user's that
+    // judged it replace it one at a time, each holding its lock until its exchange is done, so
+    // the next finds the name changed and the exchange takes away the file judged, not another
+    // copy's fresh lock file. Another user may hold it for ever: its lock is waited for only a
+    // moment, and the replacement goes on without it (GiveNameBack keeps that case sound).
+    int pinned = S_ISREG(judged.st_mode)
+                         ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                         : -1;
+    const bool lockable = pinned >= 0;
+    if (!lockable) {
+        pinned = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
     struct stat pinnedInfo {};
     const ClosedAtEnd unpin{pinned};
     if (pinned < 0 || ::fstat(pinned, &pinnedInfo) != 0 || !SameFile(pinnedInfo, judged)) {
         result = REPLACED_MEANWHILE;
         return -1;
+    }
+    if (lockable) {
+        const auto moment =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(JUDGED_FILE_WAIT_MS);
+        LockWithin(pinned, std::min(until, moment)); // had or not, the replacement goes on
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || !SameFile(named, judged)) {
+            result = REPLACED_MEANWHILE; // another copy replaced it while this one waited
+            return -1;
+        }
     }
     std::string temp;
     int fd = -1;

@@ -18,10 +18,15 @@
 //   open until its replacement is done, so two copies replacing it at the same moment never both
 //   hold a lock.
 // - The fresh file is made as "<lock file>.new.<place>.<pid>.<n>" (DiskFiles.h's temporary
-//   names). When the exchange took away another file than the one judged (another copy replaced
-//   it first), that file, as a rule the other copy's held lock file, is given its name back. When
-//   that fails, it is never removed while its holder may be inside its read-change-write: the
-//   fresh file keeps the name, locked, until that holder lets go (within the wait). A fresh file
+//   names). Copies that judged the same file replace it one at a time: each takes the judged
+//   file's lock first (waiting for it a moment only, as another user may hold it for ever) and
+//   holds it until its exchange is done. When the exchange still took away another file than the
+//   one judged (another copy replaced it first), that file, as a rule the other copy's held lock
+//   file, is given its name back. When that fails, or the exchange back brings another file than
+//   the fresh one (a third copy exchanged its own in between), the file taken away is never
+//   removed while its holder may be inside its read-change-write: the fresh file stays locked
+//   until that holder lets go (within the wait), and its lock is had only if it then has the name
+//   (else the name is opened again). A fresh file
 //   left by a process that died before its exchange is removed by the next Acquire that has the
 //   lock, once its maker is gone (RemoveStaleTemporaries).
 // - Where the fresh file, made 0600, reads as another user's or as open to others, the file system

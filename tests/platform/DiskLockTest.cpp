@@ -1,10 +1,13 @@
 // The lock file's rule at its edges, each met by a child process that takes the lock while this
 // process plays the other copy: a mount that fixes file modes (the lock file is locked and waited
 // for as it is, never replaced for its modes), another copy replacing the lock file at the very
-// moment of an exchange (its lock file is never removed while it may hold it), and the fresh files
-// of replacements whose makers died. The children run with tests/support/fsshim preloaded.
+// moment of an exchange (its lock file is never removed while it may hold it), a third copy's
+// exchange between the child's exchange and its exchange back (the child's fresh file stays locked
+// until the other copies are done), and the fresh files of replacements whose makers died. The
+// children run with tests/support/fsshim preloaded.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,6 +245,65 @@ TEST_F(LockFile, AnotherCopysLockFileTakenAwayByAnExchangeIsNeverRemovedWhileItM
         EXPECT_EQ(next.Acquire(lockFile, 1000), win32::ERROR_SUCCESS);
         EXPECT_EQ(FreshNames(), std::vector<std::string>());
     }
+}
+
+TEST_F(LockFile, AGiveBackThatBringsAThirdCopysFileKeepsTheFreshFileLockedUntilItsHolderIsDone) {
+    // Three copies replace the lock file (0644) at once. The first (this process, "first") puts
+    // its fresh file in its place and holds it for its read-change-write. The child's exchange
+    // then takes that file away, and before the child gives it its name back, a third copy (this
+    // process again, "third") exchanges its own fresh file into the name, taking the child's
+    // away. The child's exchange back then brings the third copy's file, and the third copy's own
+    // exchange back later puts the child's fresh file under the name and takes the first copy's
+    // file away while it is still held. The child's fresh file must then still be locked: had the
+    // child let go of it, a fourth copy would take its lock beside the first copy's.
+    TOVINA_NEEDS_THE_SHIM();
+    MakeFile(lockFile, 0644);
+    const fs::path meet = folder / "meet";
+    const pid_t child = StartTaker(
+            1, 30000,
+            {"TOVINA_SHIM_EXCHANGE_MEET=" + meet.string(), "TOVINA_SHIM_EXCHANGE_MEETS=2"});
+    ASSERT_GT(child, 0);
+    // A fresh lock file of this process's, locked, as a copy makes it.
+    auto freshLocked = [&](const std::string& name) {
+        MakeFile(name, 0600);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        return fd;
+    };
+    ASSERT_TRUE(tovina::test::WaitForFile((meet / "exchanging").string(), 60));
+    const std::string firstName = (folder / "first").string();
+    const int first = freshLocked(firstName);
+    ASSERT_EQ(::rename(firstName.c_str(), lockFile.c_str()), 0);
+    const ino_t firstFile = Inode(lockFile);
+    tovina::test::WriteFile((meet / "exchange-go").string(), "1");
+
+    // The child took the first copy's file away and is about to give it back.
+    ASSERT_TRUE(tovina::test::WaitForFile((meet / "exchanging-2").string(), 60));
+    const ino_t childsFile = Inode(lockFile);
+    const std::string thirdName = (folder / "third").string();
+    const int third = freshLocked(thirdName);
+    ASSERT_EQ(::renameat2(AT_FDCWD, thirdName.c_str(), AT_FDCWD, lockFile.c_str(), RENAME_EXCHANGE),
+              0);
+    EXPECT_EQ(Inode(thirdName), childsFile);
+    tovina::test::WriteFile((meet / "exchange-go-2").string(), "1");
+    // The child's exchange back brings the third copy's file and gives the first copy's its name.
+    EXPECT_TRUE(tovina::test::WaitUntil([&] { return Inode(lockFile) == firstFile; }, 30));
+    // The third copy gives the child's fresh file its name back, taking the first copy's away.
+    ASSERT_EQ(::renameat2(AT_FDCWD, thirdName.c_str(), AT_FDCWD, lockFile.c_str(), RENAME_EXCHANGE),
+              0);
+    ASSERT_EQ(Inode(lockFile), childsFile);
+    ASSERT_EQ(Inode(thirdName), firstFile);
+    const int fourth = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(fourth, LOCK_EX | LOCK_NB), 0)
+            << "a fourth copy took the lock while the first still holds its own";
+    ::close(fourth);
+    ::unlink(thirdName.c_str()); // the third copy has the first's file's lock once it is done
+    ::close(first);              // the first copy's read-change-write ends
+    ::close(third);              // the third copy finds the name changed and lets go
+    // The child, once the third copy's file is free, removes it and holds its own fresh file.
+    EXPECT_EQ(tovina::test::WaitForChild(child, 60), Held) << tovina::test::ReadFile(output);
+    EXPECT_EQ(FreshNames(), std::vector<std::string>()) << tovina::test::ReadFile(output);
+    EXPECT_EQ(Inode(lockFile), childsFile);
 }
 
 TEST_F(LockFile, FreshLockFilesOfMakersThatAreGoneAreRemovedWhenTheLockIsTaken) {

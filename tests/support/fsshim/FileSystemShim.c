@@ -12,6 +12,9 @@
 //                                  RENAME_EXCHANGE), makes dir/exchanging and waits (60 s at most)
 //                                  for dir/exchange-go: the test acts in between, as another
 //                                  process would at that moment.
+//   TOVINA_SHIM_EXCHANGE_MEETS=n   meets the test so before each of the first n exchanges (1 when
+//                                  not set); before the k-th (k > 1) through dir/exchanging-k and
+//                                  dir/exchange-go-k.
 //   TOVINA_SHIM_EXCHANGES=n        name exchanges after the first n fail with EIO, as a file
 //                                  system failing the rename would.
 //
@@ -101,19 +104,24 @@ SHIM_EXPORT int statx(int dir, const char* path, int flags, unsigned int mask, s
     return result;
 }
 
-// Waits for the test at the first exchange (TOVINA_SHIM_EXCHANGE_MEET).
-static void MeetBeforeExchange(void) {
+// Waits for the test before the count-th exchange (TOVINA_SHIM_EXCHANGE_MEET, _MEETS).
+static void MeetBeforeExchange(int count) {
     const char* dir = getenv("TOVINA_SHIM_EXCHANGE_MEET");
-    if (dir == NULL) {
+    const char* meets = getenv("TOVINA_SHIM_EXCHANGE_MEETS");
+    if (dir == NULL || count > (meets != NULL ? atoi(meets) : 1)) {
         return;
     }
+    char suffix[16] = "";
+    if (count > 1) {
+        snprintf(suffix, sizeof suffix, "-%d", count);
+    }
     char path[4096];
-    snprintf(path, sizeof path, "%s/exchanging", dir);
+    snprintf(path, sizeof path, "%s/exchanging%s", dir, suffix);
     const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         close(fd);
     }
-    snprintf(path, sizeof path, "%s/exchange-go", dir);
+    snprintf(path, sizeof path, "%s/exchange-go%s", dir, suffix);
     const struct timespec pause = {0, 2000000};
     for (int waited = 0; waited < 30000 && access(path, F_OK) != 0; ++waited) {
         nanosleep(&pause, NULL);
@@ -134,9 +142,7 @@ SHIM_EXPORT int renameat2(int fromDir, const char* from, int toDir, const char* 
     if ((flags & RENAME_EXCHANGE) != 0) {
         const int count = ++exchanges;
         const char* allowed = getenv("TOVINA_SHIM_EXCHANGES");
-        if (count == 1) {
-            MeetBeforeExchange();
-        }
+        MeetBeforeExchange(count);
         if (allowed != NULL && count > atoi(allowed)) {
             errno = EIO;
             return -1;
