@@ -83,15 +83,20 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+} // namespace
+
 std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-} // namespace
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t limit) {
     bytes.clear();
@@ -269,8 +274,7 @@ int RemoveStaleTemporaries(const std::string& path) {
 
 int RemoveStaleTemporaries(const std::string& path, const std::string& mark) {
     const std::string folder = FolderOf(path);
-    const size_t slash = path.find_last_of('/');
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + mark;
+    const std::string prefix = BaseName(path) + mark;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return 0;

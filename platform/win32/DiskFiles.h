@@ -70,6 +70,11 @@ int RemoveStaleTemporaries(const std::string& path);
 // The same for the temporary names of another mark (TemporaryPrefix).
 int RemoveStaleTemporaries(const std::string& path, const std::string& mark);
 
+// The folder a plain path lies in ("." for a bare name, "/" for one in the root), and the name
+// after its last slash.
+std::string FolderOf(const std::string& path);
+std::string BaseName(const std::string& path);
+
 // Whether anything (a file, a folder, a link) has that name.
 bool DiskPathExists(const std::string& name);
 

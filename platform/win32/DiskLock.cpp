@@ -34,11 +34,6 @@ int TryLock(int fd) {
 // An attempt met a lock file that was replaced in the meantime: it opens the name again.
 constexpr DWORD REPLACED_MEANWHILE = 0xFFFFFFFFu;
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Closes the descriptor it keeps (none: -1) when it goes.
 struct ClosedAtEnd {
     int fd;
@@ -110,11 +105,6 @@ private:
 FileSystemsWithoutModes& WithoutModes() {
     static FileSystemsWithoutModes fileSystems;
     return fileSystems;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
 }
 
 // Whether the file's file system is known not to keep file modes.

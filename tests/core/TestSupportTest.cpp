@@ -28,15 +28,20 @@ TEST(TestSupportChild, SayTheTemporaryFolder) {
                 tovina::test::ScratchDir().c_str());
 }
 
+// Runs that child with TMPDIR given so: its exit code, and what it said (put in output) in said.
+int SayTheTemporaryFolder(const std::string& tmpdir, const std::string& output, std::string& said) {
+    const int code = tovina::test::WaitForChild(
+            tovina::test::StartTestChild("TestSupportChild.SayTheTemporaryFolder",
+                                         {"TOVINA_SUPPORT_CHILD=1", "TMPDIR=" + tmpdir}, output),
+            60);
+    said = tovina::test::ReadFile(output);
+    return code;
+}
+
 TEST(TestSupport, AScratchFolderThatCannotBeMadeEndsTheRunAndSaysWhy) {
     const std::string missing = tovina::test::ScratchDir() + "/no-such-folder";
-    const std::string output = tovina::test::ScratchDir() + "/unmade.txt";
-    tovina::test::ChildProgram child;
-    child.args = {"--gtest_filter=TestSupportChild.SayTheTemporaryFolder"};
-    child.addEnv = {"TOVINA_SUPPORT_CHILD=1", "TMPDIR=" + missing};
-    child.outputPath = output;
-    EXPECT_EQ(tovina::test::WaitForChild(tovina::test::StartChild(child), 60), 2);
-    const std::string said = tovina::test::ReadFile(output);
+    std::string said;
+    EXPECT_EQ(SayTheTemporaryFolder(missing, tovina::test::ScratchDir() + "/unmade.txt", said), 2);
     EXPECT_NE(said.find("the test's scratch folder cannot be made"), std::string::npos) << said;
     EXPECT_EQ(said.find("scratch=/tmp"), std::string::npos) << said;
 }
@@ -44,13 +49,8 @@ TEST(TestSupport, AScratchFolderThatCannotBeMadeEndsTheRunAndSaysWhy) {
 TEST(TestSupport, AnEntryGivenToAChildReplacesTheParents) {
     const std::string mine = tovina::test::ScratchDir() + "/given-tmp";
     fs::create_directories(mine);
-    const std::string output = tovina::test::ScratchDir() + "/given.txt";
-    tovina::test::ChildProgram child;
-    child.args = {"--gtest_filter=TestSupportChild.SayTheTemporaryFolder"};
-    child.addEnv = {"TOVINA_SUPPORT_CHILD=1", "TMPDIR=" + mine};
-    child.outputPath = output;
-    ASSERT_EQ(tovina::test::WaitForChild(tovina::test::StartChild(child), 60), 0);
-    const std::string said = tovina::test::ReadFile(output);
+    std::string said;
+    ASSERT_EQ(SayTheTemporaryFolder(mine, tovina::test::ScratchDir() + "/given.txt", said), 0);
     EXPECT_NE(said.find("scratch=" + mine + "/tovina-test-"), std::string::npos) << said;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Notify.h"
 #include "platform/win32/Sync.h"
+#include "tests/support/BuildFolder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreshMount.h"
 #include "tests/support/TestEnv.h"
@@ -463,16 +464,9 @@ void ExpectACopyInANamespaceToMeetTheRunningCopy(const std::vector<std::string>&
     if (!tovina::test::FreshMount::Possible(userMap, why)) {
         GTEST_SKIP() << why;
     }
-    std::string top = tovina::test::BuildPath("single-instance-XXXXXX");
-    ASSERT_NE(::mkdtemp(top.data()), nullptr);
-    struct Removed {
-        std::string path;
-        ~Removed() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } removed{top};
-    ::chmod(top.c_str(), 0755);
+    const tovina::test::BuildFolder made("single-instance");
+    ASSERT_FALSE(made.Path().empty());
+    const std::string& top = made.Path();
     const uid_t user = root ? 4242 : ::getuid();
     const gid_t group = root ? 4242 : ::getgid();
     // The user's own folders, and a lock root shared as the machine's temporary folder is.

@@ -26,6 +26,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/UserFolders.h"
+#include "tests/support/BuildFolder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreshMount.h"
 #include "tests/support/TestEnv.h"
@@ -787,16 +788,9 @@ TEST(UserFolders, InsideAUserNamespaceOnlyTheIdsItMapsAreJudgedAndTheRestIsNamed
     if (root) {
         asPlayer = {"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"};
     }
-    std::string top = tovina::test::BuildPath("userns-XXXXXX");
-    ASSERT_NE(::mkdtemp(top.data()), nullptr);
-    struct Removed {
-        std::string path;
-        ~Removed() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } removed{top};
-    ::chmod(top.c_str(), 0755);
+    const tovina::test::BuildFolder made("userns");
+    ASSERT_FALSE(made.Path().empty());
+    const std::string& top = made.Path();
     const auto folder = [&](const std::string& name, mode_t mode, uid_t owner) {
         const std::string path = top + "/" + name;
         fs::create_directories(path);

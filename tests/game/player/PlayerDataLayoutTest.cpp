@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/UserFolders.h"
+#include "tests/support/BuildFolder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreshMount.h"
 #include "tests/support/TestEnv.h"
@@ -643,28 +645,19 @@ public:
     // sticky folder of root's shows as the overflow user's inside a sandbox, or below a 0700
     // folder the player cannot pass) the child sees them in a fresh mount of its own, with no
     // such folder above them (tests/support/FreshMount.h).
-    static void SetUpTestSuite() {
-        std::string pattern = tovina::test::BuildPath("layouts-XXXXXX");
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            tops_ = pattern;
-            ::chmod(tops_.c_str(), 0755);
-        }
-    }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        fs::remove_all(tops_, ignored);
-    }
+    static void SetUpTestSuite() { tops_ = std::make_unique<tovina::test::BuildFolder>("layouts"); }
+    static void TearDownTestSuite() { tops_.reset(); }
 
 protected:
-    static std::string tops_;
+    static std::unique_ptr<tovina::test::BuildFolder> tops_;
 };
 
-std::string PlayerDataLayout::tops_;
+std::unique_ptr<tovina::test::BuildFolder> PlayerDataLayout::tops_;
 
 TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy) {
     const Layout& layout = GetParam();
     SCOPED_TRACE(layout.what);
-    ASSERT_FALSE(tops_.empty()) << "no folder for the layouts";
+    ASSERT_FALSE(tops_->Path().empty()) << "no folder for the layouts";
     const bool root = ::geteuid() == 0;
     if (root && !Runs("setpriv --reuid=" + std::to_string(kPlayerAsRoot) +
                       " --regid=" + std::to_string(kPlayerAsRoot) + " --clear-groups true")) {
@@ -675,7 +668,7 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
                                                  " --clear-groups "
                                       : "";
     Scene scene;
-    scene.top = tops_ + "/" + layout.name;
+    scene.top = tops_->Path() + "/" + layout.name;
     fs::remove_all(scene.top);
     fs::create_directories(scene.top);
     ::chmod(scene.top.c_str(), 0755);
