@@ -18,6 +18,9 @@ QCDialog* InputBlockerDialog = nullptr;
 
 namespace {
 
+// Updates an answered box may take to fade out before it is hidden at once (2 s).
+constexpr int BOX_FADE_LIMIT = 200;
+
 // The parts of a box that a run fills; any of them may be missing from the document.
 struct BoxParts {
     QCDialog* box;
@@ -62,10 +65,26 @@ int RunBox(const BoxParts& parts, const std::string& key) {
     parts.box->Show();
     manager.MoveFocusTo(parts.box);
 
-    // The whole application goes on inside this loop, so the box's buttons answer it.
+    // The whole application goes on inside this loop, so the box's buttons answer it. Once
+    // answered, it goes on until the box has faded out: the box's modal layer goes with its last
+    // frame, and a layer that the caller's next screen pushes (the briefing of a restarted day)
+    // must not come above it, or the box's layer would outlive the box and everything below it
+    // would stay deaf for good.
     bool updated = false;
+    int fadeUpdates = 0;
     while (engine->DoLoopIteration(&updated)) {
-        if (parts.box->manager == nullptr || *parts.answer != AnswerPending) {
+        if (parts.box->manager == nullptr) {
+            break;
+        }
+        if (*parts.answer == AnswerPending) {
+            continue;
+        }
+        if (!parts.box->visible) {
+            break;
+        }
+        // A hide effect that never hides the box ends here.
+        if (updated && ++fadeUpdates >= BOX_FADE_LIMIT) {
+            parts.box->SetVisible(false);
             break;
         }
     }

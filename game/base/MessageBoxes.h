@@ -6,9 +6,11 @@
 // Running a box: its texts, button labels and icon come from names built from the key
 // ("db01_text1_<key>", "db01_text2_<key>", "db01_btnyes_<key>", "db01_btnno_<key>" in the text
 // table, "db01_icon_<key>" in the image registry); the blocker and the box are raised and shown,
-// the box takes the focus, and the application's main loop runs nested until the box is answered,
-// leaves the widget tree or the application shuts down. The focus then goes back and the blocker
-// hides. A key without texts gives empty texts; a key without an icon picture shows no icon.
+// the box takes the focus, and the application's main loop runs nested until the box is answered
+// and has faded out (its modal layer gone with it; a hide that never ends is cut short after two
+// seconds), leaves the widget tree or the application shuts down. The focus then goes back and
+// the blocker hides. A key without texts gives empty texts; a key without an icon picture shows
+// no icon.
 
 #include <climits>
 #include <string>

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/media/CursorManager.h"
 #include "engine/scene/ItemRegistry.h"
 #include "game/app/QCEngine3.h"
 #include "game/clients/ClientParams.h"
@@ -33,7 +34,8 @@ const char* const kWorkers[] = {"worker01", "worker02", "worker03", "worker04"};
 // The tray that hands out a product of its own.
 constexpr const char* kMachine = "coffeemachine";
 
-// The worker that makes a product in the level in play, or null.
+} // namespace
+
 QCWorker* MakerOf(const std::string& product) {
     for (const char* name : kWorkers) {
         QCWorker* worker = FindWorker(name);
@@ -45,7 +47,10 @@ QCWorker* MakerOf(const std::string& product) {
     return nullptr;
 }
 
-} // namespace
+bool HandCursorShows(QCEngine3& game) {
+    const CursorManager* cursors = game.Cursors();
+    return cursors != nullptr && cursors->Current() == cursors->Find("active");
+}
 
 bool CafePlayer::Holds(const std::string& product) const {
     const QCBoss* boss = SceneBoss();

@@ -12,12 +12,17 @@
 #include "tests/whole/WholeGameKit.h"
 
 class QCClient;
+class QCEngine3;
 class QCWorker;
 
 namespace wholetest {
 
 // The clients in the café, in name order so that every run takes the same turns.
 std::vector<QCClient*> PresentClients();
+// The worker that makes a product in the level in play, or null.
+QCWorker* MakerOf(const std::string& product);
+// The pointer shows the hand a scene item under it chose.
+bool HandCursorShows(QCEngine3& game);
 
 struct Payment {
     std::string client;

@@ -102,10 +102,10 @@ void StartSurvivalCafe(WholeGameKit& k, int cafe) {
             400));
     ASSERT_TRUE(k.Updates(10));
     ASSERT_TRUE(k.Click("survival_menu/play_button"));
-    ASSERT_NO_FATAL_FAILURE(StartSurvivalFromTheBriefing(k));
+    ASSERT_NO_FATAL_FAILURE(StartFromTheBriefing(k));
 }
 
-void StartSurvivalFromTheBriefing(WholeGameKit& k) {
+void StartFromTheBriefing(WholeGameKit& k) {
     QCBoard_Game3& board = *k.Game().gameBoard;
     ASSERT_TRUE(k.UpdateUntil(
             [&] { return board.playing && board.briefing != nullptr && board.briefing->visible; },

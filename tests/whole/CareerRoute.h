@@ -20,9 +20,9 @@ void StartDayFromTheBook(WholeGameKit& k, const char* button);
 void LeaveDayToMainMenu(WholeGameKit& k);
 // From the main menu: the survival choice, café `cafe` chosen, played and its briefing closed.
 void StartSurvivalCafe(WholeGameKit& k, int cafe);
-// From the survival choice's play button pressed: the briefing waited for and closed by its start
-// button; the café is in play when it returns.
-void StartSurvivalFromTheBriefing(WholeGameKit& k);
+// From a level being started (the survival choice's play button, a restart confirmed): the
+// briefing waited for and closed by its start button; the level is in play when it returns.
+void StartFromTheBriefing(WholeGameKit& k);
 // Serves the day in play to its end, takes the first upgrade when the day offers one, and waits
 // for the debriefing in the career book. `turns` bounds the serving rounds.
 void FinishDay(WholeGameKit& k, CafePlayer& player, int turns);

@@ -154,7 +154,7 @@ void PlaySession(WholeGameKit& k) {
     ASSERT_TRUE(k.Click("main_menu/survival"));
     ASSERT_TRUE(k.UpdateUntil([&] { return !game.mainMenuBoard->visible; }, 300));
     ASSERT_TRUE(k.Click("survival_menu/play_button"));
-    ASSERT_NO_FATAL_FAILURE(wholetest::StartSurvivalFromTheBriefing(k));
+    ASSERT_NO_FATAL_FAILURE(wholetest::StartFromTheBriefing(k));
 
     SurvivalPlayer player(k);
     ASSERT_TRUE(player.PlayUntil([&] { return board.money >= 40; }, 6000))

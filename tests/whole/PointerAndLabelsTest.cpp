@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/media/CursorManager.h"
 #include "engine/widgets/QCButton.h"
 #include "framework/core/WidgetManager.h"
 #include "framework/render/MemoryImage.h"
@@ -18,16 +17,13 @@
 #include "game/screens/QCBoard_Career.h"
 #include "game/screens/QCBoard_MainMenu.h"
 #include "platform/win32/VirtualKeys.h"
+#include "tests/whole/CafePlayer.h"
 #include "tests/whole/WholeGameKit.h"
 
 namespace {
 
+using wholetest::HandCursorShows;
 using wholetest::WholeGameKit;
-
-bool HandCursor(QCEngine3& game) {
-    const CursorManager* cursors = game.Cursors();
-    return cursors != nullptr && cursors->Current() == cursors->Find("active");
-}
 
 // The widget under the pointer is a button (which shows the hand cursor of its own).
 bool OverButton(QCEngine3& game) {
@@ -36,7 +32,7 @@ bool OverButton(QCEngine3& game) {
 
 // The pointer moved onto a scene item and left resting there: true when the item chose the hand.
 bool RestOnItem(WholeGameKit& k, const std::string& item) {
-    return k.MoveToItem(item) && k.Updates(3) && HandCursor(k.Game());
+    return k.MoveToItem(item) && k.Updates(3) && HandCursorShows(k.Game());
 }
 
 // Starts the day or run whose play button `play` names and closes its briefing; false on failure.
@@ -74,13 +70,13 @@ TEST(WholePointer, TheEscapeMenuOverTheCafeTakesThePointerAndItsHandCursor) {
         ASSERT_TRUE(k.Updates(50));
         ASSERT_FALSE(OverButton(game));
         EXPECT_NE(game.widgetManager->overWidget, &board) << "the café kept the pointer";
-        EXPECT_FALSE(HandCursor(game)) << "the escape menu kept the café's hand cursor";
+        EXPECT_FALSE(HandCursorShows(game)) << "the escape menu kept the café's hand cursor";
 
         // Closed again: the café is under the pointer and the item chooses the hand again.
         k.Press(win32::VK_ESCAPE);
         ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
         ASSERT_TRUE(k.Updates(3));
-        EXPECT_TRUE(HandCursor(game));
+        EXPECT_TRUE(HandCursorShows(game));
     });
 }
 
@@ -106,7 +102,8 @@ TEST(WholePointer, TheScreenAfterARunEndedUnderThePointerShowsNoHandCursor) {
                 600));
         ASSERT_TRUE(k.Updates(50));
         ASSERT_FALSE(OverButton(game));
-        EXPECT_FALSE(HandCursor(game)) << "the screen after the run kept the café's hand cursor";
+        EXPECT_FALSE(HandCursorShows(game))
+                << "the screen after the run kept the café's hand cursor";
     });
 }
 

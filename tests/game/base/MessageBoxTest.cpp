@@ -112,6 +112,36 @@ TEST(MessageBoxes, ClicksBesideTheBoxReachNothingAndTheFocusComesBack) {
     EXPECT_EQ(focusAfter, game.splashBoard);
 }
 
+// The answer comes back once the box has gone and its modal layer with it (the whole game's
+// restart shows the fade): a box that does not go after its answer (here shown again at once) is
+// hidden two seconds later, so the run still returns and leaves no layer behind.
+TEST(MessageBoxes, ABoxThatStaysAfterItsAnswerIsHiddenTwoSecondsLater) {
+    BoxGame game;
+    int answer = -1;
+    bool boxShows = true;
+    size_t layers = 99;
+    int answeredAt = -1;
+    int returnedAt = -1;
+    game.ask = [&](BoxGame& g) {
+        answer = RunConfirmBox("restlvl");
+        returnedAt = g.updates;
+        boxShows = ConfirmBox2Instance->visible;
+        layers = g.widgetManager->modalStack.size();
+    };
+    game.inBox = [&](BoxGame& g) {
+        g.Click(ConfirmBox2Instance->yesButton);
+        ConfirmBox2Instance->Show();
+        answeredAt = g.updates;
+        g.inBox = nullptr;
+    };
+    Play(game);
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(boxShows);
+    EXPECT_EQ(layers, 0u);
+    // Two seconds of updates (the answer's own counted); a busy machine may run more of them.
+    EXPECT_GE(returnedAt - answeredAt, 199);
+}
+
 TEST(MessageBoxes, AQuitWhileABoxWaitsEndsItUnanswered) {
     BoxGame game;
     int answer = -1;
