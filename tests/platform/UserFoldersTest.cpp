@@ -143,6 +143,7 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
              },
              false, false, "belongs to another user"},
     };
+    std::string notBuilt; // the rows that cannot be set up here
     for (const Case& c : cases) {
         for (const win32::OwnFolder kind :
              {win32::OwnFolder::NotWritableByOthers, win32::OwnFolder::Private}) {
@@ -151,7 +152,9 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
             const std::string path = Fresh("folder");
             fs::remove_all(path + "-real");
             if (!c.make(path)) {
-                continue; // chown needs root: the row is skipped where it cannot be set up
+                notBuilt += std::string("\n") + c.what +
+                            (saves ? ", for saves" : ", for run-time files");
+                continue; // said at the end
             }
             const std::string problem = win32::MakeOwnFolder(path, kind);
             const bool accepted = saves ? c.savesAccepted : c.runtimeAccepted;
@@ -169,6 +172,10 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
     struct stat info {};
     ASSERT_EQ(::stat(made.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    if (!notBuilt.empty()) {
+        GTEST_SKIP() << "the rows that could be set up passed; these need root (chown):"
+                     << notBuilt;
+    }
 }
 
 // The writer's place and process in the names of its temporary files ("<place>.<pid>"), and the
