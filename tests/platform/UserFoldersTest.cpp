@@ -1086,8 +1086,9 @@ TEST(UserFolders, AFolderWhoseOwnerFlipsItsModeIsNeverTakenWhereNoOneIsMapped) {
     const std::string meet = top + "/meet";
     for (const mode_t atLook : {0700, 0755, 0777}) {
         for (const mode_t atJudge : {0700, 0755, 0777}) {
-            SCOPED_TRACE("read as " + std::to_string(atLook) + ", judged as " +
-                         std::to_string(atJudge) + " (decimal)");
+            char order[64];
+            std::snprintf(order, sizeof order, "read as %04o, judged as %04o", atLook, atJudge);
+            SCOPED_TRACE(order);
             fs::remove_all(theirs);
             fs::remove_all(meet);
             struct stat info {};
