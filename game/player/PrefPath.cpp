@@ -62,11 +62,16 @@ bool BuildPrefFilePath(std::string& path, const char* companyFolder, const char*
     // of the file system or any other place.
     bool made = GetUserAppDataPath(appData);
     if (!made) {
+        // Looked at again for the reason. A folder that passes this time (it changed since) is
+        // taken; only a path that does not fit is said to be too long.
         std::string named;
         why = win32::MakeDataHomeFolder(named);
-        if (why.empty()) {
+        if (why.empty() && named.size() >= win32::MAX_PATH) {
             why = "the application-data folder's path is longer than " +
                   std::to_string(win32::MAX_PATH - 1) + " characters";
+        } else if (why.empty()) {
+            appData = named;
+            made = true;
         }
     }
     // Every folder of the path checked from the root without following a link, and used by the

@@ -147,35 +147,27 @@ bool IsPlayersId(uid_t uid) { return uid == ::geteuid() && !UserNamespace().play
 // as the overflow user, who may be this user, root or anyone else.
 bool OwnerHidden(uid_t owner) { return UserNamespace().playerUnmapped && owner == OverflowUid(); }
 
-// For a folder whose owner is hidden so: empty when the folder can only be this user's, else why
-// not. Its mode lets neither its group nor others write, so no entry of an access list may write
-// either (the group bits are the list's mask): only its owner may, and this process may write it.
-// The kernel answers with the real ids, and the capabilities a process has inside such a
-// namespace grant nothing on a folder whose owner the namespace does not map, so root's and
-// another user's folders are not writable from inside.
-std::string HiddenOwnerWhy(int fd, const struct stat& info) {
-    if ((info.st_mode & 0002) != 0) {
-        return "every user may write it";
-    }
-    if ((info.st_mode & 0020) != 0) {
-        return "its group bits allow writing";
-    }
-    if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
-        return "the program runs with the ids of another user";
-    }
-    // The folder opened, by its /proc name; without /proc, by the descriptor itself.
+// For a folder whose owner is hidden so: 0 when this process owns it, else the error that says it
+// does not (EPERM) or that it cannot be known (EACCES: the process may not read the folder). The
+// folder the walk opened is opened again for reading with O_NOATIME, which the kernel allows only
+// to the file's owner by the ids the process runs with outside (or to a process with CAP_FOWNER
+// over an owner its namespace maps: none here, where no one is mapped). Unlike the mode, which its
+// owner may flip at any moment, the owner of the folder the walk opened cannot change, so no order
+// of another user's changes makes their folder pass. Nothing is written: a folder of this user's
+// on a read-only file system passes too.
+int NotOwned(int fd) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOATIME | O_CLOEXEC;
+    // The folder opened, by its /proc name; without /proc, through the descriptor itself.
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::access(proc.c_str(), W_OK) == 0) {
-        return {};
+    int opened = ::open(proc.c_str(), flags);
+    if (opened < 0 && errno == ENOENT) {
+        opened = ::openat(fd, ".", flags);
     }
-    int error = errno;
-    if (error == ENOENT) {
-        if (::faccessat(fd, "", W_OK, AT_EMPTY_PATH) == 0) {
-            return {};
-        }
-        error = errno;
+    if (opened < 0) {
+        return errno;
     }
-    return std::string("the player may not write it: ") + std::strerror(error);
+    ::close(opened);
+    return 0;
 }
 
 // Root, or in a sandbox the overflow user (as root's folders show there) when no one else may write
@@ -352,12 +344,23 @@ std::string Judge(int fd, const struct stat& info, const std::string& path, Plac
     const bool owned = IsPlayersId(info.st_uid) ||
                        (place == Place::Above && CountsAsRoot(info.st_uid, info.st_mode));
     if (!owned && OwnerHidden(info.st_uid)) {
-        // Where the namespace maps this user to no id, a folder is this user's own when nobody
-        // else can write it (as root's above the base, where its mode keeps others out).
-        const std::string why = HiddenOwnerWhy(fd, info);
-        if (!why.empty()) {
-            return path + " cannot be told from another user's folder " + kMapsNoOne + " (" + why +
+        // Where the namespace maps this user to no id, a folder is this user's own when the kernel
+        // lets this process do what only its owner may; its mode is then judged as any folder's
+        // of this user's (the mode read by the walk: only this user could have changed it since).
+        const int notOwned = NotOwned(fd);
+        if (notOwned != 0 && place == Place::Above) {
+            // Not this user's, and others may write it, or it would count as root's.
+            return path + " cannot be told from another user's folder " + kMapsNoOne + " (" +
+                   ((info.st_mode & 0002) != 0 ? "every user may write it"
+                                               : "its group bits allow writing") +
                    ")";
+        }
+        if (notOwned == EPERM) {
+            return path + " belongs to another user";
+        }
+        if (notOwned != 0) {
+            return path + " cannot be told from another user's folder " + kMapsNoOne +
+                   " (the player may not read it: " + std::strerror(notOwned) + ")";
         }
     } else if (!owned) {
         return path + " belongs to another user";
@@ -385,8 +388,11 @@ std::string Judge(int fd, const struct stat& info, const std::string& path, Plac
 // Whether a link found in a folder is followed: made by this user, or by root in a folder only
 // this user and root may write. In a sticky folder others may write (as /tmp) only this user's own
 // links are followed: inside a sandbox every other user's shows as one id. Where the namespace
-// maps this user to no id, no link's maker can be told: a link is followed only in a folder
-// (judged already) that no one but its owner may write, so this user or root made it.
+// maps this user to no id, no link's maker can be told: a link is followed only in a folder (judged
+// already) that no one but its owner may write, where whoever made it could change the folder
+// anyway (the folder is this user's own, or above the base one that counts as root's, which may be
+// another user's: the sandbox's limit); in a folder of this user's that others may write (sticky,
+// above the base) it is refused.
 std::string JudgeLink(const struct stat& link, const struct stat& folder, const std::string& path) {
     if (IsPlayersId(link.st_uid)) {
         return {};
@@ -611,16 +617,17 @@ std::string WalkPath(const std::string& base, const std::string& below, OwnFolde
     return problem;
 }
 
-// The user database's home folder for this user; empty with problem set when it names none. Where
-// the namespace maps this user to no id, the id shown is the overflow user's, whose entry is not
-// this user's: there is none to ask for.
+// The user database's home folder for this user, looked up by the id the user has outside the
+// namespace (inside one that maps the user to root, the id shown is root's, whose entry is not this
+// user's); empty with problem set when it names none. Where the namespace maps this user to no id,
+// the real id cannot be learned: there is no entry to ask for.
 std::string DatabaseHome(std::string& problem) {
-    if (UserNamespace().playerUnmapped) {
+    uid_t user = 0;
+    if (!RealUserId(user)) {
         problem = std::string("the player's entry in the user database cannot be known ") +
                   kMapsNoOne;
         return {};
     }
-    const uid_t user = ::getuid();
     UserDatabase::User entry;
     if (!CurrentDatabase().FindUser(user, entry, problem)) {
         return {};

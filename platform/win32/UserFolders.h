@@ -16,11 +16,14 @@
 //   write does not. The base and every folder below it belong to this user.
 // - Ownership is judged by id only where the namespace maps the id. Where its map leaves this
 //   user out (plain `unshare -U`), this user shows as the overflow user too, so that id is never
-//   this user's: a folder of that owner is this user's own only when neither its group nor others
-//   may write it and this process may (the kernel judges that with the real ids; only its owner
-//   can then), and a link of that owner is followed only in a folder no one but its owner may
-//   write. Anything else is refused as a folder that "cannot be told from another user's folder".
-//   An access-list entry of an id the namespace does not map is named so.
+//   this user's: a folder of that owner is this user's own when the kernel lets this process open
+//   it with O_NOATIME, which only its owner may (by the real ids; no capability inside such a
+//   namespace applies to an owner it does not map), and its mode is then judged as any of this
+//   user's folders (no group counts as private there). The owner of the folder opened cannot
+//   change meanwhile, as its mode can. Another user's folder below the base "belongs to another
+//   user"; above it, one that others may write (and so is not counted as root's) "cannot be told
+//   from another user's folder". A link of that owner is followed only in a folder no one but its
+//   owner may write. An access-list entry of an id the namespace does not map is named so.
 // - No one else may write a folder: not the others (a sticky folder above the base, as /tmp, is
 //   fine: there only the owner of a name can move it), and not the folder's group unless it is
 //   this user's private group: the primary group, bearing the user's name and listing no other
@@ -38,9 +41,10 @@
 //   (links replaced by their targets). They hold because no other user can change a name on that
 //   path. This user, or root, can still change the names afterwards.
 // - The home folder is $HOME when that is an absolute path whose walk passes (HOME itself this
-//   user's own), else the user database's entry for this user (none when that names the very
-//   folder HOME named, and none where the namespace maps this user to no id, as the entry cannot
-//   be known); never a shared folder such as /tmp.
+//   user's own), else the user database's entry for this user's real id (RealUserId: never root's
+//   entry for a user the namespace maps to root; none when it names the very folder HOME named, and
+//   none where the namespace maps this user to no id, as the entry cannot be known); never a shared
+//   folder such as /tmp.
 //   A refused HOME is told in the log (once for each refusal), naming it, the reason and the
 //   folder used instead.
 // - A folder made here gets mode 0700.

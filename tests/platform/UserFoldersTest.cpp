@@ -28,9 +28,11 @@
 #include "platform/win32/UserFolders.h"
 #include "tests/support/BuildFolder.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileSystemShim.h"
 #include "tests/support/FreshMount.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestUserDatabase.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -141,6 +143,7 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
              },
              false, false, "belongs to another user"},
     };
+    std::string notBuilt; // the rows that cannot be set up here
     for (const Case& c : cases) {
         for (const win32::OwnFolder kind :
              {win32::OwnFolder::NotWritableByOthers, win32::OwnFolder::Private}) {
@@ -149,7 +152,9 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
             const std::string path = Fresh("folder");
             fs::remove_all(path + "-real");
             if (!c.make(path)) {
-                continue; // chown needs root: the row is skipped where it cannot be set up
+                notBuilt += std::string("\n") + c.what +
+                            (saves ? ", for saves" : ", for run-time files");
+                continue; // said at the end
             }
             const std::string problem = win32::MakeOwnFolder(path, kind);
             const bool accepted = saves ? c.savesAccepted : c.runtimeAccepted;
@@ -167,6 +172,10 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
     struct stat info {};
     ASSERT_EQ(::stat(made.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    if (!notBuilt.empty()) {
+        GTEST_SKIP() << "the rows that could be set up passed; these need root (chown):"
+                     << notBuilt;
+    }
 }
 
 // The writer's place and process in the names of its temporary files ("<place>.<pid>"), and the
@@ -776,9 +785,9 @@ TEST(UserFoldersChild, JudgeInANamespace) {
 // Inside a user namespace an owner, an access-list entry or a group is judged by its id only
 // where the namespace maps that id, and the reason names what the namespace hides truly: plain
 // unshare -U maps no one, so the overflow user is never the player by id, and a folder is the
-// player's only when no one else may write it and the player may; --map-current-user maps only
-// the player; -r maps the player to root. Played as a real player (uid 4242 where the test is
-// root), with a second user's folders where the test is root.
+// player's only when the kernel lets the player do what only a folder's owner may;
+// --map-current-user maps only the player; -r maps the player to root. Played as a real player
+// (uid 4242 where the test is root), with a second user's folders where the test is root.
 TEST(UserFolders, InsideAUserNamespaceOnlyTheIdsItMapsAreJudgedAndTheRestIsNamedTruly) {
     const bool root = ::geteuid() == 0;
     const uid_t player = root ? 4242 : ::geteuid();
@@ -801,132 +810,186 @@ TEST(UserFolders, InsideAUserNamespaceOnlyTheIdsItMapsAreJudgedAndTheRestIsNamed
         return std::system(("setfacl -m '" + entries + "' '" + top + "/" + name + "' 2>/dev/null")
                                    .c_str()) == 0;
     };
+    // Why a row cannot be built here; empty when it was.
+    const auto built = [](bool done, const char* otherwise) {
+        return done ? std::string() : std::string(otherwise);
+    };
+    const char* needsRoot = "a second user's folder or link needs root";
+    const char* needsLists = "no access lists here (setfacl missing, or the file system has none)";
     ASSERT_TRUE(folder("tmp", 0700, player));
     struct Case {
         const char* what;
         std::vector<std::string> options; // of unshare -U
         std::string path;                 // below top
-        int kind;                         // 0: no other user may write, 1: run-time files
+        std::string kind;                 // 0: no other user may write, 1: run-time files;
+                                          // "|ro" after it: shown on a read-only file system
         std::string reason;               // after the path, or naming a folder of top; empty: taken
-        std::function<bool()> make;       // false: cannot be made here
+        std::function<std::string()> make; // why it cannot be built here; empty when built
     };
     const std::string noOne = " in a user namespace that maps no user id";
     const std::vector<Case> cases = {
             {"the player's own 0700 folder, where no one is mapped",
              {},
              "own",
-             0,
+             "0",
              "",
-             [&] { return folder("own", 0700, player); }},
+             [&] { return built(folder("own", 0700, player), needsRoot); }},
             {"a run-time folder of the player's own, where no one is mapped",
              {},
              "run",
-             1,
+             "1",
              "",
-             [&] { return folder("run", 0700, player); }},
+             [&] { return built(folder("run", 0700, player), needsRoot); }},
+            {"the player's own folder on a read-only file system, where no one is mapped",
+             {},
+             "readonly",
+             "0|ro",
+             "",
+             [&] { return built(folder("readonly", 0700, player), needsRoot); }},
             {"mate's 0755 folder, where no one is mapped",
              {},
              "mate",
-             0,
+             "0",
+             " belongs to another user",
+             [&] { return built(root && folder("mate", 0755, kMate), needsRoot); }},
+            {"mate's 0700 folder, where no one is mapped: the player cannot look",
+             {},
+             "mate700",
+             "0",
              " cannot be told from another user's folder" + noOne +
-                     " (the player may not write it: Permission denied)",
-             [&] { return root && folder("mate", 0755, kMate); }},
+                     " (the player may not read it: Permission denied)",
+             [&] { return built(root && folder("mate700", 0700, kMate), needsRoot); }},
             {"the player's 775 folder, where no one is mapped",
              {},
              "own775",
-             0,
-             " cannot be told from another user's folder" + noOne +
-                     " (its group bits allow writing)",
-             [&] { return folder("own775", 0775, player); }},
+             "0",
+             " can be written by its group, which cannot be known as the player's private group" +
+                     noOne,
+             [&] { return built(folder("own775", 0775, player), needsRoot); }},
             {"a folder of the player's in mate's sticky folder, where no one is mapped",
              {},
              "sticky/own",
-             0,
+             "0",
              "sticky cannot be told from another user's folder" + noOne +
                      " (every user may write it)",
              [&] {
-                 return root && folder("sticky", 01777, kMate) &&
-                        folder("sticky/own", 0700, player);
+                 return built(root && folder("sticky", 01777, kMate) &&
+                                      folder("sticky/own", 0700, player),
+                              needsRoot);
              }},
             {"the player's link in the player's folder, where no one is mapped",
              {},
              "own/link",
-             0,
+             "0",
              "",
              [&] {
-                 return folder("own/target", 0700, player) &&
-                        ::symlink("target", (top + "/own/link").c_str()) == 0 &&
-                        ::lchown((top + "/own/link").c_str(), player, group) == 0;
+                 return built(folder("own/target", 0700, player) &&
+                                      ::symlink("target", (top + "/own/link").c_str()) == 0 &&
+                                      ::lchown((top + "/own/link").c_str(), player, group) == 0,
+                              needsRoot);
+             }},
+            {"a link (mate's, where the test is root) in the player's own sticky folder, where "
+             "no one is mapped",
+             {},
+             "shared/link",
+             "0",
+             " is a link in a folder other users may write, and a user namespace that maps no "
+             "user id cannot tell who made it",
+             [&] {
+                 const std::string link = top + "/shared/link";
+                 const uid_t maker = root ? kMate : player;
+                 return built(folder("shared", 01777, player) &&
+                                      folder("own/target", 0700, player) &&
+                                      ::symlink((top + "/own/target").c_str(), link.c_str()) == 0 &&
+                                      ::lchown(link.c_str(), maker, maker) == 0,
+                              needsRoot);
              }},
             {"a run-time folder the player's group may read, where no one is mapped",
              {},
              "run750",
-             1,
+             "1",
              " is open to its group, which cannot be known as the player's private group" + noOne,
-             [&] { return folder("run750", 0750, player); }},
+             [&] { return built(folder("run750", 0750, player), needsRoot); }},
             {"a run-time folder whose access list lets mate read, where no one is mapped",
              {},
              "runlisted",
-             1,
+             "1",
              " is open to a user this user namespace does not map (an entry of its access list, "
              "which may be the player's own but cannot be told from another user's)",
              [&] {
-                 return folder("runlisted", 0700, player) &&
-                        listed("runlisted", "u:" + std::to_string(kMate) + ":r-x");
+                 return built(folder("runlisted", 0700, player) &&
+                                      listed("runlisted", "u:" + std::to_string(kMate) + ":r-x"),
+                              needsLists);
              }},
             {"mate's entry in the access list, where only the player is mapped",
              {"--map-current-user"},
              "listed",
-             0,
+             "0",
              " can be written by a user this user namespace does not map (an entry of its access "
              "list: root's or another user's)",
              [&] {
-                 return folder("listed", 0700, player) &&
-                        listed("listed", "u:" + std::to_string(kMate) + ":rwx");
+                 return built(folder("listed", 0700, player) &&
+                                      listed("listed", "u:" + std::to_string(kMate) + ":rwx"),
+                              needsLists);
              }},
             {"a group of the access list, where only the player is mapped",
              {"--map-current-user"},
              "grouplisted",
-             0,
+             "0",
              " can be written by a group its access list names, which this user namespace does "
              "not map",
              [&] {
-                 return folder("grouplisted", 0700, player) &&
-                        listed("grouplisted", "g:" + std::to_string(kMate) + ":rwx");
+                 return built(folder("grouplisted", 0700, player) &&
+                                      listed("grouplisted", "g:" + std::to_string(kMate) + ":rwx"),
+                              needsLists);
              }},
             {"the player's own entry, where the player is mapped",
              {"--map-current-user"},
              "ownlisted",
-             0,
+             "0",
              "",
              [&] {
-                 return folder("ownlisted", 0700, player) &&
-                        listed("ownlisted", "u:" + std::to_string(player) + ":rwx");
+                 return built(folder("ownlisted", 0700, player) &&
+                                      listed("ownlisted", "u:" + std::to_string(player) + ":rwx"),
+                              needsLists);
              }},
             {"the player's own entry, where the player is root",
              {"-r"},
              "rootlisted",
-             0,
+             "0",
              "",
              [&] {
-                 return folder("rootlisted", 0700, player) &&
-                        listed("rootlisted", "u:" + std::to_string(player) + ":rwx");
+                 return built(folder("rootlisted", 0700, player) &&
+                                      listed("rootlisted", "u:" + std::to_string(player) + ":rwx"),
+                              needsLists);
              }},
             {"the player's 775 folder, where the player is root",
              {"-r"},
              "own775",
-             0,
+             "0",
              " can be written by its group, which cannot be known as the player's private group "
              "in a user namespace that maps the player to another id",
-             [&] { return folder("own775", 0775, player); }},
+             [&] { return built(folder("own775", 0775, player), needsRoot); }},
     };
     std::vector<std::string> optionSets = {"", "--map-current-user", "-r"};
-    std::map<std::string, std::string> judged; // what each namespace's child said
+    std::map<std::string, std::string> judged;   // what each namespace's child said
+    std::map<std::string, std::string> notBuilt; // why each row that could not be built was not
     for (const std::string& options : optionSets) {
         std::string list;
+        std::vector<std::string> shownReadOnly;
         for (const Case& c : cases) {
-            if ((c.options.empty() ? "" : c.options[0]) == options && c.make()) {
-                list += top + "/" + c.path + "|" + std::to_string(c.kind) + "\n";
+            if ((c.options.empty() ? "" : c.options[0]) != options) {
+                continue;
+            }
+            const std::string why = c.make();
+            const size_t readOnly = c.kind.find("|ro");
+            if (why.empty()) {
+                list += top + "/" + c.path + "|" + c.kind.substr(0, readOnly) + "\n";
+                if (readOnly != std::string::npos) {
+                    shownReadOnly.push_back(top + "/" + c.path);
+                }
+            } else {
+                notBuilt[c.what] = why;
             }
         }
         std::string probe;
@@ -951,6 +1014,9 @@ TEST(UserFolders, InsideAUserNamespaceOnlyTheIdsItMapsAreJudgedAndTheRestIsNamed
             GTEST_SKIP() << why;
         }
         view.Show(top);
+        for (const std::string& path : shownReadOnly) {
+            view.ShowReadOnly(path);
+        }
         tovina::test::ChildProgram child;
         child.program = "/usr/bin/env";
         child.args = asPlayer;
@@ -972,8 +1038,8 @@ TEST(UserFolders, InsideAUserNamespaceOnlyTheIdsItMapsAreJudgedAndTheRestIsNamed
         SCOPED_TRACE(c.what);
         const std::string& said = judged[c.options.empty() ? "" : c.options[0]];
         const std::string path = top + "/" + c.path;
-        if (said.find(path + " => [") == std::string::npos) {
-            continue; // not made here (a second user's folder needs root, a list setfacl)
+        if (notBuilt.count(c.what) != 0) {
+            continue; // said below
         }
         // A reason starting with a blank follows the folder's path; another names a folder of top.
         const std::string reason = c.reason.empty()     ? ""
@@ -984,6 +1050,83 @@ TEST(UserFolders, InsideAUserNamespaceOnlyTheIdsItMapsAreJudgedAndTheRestIsNamed
     EXPECT_NE(judged[""].find("real=unknown\n"), std::string::npos) << judged[""];
     EXPECT_NE(judged["-r"].find("real=" + std::to_string(player) + "\n"), std::string::npos)
             << judged["-r"];
+    if (!notBuilt.empty()) {
+        std::string rows;
+        for (const auto& [what, why] : notBuilt) {
+            rows += "\n" + what + ": " + why;
+        }
+        GTEST_SKIP() << "the rows that could be built passed; these cannot be built here:" << rows;
+    }
+}
+
+// Another user's folder whose owner flips its mode (0700, 0755, 0777) between the judge's look at
+// it and its judgement, under plain unshare -U: the child stops right after the walk has read the
+// folder (tests/support/fsshim), the owner's change is made, then the judge goes on. No order of
+// those steps gets the folder taken as the player's.
+TEST(UserFolders, AFolderWhoseOwnerFlipsItsModeIsNeverTakenWhereNoOneIsMapped) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a second user's folder needs root";
+    }
+    TOVINA_NEEDS_THE_SHIM();
+    const std::vector<std::string> asPlayer = {"setpriv", "--reuid=4242", "--regid=4242",
+                                               "--clear-groups"};
+    if (std::system("setpriv --reuid=4242 --regid=4242 --clear-groups unshare -U true "
+                    ">/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no user namespaces here, or setpriv cannot run as another user";
+    }
+    std::string why;
+    if (!tovina::test::FreshMount::Possible("", why)) {
+        GTEST_SKIP() << why;
+    }
+    constexpr uid_t kMate = 4243;
+    const tovina::test::BuildFolder made("flips");
+    ASSERT_FALSE(made.Path().empty());
+    const std::string& top = made.Path();
+    const std::string theirs = top + "/theirs";
+    const std::string meet = top + "/meet";
+    for (const mode_t atLook : {0700, 0755, 0777}) {
+        for (const mode_t atJudge : {0700, 0755, 0777}) {
+            char order[64];
+            std::snprintf(order, sizeof order, "read as %04o, judged as %04o", atLook, atJudge);
+            SCOPED_TRACE(order);
+            fs::remove_all(theirs);
+            fs::remove_all(meet);
+            struct stat info {};
+            ASSERT_TRUE(::mkdir(theirs.c_str(), 0700) == 0 &&
+                        ::chown(theirs.c_str(), kMate, kMate) == 0 &&
+                        ::chmod(theirs.c_str(), atLook) == 0 && ::stat(theirs.c_str(), &info) == 0);
+            ASSERT_TRUE(::mkdir(meet.c_str(), 0700) == 0 && ::chown(meet.c_str(), 4242, 4242) == 0);
+            tovina::test::FreshMount view;
+            view.Show(top);
+            view.Show(tovina::test::ShimLibrary());
+            tovina::test::ChildProgram child;
+            child.program = "/usr/bin/env";
+            child.args = asPlayer;
+            child.args.insert(child.args.end(),
+                              {"unshare", "-U", view.ShowThisProgram(),
+                               "--gtest_filter=UserFoldersChild.JudgeInANamespace"});
+            child.addEnv = {"TOVINA_JUDGE=" + theirs + "|0", "TMPDIR=" + meet,
+                            "TOVINA_SHIM_STAT_MEET=" + meet,
+                            "TOVINA_SHIM_STAT_INODE=" + std::to_string(info.st_ino)};
+            tovina::test::PreloadTheShim(child);
+            child.outputPath = top + "/said.txt";
+            const pid_t pid = view.Start(child);
+            const bool looked =
+                    tovina::test::WaitUntil([&] { return fs::exists(meet + "/stat-read"); }, 60);
+            EXPECT_TRUE(looked) << "the walk never read the folder";
+            ASSERT_EQ(::chmod(theirs.c_str(), atJudge), 0);
+            WriteText(meet + "/stat-go", "");
+            ASSERT_EQ(tovina::test::WaitForChild(pid, 60), 0) << ReadText(child.outputPath);
+            const std::string said = ReadText(child.outputPath);
+            const std::string reason =
+                    atJudge == 0700 ? " cannot be told from another user's folder in a user "
+                                      "namespace that maps no user id (the player may not read it: "
+                                      "Permission denied)"
+                                    : " belongs to another user";
+            EXPECT_NE(said.find(theirs + " => [" + theirs + reason + "]\n"), std::string::npos)
+                    << said;
+        }
+    }
 }
 
 } // namespace

@@ -24,14 +24,20 @@ std::string Joined(const char* name, const std::string& added, char separator) {
 
 } // namespace
 
+std::string ShimLibrary() { return TOVINA_FS_SHIM; }
+
+void PreloadTheShim(ChildProgram& child) {
+    child.dropEnv.insert(child.dropEnv.end(), {"LD_PRELOAD", "ASAN_OPTIONS"});
+    child.addEnv.push_back(Joined("LD_PRELOAD", TOVINA_FS_SHIM, ':'));
+    child.addEnv.push_back(Joined("ASAN_OPTIONS", "verify_asan_link_order=0", ':'));
+}
+
 pid_t StartTestChildWithShim(const std::string& testName, const std::vector<std::string>& addEnv,
                              const std::string& outputPath) {
     ChildProgram child;
     child.args = {"--gtest_filter=" + testName};
-    child.dropEnv = {"LD_PRELOAD", "ASAN_OPTIONS"};
     child.addEnv = addEnv;
-    child.addEnv.push_back(Joined("LD_PRELOAD", TOVINA_FS_SHIM, ':'));
-    child.addEnv.push_back(Joined("ASAN_OPTIONS", "verify_asan_link_order=0", ':'));
+    PreloadTheShim(child);
     child.outputPath = outputPath;
     return StartChild(child);
 }

@@ -9,7 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace tovina::test {
+
+// The library's path.
+std::string ShimLibrary();
+
+// Preloads the shim into the child (and into every program it runs), the knobs to be added to its
+// environment: LD_PRELOAD and the sanitizers' ASAN_OPTIONS, the parent's own kept before them.
+void PreloadTheShim(ChildProgram& child);
 
 // This test program again, running only testName, with the shim and its knobs. -1 when it could
 // not be started.

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,11 +28,12 @@ constexpr int kFirstShown = 200;
 struct Steps {
     std::string uidMap; // empty: no user namespace (root)
     std::string gidMap;
-    std::vector<std::string> covers;  // the folders a fresh file system covers
-    std::vector<std::string> folders; // to make in the fresh file systems, each below its parent
-    std::vector<std::string> sources; // the shown paths
-    std::vector<bool> files;          // whether each is a file, not a folder
-    std::vector<std::string> links;   // "/proc/self/fd/<n>" of each source
+    std::vector<std::string> covers;   // the folders a fresh file system covers
+    std::vector<std::string> folders;  // to make in the fresh file systems, each below its parent
+    std::vector<std::string> sources;  // the shown paths
+    std::vector<bool> files;           // whether each is a file, not a folder
+    std::vector<std::string> links;    // "/proc/self/fd/<n>" of each source
+    std::vector<std::string> readOnly; // shown again on a read-only file system
 };
 
 // Writes "fresh mount: <step>: <error>" to the child's standard error and ends it.
@@ -121,6 +123,26 @@ void WriteProcFile(const char* path, const std::string& text, const char* step) 
         }
         ::close(kFirstShown + static_cast<int>(i));
     }
+    for (const std::string& path : steps.readOnly) {
+        // A mount that a user namespace of less privilege inherited keeps its flags: they are
+        // given again, with read-only added.
+        struct statvfs mounted {};
+        if (::statvfs(path.c_str(), &mounted) != 0 ||
+            ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            Fail("a folder to show read-only");
+        }
+        unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+        const unsigned long kept[][2] = {
+                {ST_NOSUID, MS_NOSUID},         {ST_NODEV, MS_NODEV},
+                {ST_NOEXEC, MS_NOEXEC},         {ST_NOATIME, MS_NOATIME},
+                {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
+        for (const auto& flag : kept) {
+            flags |= (mounted.f_flag & flag[0]) != 0 ? flag[1] : 0;
+        }
+        if (::mount(nullptr, path.c_str(), nullptr, flags, nullptr) != 0) {
+            Fail("showing a folder read-only");
+        }
+    }
     ::execve(prepared.path.c_str(), prepared.argv.data(), prepared.envp.data());
     Fail(prepared.path.c_str());
 }
@@ -128,6 +150,8 @@ void WriteProcFile(const char* path, const std::string& text, const char* step) 
 } // namespace
 
 void FreshMount::Show(const std::string& path) { shown_.push_back(path); }
+
+void FreshMount::ShowReadOnly(const std::string& path) { readOnly_.push_back(path); }
 
 std::string FreshMount::ShowThisProgram() {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -214,6 +238,9 @@ pid_t FreshMount::Start(const ChildProgram& child) const {
         steps.sources.push_back(path);
         steps.files.push_back(!std::filesystem::is_directory(path));
         steps.links.push_back("/proc/self/fd/" + std::to_string(kFirstShown + steps.links.size()));
+    }
+    for (const std::string& path : readOnly_) {
+        steps.readOnly.push_back(std::filesystem::weakly_canonical(path).string());
     }
     PreparedChild prepared(child);
     const pid_t pid = ::fork();

@@ -28,6 +28,9 @@ class FreshMount {
 public:
     // Shows the test's folder or file at its own path.
     void Show(const std::string& path);
+    // Shows a folder of the test's that another call shows (or one below it) on a read-only file
+    // system, the mount's other flags kept.
+    void ShowReadOnly(const std::string& path);
     // Shows this test program, so that a child of another uid can run it wherever it lies; the
     // path to run it by.
     std::string ShowThisProgram();
@@ -46,6 +49,7 @@ public:
 
 private:
     std::vector<std::string> shown_;
+    std::vector<std::string> readOnly_;
 };
 
 } // namespace tovina::test

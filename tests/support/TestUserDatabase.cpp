@@ -14,7 +14,13 @@ TestUserDatabase::TestUserDatabase(gid_t group, std::vector<std::string> members
 TestUserDatabase::~TestUserDatabase() { win32::UseUserDatabase(nullptr); }
 
 bool TestUserDatabase::FindUser(uid_t user, User& entry, std::string& problem) const {
-    if (user != ::getuid()) {
+    // This user by the id it has outside a user namespace, as the user database knows it (inside
+    // one that maps it to root, uid 0 is not this user's in the database).
+    uid_t self = 0;
+    if (!win32::RealUserId(self)) {
+        self = ::getuid();
+    }
+    if (user != self) {
         return UserDatabase::FindUser(user, entry, problem);
     }
     if (!known_) {

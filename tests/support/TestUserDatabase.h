@@ -1,9 +1,10 @@
 #pragma once
 // A user database a test lays out (win32::UserDatabase, platform/win32/UserFolders.h): this
-// process's user is named "player" and has the entry the test gives (a primary group and a home
-// folder, or no entry at all); the test's group has the name and the listed members it gives
-// ("player" unless named otherwise); every other user and group is as the system has them. It
-// takes the place of the system's database while it lives.
+// process's user (by its id outside a user namespace, win32::RealUserId) is named "player" and
+// has the entry the test gives (a primary group and a home folder, or no entry at all); the
+// test's group has the name and the listed members it gives ("player" unless named otherwise);
+// every other user and group is as the system has them. It takes the place of the system's
+// database while it lives.
 
 #include <sys/types.h>
 

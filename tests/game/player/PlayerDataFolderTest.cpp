@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "game/player/PrefPath.h"
 #include "game/player/QCPref.h"
 #include "tests/game/player/PlayerDataFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileSystemShim.h"
+#include "tests/support/WaitUntil.h"
 
 namespace gametest {
 namespace {
@@ -96,6 +99,52 @@ TEST_F(PlayerDataFolder, AnApplicationDataPathTooLongForItsBufferSavesNothingAny
     EXPECT_EQ(refusal.folder, data + "/Qeldar Games/Tovina");
     EXPECT_TRUE(fs::is_empty(data));
     EXPECT_EQ(fs::exists("/Qeldar Games"), rootHadIt) << "the save folder fell back to the root";
+}
+
+// Builds the player data's path in the data folder TOVINA_PATH_DATA names and prints it and the
+// reason.
+TEST(PlayerDataFolderChild, BuildThePath) {
+    const char* data = std::getenv("TOVINA_PATH_DATA");
+    if (data == nullptr) {
+        GTEST_SKIP() << "runs only as a child of PlayerDataFolder tests";
+    }
+    setenv("XDG_DATA_HOME", data, 1);
+    std::string path;
+    std::string reason;
+    BuildPrefFilePath(path, "Qeldar Games", "Tovina", "pref.dat", &reason);
+    std::printf("path=%s\nreason=%s\n", path.c_str(), reason.c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The data folder is looked at twice when the first look refuses it (the second for the reason).
+// The player closes it to others right after the first look (the child stops there through
+// tests/support/fsshim): the folder is taken, never refused as a path too long.
+TEST_F(PlayerDataFolder, ADataFolderClosedBetweenTwoLooksIsTakenNeverCalledTooLong) {
+    TOVINA_NEEDS_THE_SHIM();
+    const std::string data = (folder / "data").string();
+    const std::string meet = (folder / "meet").string();
+    fs::create_directories(data);
+    fs::create_directories(meet);
+    ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(data.c_str(), &info), 0);
+    const std::string output = (folder / "child.txt").string();
+    const pid_t child = tovina::test::StartTestChildWithShim(
+            "PlayerDataFolderChild.BuildThePath",
+            {"TOVINA_PATH_DATA=" + data, "TOVINA_SHIM_STAT_MEET=" + meet,
+             "TOVINA_SHIM_STAT_INODE=" + std::to_string(info.st_ino)},
+            output);
+    EXPECT_TRUE(tovina::test::WaitUntil([&] { return fs::exists(meet + "/stat-read"); }, 60))
+            << "the first look never read the folder";
+    ASSERT_EQ(::chmod(data.c_str(), 0700), 0);
+    WriteFileBytes(meet + "/stat-go", {});
+    ASSERT_EQ(tovina::test::WaitForChild(child, 60), 0) << tovina::test::ReadFile(output);
+    const std::string said = tovina::test::ReadFile(output);
+    EXPECT_NE(said.find("path=" + fs::canonical(data).string() +
+                        "/Qeldar Games/Tovina/pref.dat\nreason=\n"),
+              std::string::npos)
+            << said;
 }
 
 TEST_F(PlayerDataFolder, AFolderAnotherUserOwnsOrMayWriteIsNeverUsed) {

@@ -71,7 +71,11 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
     if (home == nullptr) {
         GTEST_SKIP() << "runs only as a child of PlayerDataLayout tests";
     }
-    setenv("HOME", home, 1);
+    if (home[0] == '\0') {
+        unsetenv("HOME");
+    } else {
+        setenv("HOME", home, 1);
+    }
     if (const char* machine = std::getenv("TOVINA_LAYOUT_LOCK_ROOT")) {
         setenv("TOVINA_TEST_LOCK_ROOT", machine, 1);
     }
@@ -493,8 +497,35 @@ const std::vector<Layout>& Layouts() {
              "/dbhome/.config/tovina-registry",
              {"warning: HOME ({top}/home) is not used as the home folder ({top}/home can be "
               "written by its group, which cannot be known as the player's private group in a "
-              "user namespace that maps the player to another id)"},
-             {"written by other users"}},
+              "user namespace that maps the player to another id); the home folder is "
+              "{top}/dbhome, from the user database"},
+             {"written by other users", "is /root, from the user database",
+              "/root belongs to another user"}},
+            {"RootlessContainerWithoutHome",
+             "a rootless container without HOME: the user database's entry of the player's real "
+             "id, never root's",
+             [](Scene& s) {
+                 s.sandbox = {"--map-root-user"};
+                 s.home.clear();
+                 return true;
+             },
+             "/dbhome/.local/share/Qeldar Games/Tovina",
+             "/dbhome/.config/tovina-registry",
+             {},
+             {"is /root, from the user database", "/root belongs to another user"}},
+            {"RootlessContainerWithHomeAStickyFolderWithALastDot",
+             "a rootless container with HOME a shared sticky folder named with a last \".\" (as "
+             "HOME=/tmp/.)",
+             [](Scene& s) {
+                 s.sandbox = {"--map-root-user"};
+                 s.home = s.top + "/shared/.";
+                 return s.Folder("/shared", 01777, s.root);
+             },
+             "/dbhome/.local/share/Qeldar Games/Tovina",
+             "/dbhome/.config/tovina-registry",
+             {"warning: HOME ({top}/shared/.) is not used as the home folder ({top}/shared ",
+              "the home folder is {top}/dbhome, from the user database"},
+             {"is /root, from the user database", "/root belongs to another user"}},
             {"SandboxWithAnAccessListOfThePlayersOwn",
              "a sandbox mapping the player to itself, ~/.local with an access list naming only "
              "the player: the entry is the player's",
@@ -540,7 +571,7 @@ const std::vector<Layout>& Layouts() {
              "/home/.local/share/Qeldar Games/Tovina",
              "/home/.config/tovina-registry",
              {"locks={top}/home/.cache/tovina-"},
-             {"/tovina-65534"}},
+             {"/tovina-" + std::to_string(OverflowUid())}},
             {"MapsNobodyWithALinkPlantedInAStickyFolder",
              "plain unshare -U, XDG_DATA_HOME mate's link in a shared sticky folder to the "
              "player's Public",
@@ -590,9 +621,7 @@ const std::vector<Layout>& Layouts() {
              },
              "",
              "/home/.config/tovina-registry",
-             {"path=\n", "profile=unknown\n",
-              "{top}/mate/share cannot be told from another user's folder in a user namespace "
-              "that maps no user id (the player may not write it: Permission denied)"},
+             {"path=\n", "profile=unknown\n", "{top}/mate/share belongs to another user"},
              {"profile=mate"}},
             {"MapsNobodyWithAnotherUsersStickyFolderAboveHome",
              "plain unshare -U, HOME in mate's sticky folder: refused, and no user database "
@@ -617,8 +646,8 @@ const std::vector<Layout>& Layouts() {
              },
              "",
              "",
-             {"{top}/home cannot be told from another user's folder in a user namespace that "
-              "maps no user id (its group bits allow writing)"}},
+             {"{top}/home can be written by its group, which cannot be known as the player's "
+              "private group in a user namespace that maps no user id"}},
             {"MapsNobodyWithAnAccessListOfThePlayersOwn",
              "plain unshare -U, ~/.local with an access list naming only the player: the entry "
              "cannot be told from another user's",
@@ -629,8 +658,9 @@ const std::vector<Layout>& Layouts() {
              },
              "",
              "/home/.config/tovina-registry",
-             {"{top}/home/.local cannot be told from another user's folder in a user namespace "
-              "that maps no user id (its group bits allow writing)"}},
+             {"{top}/home/.local can be written by a user this user namespace does not map (an "
+              "entry of its access list, which may be the player's own but cannot be told from "
+              "another user's)"}},
     };
     return layouts;
 }

@@ -17,6 +17,10 @@
 //                                  dir/exchange-go-k.
 //   TOVINA_SHIM_EXCHANGES=n        name exchanges after the first n fail with EIO, as a file
 //                                  system failing the rename would.
+//   TOVINA_SHIM_STAT_MEET=dir      after the process's first stat call (stat, fstat, ...) that
+//   TOVINA_SHIM_STAT_INODE=n       reads the file of inode number n, makes dir/stat-read and waits
+//                                  (60 s at most) for dir/stat-go: the test changes the file in
+//                                  between, as its owner would once it has been looked at.
 //
 // Each call is handed to the next definition of its name (the C library, or a sanitizer's
 // interceptor in front of it). Built without the sanitizers: it runs before their runtime in the
@@ -48,6 +52,21 @@ static void Widen(int result, mode_t* mode, off_t size) {
     }
 }
 
+static void Meet(const char* dir, const char* reached, const char* go);
+
+// Waits for the test after the first look at the file TOVINA_SHIM_STAT_INODE names.
+static void MeetAfterStat(int result, unsigned long long inode) {
+    static int met;
+    const char* dir = getenv("TOVINA_SHIM_STAT_MEET");
+    const char* wanted = getenv("TOVINA_SHIM_STAT_INODE");
+    if (result != 0 || met || dir == NULL || wanted == NULL ||
+        strtoull(wanted, NULL, 10) != inode) {
+        return;
+    }
+    met = 1;
+    Meet(dir, "stat-read", "stat-go");
+}
+
 #define SHIM_STAT(name, params, args, buf)                                                         \
     SHIM_EXPORT int name params {                                                                  \
         static int(*next) params;                                                                  \
@@ -60,6 +79,7 @@ static void Widen(int result, mode_t* mode, off_t size) {
         }                                                                                          \
         const int result = next args;                                                              \
         Widen(result, &(buf)->st_mode, (buf)->st_size);                                            \
+        MeetAfterStat(result, (unsigned long long)(buf)->st_ino);                                  \
         return result;                                                                             \
     }
 
@@ -104,6 +124,21 @@ SHIM_EXPORT int statx(int dir, const char* path, int flags, unsigned int mask, s
     return result;
 }
 
+// Makes dir/reached, then waits (60 s at most) for the test to make dir/go.
+static void Meet(const char* dir, const char* reached, const char* go) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", dir, reached);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+    }
+    snprintf(path, sizeof path, "%s/%s", dir, go);
+    const struct timespec pause = {0, 2000000};
+    for (int waited = 0; waited < 30000 && access(path, F_OK) != 0; ++waited) {
+        nanosleep(&pause, NULL);
+    }
+}
+
 // Waits for the test before the count-th exchange (TOVINA_SHIM_EXCHANGE_MEET, _MEETS).
 static void MeetBeforeExchange(int count) {
     const char* dir = getenv("TOVINA_SHIM_EXCHANGE_MEET");
@@ -115,17 +150,11 @@ static void MeetBeforeExchange(int count) {
     if (count > 1) {
         snprintf(suffix, sizeof suffix, "-%d", count);
     }
-    char path[4096];
-    snprintf(path, sizeof path, "%s/exchanging%s", dir, suffix);
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        close(fd);
-    }
-    snprintf(path, sizeof path, "%s/exchange-go%s", dir, suffix);
-    const struct timespec pause = {0, 2000000};
-    for (int waited = 0; waited < 30000 && access(path, F_OK) != 0; ++waited) {
-        nanosleep(&pause, NULL);
-    }
+    char reached[32];
+    char go[32];
+    snprintf(reached, sizeof reached, "exchanging%s", suffix);
+    snprintf(go, sizeof go, "exchange-go%s", suffix);
+    Meet(dir, reached, go);
 }
 
 SHIM_EXPORT int renameat2(int fromDir, const char* from, int toDir, const char* to,
