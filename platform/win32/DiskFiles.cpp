@@ -314,10 +314,9 @@ DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t s
     }
     const bool crash = host::ShouldFail("ReplaceFileContents:crash");
     const bool full = !crash && host::ShouldFail("ReplaceFileContents:full");
-    return ReplaceThroughFreshTemporary(target, data, size,
-                                        crash ? WriteFault::Crash
-                                              : (full ? WriteFault::Full : WriteFault::None),
-                                        why);
+    return ReplaceThroughFreshTemporary(
+            target, data, size,
+            crash ? WriteFault::Crash : (full ? WriteFault::Full : WriteFault::None), why);
 }
 
 DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size,

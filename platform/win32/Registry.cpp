@@ -308,9 +308,8 @@ LONG WriteValues(const std::string& folder, const std::vector<Value>& values) {
     // Written whole or not at all, the folder synced after the rename (ReplaceFileAtomically).
     // The player's own link in the file's place stays, and the file it leads to gets the values.
     std::string why;
-    const DWORD result =
-            ReplaceFileAtomically(folder + "/@values",
-                                  reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
+    const DWORD result = ReplaceFileAtomically(
+            folder + "/@values", reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
     if (result == ERROR_SUCCESS) {
         return static_cast<LONG>(ERROR_SUCCESS);
     }

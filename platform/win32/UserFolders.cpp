@@ -748,9 +748,9 @@ namespace {
 
 // The reason a link at path is not followed: the problem alone where it names that link already.
 std::string LinkRefused(const std::string& path, const std::string& problem) {
-    return problem.rfind(path + " is a link", 0) == 0 ? problem
-                                                      : path + " is a link that is not followed: " +
-                                                                problem;
+    return problem.rfind(path + " is a link", 0) == 0
+                   ? problem
+                   : path + " is a link that is not followed: " + problem;
 }
 
 // The folder a path lies in and the name after its last slash.
