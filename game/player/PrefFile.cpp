@@ -18,7 +18,8 @@ PrefFile::OpenResult PrefFile::Open(const std::string& path, int lockWaitMs) {
     lockReason_ = writable_                 ? std::string()
                   : lock_.Refusal().empty() ? win32::DiskErrorText(lockResult_)
                                             : lock_.Refusal();
-    const win32::DWORD result = win32::ReadWholeFile(path, bytes_, SIZE_LIMIT);
+    std::string why;
+    const win32::DWORD result = win32::ReadWholeFile(path, bytes_, SIZE_LIMIT, &why);
     if (result == win32::ERROR_SUCCESS) {
         return OpenResult::Opened;
     }
@@ -26,7 +27,7 @@ PrefFile::OpenResult PrefFile::Open(const std::string& path, int lockWaitMs) {
     if (result == win32::ERROR_FILE_NOT_FOUND) {
         return OpenResult::Missing;
     }
-    reason_ = win32::DiskErrorText(result);
+    reason_ = why.empty() ? win32::DiskErrorText(result) : why;
     error_ = "cannot read " + path + ": " + reason_;
     return OpenResult::Failed;
 }
@@ -68,9 +69,11 @@ bool PrefFile::Commit() {
         error_ = "cannot write " + path_ + ": " + reason_;
         return false;
     }
-    const win32::DWORD result = win32::ReplaceFileContents(path_, bytes_.data(), bytes_.size());
+    std::string why;
+    const win32::DWORD result =
+            win32::ReplaceFileContents(path_, bytes_.data(), bytes_.size(), &why);
     if (result != win32::ERROR_SUCCESS) {
-        reason_ = win32::DiskErrorText(result);
+        reason_ = why.empty() ? win32::DiskErrorText(result) : why;
         error_ = "cannot write " + path_ + ": " + reason_;
         return false;
     }

@@ -3,7 +3,10 @@
 // written at offsets like a file, then committed to the disk in one step. A commit replaces the
 // file through a temporary file of its own and a rename, so a program stopped in the middle of a
 // write, a full disk or a read-only folder leaves the file on the disk as it was before; a failed
-// commit is reported with its reason, never taken as success.
+// commit is reported with its reason, never taken as success. A pref.dat that is the player's own
+// link (win32::FollowOwnFileLink) is read and committed through it, so the file it leads to (in a
+// synced folder, say) gets the progress and the link stays; any other link, and a folder or FIFO
+// in its place, is neither read nor written, and the reason names it.
 //
 // From Open until Close (or the object goes), the lock file "pref.dat.lock" beside the file is
 // held (win32::DiskLock), so another copy of the game never reads, changes and writes the file in
@@ -56,7 +59,9 @@ public:
     // Whether Commit may write: the lock is held, or the file system has none to hold.
     bool Writable() const { return writable_; }
     const std::string& ErrorText() const { return error_; }
-    // The system's reason alone ("access denied", "disk full"); empty after a success.
+    // The reason alone: the system's ("access denied", "disk full", "read-only file system"), or
+    // one naming the file ("<path> is a folder, not a file", "<path> is a link another user
+    // made"); empty after a success.
     const std::string& Reason() const { return reason_; }
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/DiskPath.h"
 #include "platform/win32/Shell.h"
+#include "platform/win32/UserFolders.h"
 
 namespace {
 
@@ -86,8 +87,13 @@ bool QCPref::Load() {
     PrefFile file;
     PrefFile::OpenResult opened = path_.empty() ? PrefFile::OpenResult::Failed : OpenFile(file);
     if (!path_.empty() && file.Writable()) {
-        // Under the lock: what writers killed halfway through left beside the file.
+        // Under the lock: what writers killed halfway through left beside the file, or beside the
+        // file the player's link leads to.
         win32::RemoveStaleTemporaries(FilePath());
+        std::string target;
+        if (win32::FollowOwnFileLink(FilePath(), target).empty() && target != FilePath()) {
+            win32::RemoveStaleTemporaries(target);
+        }
     }
     // A write never leaves an empty file (a killed one leaves the old file and a temporary file
     // beside it); an empty file comes from outside the game. It holds no progress to keep or to

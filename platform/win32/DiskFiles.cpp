@@ -13,6 +13,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/win32/DiskPath.h"
+#include "platform/win32/UserFolders.h"
 
 namespace win32 {
 
@@ -24,9 +25,10 @@ DWORD DiskErrorOfErrno(int error) {
         return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
         return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
     case ENOSPC:
     case EDQUOT:
         return ERROR_DISK_FULL;
@@ -83,6 +85,35 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+// What stands in a file's place when it is not a regular file.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO (a named pipe)";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "no regular file";
+}
+
+// Refuses with the reason naming the file, when the caller asked for one.
+DWORD Refused(std::string* why, const std::string& reason) {
+    if (why != nullptr) {
+        *why = reason;
+    }
+    return ERROR_ACCESS_DENIED;
+}
+
+DWORD NotAFile(std::string* why, const std::string& path, mode_t mode) {
+    return Refused(why, path + " is " + KindOf(mode) + ", not a file");
+}
+
 } // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -98,23 +129,32 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t limit) {
+DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t limit,
+                    std::string* why) {
     bytes.clear();
     if (host::ShouldFail("ReadWholeFile")) {
         return ERROR_ACCESS_DENIED;
     }
+    const std::string path = MapDiskPath(name);
+    std::string target;
+    const std::string refused = FollowOwnFileLink(path, target);
+    if (!refused.empty()) {
+        return Refused(why, refused);
+    }
     // Opened without blocking, so a FIFO in the file's place cannot hang the open; only a regular
-    // file is read, and then blocking again.
-    FileDescriptor file(::open(MapDiskPath(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // file is read, and then blocking again. The target is the file itself or the one the
+    // player's link leads to: a link in its place now was put there since, and is not followed.
+    FileDescriptor file(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (file.Get() < 0) {
-        return ErrorOfErrno(errno);
+        return errno == ELOOP ? Refused(why, path + " is a link that changed while it was read")
+                              : ErrorOfErrno(errno);
     }
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) {
         return ErrorOfErrno(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return ERROR_ACCESS_DENIED;
+        return NotAFile(why, path, info.st_mode);
     }
     ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
     if (static_cast<uint64_t>(info.st_size) > limit) {
@@ -237,9 +277,23 @@ namespace {
 
 // Writes through a temporary "<target>.tmp.<place>.<pid>.<n>" that no other writer has or takes:
 // a name that did not exist is opened with O_EXCL (a name left by an earlier process of the same
-// number, or anything else there, is skipped, never reused).
-DWORD ReplaceThroughFreshTemporary(const std::string& target, const uint8_t* data, size_t size,
-                                   WriteFault fault) {
+// number, or anything else there, is skipped, never reused). A path that is the player's own link
+// is written at the file it leads to; any other link, and a folder, is left.
+DWORD ReplaceThroughFreshTemporary(const std::string& path, const uint8_t* data, size_t size,
+                                   WriteFault fault, std::string* why) {
+    std::string target;
+    const std::string refused = FollowOwnFileLink(path, target);
+    if (!refused.empty()) {
+        return Refused(why, refused);
+    }
+    // A folder cannot be renamed over; a link there now was put there since it was judged.
+    struct stat there {};
+    if (::lstat(target.c_str(), &there) == 0 &&
+        (S_ISDIR(there.st_mode) || S_ISLNK(there.st_mode))) {
+        return S_ISLNK(there.st_mode)
+                       ? Refused(why, path + " is a link that changed while it was written")
+                       : NotAFile(why, path, there.st_mode);
+    }
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string temp = NextTemporaryName(target, TEMPORARY_MARK);
         struct stat info {};
@@ -252,20 +306,22 @@ DWORD ReplaceThroughFreshTemporary(const std::string& target, const uint8_t* dat
 
 } // namespace
 
-DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size) {
+DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size,
+                          std::string* why) {
     const std::string target = MapDiskPath(name);
     if (host::ShouldFail("ReplaceFileContents")) {
         return ERROR_ACCESS_DENIED;
     }
     const bool crash = host::ShouldFail("ReplaceFileContents:crash");
     const bool full = !crash && host::ShouldFail("ReplaceFileContents:full");
-    return ReplaceThroughFreshTemporary(target, data, size,
-                                        crash ? WriteFault::Crash
-                                              : (full ? WriteFault::Full : WriteFault::None));
+    return ReplaceThroughFreshTemporary(
+            target, data, size,
+            crash ? WriteFault::Crash : (full ? WriteFault::Full : WriteFault::None), why);
 }
 
-DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
-    return ReplaceThroughFreshTemporary(path, data, size, WriteFault::None);
+DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size,
+                            std::string* why) {
+    return ReplaceThroughFreshTemporary(path, data, size, WriteFault::None, why);
 }
 
 int RemoveStaleTemporaries(const std::string& path) {
@@ -360,6 +416,8 @@ std::string DiskErrorText(DWORD error) {
         return "folder not found";
     case ERROR_ACCESS_DENIED:
         return "access denied";
+    case ERROR_WRITE_PROTECT:
+        return "read-only file system";
     case ERROR_DISK_FULL:
         return "disk full";
     case ERROR_ALREADY_EXISTS:

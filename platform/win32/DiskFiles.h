@@ -12,7 +12,15 @@
 //   name that is there already is skipped, never removed. So two writers never write into one
 //   temporary file, and neither renames the other's half-written one.
 // - A file is read only when it is a regular file, opened without blocking (a FIFO in its place
-//   gives ERROR_ACCESS_DENIED at once).
+//   gives ERROR_ACCESS_DENIED at once). A folder in a file's place is never replaced.
+// - A name that is a link is read and replaced through it only when the folder rule follows it
+//   (UserFolders.h, FollowOwnFileLink: the player's own link in a folder of the player's, leading
+//   to a file in another folder of the player's): the new file is written beside the link's target
+//   and renamed over the target, so the link keeps its place and the file it leads to gets the
+//   bytes. Any other link is neither read nor replaced (ERROR_ACCESS_DENIED), and it and what it
+//   leads to stay as they are.
+// - Where the result alone would not name what is wrong, `why` (when given) gets a reason that
+//   names the file: "<path> is a folder, not a file", "<path> is a link another user made".
 // - Replacing is not locking: data that several processes change keeps its read-change-write under
 //   a DiskLock (DiskLock.h).
 // - Results are the Windows error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
@@ -38,6 +46,8 @@
 namespace win32 {
 
 constexpr DWORD ERROR_DISK_FULL = 112;
+// A file system mounted read-only.
+constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 // A lock held by another process for longer than the wait (DiskLock).
 constexpr DWORD ERROR_LOCK_VIOLATION = 33;
@@ -46,14 +56,18 @@ constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 
 // Reads the whole file into bytes (cleared first). A file longer than limit bytes is not read
 // (ERROR_FILE_TOO_LARGE). ERROR_FILE_NOT_FOUND when the file or its folder does not exist;
-// ERROR_ACCESS_DENIED for anything but a regular file (a folder, a FIFO, a device).
-DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t limit);
+// ERROR_ACCESS_DENIED for anything but a regular file (a folder, a FIFO, a device) and for a link
+// that is not followed, with why naming it.
+DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t limit,
+                    std::string* why = nullptr);
 
 // Replaces the file's content (creating the file when missing) as one step; see the rules above.
-DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size);
+DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size,
+                          std::string* why = nullptr);
 
 // The same for a plain path (not mapped), without the test faults.
-DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+DWORD ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size,
+                            std::string* why = nullptr);
 
 // The start of the names of the temporary files beside path that process pid of this machine and
 // PID namespace makes: "<path><mark><place>.<pid>." (mark: ".tmp." for ReplaceFileContents).
@@ -82,7 +96,8 @@ bool DiskPathExists(const std::string& name);
 // is there, ERROR_PATH_NOT_FOUND when the folder above is missing, ERROR_ACCESS_DENIED otherwise.
 BOOL CreateDirectoryA(LPCSTR path, void* security);
 
-// A short text for an error code of these operations ("access denied", "disk full", ...).
+// A short text for an error code of these operations ("access denied", "disk full",
+// "read-only file system", ...).
 std::string DiskErrorText(DWORD error);
 
 // The error code of an errno value of a file operation.

@@ -207,9 +207,17 @@ const char* const header = "# registry key values: name, type, bytes in hex";
 
 std::vector<Value> ReadValues(const std::string& folder) {
     std::vector<Value> values;
+    // A link in the file's place is read through only when it is the player's own (as the writes
+    // go); any other is told once and holds no values.
+    std::string target;
+    const std::string refused = FollowOwnFileLink(folder + "/@values", target);
+    if (!refused.empty()) {
+        TellSettingsRefused(refused);
+        return values;
+    }
     // Opened without blocking, so a FIFO in the file's place cannot hang the start; anything but a
     // regular file holds no values.
-    const int fd = ::open((folder + "/@values").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return values;
     }
@@ -298,10 +306,15 @@ LONG WriteValues(const std::string& folder, const std::vector<Value>& values) {
         text += "\n";
     }
     // Written whole or not at all, the folder synced after the rename (ReplaceFileAtomically).
+    // The player's own link in the file's place stays, and the file it leads to gets the values.
+    std::string why;
     const DWORD result = ReplaceFileAtomically(
-            folder + "/@values", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            folder + "/@values", reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
     if (result == ERROR_SUCCESS) {
         return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    if (!why.empty()) {
+        TellSettingsRefused(why);
     }
     return result == ERROR_ACCESS_DENIED ? static_cast<LONG>(ERROR_ACCESS_DENIED)
                                          : static_cast<LONG>(ERROR_CANTWRITE);

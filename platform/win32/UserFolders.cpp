@@ -751,6 +751,89 @@ std::string HomeFolder(std::string* reason) {
     return home;
 }
 
+namespace {
+
+// The reason a link at path is not followed: the problem alone where it names that link already.
+std::string LinkRefused(const std::string& path, const std::string& problem) {
+    return problem.rfind(path + " is a link", 0) == 0
+                   ? problem
+                   : path + " is a link that is not followed: " + problem;
+}
+
+// The folder a path lies in and the name after its last slash.
+void SplitName(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string FollowOwnFileLink(const std::string& path, std::string& target) {
+    target = path;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return {};
+    }
+    std::string link = path;
+    for (int links = 1; links <= kMostLinks; ++links) {
+        // The link's folder is walked as the base: this user's own, closed to others.
+        std::string named;
+        std::string name;
+        SplitName(link, named, name);
+        std::string folder;
+        std::string problem =
+                WalkPath(named, "", OwnFolder::NotWritableByOthers, Make::Nothing, false, folder);
+        if (!problem.empty()) {
+            return LinkRefused(path, problem);
+        }
+        const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat folderInfo {};
+        struct stat linkInfo {};
+        std::vector<char> text(PATH_MAX + 1);
+        ssize_t length = -1;
+        if (fd >= 0 && ::fstat(fd, &folderInfo) == 0 &&
+            ::fstatat(fd, name.c_str(), &linkInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(linkInfo.st_mode)) {
+            problem = JudgeLink(linkInfo, folderInfo, Joined(folder, name));
+            length = ::readlinkat(fd, name.c_str(), text.data(), PATH_MAX);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!problem.empty()) {
+            return LinkRefused(path, problem);
+        }
+        if (length <= 0) {
+            return path + " is a link that cannot be read";
+        }
+        const std::string to(text.data(), static_cast<size_t>(length));
+        const std::string next = to[0] == '/' ? to : Joined(folder, to);
+        if (::lstat(next.c_str(), &info) != 0) {
+            return path + " is a link to " + next + ", which is not there";
+        }
+        if (S_ISLNK(info.st_mode)) {
+            link = next;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return path + " is a link to a folder, " + next;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return path + " is a link to " + next + ", which is not a file";
+        }
+        // The file's folder takes the link's place: this user's own.
+        SplitName(next, named, name);
+        problem = WalkPath(named, "", OwnFolder::NotWritableByOthers, Make::Nothing, false, folder);
+        if (!problem.empty()) {
+            return LinkRefused(path, problem);
+        }
+        target = Joined(folder, name);
+        return {};
+    }
+    return path + " is a link: more than " + std::to_string(kMostLinks) + " links lead on from it";
+}
+
 bool RealUserId(uid_t& id) {
     id = UserNamespace().realUser;
     return !UserNamespace().playerUnmapped;

@@ -90,6 +90,15 @@ std::string MakeOwnFolderPath(const std::string& base, const std::string& below,
 std::string CheckOwnFolderPathSoFar(const std::string& base, const std::string& below,
                                     OwnFolder closedTo, std::string& folder);
 
+// A file's name in a folder of this user's own, as the disk files are written through: empty when
+// the name is no link (target is path then), or a link the rules above follow (this user's own
+// link, or root's, in a folder that is this user's own and closed to others), leading, through at
+// most 40 such links, to a regular file whose folder passes as the base; target is set to that
+// file by the path the walk went along, where a write goes so that the link keeps its place.
+// Else the reason, naming the link: one another user made, in a folder others may write, leading
+// to another user's folder, to a folder, to nothing there (dangling) or to what is not a file.
+std::string FollowOwnFileLink(const std::string& path, std::string& target);
+
 // What the rules ask of the user database: the system's (getpwuid_r, getgrgid_r), unless a test
 // puts its own in place (UseUserDatabase) to give a layout a group with a second member, a group
 // of another name or a user an entry. No list of all users is ever read.

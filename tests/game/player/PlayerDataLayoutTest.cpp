@@ -9,12 +9,14 @@
 // and the player is told why.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "game/base/MessageBoxes.h"
 #include "game/player/QCPref.h"
+#include "platform/win32/FileName.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/UserFolders.h"
@@ -95,8 +99,12 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
 
     QCPref prefs;
     std::string told;
-    prefs.SetKeepFailureHook(
-            [&](const std::string& folder, const std::string& why) { told = folder + ": " + why; });
+    // The second line of the "nosave" box the game shows for it.
+    std::string box;
+    prefs.SetKeepFailureHook([&](const std::string& folder, const std::string& why) {
+        told = folder + ": " + why;
+        box = SaveProblemText(folder, why) + ".";
+    });
     prefs.Load();
     // The profile read: "unknown" (the placeholder) unless a stored file was read.
     const std::u16string profile = prefs.GetProfile().Name();
@@ -118,10 +126,10 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
         locks += folder + ";";
     }
     std::printf("uid=%u\nsaved=%d\npath=%s\ntold=%s\nsettings=%ld\nuid_map=%s\nlocks=%s\n"
-                "profile=%s\n",
+                "profile=%s\nbox=%s\n",
                 static_cast<unsigned>(::getuid()), saved ? 1 : 0, prefs.FilePath().c_str(),
                 told.c_str(), static_cast<long>(settings), map.c_str(), locks.c_str(),
-                std::string(profile.begin(), profile.end()).c_str());
+                std::string(profile.begin(), profile.end()).c_str(), box.c_str());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -141,7 +149,14 @@ struct Scene {
     std::vector<std::string> sandbox; // the unshare options of a sandbox, none without one
     bool mapsNobody = false;          // a sandbox of plain `unshare -U`, whose map is empty
     std::string cannot;               // why the layout cannot be built here
-    std::vector<std::pair<std::string, std::string>> kept; // files of others' and their bytes
+    std::vector<std::pair<std::string, std::string>> kept; // files left as they were, and bytes
+    std::vector<std::string> links;                        // links left as they were
+    struct Written {
+        std::string path;
+        std::string text; // held afterwards
+        time_t before;    // its time of change before: a save gives it a later one
+    };
+    std::vector<Written> rewritten;
 
     // Whether the child runs in a user namespace of its own.
     bool InNamespace() const { return mapsNobody || !sandbox.empty(); }
@@ -182,6 +197,7 @@ struct Scene {
         const uid_t uid = owner < 0 ? player : static_cast<uid_t>(owner);
         const gid_t gid = owner < 0 ? group : static_cast<gid_t>(owner);
         if (::symlink(to.c_str(), path.c_str()) == 0 && ::lchown(path.c_str(), uid, gid) == 0) {
+            links.push_back(path);
             return true;
         }
         return Cannot("a link of another user's needs root");
@@ -192,24 +208,57 @@ struct Scene {
         return std::system((command + " 2>/dev/null").c_str()) == 0 ||
                Cannot("no access lists here (setfacl missing, or the file system has none)");
     }
-    // Another user's pref.dat holding a profile of that name, as that user keeps it (0644): a
-    // file no child may read, write or replace.
-    bool OthersPrefFile(const std::string& below, const std::u16string& name, uid_t owner) {
+    // A pref.dat of `owner`'s (the player unless named) holding a profile of that name.
+    bool PrefFile(const std::string& below, const std::u16string& name, int owner = -1,
+                  mode_t mode = 0600) {
         const std::string path = top + below;
         {
             QCPref prefs;
             prefs.SetFilePath(path);
-            if (!prefs.AddProfile(name) || !prefs.SelectProfile(0) || !prefs.Save()) {
+            if (!prefs.Load() || !prefs.AddProfile(name) || !prefs.SelectProfile(0) ||
+                !prefs.Save()) {
                 return Cannot("no pref.dat could be made at " + path);
             }
         }
         std::error_code ignored;
         fs::remove(path + ".lock", ignored);
-        if (::chown(path.c_str(), owner, owner) != 0 || ::chmod(path.c_str(), 0644) != 0) {
+        const uid_t uid = owner < 0 ? player : static_cast<uid_t>(owner);
+        if (::chown(path.c_str(), uid, owner < 0 ? group : uid) != 0 ||
+            ::chmod(path.c_str(), mode) != 0) {
             return Cannot("a file of another user's needs root");
         }
-        kept.emplace_back(path, tovina::test::ReadFile(path));
         return true;
+    }
+    // Another user's pref.dat holding a profile of that name, as that user keeps it (0644): a
+    // file no child may read, write or replace.
+    bool OthersPrefFile(const std::string& below, const std::u16string& name, uid_t owner) {
+        if (!PrefFile(below, name, static_cast<int>(owner), 0644)) {
+            return false;
+        }
+        Keep(below);
+        return true;
+    }
+    // A settings file of `owner`'s (the player unless named) holding the value "Synced".
+    bool SettingsFile(const std::string& below, int owner = -1) {
+        const std::string path = top + below;
+        tovina::test::WriteFile(path, "# registry key values: name, type, bytes in hex\n"
+                                      "Synced\t4\t01000000\n");
+        const uid_t uid = owner < 0 ? player : static_cast<uid_t>(owner);
+        return (::chown(path.c_str(), uid, owner < 0 ? group : uid) == 0 &&
+                ::chmod(path.c_str(), owner < 0 ? 0600 : 0644) == 0) ||
+               Cannot("a file of another user's needs root");
+    }
+    // A file a save must leave as it is.
+    void Keep(const std::string& below) {
+        kept.emplace_back(top + below, tovina::test::ReadFile(top + below));
+    }
+    // A file a save must write, dated back a day so that the write shows, and a text it must
+    // hold then.
+    void Rewritten(const std::string& below, const std::string& text) {
+        const timespec dayAgo{::time(nullptr) - 86400, 0};
+        const timespec times[2] = {dayAgo, dayAgo};
+        ::utimensat(AT_FDCWD, (top + below).c_str(), times, AT_SYMLINK_NOFOLLOW);
+        rewritten.push_back({top + below, text, dayAgo.tv_sec});
     }
     bool Cannot(const std::string& why) {
         cannot = why;
@@ -226,6 +275,8 @@ struct Layout {
     std::vector<std::string> told;    // what the output says ("{top}" stands for the top folder,
                                       // "{uid}" for the player's id)
     std::vector<std::string> untold = {}; // what it never says
+    const char* named = nullptr; // the name the game gives pref.dat, below top, where the file
+                                 // saved is another (the player's link leads there)
 };
 
 void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
@@ -238,7 +289,8 @@ std::vector<std::string> FilesNamed(const std::string& top, const std::string& n
          it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (it->path().filename() == "tmp" && it->path().parent_path() == top) {
             it.disable_recursion_pending();
-        } else if (it->path().filename() == name && it->is_regular_file()) {
+        } else if (it->path().filename() == name &&
+                   it->symlink_status().type() == fs::file_type::regular) {
             found.push_back(it->path().string());
         }
     }
@@ -253,6 +305,38 @@ std::string Replaced(std::string text, const Scene& scene) {
         text.replace(at, 5, std::to_string(scene.player));
     }
     return text;
+}
+
+// The folder of pref.dat and the settings' key folder, below the top.
+const std::string kSaves = "/home/.local/share/Qeldar Games/Tovina";
+const std::string kKey = "/home/.config/tovina-registry/HKEY_CURRENT_USER/Software/" +
+                         win32::EncodeFileName("Qeldar Games") + "/" +
+                         win32::EncodeFileName("Tovina Cafe");
+
+// pref.dat and the settings file kept in the player's ~/sync (pref.dat with the profile "synced",
+// the settings with the value "Synced"), and links of linkOwner's (the player unless named) in
+// their places to prefTo and settingsTo (below the top when they start with '/', else relative).
+bool SyncedFiles(Scene& s, const std::string& prefTo, const std::string& settingsTo,
+                 int linkOwner = -1) {
+    return s.Folder(kSaves, 0700) && s.Folder(kKey, 0700) && s.Folder("/home/sync", 0700) &&
+           s.PrefFile("/home/sync/pref.dat", u"synced") && s.SettingsFile("/home/sync/@values") &&
+           s.Link(prefTo, kSaves + "/pref.dat", linkOwner) &&
+           s.Link(settingsTo, kKey + "/@values", linkOwner);
+}
+
+// The synced files as a save must leave them: written anew, holding the profile and the value
+// the child saved.
+bool WrittenThrough(Scene& s) {
+    s.Rewritten("/home/sync/pref.dat", std::string("s\0y\0n\0c\0e\0d\0", 12));
+    s.Rewritten("/home/sync/@values", "ScreenMode");
+    return true;
+}
+
+// The synced files as a refused link must leave them: untouched.
+bool Untouched(Scene& s) {
+    s.Keep("/home/sync/pref.dat");
+    s.Keep("/home/sync/@values");
+    return true;
 }
 
 const std::vector<Layout>& Layouts() {
@@ -661,6 +745,135 @@ const std::vector<Layout>& Layouts() {
              {"{top}/home/.local can be written by a user this user namespace does not map (an "
               "entry of its access list, which may be the player's own but cannot be told from "
               "another user's)"}},
+            // The player's own link in pref.dat's or the settings file's place keeps its place,
+            // and the file it leads to is read and written; any other link is told, and it and
+            // what it leads to stay as they are.
+            {"OwnLinksToASyncedFolder",
+             "pref.dat and the settings file links the player made to ~/sync",
+             [](Scene& s) {
+                 return SyncedFiles(s, "/home/sync/pref.dat", "/home/sync/@values") &&
+                        WrittenThrough(s);
+             },
+             "/home/sync",
+             "/home/sync",
+             {"profile=synced\n"},
+             {"warning"},
+             "/home/.local/share/Qeldar Games/Tovina/pref.dat"},
+            {"OwnRelativeLinks",
+             "pref.dat and the settings file relative links the player made to ~/sync",
+             [](Scene& s) {
+                 return SyncedFiles(s, "../../../../sync/pref.dat",
+                                    "../../../../../../sync/@values") &&
+                        WrittenThrough(s);
+             },
+             "/home/sync",
+             "/home/sync",
+             {"profile=synced\n"},
+             {"warning"},
+             "/home/.local/share/Qeldar Games/Tovina/pref.dat"},
+            {"OwnLinkChains",
+             "pref.dat and the settings file links the player made to links of the player's in "
+             "~/sync",
+             [](Scene& s) {
+                 return SyncedFiles(s, "/home/sync/pref.lnk", "/home/sync/values.lnk") &&
+                        s.Link("pref.dat", "/home/sync/pref.lnk") &&
+                        s.Link("@values", "/home/sync/values.lnk") && WrittenThrough(s);
+             },
+             "/home/sync",
+             "/home/sync",
+             {"profile=synced\n"},
+             {"warning"},
+             "/home/.local/share/Qeldar Games/Tovina/pref.dat"},
+            {"MapsNobodyWithOwnLinks",
+             "plain unshare -U, pref.dat and the settings file links the player made to ~/sync",
+             [](Scene& s) {
+                 s.mapsNobody = true;
+                 return SyncedFiles(s, "/home/sync/pref.dat", "/home/sync/@values") &&
+                        WrittenThrough(s);
+             },
+             "/home/sync",
+             "/home/sync",
+             {"profile=synced\n"},
+             {"warning"},
+             "/home/.local/share/Qeldar Games/Tovina/pref.dat"},
+            {"LinksToAFolder",
+             "pref.dat and the settings file links the player made to the folder ~/sync",
+             [](Scene& s) {
+                 return s.Folder(kSaves, 0700) && s.Folder(kKey, 0700) &&
+                        s.Folder("/home/sync", 0700) &&
+                        s.Link("/home/sync", kSaves + "/pref.dat") &&
+                        s.Link("/home/sync", kKey + "/@values");
+             },
+             "",
+             "",
+             {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link to a folder, "
+              "{top}/home/sync.\n",
+              "warning: the settings cannot be kept ({top}" + kKey +
+                      "/@values is a link to a folder, {top}/home/sync)"}},
+            {"DanglingLinks",
+             "pref.dat and the settings file links the player made to files not there (yet)",
+             [](Scene& s) {
+                 return s.Folder(kSaves, 0700) && s.Folder(kKey, 0700) &&
+                        s.Folder("/home/sync", 0700) &&
+                        s.Link("/home/sync/pref.dat", kSaves + "/pref.dat") &&
+                        s.Link("/home/sync/@values", kKey + "/@values");
+             },
+             "",
+             "",
+             {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link to "
+              "{top}/home/sync/pref.dat, which is not there.\n",
+              "warning: the settings cannot be kept ({top}" + kKey + "/@values is a link to " +
+                      "{top}/home/sync/@values, which is not there)"}},
+            {"LinksInFoldersOthersMayWrite",
+             "pref.dat a link to the player's link in a shared sticky folder, the settings "
+             "file a link of the player's in a key folder everyone may write",
+             [](Scene& s) {
+                 return s.Folder("/shared", 01777) &&
+                        SyncedFiles(s, "/shared/pd", "/home/sync/@values") &&
+                        s.Link("/home/sync/pref.dat", "/shared/pd") && s.Folder(kKey, 0777) &&
+                        Untouched(s);
+             },
+             "",
+             "",
+             {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link that is not "
+              "followed: {top}/shared can be written by other users.\n",
+              "warning: the settings cannot be kept ({top}" + kKey +
+                      "/@values is a link that is not followed: {top}" + kKey +
+                      " can be written by other users)"}},
+            {"LinksAnotherUserMade",
+             "pref.dat and the settings file links mate made to the player's ~/sync",
+             [](Scene& s) {
+                 return SyncedFiles(s, "/home/sync/pref.dat", "/home/sync/@values", kMate) &&
+                        Untouched(s);
+             },
+             "",
+             "",
+             {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link another "
+              "user made.\n",
+              "warning: the settings cannot be kept ({top}" + kKey +
+                      "/@values is a link another user made)"},
+             {"profile=synced"}},
+            {"LinksToAnotherUsersFiles",
+             "pref.dat and the settings file links the player made to mate's files in mate's "
+             "0755 folder",
+             [](Scene& s) {
+                 return s.Folder("/mate/saves", 0755, kMate) && s.Folder("/mate", 0755, kMate) &&
+                        s.OthersPrefFile("/mate/saves/pref.dat", u"mate", kMate) &&
+                        s.SettingsFile("/mate/saves/@values", kMate) &&
+                        (s.Keep("/mate/saves/@values"), true) && s.Folder(kSaves, 0700) &&
+                        s.Folder(kKey, 0700) &&
+                        s.Link("/mate/saves/pref.dat", kSaves + "/pref.dat") &&
+                        s.Link("/mate/saves/@values", kKey + "/@values");
+             },
+             "",
+             "",
+             {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link that is not "
+              "followed: {top}/mate belongs to another user.\n",
+              "warning: the settings cannot be kept ({top}" + kKey +
+                      "/@values is a link that is not followed: {top}/mate belongs to another "
+                      "user)",
+              "profile=unknown\n"},
+             {"profile=mate"}},
     };
     return layouts;
 }
@@ -790,11 +1003,23 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     }
 
     std::vector<std::string> saves = FilesNamed(scene.top, "pref.dat");
+    std::vector<std::string> settings = FilesNamed(scene.top, "@values");
     for (const auto& [path, bytes] : scene.kept) {
         EXPECT_EQ(tovina::test::ReadFile(path), bytes) << path << " was changed: " << said;
         saves.erase(std::remove(saves.begin(), saves.end(), path), saves.end());
+        settings.erase(std::remove(settings.begin(), settings.end(), path), settings.end());
     }
-    const std::vector<std::string> settings = FilesNamed(scene.top, "@values");
+    for (const std::string& link : scene.links) {
+        EXPECT_TRUE(fs::is_symlink(link)) << link << " is no longer a link: " << said;
+    }
+    for (const Scene::Written& file : scene.rewritten) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(file.path.c_str(), &info), 0) << file.path;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << file.path;
+        EXPECT_GT(info.st_mtime, file.before) << file.path << " was not written: " << said;
+        EXPECT_NE(tovina::test::ReadFile(file.path).find(file.text), std::string::npos)
+                << file.path << " lacks " << file.text;
+    }
     if (std::string(layout.saves).empty()) {
         EXPECT_TRUE(saves.empty()) << "saved at " << saves.front();
         EXPECT_NE(said.find("saved=0"), std::string::npos) << said;
@@ -802,7 +1027,8 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     } else {
         const std::string expected = scene.top + layout.saves + "/pref.dat";
         EXPECT_EQ(saves, std::vector<std::string>{expected}) << said;
-        EXPECT_NE(said.find("saved=1\npath=" + expected + "\ntold=\n"), std::string::npos) << said;
+        const std::string named = layout.named != nullptr ? scene.top + layout.named : expected;
+        EXPECT_NE(said.find("saved=1\npath=" + named + "\ntold=\n"), std::string::npos) << said;
     }
     if (std::string(layout.settings).empty()) {
         EXPECT_TRUE(settings.empty()) << "settings kept at " << settings.front();
