@@ -108,6 +108,15 @@ constexpr TutorialScriptData kScripts[] = {
          kDayOneItemFlags, static_cast<int32_t>(std::size(kDayOneItemTypes))},
 };
 
+void AddNames(const char* const (&names)[16], std::set<std::string>& out) {
+    for (const char* name : names) {
+        if (name == nullptr) {
+            break;
+        }
+        out.insert(name);
+    }
+}
+
 } // namespace
 
 const TutorialScriptData* FindTutorialScript(int32_t key) {
@@ -117,4 +126,17 @@ const TutorialScriptData* FindTutorialScript(int32_t key) {
         }
     }
     return nullptr;
+}
+
+std::set<std::string> ScriptObjects(const TutorialScriptData& script) {
+    std::set<std::string> names;
+    for (int32_t i = 0; i < script.stepCount; ++i) {
+        const TutorialStep& step = script.steps[i];
+        AddNames(step.blockObjects, names);
+        AddNames(step.unblockObjects, names);
+        if (step.click != nullptr) {
+            names.insert(step.click);
+        }
+    }
+    return names;
 }

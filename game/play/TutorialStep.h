@@ -7,6 +7,8 @@
 // names at the first null.
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 struct TutorialStep {
     int32_t awaits = 0;
@@ -34,3 +36,7 @@ struct TutorialScriptData {
 
 // The script of that key, or null when the key has none (only career day 1 has one).
 const TutorialScriptData* FindTutorialScript(int32_t key);
+
+// The objects a script controls: every name it holds back, lets through or clicks itself. A click
+// on any other object is never held back while the script runs.
+std::set<std::string> ScriptObjects(const TutorialScriptData& script);

@@ -14,6 +14,7 @@
 
 #include "tests/tools/SampleArchives.h"
 #include "tools/cafegen/LevelTable.h"
+#include "tools/cafegen/TutorialScene.h"
 
 namespace {
 
@@ -59,9 +60,14 @@ TEST_F(CareerLevels, EveryDayAndSurvivalCafeIsPackedWithItsCafesSceneAndObjects)
         pugi::xml_node root = Open(level.member, document);
         ASSERT_STREQ(root.name(), "level");
         const std::string scene = root.attribute("doc").value();
-        // Every level of a café plays in the same room, and no two cafés share one.
-        auto [known, fresh] = sceneOfCafe.emplace(level.cafe, scene);
-        EXPECT_EQ(known->second, scene) << "café " << level.cafe;
+        // Every level of a café plays in the same room, and no two cafés share one; the
+        // tutorial's day plays in café 1's room cut to the objects its script controls.
+        if (level.member == "cfg\\l1.xml") {
+            EXPECT_EQ(scene, TutorialSceneMember());
+        } else {
+            auto [known, fresh] = sceneOfCafe.emplace(level.cafe, scene);
+            EXPECT_EQ(known->second, scene) << "café " << level.cafe;
+        }
         pugi::xml_document sceneDocument;
         pugi::xml_node sceneRoot = Open(scene, sceneDocument);
         ASSERT_TRUE(sceneRoot);

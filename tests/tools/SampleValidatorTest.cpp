@@ -602,15 +602,39 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "239 x 35 at its largest) covers the bubble \"status_bubble_worker01\" (223 130 64 "
              "x 55)"},
             {"a chain bonus's text under the tutorial's hint panel on the first day", "data",
-             "cfg\\scene.xml", "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-105\"",
+             "cfg\\scene_tutorial.xml", "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-105\"",
              "<part name=\"bonus\" offs_x=\"-250\" offs_y=\"-85\"",
-             "cfg\\scene.xml: object \"client04\": its \"bonus\" popup's text box (440 425 "
-             "239 x 35 at its largest) lies under the tutorial's panel \"hud/tutorial1\" (365 "
-             "445 230 x 150), which cuts it on the tutorial's day"},
+             "cfg\\scene_tutorial.xml: object \"client04\": its \"bonus\" popup's text box (440 "
+             "425 239 x 35 at its largest) lies under the tutorial's panel \"hud/tutorial1\" "
+             "(365 445 230 x 150), which cuts it on the tutorial's day"},
             {"variables set by the screen's board", "loc", "cfg\\loc.xml", "Money: $%score%",
              "Money: $%money%",
              "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/day_score\": uses the "
              "text variable \"money\", which the board of \"career_menu\" does not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, false);
+    }
+}
+
+// The tutorial's script holds back every object of the first day's café that a click can reach:
+// a café with one it never names is refused, as café 1's whole room (with the coffee machine and
+// the seated table) would be.
+TEST_F(SampleValidation, TheFirstDaysCafeHoldsOnlyObjectsItsTutorialControls) {
+    const Case cases[] = {
+            {"café 1's whole room on the first day", "data", "cfg\\l1.xml",
+             "doc=\"cfg\\scene_tutorial.xml\"", "doc=\"cfg\\scene.xml\"",
+             "cfg\\scene.xml: object \"coffeemachine\": takes clicks on the first day, but the "
+             "tutorial's script never holds it back: a click on it out of turn runs the step that "
+             "awaits a click, and the tutorial then waits for ever"},
+            {"a clickable thing added to the tutorial's café", "data", "cfg\\scene_tutorial.xml",
+             "<object class=\"trash_bin\" name=\"trash_bin\"",
+             "<object class=\"pickable\" name=\"cash_desk\" pos_x=\"32\" pos_y=\"560\" "
+             "rgn=\"32 560 88 560 88 590 32 590\"><point owner=\"boss\" direction=\"l\" "
+             "offs_x=\"128\" offs_y=\"544\"/></object>"
+             "<object class=\"trash_bin\" name=\"trash_bin\"",
+             "cfg\\scene_tutorial.xml: object \"cash_desk\": takes clicks on the first day"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -641,9 +665,9 @@ TEST_F(SampleValidation, TheTutorialsPanelsAreJudgedOnTheFirstDayOnly) {
 TEST_F(SampleValidation, EachWordRuleFailsOnTextsThatBreakIt) {
     const Case cases[] = {
             {"a briefing pairing a guest with a product it never wants", "loc", "cfg\\loc.xml",
-             "First a lady wants cake; students want coffee.", "Take the coffee to the lady.",
-             "cfg\\loc.xml: loc \"breif_text_l01\": its sentence \"Take the coffee to the lady\" "
-             "pairs guests and products as cfg\\l1.xml does not: no lady wants coffee"},
+             "First a lady wants cake; students want juice.", "Take the juice to the lady.",
+             "cfg\\loc.xml: loc \"breif_text_l01\": its sentence \"Take the juice to the lady\" "
+             "pairs guests and products as cfg\\l1.xml does not: no lady wants juice"},
             {"a briefing naming guests the day does not bring", "data", "cfg\\l1.xml",
              "event=\"student\"", "event=\"gent\"",
              "cfg\\loc.xml: loc \"breif_text_l01\": names \"students\", but cfg\\l1.xml brings "

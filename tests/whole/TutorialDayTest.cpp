@@ -2,14 +2,19 @@
 // the real board, HUD, clients, boss and workers: the comic before the day, then every one of the
 // 49 steps reached in order by the input each asks for (clicks on the named objects, a hint page
 // closed, the mini-game's enabled item thrown away), the day played to its end, the debriefing
-// (its golden frame, each earned achievement in colour) and the records in pref.dat.
+// (its golden frame, each earned achievement in colour) and the records in pref.dat. Played again
+// with a click on every object of the café that the step in play does not let through, before
+// each input: none of them sends the boss or runs a step, and the tutorial still ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/scene/ItemRegistry.h"
+#include "engine/scene/QCPickItem.h"
 #include "engine/widgets/QCCandyWidget.h"
 #include "framework/base/IntRect.h"
 #include "game/app/QCEngine3.h"
@@ -93,115 +98,138 @@ double ColouredShare(const host::Frame& frame, const Dovra::IntRect& rect) {
     return all == 0 ? 0.0 : static_cast<double>(coloured) / all;
 }
 
+// From a first start to career day 1 in play: a profile, the book's Play, the three comic pages
+// before the day, the briefing's Start.
+void StartDayOne(WholeGameKit& k) {
+    QCEngine3& game = k.Game();
+    ASSERT_TRUE(k.CreateFirstProfile(u"Mira"));
+    ASSERT_TRUE(k.Click("main_menu/career"));
+    ASSERT_TRUE(k.UpdateUntil(
+            [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); }, 300));
+    ASSERT_TRUE(k.Updates(40));
+    ASSERT_TRUE(k.Click("career_menu/right_page/play_button"));
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_TRUE(k.UpdateUntil(
+                [&] {
+                    return k.Shows("career_menu/comix/next_button") &&
+                           !game.mainMenuBoard->IsTurning();
+                },
+                300))
+                << "comic page " << page;
+        ASSERT_TRUE(k.Updates(5));
+        ASSERT_TRUE(k.Click("career_menu/comix/next_button"));
+        ASSERT_TRUE(k.Updates(5));
+    }
+    ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 1000));
+    ASSERT_TRUE(k.Updates(50));
+    QCBoard_Game3& board = *game.gameBoard;
+    ASSERT_EQ(board.loadedLevel, 1);
+    ASSERT_TRUE(board.tutorial->HasScript());
+    EXPECT_EQ(board.tutorial->NextStep(), 1) << "the first step ran as the day loaded";
+    ASSERT_TRUE(k.Click("game/briefingdlg/start"));
+    ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
+    // The briefing takes the clicks over the café until it has faded out.
+    ASSERT_TRUE(k.UpdateUntil([&] { return !k.Shows("game/briefingdlg"); }, 300));
+}
+
+// Gives the input of every move in turn, `beforeEachMove` first, and waits until the script has
+// gone past the move's step, then until it has ended. `seen` gets every step the script stood at
+// after an update, in order (49 once it has ended).
+void PlayTheTutorial(WholeGameKit& k, const std::function<void()>& beforeEachMove,
+                     std::vector<int>& seen) {
+    QCBoard_Game3& board = *k.Game().gameBoard;
+    TutorialScript& script = *board.tutorial;
+    seen = {script.NextStep()};
+    auto note = [&] {
+        const int next = script.HasScript() ? script.NextStep() : 49;
+        if (next != seen.back()) {
+            seen.push_back(next);
+        }
+    };
+    CafePlayer player(k);
+    for (const Move& move : kMoves) {
+        SCOPED_TRACE("step " + std::to_string(move.step) + ": " + move.target);
+        if (move.act == Act::MiniGame) {
+            // The row comes to rest: its items slide over the café until then.
+            ASSERT_TRUE(k.Updates(300));
+        }
+        ASSERT_NO_FATAL_FAILURE(beforeEachMove());
+        note();
+        switch (move.act) {
+        case Act::Wait:
+            break;
+        case Act::Click:
+            ASSERT_TRUE(k.ClickItem(move.target));
+            break;
+        case Act::ClosePage:
+            ASSERT_TRUE(k.Click("game/hud/" + std::string(move.target)));
+            break;
+        case Act::WorkerReady: {
+            auto* worker = dynamic_cast<QCWorker*>(FindItem(move.target));
+            ASSERT_NE(worker, nullptr);
+            ASSERT_TRUE(k.UpdateUntil(
+                    [&] {
+                        note();
+                        return worker->state == WorkerState::Ready;
+                    },
+                    2000));
+            continue;
+        }
+        case Act::ServeOne: {
+            bool served = false;
+            for (const char* name : {"client02", "client03", "client04"}) {
+                auto* client = dynamic_cast<QCClient*>(FindItem(name));
+                if (!served && client != nullptr && client->visible &&
+                    client->state == ClientState::Waiting) {
+                    player.Serve(*client);
+                    served = true;
+                }
+            }
+            ASSERT_TRUE(served) << "no client waits";
+            break;
+        }
+        case Act::MiniGame: {
+            QCMiniGame* miniGame = board.miniGame;
+            ASSERT_NE(miniGame, nullptr);
+            // The one enabled item is thrown away.
+            QCCandyWidget* enabled = nullptr;
+            for (const QCMiniGame::Item& item : miniGame->Row()) {
+                if (!item.widget->disabled) {
+                    enabled = item.widget;
+                }
+            }
+            ASSERT_NE(enabled, nullptr) << "no enabled item in the row";
+            ASSERT_TRUE(k.Click(enabled));
+            break;
+        }
+        }
+        ASSERT_TRUE(k.UpdateUntil(
+                [&] {
+                    note();
+                    return seen.back() > move.step;
+                },
+                3000))
+                << "the tutorial stayed at step " << seen.back();
+    }
+    ASSERT_TRUE(k.UpdateUntil(
+            [&] {
+                note();
+                return !script.HasScript();
+            },
+            3000));
+}
+
 TEST(WholeTutorial, DayOneRunsEveryTutorialStepInOrderAndEnds) {
     WholeGameKit kit;
     int dayMoney = 0;
     kit.Play([&](WholeGameKit& k) {
         QCEngine3& game = k.Game();
-        ASSERT_TRUE(k.CreateFirstProfile(u"Mira"));
-        ASSERT_TRUE(k.Click("main_menu/career"));
-        ASSERT_TRUE(k.UpdateUntil(
-                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
-                300));
-        ASSERT_TRUE(k.Updates(40));
-        ASSERT_TRUE(k.Click("career_menu/right_page/play_button"));
-        // Three comic pages come before the first day.
-        for (int page = 0; page < 3; ++page) {
-            ASSERT_TRUE(k.UpdateUntil(
-                    [&] {
-                        return k.Shows("career_menu/comix/next_button") &&
-                               !game.mainMenuBoard->IsTurning();
-                    },
-                    300))
-                    << "comic page " << page;
-            ASSERT_TRUE(k.Updates(5));
-            ASSERT_TRUE(k.Click("career_menu/comix/next_button"));
-            ASSERT_TRUE(k.Updates(5));
-        }
-        ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 1000));
-        ASSERT_TRUE(k.Updates(50));
+        ASSERT_NO_FATAL_FAILURE(StartDayOne(k));
         QCBoard_Game3& board = *game.gameBoard;
-        ASSERT_EQ(board.loadedLevel, 1);
-        TutorialScript& script = *board.tutorial;
-        ASSERT_TRUE(script.HasScript());
-        EXPECT_EQ(script.NextStep(), 1) << "the first step ran as the day loaded";
-        ASSERT_TRUE(k.Click("game/briefingdlg/start"));
-        ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
-
         // Every step the script runs, as seen after each update: never back, never a skip.
-        std::vector<int> seen = {script.NextStep()};
-        auto note = [&] {
-            const int next = script.HasScript() ? script.NextStep() : 49;
-            if (next != seen.back()) {
-                seen.push_back(next);
-            }
-        };
-        CafePlayer player(k);
-        for (const Move& move : kMoves) {
-            SCOPED_TRACE("step " + std::to_string(move.step) + ": " + move.target);
-            switch (move.act) {
-            case Act::Wait:
-                break;
-            case Act::Click:
-                ASSERT_TRUE(k.ClickItem(move.target));
-                break;
-            case Act::ClosePage:
-                ASSERT_TRUE(k.Click("game/hud/" + std::string(move.target)));
-                break;
-            case Act::WorkerReady: {
-                auto* worker = dynamic_cast<QCWorker*>(FindItem(move.target));
-                ASSERT_NE(worker, nullptr);
-                ASSERT_TRUE(k.UpdateUntil(
-                        [&] {
-                            note();
-                            return worker->state == WorkerState::Ready;
-                        },
-                        2000));
-                continue;
-            }
-            case Act::ServeOne: {
-                bool served = false;
-                for (const char* name : {"client02", "client03", "client04"}) {
-                    auto* client = dynamic_cast<QCClient*>(FindItem(name));
-                    if (!served && client != nullptr && client->visible &&
-                        client->state == ClientState::Waiting) {
-                        player.Serve(*client);
-                        served = true;
-                    }
-                }
-                ASSERT_TRUE(served) << "no client waits";
-                break;
-            }
-            case Act::MiniGame: {
-                QCMiniGame* miniGame = board.miniGame;
-                ASSERT_NE(miniGame, nullptr);
-                // The row comes to rest, then the one enabled item is thrown away.
-                ASSERT_TRUE(k.Updates(300));
-                QCCandyWidget* enabled = nullptr;
-                for (const QCMiniGame::Item& item : miniGame->Row()) {
-                    if (!item.widget->disabled) {
-                        enabled = item.widget;
-                    }
-                }
-                ASSERT_NE(enabled, nullptr) << "no enabled item in the row";
-                ASSERT_TRUE(k.Click(enabled));
-                break;
-            }
-            }
-            ASSERT_TRUE(k.UpdateUntil(
-                    [&] {
-                        note();
-                        return seen.back() > move.step;
-                    },
-                    3000))
-                    << "the tutorial stayed at step " << seen.back();
-        }
-        ASSERT_TRUE(k.UpdateUntil(
-                [&] {
-                    note();
-                    return !script.HasScript();
-                },
-                3000));
+        std::vector<int> seen;
+        ASSERT_NO_FATAL_FAILURE(PlayTheTutorial(
+                k, [] {}, seen));
         // Steps that ran in one update: each one after the first follows at once (it awaits no
         // event and the step before it has no delay, or it awaits the boss sent by the click the
         // step before made itself).
@@ -252,6 +280,56 @@ TEST(WholeTutorial, DayOneRunsEveryTutorialStepInOrderAndEnds) {
     EXPECT_GE(dayMoney, 60) << "the day's goal";
     EXPECT_EQ(stored.GetProfile().careerDay, 2);
     EXPECT_GT(stored.GetProfile().bestMoney[1], 0);
+}
+
+// At every step the script stands at, a real click on each object of the café that the step does
+// not let through (one the script holds back, or one it never names) reaches the board and does
+// nothing: the boss is not sent there and no step that awaits a click runs. The tutorial then
+// plays to its end as before.
+TEST(WholeTutorial, AClickOnAnObjectTheStepDoesNotNeedDoesNothingAtEveryStep) {
+    WholeGameKit kit;
+    kit.Play([&](WholeGameKit& k) {
+        ASSERT_NO_FATAL_FAILURE(StartDayOne(k));
+        TutorialScript& script = *k.Game().gameBoard->tutorial;
+        const TutorialScriptData& day = *FindTutorialScript(1);
+        const std::set<std::string> controlled = ScriptObjects(day);
+        int clicks = 0;
+        auto clickOutOfTurn = [&] {
+            for (const auto& [name, item] : PickItems()) {
+                if (!script.HasScript() || !item->visible || !item->active ||
+                    (controlled.count(name) != 0 && script.IsObjectAllowed(name))) {
+                    continue;
+                }
+                SCOPED_TRACE("a click on " + name + " at step " +
+                             std::to_string(script.NextStep()));
+                QCBoss* boss = SceneBoss();
+                ASSERT_NE(boss, nullptr);
+                const int step = script.NextStep();
+                const int counted = item->clickCount;
+                const auto sent = [&] {
+                    return std::count(boss->targets.begin(), boss->targets.end(), item);
+                };
+                const auto sentBefore = sent();
+                ASSERT_TRUE(k.ClickItem(name));
+                // The board takes the click in an update and acts on it at the end of the next.
+                ASSERT_TRUE(k.UpdateUntil([&] { return item->clickCount > counted; }, 10))
+                        << "the click never reached the board";
+                ASSERT_TRUE(k.Updates(1));
+                EXPECT_LE(sent(), sentBefore) << "the boss was sent";
+                for (int ran = step; script.HasScript() && ran < script.NextStep(); ++ran) {
+                    const bool ownClick = ran > 0 && day.steps[ran - 1].click != nullptr;
+                    EXPECT_FALSE(day.steps[ran].awaits == TUTORIAL_BOSS_SENT && !ownClick)
+                            << "step " << ran << ", which awaits a click, ran";
+                }
+                ++clicks;
+            }
+        };
+        std::vector<int> seen;
+        ASSERT_NO_FATAL_FAILURE(PlayTheTutorial(k, clickOutOfTurn, seen));
+        EXPECT_EQ(seen.back(), 49);
+        // Nine objects, most of them held back at each of the 32 inputs.
+        EXPECT_GT(clicks, 200);
+    });
 }
 
 } // namespace

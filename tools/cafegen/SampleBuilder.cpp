@@ -10,6 +10,7 @@
 #include "tools/cafegen/ArtSets.h"
 #include "tools/cafegen/CafeLooks.h"
 #include "tools/cafegen/LevelTable.h"
+#include "tools/cafegen/TutorialScene.h"
 #include "tools/cafegen/WideXml.h"
 
 namespace fs = std::filesystem;
@@ -52,8 +53,8 @@ bool SampleBuilder::Build(const std::string& sourceFolder, SampleFiles& out) {
     if (!CopySources(sourceFolder, out)) {
         return false;
     }
-    // Cafés 2 and 3 and the days after the hand-written ones are made from café 1's scene, when
-    // the sources have one.
+    // Cafés 2 and 3, the tutorial's café and the days after the hand-written ones are made from
+    // café 1's scene, when the sources have one.
     std::string scene;
     fs::path scenePath = fs::path(sourceFolder) / "data" / "cfg" / "scene.xml";
     std::error_code code;
@@ -62,7 +63,8 @@ bool SampleBuilder::Build(const std::string& sourceFolder, SampleFiles& out) {
         if (!ReadFile(scenePath, scene)) {
             return Fail(scenePath.string() + ": cannot be read");
         }
-        if (!BuildCafeScenes(scene, out, error) || !BuildLevels(scene, out, error)) {
+        if (!BuildCafeScenes(scene, out, error) || !BuildTutorialScene(scene, out, error) ||
+            !BuildLevels(scene, out, error)) {
             return Fail(error);
         }
     }

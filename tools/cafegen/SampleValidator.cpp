@@ -21,6 +21,7 @@
 #include "tools/cafegen/NameRules.h"
 #include "tools/cafegen/PictureRules.h"
 #include "tools/cafegen/PopupRules.h"
+#include "tools/cafegen/TutorialRules.h"
 #include "tools/cafegen/UpgradeRules.h"
 #include "tools/cafegen/WishRules.h"
 #include "tools/cafegen/WordRules.h"
@@ -59,9 +60,6 @@ const std::vector<std::string> MARKER_PARTS = {"cash", "bonus", "checkmark"};
 
 // The career's first day, played with the tutorial's script and hint pages.
 const std::string TUTORIAL_LEVEL = "cfg\\l1.xml";
-const std::vector<std::string> TUTORIAL_NAMES = {
-        "client_place02", "client_place03", "client_place04", "trash_bin", "tray",
-        "wash_stand",     "table01",        "table03",        "table04"};
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -1166,12 +1164,16 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
         }
     }
     if (file == TUTORIAL_LEVEL) {
-        for (const std::string& name : TUTORIAL_NAMES) {
+        for (const std::string& name : TutorialRules::ScriptObjects()) {
             if (!find(name)) {
                 Problem(sceneFile, "object " + Quoted(name),
                         "missing: the first day's tutorial points at it");
             }
         }
+        TutorialRules([&](const std::string& f, const std::string& element,
+                          const std::string& what) {
+            Problem(f, element, what);
+        }).CheckScene(sceneFile, scene);
         CheckTutorialEvents(file, level, skins);
     }
 }

@@ -3,6 +3,7 @@
 // items are fed once each, and play stopping clears everything.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,12 +78,15 @@ protected:
     TutorialScript script{&stage};
 };
 
-TEST_F(TutorialScriptTest, OnlyCareerDayOneHasAScriptOfFortyNineStepsAndEightItems) {
+TEST_F(TutorialScriptTest, OnlyCareerDayOneHasAScriptOfFortyNineStepsEightItemsAndNineObjects) {
     const TutorialScriptData* day1 = FindTutorialScript(1);
     ASSERT_NE(day1, nullptr);
     EXPECT_EQ(day1->stepCount, 49);
     EXPECT_EQ(std::vector<int32_t>(day1->itemTypes, day1->itemTypes + day1->itemCount),
               (std::vector<int32_t>{0, 0, 1, 0, 1, 1, 3, 1}));
+    // The objects it controls are the nine it holds back as the day starts.
+    EXPECT_EQ(ScriptObjects(*day1),
+              std::set<std::string>(kNineObjects.begin(), kNineObjects.end()));
     for (int key : {0, 2, 3, 59}) {
         EXPECT_EQ(FindTutorialScript(key), nullptr) << key;
         script.Load(key);
