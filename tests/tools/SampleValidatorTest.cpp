@@ -611,6 +611,15 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "Money: $%money%",
              "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/day_score\": uses the "
              "text variable \"money\", which the board of \"career_menu\" does not set"},
+            {"the book's result splash over the day's line", "data", "cfg\\ui.xml",
+             "name=\"fail_splash\" x=\"430\" y=\"152\"", "name=\"fail_splash\" x=\"430\" y=\"262\"",
+             "cfg\\ui.xml: element \"career_menu/fail_splash\": rests over the text "
+             "\"career_menu/career_dlg/right_page/brief_debrief\" (430 282 300 x 70) of its "
+             "board (the splash's box: 430 262 300 x 60)"},
+            {"the HUD's splash over a hint page's text", "data", "cfg\\ui.xml",
+             "name=\"goal_splash\" x=\"200\" y=\"270\"", "name=\"goal_splash\" x=\"200\" y=\"420\"",
+             "cfg\\ui.xml: element \"hud/goal_splash\": rests over the text "
+             "\"hud/tutorial1/hint_text\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
