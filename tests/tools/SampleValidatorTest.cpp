@@ -398,9 +398,9 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
              "cfg\\effect.xml: effect \"dlg_fade_in\" message \"onshow\": timer \"in\" never "
              "shows the owner (no DlgShow or EffectItemShow)"},
             {"data", "cfg\\ui.xml",
-             "name=\"minigame\" x=\"0\" y=\"0\" width=\"800\" height=\"600\" "
+             "name=\"minigame\" x=\"0\" y=\"0\" width=\"570\" height=\"600\" "
              "mousevisible=\"false\" visible=\"true\"",
-             "name=\"minigame\" x=\"0\" y=\"0\" width=\"800\" height=\"600\" "
+             "name=\"minigame\" x=\"0\" y=\"0\" width=\"570\" height=\"600\" "
              "mousevisible=\"false\" visible=\"false\"",
              "cfg\\ui.xml: dialog \"minigame\": must be visible: it shows with the HUD"},
             {"data", "cfg\\l1.xml", "<param name=\"0011\"/>", "<param name=\"0100\"/>",
