@@ -611,6 +611,11 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "Money: $%money%",
              "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/day_score\": uses the "
              "text variable \"money\", which the board of \"career_menu\" does not set"},
+            {"the restart box's variables set by the play board", "loc", "cfg\\loc.xml",
+             "Restart %played%?", "Restart %selectedday%?",
+             "cfg\\ui.xml: element \"dialogbox_2button text db01_text1_restlvl\": uses the text "
+             "variable \"selectedday\", which the board of \"dialogbox_2button\" does not set in "
+             "restlvl"},
             {"the book's result splash over the day's line", "data", "cfg\\ui.xml",
              "name=\"fail_splash\" x=\"430\" y=\"152\"", "name=\"fail_splash\" x=\"430\" y=\"262\"",
              "cfg\\ui.xml: element \"career_menu/fail_splash\": rests over the text "
