@@ -175,6 +175,11 @@ void QCBoard_Game3::OnLevelStart() {
     }
     SetTextVariable("cafe", GetCafeLevel());
     SetTextVariable("day", survival ? stageCounter : GetDayInCafe());
+    // The escape menu's one restart box, asked in both modes, names what it restarts.
+    if (engine != nullptr && engine->TextVariables() && engine->Texts()) {
+        engine->TextVariables()->SetText(
+                "played", engine->Texts()->Get(survival ? "lbl_played_run" : "lbl_played_day"));
+    }
     hud->Show();
     if (briefing != nullptr) {
         briefing->Show();

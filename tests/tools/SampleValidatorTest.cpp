@@ -398,9 +398,9 @@ TEST_F(SampleValidation, EachBrokenDocumentIsNamedWithItsElement) {
              "cfg\\effect.xml: effect \"dlg_fade_in\" message \"onshow\": timer \"in\" never "
              "shows the owner (no DlgShow or EffectItemShow)"},
             {"data", "cfg\\ui.xml",
-             "name=\"minigame\" x=\"0\" y=\"0\" width=\"800\" height=\"600\" "
+             "name=\"minigame\" x=\"0\" y=\"0\" width=\"570\" height=\"600\" "
              "mousevisible=\"false\" visible=\"true\"",
-             "name=\"minigame\" x=\"0\" y=\"0\" width=\"800\" height=\"600\" "
+             "name=\"minigame\" x=\"0\" y=\"0\" width=\"570\" height=\"600\" "
              "mousevisible=\"false\" visible=\"false\"",
              "cfg\\ui.xml: dialog \"minigame\": must be visible: it shows with the HUD"},
             {"data", "cfg\\l1.xml", "<param name=\"0011\"/>", "<param name=\"0100\"/>",
@@ -611,6 +611,20 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "Money: $%money%",
              "cfg\\ui.xml: element \"career_menu/career_dlg/right_page/day_score\": uses the "
              "text variable \"money\", which the board of \"career_menu\" does not set"},
+            {"the restart box's variables set by the play board", "loc", "cfg\\loc.xml",
+             "Restart %played%?", "Restart %selectedday%?",
+             "cfg\\ui.xml: element \"dialogbox_2button text db01_text1_restlvl\": uses the text "
+             "variable \"selectedday\", which the board of \"dialogbox_2button\" does not set in "
+             "restlvl"},
+            {"the book's result splash over the day's line", "data", "cfg\\ui.xml",
+             "name=\"fail_splash\" x=\"430\" y=\"152\"", "name=\"fail_splash\" x=\"430\" y=\"262\"",
+             "cfg\\ui.xml: element \"career_menu/fail_splash\": rests over the text "
+             "\"career_menu/career_dlg/right_page/brief_debrief\" (430 282 300 x 70) of its "
+             "board (the splash's box: 430 262 300 x 60)"},
+            {"the HUD's splash over a hint page's text", "data", "cfg\\ui.xml",
+             "name=\"goal_splash\" x=\"200\" y=\"270\"", "name=\"goal_splash\" x=\"200\" y=\"420\"",
+             "cfg\\ui.xml: element \"hud/goal_splash\": rests over the text "
+             "\"hud/tutorial1/hint_text\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);

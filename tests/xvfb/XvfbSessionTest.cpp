@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
@@ -46,25 +47,39 @@ constexpr int kDesktopHeight = 720;
 constexpr milliseconds kTutorialLimit = seconds(45);
 constexpr milliseconds kLevelLoadLimit = seconds(120);
 
-// Whether a tutorial hint is up: its dark brown text across the middle of the hint's first line,
-// where the café behind it has nothing of that colour.
+// Whether a tutorial hint is up: its dark brown text in a band of a line's height somewhere
+// inside the panel (the text is centred, so its first line moves with its length), where the
+// café behind it has nothing of that colour.
 bool ShowsHint(const host::Frame& frame, const UiRect& hint) {
     if (frame.pixels.empty()) {
         return false;
     }
-    size_t text = 0, all = 0;
-    for (int py = hint.y + 10; py < hint.y + 45; ++py) {
-        for (int px = hint.MiddleX() - 120; px < hint.MiddleX() + 120; ++px) {
+    constexpr int kBand = 35;
+    constexpr int kHalfWidth = 120;
+    std::vector<size_t> rowText;
+    for (int py = hint.y + 10; py < hint.y + hint.height - 10; ++py) {
+        size_t text = 0;
+        for (int px = hint.MiddleX() - kHalfWidth; px < hint.MiddleX() + kHalfWidth; ++px) {
             const uint32_t p =
                     frame.At(px * frame.width / kPictureWidth, py * frame.height / kPictureHeight);
             const int r = static_cast<int>((p >> 16) & 0xFF);
             const int g = static_cast<int>((p >> 8) & 0xFF);
             const int b = static_cast<int>(p & 0xFF);
             text += std::abs(r - 0x4A) < 30 && std::abs(g - 0x34) < 30 && std::abs(b - 0x26) < 30;
-            ++all;
+        }
+        rowText.push_back(text);
+    }
+    size_t band = 0;
+    for (size_t row = 0; row < rowText.size(); ++row) {
+        band += rowText[row];
+        if (row >= kBand) {
+            band -= rowText[row - kBand];
+        }
+        if (row + 1 >= kBand && band * 50 > static_cast<size_t>(kBand * 2 * kHalfWidth)) {
+            return true;
         }
     }
-    return text * 50 > all;
+    return false;
 }
 
 double DarkShare(const host::Frame& frame) {

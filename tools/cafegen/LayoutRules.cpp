@@ -18,8 +18,9 @@ constexpr int BUTTON_MARGIN = 8;
 const std::set<std::string> CLICKABLE = {"qcbutton", "qccheckbox", "qcslider", "qclist", "qcedit"};
 
 // The modes a screen is shown in, and the text variables its board has set by then in each. The
-// play board sets the day's figures at the day start; the briefing its café, day and text; the
-// menus what they show of the profile and the book's day.
+// play board sets the day's figures at the day start, and what the restart box restarts; the
+// briefing its café, day and text; the menus what they show of the profile and the book's day.
+// A message box's modes are its keys.
 struct ScreenVariables {
     std::string mode;
     std::set<std::string> variables;
@@ -41,6 +42,7 @@ const std::map<std::string, std::vector<ScreenVariables>>& VariablesByScreen() {
              {{"nosave", {"savefolder", "savereason"}},
               {"damaged", {"damagedcopy"}},
               {"elsewhere", {"homefolder", "homereason", "savefolder"}}}},
+            {"dialogbox_2button", {{"restlvl", {"played"}}}},
             {"career_menu",
              {{"menu",
                {"cafe", "day", "brief_debrief", "score", "selectedday", "brief_debrief_fake"}}}},
@@ -58,6 +60,7 @@ const std::map<std::string, std::map<std::string, std::vector<std::string>>>& Co
              {{"nosave", {"db01_text1_nosave", "db01_text2_nosave"}},
               {"damaged", {"db01_text1_damaged", "db01_text2_damaged"}},
               {"elsewhere", {"db01_text1_elsewhere", "db01_text2_elsewhere"}}}},
+            {"dialogbox_2button", {{"restlvl", {"db01_text1_restlvl", "db01_text2_restlvl"}}}},
     };
     return table;
 }

@@ -21,6 +21,7 @@
 #include "tools/cafegen/NameRules.h"
 #include "tools/cafegen/PictureRules.h"
 #include "tools/cafegen/PopupRules.h"
+#include "tools/cafegen/SplashRules.h"
 #include "tools/cafegen/TutorialRules.h"
 #include "tools/cafegen/UpgradeRules.h"
 #include "tools/cafegen/WishRules.h"
@@ -543,6 +544,11 @@ void Checker::CheckUi() {
         }
     }
     LayoutRules(files_, root, Root("cfg\\loc.xml", "root"),
+                [&](const std::string& element, const std::string& what) {
+                    Problem(file, element, what);
+                })
+            .Run();
+    SplashRules(root, Root("cfg\\effect.xml", "effects"),
                 [&](const std::string& element, const std::string& what) {
                     Problem(file, element, what);
                 })
