@@ -40,7 +40,9 @@ const std::map<std::string, std::vector<ScreenVariables>>& VariablesByScreen() {
             {"dialogbox_1button",
              {{"nosave", {"savefolder", "savereason"}},
               {"damaged", {"damagedcopy"}},
-              {"elsewhere", {"homefolder", "homereason", "savefolder"}}}},
+              {"elsewhere", {"homefolder", "homereason", "savefolder"}},
+              {"nosettings", {"settingsreason"}},
+              {"nosaveorsettings", {"savefolder", "savereason"}}}},
             {"career_menu",
              {{"menu",
                {"cafe", "day", "brief_debrief", "score", "selectedday", "brief_debrief_fake"}}}},
@@ -57,7 +59,10 @@ const std::map<std::string, std::map<std::string, std::vector<std::string>>>& Co
             {"dialogbox_1button",
              {{"nosave", {"db01_text1_nosave", "db01_text2_nosave"}},
               {"damaged", {"db01_text1_damaged", "db01_text2_damaged"}},
-              {"elsewhere", {"db01_text1_elsewhere", "db01_text2_elsewhere"}}}},
+              {"elsewhere", {"db01_text1_elsewhere", "db01_text2_elsewhere"}},
+              {"nosettings", {"db01_text1_nosettings", "db01_text2_nosettings"}},
+              {"nosaveorsettings",
+               {"db01_text1_nosaveorsettings", "db01_text2_nosaveorsettings"}}}},
     };
     return table;
 }
