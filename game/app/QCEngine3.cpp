@@ -19,6 +19,7 @@
 #include "game/screens/QCBoard_Splash.h"
 #include "game/screens/QCBoard_Survival.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/UserFolders.h"
 
@@ -45,6 +46,9 @@ QCEngine3::QCEngine3(win32::HINSTANCE instance) : QCEngine(instance) {
     // Progress kept away from a HOME that may not be used (in the home folder the user database
     // names): the player is told where it goes, wherever that lies, below the refused HOME too
     // (HOME=/home for /home/player). A data folder named by XDG_DATA_HOME never depended on HOME.
+    // A refusal left by an earlier game of this process (its last save of the settings) is not
+    // this run's.
+    win32::TakeSettingsRefusal();
     std::string home;
     std::string why;
     if (!prefs.FilePath().empty() && win32::DataHomeFollowsHome() &&
@@ -149,9 +153,17 @@ bool QCEngine3::DoLoopIteration(bool* updated) {
 }
 
 void QCEngine3::TellKeepFailure() {
+    // The settings are refused where the registry meets the refusal (at the start, or at a later
+    // save); the first one is kept to be told.
+    std::string settingsWhy = win32::TakeSettingsRefusal();
+    if (!settingsWhy.empty() && !settingsRefusalNoted_) {
+        settingsRefusalNoted_ = true;
+        settingsRefused_ = KeepFailure{true, std::string(), settingsWhy};
+    }
     // The boxes are made by the loading thread; they are looked at only once it has handed over.
-    if ((!keepFailure_.pending && !damagedCopy_.pending && !savedElsewhere_.pending) || quitting ||
-        quitRequested || !loadingHandled) {
+    if ((!keepFailure_.pending && !damagedCopy_.pending && !savedElsewhere_.pending &&
+         !settingsRefused_.pending) ||
+        quitting || quitRequested || !loadingHandled) {
         return;
     }
     const bool boxesJoined =
@@ -173,11 +185,23 @@ void QCEngine3::TellKeepFailure() {
         TellSavedElsewhere(savedElsewhere_.home, savedElsewhere_.reason, savedElsewhere_.folder);
         return;
     }
-    if (!keepFailure_.pending) {
+    if (keepFailure_.pending) {
+        keepFailure_.pending = false;
+        // One box, not two in a row that say the same: the settings refused for the very reason
+        // the progress's box gives.
+        if (settingsRefused_.pending &&
+            SaveProblemText(keepFailure_.folder, keepFailure_.reason) == settingsRefused_.reason) {
+            settingsRefused_.pending = false;
+            TellNothingKept(keepFailure_.folder, keepFailure_.reason);
+            return;
+        }
+        TellPlayerDataNotKept(keepFailure_.folder, keepFailure_.reason);
         return;
     }
-    keepFailure_.pending = false;
-    TellPlayerDataNotKept(keepFailure_.folder, keepFailure_.reason);
+    if (settingsRefused_.pending) {
+        settingsRefused_.pending = false;
+        TellSettingsNotKept(settingsRefused_.reason);
+    }
 }
 
 void QCEngine3::OnLevelLoadingStarted() {

@@ -12,8 +12,12 @@
 // - The player data's first failure to be kept (a read-only folder) is told to the player once, in
 //   the game's message box "nosave", a damaged file that was kept aside once, in the box "damaged"
 //   naming the copy, and progress kept outside a $HOME that may not be used, in the box
-//   "elsewhere" naming both folders; each at the first loop step after the splash when no other
-//   box runs and no level loads (the damaged file first, then the folder elsewhere).
+//   "elsewhere" naming both folders; the settings' first refusal (win32::TakeSettingsRefusal:
+//   another user's link at the settings file, a registry folder others may write), in the box
+//   "nosettings" naming it; each at the first loop step after the splash when no other box runs
+//   and no level loads (the damaged file first, then the folder elsewhere, then the progress not
+//   kept, then the settings). Progress and settings refused for one reason, which the "nosave"
+//   box would give word for word, are told in the one box "nosaveorsettings".
 // - Destruction: waits for the loading thread, shuts the play board down while the engine's
 //   services exist, and deletes whatever the loading thread built that never joined the tree (a
 //   quit during loading); the widget manager deletes the rest with the engine.
@@ -41,7 +45,8 @@ public:
     bool DoLoopIteration(bool* updated) override;
 
 private:
-    // Shows the pending damaged copy or keep failure when the game can show a box now.
+    // Shows the pending damaged copy, folder elsewhere or keep failure of the progress or the
+    // settings when the game can show a box now.
     void TellKeepFailure();
 
     struct KeepFailure {
@@ -50,6 +55,9 @@ private:
         std::string reason;
     };
     KeepFailure keepFailure_;
+    // The settings' refusal to tell (its folder unused); once one is noted, later ones are not.
+    KeepFailure settingsRefused_;
+    bool settingsRefusalNoted_ = false;
     struct DamagedCopy {
         bool pending = false;
         std::string copy;

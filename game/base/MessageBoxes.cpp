@@ -183,14 +183,36 @@ std::string SaveProblemText(const std::string& folder, const std::string& reason
     return reason.empty() ? folder : folder + ": " + reason;
 }
 
-int TellPlayerDataNotKept(const std::string& folder, const std::string& reason) {
+namespace {
+
+// Runs the box `key` with the progress's folder and reason in its texts.
+int TellProgressProblem(const std::string& key, const std::string& folder,
+                        const std::string& reason) {
     EngineServices* engine = GetServices();
     if (engine != nullptr && engine->TextVariables() != nullptr) {
         engine->TextVariables()->SetText("savefolder", host::TextCodec::FromUtf8(folder));
         engine->TextVariables()->SetText(
                 "savereason", host::TextCodec::FromUtf8(SaveProblemText(folder, reason)));
     }
-    return RunMessageBox("nosave");
+    return RunMessageBox(key);
+}
+
+} // namespace
+
+int TellPlayerDataNotKept(const std::string& folder, const std::string& reason) {
+    return TellProgressProblem("nosave", folder, reason);
+}
+
+int TellNothingKept(const std::string& folder, const std::string& reason) {
+    return TellProgressProblem("nosaveorsettings", folder, reason);
+}
+
+int TellSettingsNotKept(const std::string& reason) {
+    EngineServices* engine = GetServices();
+    if (engine != nullptr && engine->TextVariables() != nullptr) {
+        engine->TextVariables()->SetText("settingsreason", host::TextCodec::FromUtf8(reason));
+    }
+    return RunMessageBox("nosettings");
 }
 
 int TellSavedElsewhere(const std::string& home, const std::string& reason,

@@ -46,6 +46,13 @@ int RunMessageBox(const std::string& key);
 int TellPlayerDataNotKept(const std::string& folder, const std::string& reason);
 // The reason of TellPlayerDataNotKept's "%savereason%".
 std::string SaveProblemText(const std::string& folder, const std::string& reason);
+// Tells the player that the settings cannot be kept this run: the one-button box "nosettings",
+// whose texts give the reason, which names what it concerns ("%settingsreason%": "<key
+// folder>/@values is a link another user made").
+int TellSettingsNotKept(const std::string& reason);
+// Tells the player that neither progress nor settings can be kept, for one reason: the one-button
+// box "nosaveorsettings", with the texts of TellPlayerDataNotKept.
+int TellNothingKept(const std::string& folder, const std::string& reason);
 
 // Tells the player that progress is kept in a folder other than the one their home folder would
 // give, because $HOME may not be used: the one-button box "elsewhere", whose texts may name the

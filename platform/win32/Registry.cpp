@@ -90,10 +90,30 @@ void TellOnce(const std::string& line) {
     }
 }
 
-// Tells the log, once for each reason, that the settings are not kept.
+// The first reason the settings were refused since the game last took one (TakeSettingsRefusal);
+// the flag lets a look find none without taking the mutex.
+std::mutex& RefusalMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::string& PendingRefusal() {
+    static std::string* reason = new std::string;
+    return *reason;
+}
+
+std::atomic<bool> refusalPending{false};
+
+// Tells the log, once for each reason, that the settings are not kept, and keeps the reason for
+// the game to tell the player.
 void TellSettingsRefused(const std::string& problem) {
     TellOnce("warning: the settings cannot be kept (" + problem +
              "); the game runs with the settings it starts with\n");
+    std::lock_guard<std::mutex> guard(RefusalMutex());
+    if (!refusalPending.load()) {
+        PendingRefusal() = problem;
+        refusalPending.store(true);
+    }
 }
 
 // The folder of an open or predefined key: ERROR_INVALID_HANDLE for a handle that is neither,
@@ -373,6 +393,17 @@ bool TakeKeyLock(DiskLock& lock, const std::string& folder) {
 std::string ValueName(LPCSTR name) { return name == nullptr ? std::string() : std::string(name); }
 
 } // namespace
+
+std::string TakeSettingsRefusal() {
+    if (!refusalPending.load()) {
+        return std::string();
+    }
+    std::lock_guard<std::mutex> guard(RefusalMutex());
+    refusalPending.store(false);
+    std::string reason;
+    reason.swap(PendingRefusal());
+    return reason;
+}
 
 std::string RegistryFolder() {
     std::string base;

@@ -64,6 +64,12 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
 LONG RegCloseKey(HKEY key);
 
+// Why the settings cannot be kept, handed over once: the first reason since the last call (the
+// reason the log's "the settings cannot be kept" names: the registry's folder refused, a link in
+// the values file's place that is not followed, a folder there), or empty when there was none.
+// The game tells the player with it.
+std::string TakeSettingsRefusal();
+
 // The folder that holds the root keys ($XDG_CONFIG_HOME, else ~/.config, + "/tovina-registry").
 std::string RegistryFolder();
 

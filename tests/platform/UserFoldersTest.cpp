@@ -37,6 +37,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tovina::test::EnvOverride;
 
 // A user id of nobody here, to own folders of "another user".
 constexpr uid_t kOtherUid = 65534;
@@ -56,24 +57,6 @@ std::string ReadText(const std::string& path) {
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
-
-// Sets or unsets an environment variable for the life of the object.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~EnvOverride() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 std::string PasswordHome() {
     const passwd* entry = getpwuid(getuid());

@@ -22,25 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tovina::test::EnvOverride;
 using wholetest::WholeGameKit;
-
-// Sets an environment variable (or unsets it, for nullptr) for the life of the object.
-class Variable {
-public:
-    Variable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-            had_ = true;
-        }
-        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~Variable() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 // Plays a start with HOME open to everyone (with that mode) and the user database naming
 // databaseHome: the box tells the player once, naming HOME, why, and where the progress goes.
@@ -50,8 +33,8 @@ void ExpectARefusedHomeToldOnScreen(const std::string& home, mode_t mode,
     fs::create_directories(databaseHome);
     ::chmod(home.c_str(), mode);
     ::chmod(databaseHome.c_str(), 0700);
-    Variable setHome("HOME", home.c_str());
-    Variable noData("XDG_DATA_HOME", nullptr);
+    EnvOverride setHome("HOME", home.c_str());
+    EnvOverride noData("XDG_DATA_HOME", nullptr);
     tovina::test::TestUserDatabase database(::getgid(), {}, databaseHome);
     const std::string kept = databaseHome + "/.local/share/Qeldar Games/Tovina";
 
@@ -99,8 +82,8 @@ TEST(SavedElsewhere, ARefusedHomeIsNotToldWhenTheDataFolderIsNamedOnItsOwn) {
     fs::create_directories(databaseHome);
     ::chmod(home.c_str(), 0777);
     ::chmod(data.c_str(), 0700);
-    Variable setHome("HOME", home.c_str());
-    Variable setData("XDG_DATA_HOME", data.c_str());
+    EnvOverride setHome("HOME", home.c_str());
+    EnvOverride setData("XDG_DATA_HOME", data.c_str());
     tovina::test::TestUserDatabase database(::getgid(), {}, databaseHome);
 
     WholeGameKit kit;

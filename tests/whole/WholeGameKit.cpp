@@ -134,13 +134,17 @@ QCCandyWidget* FindBelow(QCCandyWidget* root, const std::string& name) {
 
 WholeGameKit::WholeGameKit() : WholeGameKit(MakeDataFolder()) {}
 
-WholeGameKit::WholeGameKit(const std::string& dataFolder)
-    : dataFolder_(dataFolder), step_(std::make_unique<Lockstep>()) {
+WholeGameKit::WholeGameKit(const std::string& dataFolder) : WholeGameKit(GamesOwnFolder{}) {
+    dataFolder_ = dataFolder;
+    game_->prefs.SetFilePath(PrefPath());
+}
+
+WholeGameKit::WholeGameKit(GamesOwnFolder) : step_(std::make_unique<Lockstep>()) {
     host::Headless()->Reset();
     game_ = std::make_unique<WholeGame>(this);
     // The one game object, as the program's entry point makes it.
     EngineGameInstance = game_.get();
-    game_->prefs.SetFilePath(PrefPath());
+    dataFolder_ = game_->prefs.Folder();
 }
 
 WholeGameKit::~WholeGameKit() {

@@ -11,7 +11,8 @@
 //   the deferred queue, the widget manager); it takes effect in the updates that follow.
 // - The run's seed is fixed (1 unless SeedWith names another), so the random generators of the
 //   main thread and of the level-loading threads draw the same in every run.
-// - The player data lives in a folder of the kit's own (pref.dat there); the headless host's
+// - The player data lives in a folder of the kit's own (pref.dat there; a GamesOwnFolder start
+//   lets the game choose it, as the program does); the headless host's
 //   virtual clock makes every update 10 ms of game time, and no update runs while a loading
 //   thread works (loading takes real time), so every run sees the same updates. The script starts
 //   once the game's boards are built and never runs while a load is under way.
@@ -43,6 +44,10 @@ public:
     // The next start of the game on the player data of an earlier kit (its DataFolder()); the
     // registry settings are the process's own, so they carry over too.
     explicit WholeGameKit(const std::string& dataFolder);
+    // A start whose player data is where the game itself puts it, as the program's is: in
+    // $XDG_DATA_HOME or the home folder, by the folder rule (DataFolder() then names it).
+    struct GamesOwnFolder {};
+    explicit WholeGameKit(GamesOwnFolder);
     ~WholeGameKit();
     WholeGameKit(const WholeGameKit&) = delete;
     WholeGameKit& operator=(const WholeGameKit&) = delete;

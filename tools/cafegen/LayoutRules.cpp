@@ -41,7 +41,9 @@ const std::map<std::string, std::vector<ScreenVariables>>& VariablesByScreen() {
             {"dialogbox_1button",
              {{"nosave", {"savefolder", "savereason"}},
               {"damaged", {"damagedcopy"}},
-              {"elsewhere", {"homefolder", "homereason", "savefolder"}}}},
+              {"elsewhere", {"homefolder", "homereason", "savefolder"}},
+              {"nosettings", {"settingsreason"}},
+              {"nosaveorsettings", {"savefolder", "savereason"}}}},
             {"dialogbox_2button", {{"restlvl", {"played"}}}},
             {"career_menu",
              {{"menu",
@@ -59,7 +61,10 @@ const std::map<std::string, std::map<std::string, std::vector<std::string>>>& Co
             {"dialogbox_1button",
              {{"nosave", {"db01_text1_nosave", "db01_text2_nosave"}},
               {"damaged", {"db01_text1_damaged", "db01_text2_damaged"}},
-              {"elsewhere", {"db01_text1_elsewhere", "db01_text2_elsewhere"}}}},
+              {"elsewhere", {"db01_text1_elsewhere", "db01_text2_elsewhere"}},
+              {"nosettings", {"db01_text1_nosettings", "db01_text2_nosettings"}},
+              {"nosaveorsettings",
+               {"db01_text1_nosaveorsettings", "db01_text2_nosaveorsettings"}}}},
             {"dialogbox_2button", {{"restlvl", {"db01_text1_restlvl", "db01_text2_restlvl"}}}},
     };
     return table;

@@ -28,8 +28,8 @@ const char* const COMIC_PAGES[] = {"comix00a", "comix00b", "comix00c", "comix05"
                                    "comix25",  "comix35",  "comix45",  "comix60"};
 
 // The keys of the game's message boxes.
-const char* const BOX_KEYS[] = {"delprof", "delcareer", "restlvl",  "exitmenu",
-                                "upgrade", "nosave",    "levelfail"};
+const char* const BOX_KEYS[] = {"delprof", "delcareer",  "restlvl",          "exitmenu", "upgrade",
+                                "nosave",  "nosettings", "nosaveorsettings", "levelfail"};
 
 // Widgets the game shows in place of a clickable one at the same spot, never with it: the
 // career book's café title and the survival choice's café text stand where the chosen café's

@@ -224,7 +224,7 @@ void Checker::CheckLoc() {
         }
     }
     for (const char* key : {"delprof", "delcareer", "restlvl", "exitmenu", "upgrade", "nosave",
-                            "damaged", "elsewhere"}) {
+                            "damaged", "elsewhere", "nosettings", "nosaveorsettings"}) {
         for (const char* field : {"text1", "text2", "btnyes"}) {
             needed.push_back(std::string("db01_") + field + "_" + key);
         }

@@ -69,7 +69,8 @@ std::vector<std::string> ParseMembers(const char* text) {
 }
 
 // As the player of a layout: loads and saves the player data, writes a setting, and prints what
-// happened (what the player was told, where the files went, the user-id map it ran with).
+// happened (what the player was told, in the log and in the boxes' words, where the files went,
+// the user-id map it ran with).
 TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
     const char* home = std::getenv("TOVINA_LAYOUT_HOME");
     if (home == nullptr) {
@@ -119,6 +120,9 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
                                          reinterpret_cast<win32::BYTE*>(&windowed), 4);
         win32::RegCloseKey(key);
     }
+    // The second line of the "nosettings" box the game shows for the settings' refusal.
+    const std::string settingsWhy = win32::TakeSettingsRefusal();
+    const std::string settingsBox = settingsWhy.empty() ? "" : settingsWhy + ".";
     std::string map = tovina::test::ReadFile("/proc/self/uid_map");
     map = map.substr(0, map.find('\n'));
     std::string locks;
@@ -126,10 +130,11 @@ TEST(PlayerDataLayoutChild, PlayAsThePlayer) {
         locks += folder + ";";
     }
     std::printf("uid=%u\nsaved=%d\npath=%s\ntold=%s\nsettings=%ld\nuid_map=%s\nlocks=%s\n"
-                "profile=%s\nbox=%s\n",
+                "profile=%s\nbox=%s\nsettingsbox=%s\n",
                 static_cast<unsigned>(::getuid()), saved ? 1 : 0, prefs.FilePath().c_str(),
                 told.c_str(), static_cast<long>(settings), map.c_str(), locks.c_str(),
-                std::string(profile.begin(), profile.end()).c_str(), box.c_str());
+                std::string(profile.begin(), profile.end()).c_str(), box.c_str(),
+                settingsBox.c_str());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -439,8 +444,8 @@ const std::vector<Layout>& Layouts() {
              "",
              {"{top}/home/.local can be written by other users (the group player has other "
               "members)",
-              "warning: the settings cannot be kept ({top}/home/.config can be written by other "
-              "users (the group player has other members)"}},
+              "settingsbox={top}/home/.config can be written by other users (the group player "
+              "has other members).\n"}},
             {"SharedPrimaryGroupOfAnotherName",
              "~/.local 775 whose group is a primary group shared under another name (as "
              "\"domain users\" from a directory service that lists no one)",
@@ -496,7 +501,11 @@ const std::vector<Layout>& Layouts() {
              "",
              "",
              {"told=: {top}/home can be written by other users (the group domain users is not "
-              "the player's own)\n"},
+              "the player's own)\n",
+              // One reason for both, word for word: one box tells it.
+              "box={top}/home can be written by other users (the group domain users is not the "
+              "player's own).\nsettingsbox={top}/home can be written by other users (the group "
+              "domain users is not the player's own).\n"},
              {"from the user database"}},
             {"HomeAStickyFolderWithALastDot",
              "HOME a shared sticky folder named with a last \".\" (as HOME=/tmp/.)",
@@ -808,8 +817,7 @@ const std::vector<Layout>& Layouts() {
              "",
              {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link to a folder, "
               "{top}/home/sync.\n",
-              "warning: the settings cannot be kept ({top}" + kKey +
-                      "/@values is a link to a folder, {top}/home/sync)"}},
+              "settingsbox={top}" + kKey + "/@values is a link to a folder, {top}/home/sync.\n"}},
             {"DanglingLinks",
              "pref.dat and the settings file links the player made to files not there (yet)",
              [](Scene& s) {
@@ -822,8 +830,8 @@ const std::vector<Layout>& Layouts() {
              "",
              {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link to "
               "{top}/home/sync/pref.dat, which is not there.\n",
-              "warning: the settings cannot be kept ({top}" + kKey + "/@values is a link to " +
-                      "{top}/home/sync/@values, which is not there)"}},
+              "settingsbox={top}" + kKey + "/@values is a link to {top}/home/sync/@values, " +
+                      "which is not there.\n"}},
             {"LinksInFoldersOthersMayWrite",
              "pref.dat a link to the player's link in a shared sticky folder, the settings "
              "file a link of the player's in a key folder everyone may write",
@@ -837,9 +845,8 @@ const std::vector<Layout>& Layouts() {
              "",
              {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link that is not "
               "followed: {top}/shared can be written by other users.\n",
-              "warning: the settings cannot be kept ({top}" + kKey +
-                      "/@values is a link that is not followed: {top}" + kKey +
-                      " can be written by other users)"}},
+              "settingsbox={top}" + kKey + "/@values is a link that is not followed: {top}" + kKey +
+                      " can be written by other users.\n"}},
             {"LinksAnotherUserMade",
              "pref.dat and the settings file links mate made to the player's ~/sync",
              [](Scene& s) {
@@ -850,8 +857,7 @@ const std::vector<Layout>& Layouts() {
              "",
              {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link another "
               "user made.\n",
-              "warning: the settings cannot be kept ({top}" + kKey +
-                      "/@values is a link another user made)"},
+              "settingsbox={top}" + kKey + "/@values is a link another user made.\n"},
              {"profile=synced"}},
             {"LinksToAnotherUsersFiles",
              "pref.dat and the settings file links the player made to mate's files in mate's "
@@ -869,9 +875,9 @@ const std::vector<Layout>& Layouts() {
              "",
              {"box={top}/home/.local/share/Qeldar Games/Tovina/pref.dat is a link that is not "
               "followed: {top}/mate belongs to another user.\n",
-              "warning: the settings cannot be kept ({top}" + kKey +
+              "settingsbox={top}" + kKey +
                       "/@values is a link that is not followed: {top}/mate belongs to another "
-                      "user)",
+                      "user.\n",
               "profile=unknown\n"},
              {"profile=mate"}},
     };
@@ -1033,7 +1039,10 @@ TEST_P(PlayerDataLayout, KeepsTheProgressOnlyWhereNoOtherUserChoosesAndTellsWhy)
     if (std::string(layout.settings).empty()) {
         EXPECT_TRUE(settings.empty()) << "settings kept at " << settings.front();
         EXPECT_EQ(said.find("settings=0\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("settingsbox=\n"), std::string::npos)
+                << "the player is told in a box: " << said;
     } else {
+        EXPECT_NE(said.find("settingsbox=\n"), std::string::npos) << said;
         const std::string expected = scene.top + layout.settings + "/";
         ASSERT_EQ(settings.size(), 1u) << said;
         EXPECT_EQ(settings[0].rfind(expected, 0), 0u) << settings[0];

@@ -1,0 +1,206 @@
+// Settings that cannot be kept (a link in the settings file's place that is not followed, a
+// settings folder others may write) are told to the player once, at the start, in the game's own
+// box, naming what is refused and why; where the progress cannot be kept either, the player meets
+// one box when one reason stops both and the two boxes in turn when the reasons differ. The game
+// plays on, a later save of the settings does not tell it again, and the link stays as it is.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/widgets/QCText.h"
+#include "game/app/QCEngine3.h"
+#include "game/base/MessageBoxes.h"
+#include "game/base/QCBoard_Confirm1.h"
+#include "game/screens/QCBoard_Career.h"
+#include "game/screens/QCBoard_Options.h"
+#include "game/screens/QCBoard_Splash.h"
+#include "platform/host/TextCodec.h"
+#include "platform/win32/FileName.h"
+#include "platform/win32/VirtualKeys.h"
+#include "tests/support/TestEnv.h"
+#include "tests/whole/WholeGameKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tovina::test::EnvOverride;
+using wholetest::WholeGameKit;
+
+// The folders of a start: the settings (XDG_CONFIG_HOME) and the program's data (XDG_DATA_HOME).
+struct Places {
+    std::string config;
+    std::string data;
+    // The settings key's folder and pref.dat's.
+    std::string Key() const {
+        return config + "/tovina-registry/HKEY_CURRENT_USER/SOFTWARE/" +
+               win32::EncodeFileName("Qeldar Games") + "/" + win32::EncodeFileName("Tovina Cafe");
+    }
+    std::string Saves() const { return data + "/Qeldar Games/Tovina"; }
+};
+
+// A box as the player reads it: its first line and its second.
+struct Told {
+    std::u16string title;
+    std::string reason;
+};
+
+struct Layout {
+    const char* name;
+    // Lays out the folders below `top` and names them in places.
+    std::function<void(const std::string& top, Places& places)> make;
+    // The boxes the player meets, in order ("{key}", "{saves}" and "{top}" stand for the folders).
+    std::vector<Told> told;
+    // A folder below top that the game leaves empty: what a refused link leads to, the shared
+    // folder refused.
+    const char* leftEmpty;
+};
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+
+// A link the player made at `path` to a folder of the player's.
+void LinkToAFolder(const std::string& path, const std::string& folder) {
+    fs::create_directories(fs::path(path).parent_path());
+    fs::create_directories(folder);
+    fs::create_directory_symlink(folder, path);
+}
+
+std::string Replaced(std::string text, const std::string& top, const Places& places) {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{key}", places.Key()},
+                                      {"{saves}", places.Saves()},
+                                      {"{top}", top}}) {
+        for (size_t at; (at = text.find(mark)) != std::string::npos;) {
+            text.replace(at, mark.size(), value);
+        }
+    }
+    return text;
+}
+
+const std::vector<Layout>& Layouts() {
+    static const std::vector<Layout> layouts = {
+            {"SettingsLinkToAFolder",
+             [](const std::string& top, Places& places) {
+                 LinkToAFolder(places.Key() + "/@values", top + "/sync");
+             },
+             {{u"Settings cannot be kept", "{key}/@values is a link to a folder, {top}/sync."}},
+             "/sync"},
+            {"OneFolderOthersMayWriteAboveBoth",
+             [](const std::string& top, Places& places) {
+                 places.config = places.data = top + "/shared";
+                 fs::create_directories(places.config);
+                 ::chmod(places.config.c_str(), 0777);
+             },
+             {{u"Progress and settings cannot be kept",
+               "{top}/shared can be written by other users."}},
+             "/shared"},
+            {"BothLinksToFolders",
+             [](const std::string& top, Places& places) {
+                 LinkToAFolder(places.Saves() + "/pref.dat", top + "/sync");
+                 LinkToAFolder(places.Key() + "/@values", top + "/sync");
+             },
+             {{u"Progress cannot be saved", "{saves}/pref.dat is a link to a folder, {top}/sync."},
+              {u"Settings cannot be kept", "{key}/@values is a link to a folder, {top}/sync."}},
+             "/sync"},
+    };
+    return layouts;
+}
+
+class UnkeptSettings : public testing::TestWithParam<Layout> {};
+
+TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
+    const Layout& layout = GetParam();
+    const std::string top = tovina::test::ScratchDir() + "/unkept-" + layout.name;
+    fs::remove_all(top);
+    fs::create_directories(top);
+    Places places{top + "/config", top + "/data"};
+    layout.make(top, places);
+    std::vector<std::string> links;
+    for (const std::string& path : {places.Key() + "/@values", places.Saves() + "/pref.dat"}) {
+        if (fs::is_symlink(path)) links.push_back(path);
+    }
+    EnvOverride config("XDG_CONFIG_HOME", places.config.c_str());
+    EnvOverride data("XDG_DATA_HOME", places.data.c_str());
+
+    std::vector<Told> met;
+    WholeGameKit kit{WholeGameKit::GamesOwnFolder{}};
+    kit.Play([&](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        QCBoard_Confirm1& box = *ConfirmBox1Instance;
+        bool wasShown = false;
+        int shown = 0;
+        // Counts the box's appearances while updates run until `done`.
+        auto until = [&](const std::function<bool()>& done, int limit) {
+            return k.UpdateUntil(
+                    [&] {
+                        if (box.visible && !wasShown) ++shown;
+                        wasShown = box.visible;
+                        return done();
+                    },
+                    limit);
+        };
+        auto wait = [&](int count) {
+            int ran = 0;
+            return until([&] { return ++ran > count; }, count + 1);
+        };
+        for (const Told& expected : layout.told) {
+            const std::string reason = Replaced(expected.reason, top, places);
+            // The box's texts are filled as it comes in.
+            const bool came = until(
+                    [&] {
+                        return k.Shows("dialogbox_1button/btn_yes") &&
+                               box.firstLine->ResolvedText() == expected.title &&
+                               host::TextCodec::ToUtf8(box.secondLine->ResolvedText()) == reason;
+                    },
+                    3000);
+            met.push_back({box.firstLine->ResolvedText(),
+                           host::TextCodec::ToUtf8(box.secondLine->ResolvedText())});
+            ASSERT_TRUE(came) << "no box told: " << reason
+                              << "\nthe box says: " << host::TextCodec::ToUtf8(met.back().title)
+                              << " / " << met.back().reason;
+            EXPECT_FALSE(game.splashBoard->visible) << "the box waits for the splash to end";
+            // Answered once it has come in, the next box or the menu comes.
+            ASSERT_TRUE(wait(30));
+            ASSERT_TRUE(k.Click("dialogbox_1button/btn_yes"));
+            ASSERT_TRUE(until([&] { return !box.visible; }, 200));
+        }
+        // The first player's name typed into the dialog the menu gives, as a player plays on.
+        ASSERT_TRUE(until([&] { return k.Shows("main_menu/settings") && !box.visible; }, 2000));
+        k.Type(u"Ines");
+        k.Press(win32::VK_RETURN);
+        ASSERT_TRUE(until([&] { return !k.Shows("main_menu/create_profile"); }, 200));
+        // The options applied save the player data again, and a save of the settings (as the
+        // program's at its end) meets the refusal again: neither is told again.
+        ASSERT_TRUE(k.Click("main_menu/settings"));
+        ASSERT_TRUE(until([&] { return game.optionsBoard->visible; }, 200));
+        ASSERT_TRUE(wait(50));
+        ASSERT_TRUE(k.Click("options/apply"));
+        ASSERT_TRUE(until([&] { return !game.optionsBoard->visible; }, 200));
+        game.RegistryWriteInteger("MusicVolume", 40);
+        ASSERT_TRUE(k.Click("main_menu/career"));
+        ASSERT_TRUE(until([&] { return game.careerBoard->visible; }, 300)) << "the game plays on";
+        ASSERT_TRUE(wait(100));
+        EXPECT_EQ(shown, static_cast<int>(layout.told.size()))
+                << "each told once; the box last said: "
+                << host::TextCodec::ToUtf8(box.secondLine->ResolvedText());
+    });
+
+    // What was refused stays as it was: a link stays a link, what it leads to stays empty.
+    for (const std::string& link : links) {
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    }
+    EXPECT_TRUE(fs::is_empty(top + layout.leftEmpty)) << top + layout.leftEmpty;
+    std::error_code ignored;
+    fs::permissions(top, fs::perms::owner_all, ignored);
+    fs::remove_all(top, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UnkeptSettings, testing::ValuesIn(Layouts()),
+                         [](const testing::TestParamInfo<Layout>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
