@@ -23,6 +23,27 @@ namespace {
 
 std::atomic<long long> waitedInVainMs{0};
 
+DiskLock::StepHook& TheStepHook() {
+    static DiskLock::StepHook hook;
+    return hook;
+}
+
+// Lets a test stand before the step (DiskLock::SetStepHook).
+void Step(const char* name) {
+    if (TheStepHook()) {
+        TheStepHook()(name);
+    }
+}
+
+// The same before a step the test may make fail: true (errno EIO) when it does.
+bool FailedStep(const char* name) {
+    if (TheStepHook() && TheStepHook()(name)) {
+        errno = EIO;
+        return true;
+    }
+    return false;
+}
+
 int TryLock(int fd) {
     if (host::ShouldFail("DiskLock:nolocks")) {
         errno = ENOLCK;
@@ -117,7 +138,13 @@ DWORD LockWithin(int fd, std::chrono::steady_clock::time_point until) {
     // Another holder keeps the lock for one read-change-write, a few milliseconds: look again
     // soon, a little less often the longer it takes.
     auto pause = std::chrono::milliseconds(1);
-    for (;;) {
+    for (int tries = 0;; ++tries) {
+        // A test orders the tries itself, and may end the wait before any try but the first.
+        if (tries == 0) {
+            Step("lock");
+        } else if (FailedStep("lock again")) {
+            return ERROR_LOCK_VIOLATION;
+        }
         if (TryLock(fd) == 0) {
             return ERROR_SUCCESS;
         }
@@ -130,6 +157,9 @@ DWORD LockWithin(int fd, std::chrono::steady_clock::time_point until) {
         }
         if (std::chrono::steady_clock::now() >= until) {
             return ERROR_LOCK_VIOLATION;
+        }
+        if (TheStepHook()) {
+            continue; // the test's next step is the next try
         }
         // Never past the end of the wait (a pause below zero returns at once).
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
@@ -177,89 +207,92 @@ void NoteModesMeanNothing(const std::string& path, const std::string& probe,
                                .c_str());
 }
 
-// After an exchange that took away another file than the one judged: another copy replaced the
-// judged file first, and the file now under the temporary name `temp` is, as a rule, that copy's
-// lock file, which it may hold for its read-change-write. That file is given its name back by a
-// second exchange. When that exchange brings back the fresh file fd, the name is as it was
-// (REPLACED_MEANWHILE; the fresh file goes). It may bring back another file: a third copy
-// exchanged its own fresh file into the name meanwhile, taking this one's away (it gives it back
-// in turn, or waits for it). Then, as when the name cannot be given back at all (a file system
-// refusing the name change), the file under the temporary name is never removed while its holder
-// may be inside its read-change-write, and the fresh file stays locked meanwhile (under the name,
-// or coming back to it), so that no one else takes a lock there while that holder works: its
-// holder is waited for until `until`, then it goes. The fresh file's lock is this attempt's
-// (ERROR_SUCCESS, fd returned) only if the fresh file then has the name; else REPLACED_MEANWHILE.
-// A holder that keeps it for the whole wait leaves it under the temporary name
-// (ERROR_LOCK_VIOLATION), to be removed once this process is gone (DiskLock::Acquire).
-int GiveNameBack(const std::string& path, const std::string& temp, int fd, bool locked,
-                 std::chrono::steady_clock::time_point until, DWORD& result) {
-    const bool exchanged =
-            ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
-    const int error = errno;
-    struct stat fresh {};
-    struct stat back {};
-    if (exchanged && ::fstat(fd, &fresh) == 0 && ::lstat(temp.c_str(), &back) == 0 &&
-        SameFile(fresh, back)) {
-        ::unlink(temp.c_str()); // the fresh file, under the temporary name now
-        ::close(fd);
-        result = REPLACED_MEANWHILE;
-        return -1;
+// The name a replacement claims while it runs: "<lock file>.new". Only one copy at a time has it.
+std::string ClaimName(const std::string& path) { return path + ".new"; }
+
+// Removes the claim when the copy that made it is gone: a copy never lets go of the file it claims
+// with while the claim is its own (its claim goes first, or the file goes to the lock file's name),
+// so a claim whose file this process can lock and that still has the name is a dead copy's. Waits
+// until `until` for a living copy's claim. REPLACED_MEANWHILE once the claim is gone or has changed
+// (the lock file's name may have changed with it); ERROR_LOCK_VIOLATION when a copy kept it for
+// the whole wait; another error (why says what is in the way) when something that is no claim has
+// its name (a folder, a link: never a copy's) or it cannot be removed.
+DWORD RemoveDeadClaim(const std::string& claim, std::chrono::steady_clock::time_point until,
+                      std::string& why) {
+    Step("open claim");
+    const int other = ::open(claim.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (other < 0 && errno == ENOENT) {
+        return REPLACED_MEANWHILE;
     }
-    // What a copy of this user's put there is a regular file it may open; anything that cannot be
-    // opened so (another user's file, a link, a socket) is held by no copy and goes at once.
-    const int other =
-            locked ? ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
     const ClosedAtEnd otherOpen{other};
-    const DWORD waited = other >= 0 ? LockWithin(other, until) : ERROR_SUCCESS;
-    struct stat named {};
     struct stat held {};
-    const bool stillThere = other >= 0 && ::lstat(temp.c_str(), &named) == 0 &&
-                            ::fstat(other, &held) == 0 && SameFile(named, held);
-    if (waited != ERROR_SUCCESS && waited != ERROR_NOT_SUPPORTED) {
-        const std::string why = exchanged ? "was taken away again by a third copy's exchange"
-                                          : "could not be given its name back (" +
-                                                    DiskErrorText(DiskErrorOfErrno(error)) + ")";
-        OutputDebugStringA(("warning: " + BaseName(path) +
-                            ": the lock file another copy put in its place meanwhile " + why +
-                            ", and its holder did not let go of it within the wait: it stays as " +
-                            temp + " until this program ends\n")
-                                   .c_str());
-        ::close(fd);
-        result = waited;
-        return -1;
+    if (other < 0 || ::fstat(other, &held) != 0 || !S_ISREG(held.st_mode)) {
+        const DWORD error =
+                other < 0 ? DiskErrorOfErrno(errno == ELOOP ? EACCES : errno) : ERROR_ACCESS_DENIED;
+        why = BaseName(claim) + " is in the way (" + DiskErrorText(error) + ")";
+        return error;
     }
-    if (other < 0 || stillThere) {
-        ::unlink(temp.c_str());
+    const DWORD waited = LockWithin(other, until);
+    if (waited != ERROR_SUCCESS) {
+        return waited;
     }
-    if (!locked) {
-        ::close(fd);
-        result = ERROR_NOT_SUPPORTED;
-        return -1;
+    Step("look at claim");
+    struct stat named {};
+    if (::lstat(claim.c_str(), &named) != 0 || !SameFile(named, held)) {
+        return REPLACED_MEANWHILE; // its maker put it in the lock file's place, or took it back
     }
-    if (!StillFit(fd, path)) {
-        // Another copy holds the name now (or will, once it gets back what it took away).
-        ::close(fd);
-        result = REPLACED_MEANWHILE;
-        return -1;
+    if (FailedStep("remove claim") || ::unlink(claim.c_str()) != 0) {
+        if (errno == ENOENT) {
+            return REPLACED_MEANWHILE;
+        }
+        const DWORD error = DiskErrorOfErrno(errno);
+        why = BaseName(claim) + " is in the way (" + DiskErrorText(error) + ")";
+        return error;
     }
-    result = ERROR_SUCCESS;
-    return fd;
+    return REPLACED_MEANWHILE;
 }
 
-// How long a copy about to replace a lock file waits for the lock of the file it judged: another
-// copy replacing it holds that lock for a few milliseconds.
-constexpr int JUDGED_FILE_WAIT_MS = 100;
+// Claims the name a replacement needs (ClaimName) with the fresh file made as `temp`, locked
+// already: the file takes the claim's name only if no other file has it. ERROR_SUCCESS: the
+// claim is this copy's, and the file has the claim's name; otherwise as RemoveDeadClaim.
+DWORD Claim(const std::string& temp, const std::string& claim,
+            std::chrono::steady_clock::time_point until, std::string& why) {
+    if (FailedStep("claim")) {
+        return DiskErrorOfErrno(EIO);
+    }
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, claim.c_str(), RENAME_NOREPLACE) == 0) {
+        return ERROR_SUCCESS;
+    }
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        // A file system whose renames cannot refuse to replace (NFS): a second name made by a
+        // hard link is refused as surely where the name is taken.
+        if (::link(temp.c_str(), claim.c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return ERROR_SUCCESS;
+        }
+    }
+    if (errno != EEXIST) {
+        return DiskErrorOfErrno(errno);
+    }
+    return RemoveDeadClaim(claim, until, why);
+}
 
-// Puts a fresh lock file of this user's (mode 0600) in the place of the file judged unfit, in one
-// step, and gives it open and locked: it is locked before it takes the name, so no one else
-// takes its lock in between. The new file takes the name by an exchange, and only the file that
-// was judged goes: when another copy replaced it first, that copy's file is given its name back
-// (result REPLACED_MEANWHILE; GiveNameBack). ERROR_NOT_SUPPORTED: replaced, but the file system
-// offers no locks (no descriptor then). A folder is never replaced. When the fresh file, made
-// 0600, reads as unfit itself, the file system does not keep file modes: a file judged only by
-// its owner and modes is then left as it is (result MODES_MEAN_NOTHING).
+// Puts a fresh lock file of this user's (mode 0600) in the place of the file judged unfit, and
+// gives it open and locked: it is locked before it takes the name, so no one else takes its lock
+// in between. The copies of this user's replace one at a time: each first claims the name
+// ClaimName gives with its fresh file, and only the copy that has the claim changes the lock
+// file's name, once it has seen that the name still names the file it judged, still unfit. So a
+// file fit to be the lock file, which is what every copy holding the lock holds, is never
+// replaced, and two copies never both replace the file they judged: the second finds the name
+// changed and judges it again (REPLACED_MEANWHILE). The file judged is never locked here: another
+// user may hold it for ever, and no copy of this user's holds a file unfit to be its lock file.
+// ERROR_NOT_SUPPORTED: replaced, but the file system offers no locks (no descriptor then). A
+// folder is never replaced. When the fresh file, made 0600, reads as unfit itself, the file
+// system does not keep file modes: a file judged only by its owner and modes is then left as it
+// is (result MODES_MEAN_NOTHING). `why` says what kept the name from being claimed, when
+// something that is no claim is in its way.
 int ReplaceLockFile(const std::string& path, const struct stat& judged,
-                    std::chrono::steady_clock::time_point until, DWORD& result) {
+                    std::chrono::steady_clock::time_point until, DWORD& result, std::string& why) {
     if (S_ISDIR(judged.st_mode)) {
         result = ERROR_ACCESS_DENIED;
         return -1;
@@ -267,36 +300,6 @@ int ReplaceLockFile(const std::string& path, const struct stat& judged,
     if (host::ShouldFail("DiskLock:noreplace")) {
         result = ERROR_ACCESS_DENIED;
         return -1;
-    }
-    // The file judged is kept open (without being read) until it is known what the exchange
-    // took away: while it is open its inode number cannot pass to a file made in the meantime.
-    // A regular file is opened so that its lock can be taken: the copies of this user's that
-    // judged it replace it one at a time, each holding its lock until its exchange is done, so
-    // the next finds the name changed and the exchange takes away the file judged, not another
-    // copy's fresh lock file. Another user may hold it for ever: its lock is waited for only a
-    // moment, and the replacement goes on without it (GiveNameBack keeps that case sound).
-    int pinned = S_ISREG(judged.st_mode)
-                         ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                         : -1;
-    const bool lockable = pinned >= 0;
-    if (!lockable) {
-        pinned = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    }
-    struct stat pinnedInfo {};
-    const ClosedAtEnd unpin{pinned};
-    if (pinned < 0 || ::fstat(pinned, &pinnedInfo) != 0 || !SameFile(pinnedInfo, judged)) {
-        result = REPLACED_MEANWHILE;
-        return -1;
-    }
-    if (lockable) {
-        const auto moment =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(JUDGED_FILE_WAIT_MS);
-        LockWithin(pinned, std::min(until, moment)); // had or not, the replacement goes on
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) != 0 || !SameFile(named, judged)) {
-            result = REPLACED_MEANWHILE; // another copy replaced it while this one waited
-            return -1;
-        }
     }
     std::string temp;
     int fd = -1;
@@ -312,10 +315,11 @@ int ReplaceLockFile(const std::string& path, const struct stat& judged,
         result = ERROR_ALREADY_EXISTS;
         return -1;
     }
-    auto giveUp = [&](DWORD why) {
+    // The fresh file goes when the replacement does not happen.
+    auto giveUp = [&](DWORD error) {
         ::unlink(temp.c_str());
         ::close(fd);
-        result = why;
+        result = error;
         return -1;
     };
     struct stat fresh {};
@@ -328,36 +332,49 @@ int ReplaceLockFile(const std::string& path, const struct stat& judged,
             return giveUp(MODES_MEAN_NOTHING);
         }
     }
-    const bool locked = TryLock(fd) == 0;
-    const int lockError = errno;
-    if (!locked && lockError != ENOLCK && lockError != EOPNOTSUPP) {
-        return giveUp(DiskErrorOfErrno(lockError));
-    }
-    struct stat gone {};
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        if (::lstat(temp.c_str(), &gone) != 0 || !SameFile(gone, judged)) {
-            return GiveNameBack(path, temp, fd, locked, until, result);
+    if (TryLock(fd) != 0) {
+        if (errno != ENOLCK && errno != EOPNOTSUPP) {
+            return giveUp(DiskErrorOfErrno(errno));
         }
-        ::unlink(temp.c_str()); // the file judged unfit, under the temporary name now
-    } else if (errno == EINVAL || errno == ENOSYS) {
-        // A file system that cannot exchange names: a plain rename, after a look that the name
-        // is still the file judged (two copies replacing it at the same moment may each then
-        // hold a lock file of their own once).
-        if (::lstat(path.c_str(), &gone) != 0 || !SameFile(gone, judged)) {
+        // A file system without locks: no lock is kept by replacing, nor by waiting for a claim.
+        // The name is replaced after a look that it still names the file judged.
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || !SameFile(named, judged)) {
             return giveUp(REPLACED_MEANWHILE);
         }
         if (::rename(temp.c_str(), path.c_str()) != 0) {
             return giveUp(DiskErrorOfErrno(errno));
         }
-    } else if (errno == ENOENT) {
-        return giveUp(REPLACED_MEANWHILE); // the name went meanwhile: it is made anew
-    } else {
-        return giveUp(DiskErrorOfErrno(errno));
-    }
-    if (!locked) {
         ::close(fd);
         result = ERROR_NOT_SUPPORTED;
         return -1;
+    }
+    const std::string claim = ClaimName(path);
+    const DWORD claimed = Claim(temp, claim, until, why);
+    if (claimed != ERROR_SUCCESS) {
+        return giveUp(claimed);
+    }
+    // The claim is this copy's: no other copy changes the lock file's name until it goes.
+    auto unclaim = [&](DWORD error) {
+        if (FailedStep("unclaim") || (::unlink(claim.c_str()) != 0 && errno != ENOENT)) {
+            OutputDebugStringA(("warning: " + claim + " could not be removed (" +
+                                DiskErrorText(DiskErrorOfErrno(errno)) +
+                                "): it stays until a copy that takes the lock of " +
+                                BaseName(path) + " finds it left by a copy that is gone\n")
+                                       .c_str());
+        }
+        ::close(fd);
+        result = error;
+        return -1;
+    };
+    Step("look again");
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !SameFile(named, judged) ||
+        Unfit(path, named, ModesMeanNothing(named)).empty()) {
+        return unclaim(REPLACED_MEANWHILE); // another copy replaced it, or it is fit now
+    }
+    if (FailedStep("replace") || ::rename(claim.c_str(), path.c_str()) != 0) {
+        return unclaim(DiskErrorOfErrno(errno));
     }
     result = ERROR_SUCCESS;
     return fd;
@@ -367,12 +384,20 @@ int ReplaceLockFile(const std::string& path, const struct stat& judged,
 
 long long DiskLock::WaitedInVainMs() { return waitedInVainMs.load(); }
 
+void DiskLock::SetStepHook(StepHook hook) { TheStepHook() = std::move(hook); }
+
 DWORD DiskLock::Acquire(const std::string& path, int waitMs) {
     const DWORD result = Take(path, waitMs);
     if (result == ERROR_SUCCESS) {
-        // Under the lock: the temporary names of replacements whose makers are gone (a crash
-        // between making the fresh file and the exchange).
+        // Under the lock: what replacements whose makers are gone left (a crash between making
+        // the fresh file and its claim, or between the claim and the replacement).
         RemoveStaleTemporaries(path, LOCK_TEMPORARY_MARK);
+        const std::string claim = ClaimName(path);
+        struct stat left {};
+        std::string why;
+        if (::lstat(claim.c_str(), &left) == 0) {
+            RemoveDeadClaim(claim, std::chrono::steady_clock::now(), why);
+        }
     }
     return result;
 }
@@ -386,6 +411,7 @@ DWORD DiskLock::Take(const std::string& path, int waitMs) {
     // others while this process waited) is opened again, within the wait; each round follows such
     // a change, which only the user's own copies make, so a few rounds are all a wait of 0 needs.
     for (int round = 0; round < 16 || std::chrono::steady_clock::now() < until; ++round) {
+        Step("open");
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         const int openError = errno;
         // What cannot be opened to be locked (another user's file, a link, a socket) is still
@@ -416,17 +442,19 @@ DWORD DiskLock::Take(const std::string& path, int waitMs) {
         // that matters once a fresh file of this user's stands in its place. The file judged stays
         // open meanwhile, so that no file made in the meantime can take its inode number.
         DWORD replaced = ERROR_SUCCESS;
-        fd = ReplaceLockFile(path, info, until, replaced);
+        std::string inTheWay;
+        fd = ReplaceLockFile(path, info, until, replaced, inTheWay);
         if (replaced == REPLACED_MEANWHILE || replaced == MODES_MEAN_NOTHING) {
-            // Another copy replaced it first: that one is judged in the next round. Or the folder
-            // keeps no file modes: the file is locked as it is in the next round.
+            // Another copy replaced it first, or was replacing it: the name is judged again in the
+            // next round. Or the folder keeps no file modes: the file is locked as it is then.
             continue;
         }
         if (replaced == ERROR_LOCK_VIOLATION) {
-            break;
+            break; // another copy's replacement kept its claim for the whole wait
         }
         if (replaced != ERROR_SUCCESS && replaced != ERROR_NOT_SUPPORTED) {
-            refusal_ = unfit + " and cannot be replaced (" + DiskErrorText(replaced) + ")";
+            refusal_ = unfit + " and cannot be replaced (" +
+                       (inTheWay.empty() ? DiskErrorText(replaced) : inTheWay) + ")";
             return ERROR_ACCESS_DENIED;
         }
         OutputDebugStringA(("warning: " + unfit +
@@ -446,6 +474,9 @@ DWORD DiskLock::Take(const std::string& path, int waitMs) {
 
 DWORD DiskLock::Wait(int fd, const std::string& path, std::chrono::steady_clock::time_point until) {
     const DWORD result = LockWithin(fd, until);
+    if (result == ERROR_SUCCESS) {
+        Step("look");
+    }
     if (result == ERROR_SUCCESS && !StillFit(fd, path)) {
         // Replaced after this process opened it (the lock of a file no one else will open keeps
         // no one out), or opened to others while this process waited (another attempt may

@@ -9,26 +9,24 @@
 // - The lock file is this user's alone: a regular file of the user's, with one name, that no one
 //   else may open. Another user who could open it could hold its lock for ever and keep every
 //   writer out. One that is not (restored from a backup as 0644, another user's, a link, a FIFO)
-//   is replaced in one step by a fresh file of mode 0600, which is locked before it takes the
-//   name; whoever holds the old one then holds nothing that matters. The replacement is logged.
-//   One that cannot be replaced (a read-only folder, a folder in its place) is refused, and
-//   Refusal() says why ("pref.dat.lock can be read by other users and cannot be replaced (access
-//   denied)"). A lock had on a file that was replaced meanwhile (or opened to others while
-//   this process waited for it) is let go and the name opened again, and the file judged stays
-//   open until its replacement is done, so two copies replacing it at the same moment never both
-//   hold a lock.
-// - The fresh file is made as "<lock file>.new.<place>.<pid>.<n>" (DiskFiles.h's temporary
-//   names). Copies that judged the same file replace it one at a time: each takes the judged
-//   file's lock first (waiting for it a moment only, as another user may hold it for ever) and
-//   holds it until its exchange is done. When the exchange still took away another file than the
-//   one judged (another copy replaced it first), that file, as a rule the other copy's held lock
-//   file, is given its name back. When that fails, or the exchange back brings another file than
-//   the fresh one (a third copy exchanged its own in between), the file taken away is never
-//   removed while its holder may be inside its read-change-write: the fresh file stays locked
-//   until that holder lets go (within the wait), and its lock is had only if it then has the name
-//   (else the name is opened again). A fresh file
-//   left by a process that died before its exchange is removed by the next Acquire that has the
-//   lock, once its maker is gone (RemoveStaleTemporaries).
+//   is replaced by a fresh file of mode 0600, which is locked before it takes the name; whoever
+//   holds the old one then holds nothing that matters. The replacement is logged. One that cannot
+//   be replaced (a read-only folder, a folder in its place) is refused, and Refusal() says why
+//   ("pref.dat.lock can be read by other users and cannot be replaced (access denied)").
+// - Two copies never both hold a lock. A copy holds the lock of a file fit to be the lock file
+//   that has the lock file's name once the lock is had (else it lets go and opens the name again),
+//   and only a file judged unfit is ever replaced, so no copy's lock file leaves the name while
+//   it holds it. Copies replace one at a time: each first claims "<lock file>.new" with its fresh
+//   file (made as "<lock file>.new.<place>.<pid>.<n>", DiskFiles.h's temporary names), a name
+//   that only one file can take; the copy with the claim renames it over the lock file only after
+//   a look that the name still names the file it judged, still unfit (else it lets the claim go
+//   and judges the name again). A replacement never locks nor waits for the file it judged:
+//   another user may hold it for ever. A copy meeting another's claim waits for the lock of the file it claims
+//   with (its maker holds it until its replacement is done); one it can lock while it still has
+//   the name is a dead copy's, and goes. This holds as long as no one changes a lock file's modes
+//   or names while a copy holds it (only the user or root can). What a copy that died left (a
+//   fresh file, a claim) is removed by the next Acquire that has the lock, once its maker is gone
+//   (RemoveStaleTemporaries), or by the next replacement that meets the claim.
 // - Where the fresh file, made 0600, reads as another user's or as open to others, the file system
 //   does not keep the modes files are made with (FAT, exFAT or NTFS mounted with umask=022, a
 //   network share mounted with file_mode=0644): there every file reads so, the owner and modes
@@ -46,12 +44,14 @@
 // - One process holds a lock file's lock through one DiskLock at a time: a second DiskLock on the
 //   same file in the same process waits as another process would.
 //
-// Tests make the file system refuse locks through the host (ShouldFail):
+// Tests stand between the steps that look at or change the lock file's names or take a lock
+// (SetStepHook), and make the file system refuse locks through the host (ShouldFail):
 //   "DiskLock:nolocks"     flock fails with ENOLCK;
 //   "DiskLock:noreplace"   a lock file open to others cannot be replaced (as in a folder the
 //                          user may not write: access denied).
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/win32/DiskFiles.h"
@@ -84,6 +84,17 @@ public:
     // up: how long the program stood waiting for locks another holder kept, as the waits were set
     // (a busy machine's slack aside).
     static long long WaitedInVainMs();
+
+    // Called on the thread taking a lock before each step that looks at or changes the lock
+    // file's names or takes a lock: "open" (the name is opened and judged), "lock", "lock again"
+    // (a try after one that found the lock held), "look" (the name still names the file locked,
+    // still fit), "claim", "open claim", "look at claim", "remove claim" (a dead copy's claim),
+    // "look again" (the name still names the file judged), "replace", "unclaim". It may hold the
+    // thread there. Answering true makes the step fail: a wait ends ("lock again") or a name
+    // change fails as the file system would fail it (EIO). A try that finds the lock held is not
+    // followed by a pause while it is set. For tests; set while no lock is being taken.
+    using StepHook = std::function<bool(const char* step)>;
+    static void SetStepHook(StepHook hook);
 
 private:
     // Acquire without removing the leftovers of replacements.

@@ -1,10 +1,8 @@
-// The lock file's rule at its edges, each met by a child process that takes the lock while this
-// process plays the other copy: a mount that fixes file modes (the lock file is locked and waited
-// for as it is, never replaced for its modes), another copy replacing the lock file at the very
-// moment of an exchange (its lock file is never removed while it may hold it), a third copy's
-// exchange between the child's exchange and its exchange back (the child's fresh file stays locked
-// until the other copies are done), and the fresh files of replacements whose makers died. The
-// children run with tests/support/fsshim preloaded.
+// The lock file's rule at its edges. Three copies taking the lock at once, stepped through every
+// order of their steps, never both hold it. A child process that takes the lock while this
+// process plays the other copy meets a mount that fixes file modes (the lock file is locked and
+// waited for as it is, never replaced for its modes; the child runs with tests/support/fsshim
+// preloaded). What replacements whose makers died left is removed when the lock is taken.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,18 +10,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/win32/DebugOutput.h"
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/DiskLock.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileSystemShim.h"
 #include "tests/support/TestEnv.h"
-#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -87,6 +90,10 @@ protected:
         struct stat info {};
         return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
     }
+
+    // Plays every order of three copies' steps, each from the start `lay` lays out in the
+    // folder: the number of orders played.
+    long PlayEveryOrder(const std::function<void()>& lay);
 
     // Makes an empty file of mode `mode` (whatever the umask).
     static void MakeFile(const std::string& path, mode_t mode) {
@@ -154,190 +161,373 @@ TEST_F(LockFile, WhereTheMountFixesFileModesTheLockFileIsWaitedForAsItIsAndSaidO
     }
 }
 
-TEST_F(LockFile, AnotherCopysLockFileTakenAwayByAnExchangeIsNeverRemovedWhileItMayHoldIt) {
-    // The child judges the lock file (0644: open to others) and exchanges a fresh one of its own
-    // into its place; at that very moment this process, as another copy, has replaced the judged
-    // file first and holds its own fresh lock file. The exchange takes that one away instead.
-    // It is given its name back; when that fails, the child keeps its fresh file under the name,
-    // locked (so no third copy takes a lock there meanwhile), and never removes the other copy's
-    // file while that copy may hold it.
-    TOVINA_NEEDS_THE_SHIM();
-    struct Case {
-        const char* what;
-        bool givenBack;    // the exchange back works
-        bool holderLetsGo; // this process lets go of its lock file while the child waits
-        int waitMs;        // the child's wait
-        Took took;
-    };
-    const Case cases[] = {
-            {"given its name back", true, true, 30000, Held},
-            {"not given back, its holder lets go", false, true, 30000, Held},
-            {"not given back, its holder keeps it", false, false, 300, KeptByAnother},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove(lockFile);
-        fs::remove(folder / "meet" / "exchanging");
-        fs::remove(folder / "meet" / "exchange-go");
-        MakeFile(lockFile, 0644);
-        std::vector<std::string> knobs = {"TOVINA_SHIM_EXCHANGE_MEET=" +
-                                          (folder / "meet").string()};
-        if (!c.givenBack) {
-            knobs.push_back("TOVINA_SHIM_EXCHANGES=1");
-        }
-        const pid_t child = StartTaker(1, c.waitMs, knobs);
-        ASSERT_TRUE(tovina::test::WaitForFile((folder / "meet" / "exchanging").string(), 60));
-        // This process replaces the judged file first and holds its own fresh lock file.
-        const std::string mine = (folder / "mine").string();
-        MakeFile(mine, 0600);
-        const int held = ::open(mine.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-        ASSERT_EQ(::rename(mine.c_str(), lockFile.c_str()), 0);
-        const ino_t other = Inode(lockFile);
-        tovina::test::WriteFile((folder / "meet" / "exchange-go").string(), "1");
-
-        if (c.givenBack) {
-            // The child's fresh file goes; it waits for this process's lock file, at its name.
-            EXPECT_TRUE(tovina::test::WaitUntil(
-                    [&] { return Inode(lockFile) == other && FreshNames().empty(); }, 30));
-        } else if (c.holderLetsGo) {
-            // The other copy's file stays under the temporary name while it is held, and the
-            // child's fresh file, locked, keeps the name: no third copy takes a lock there.
-            std::vector<std::string> fresh;
-            EXPECT_TRUE(tovina::test::WaitUntil(
-                    [&] {
-                        fresh = FreshNames();
-                        return fresh.size() == 1 && Inode(fresh[0]) == other &&
-                               Inode(lockFile) != other;
-                    },
-                    30));
-            const int third = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-            EXPECT_NE(::flock(third, LOCK_EX | LOCK_NB), 0) << "a third copy took the lock";
-            ::close(third);
-        }
-        if (c.holderLetsGo) {
-            ::close(held); // this copy's read-change-write ends
-        }
-        EXPECT_EQ(tovina::test::WaitForChild(child, 60), c.took);
-        if (!c.holderLetsGo) {
-            ::close(held);
-        }
-        const std::string said = tovina::test::ReadFile(output);
-        if (c.holderLetsGo) {
-            EXPECT_EQ(FreshNames(), std::vector<std::string>()) << said;
-            EXPECT_EQ(Inode(lockFile) == other, c.givenBack);
-            continue;
-        }
-        // The holder kept it for the whole wait: it stays under the temporary name, and the
-        // child says so.
-        const std::vector<std::string> left = FreshNames();
-        ASSERT_EQ(left.size(), 1u) << said;
-        EXPECT_EQ(Inode(left[0]), other);
-        EXPECT_NE(said.find("warning: pref.dat.lock: the lock file another copy put in its place "
-                            "meanwhile could not be given its name back (write fault), and its "
-                            "holder did not let go of it within the wait: it stays as " +
-                            left[0] + " until this program ends"),
-                  std::string::npos)
-                << said;
-        // Once the child is gone, the next lock taken removes it.
-        win32::DiskLock next;
-        EXPECT_EQ(next.Acquire(lockFile, 1000), win32::ERROR_SUCCESS);
-        EXPECT_EQ(FreshNames(), std::vector<std::string>());
-    }
-}
-
-TEST_F(LockFile, AGiveBackThatBringsAThirdCopysFileKeepsTheFreshFileLockedUntilItsHolderIsDone) {
-    // Three copies replace the lock file (0644) at once. The first (this process, "first") puts
-    // its fresh file in its place and holds it for its read-change-write. The child's exchange
-    // then takes that file away, and before the child gives it its name back, a third copy (this
-    // process again, "third") exchanges its own fresh file into the name, taking the child's
-    // away. The child's exchange back then brings the third copy's file, and the third copy's own
-    // exchange back later puts the child's fresh file under the name and takes the first copy's
-    // file away while it is still held. The child's fresh file must then still be locked: had the
-    // child let go of it, a fourth copy would take its lock beside the first copy's.
-    TOVINA_NEEDS_THE_SHIM();
-    MakeFile(lockFile, 0644);
-    const fs::path meet = folder / "meet";
-    const pid_t child = StartTaker(
-            1, 30000,
-            {"TOVINA_SHIM_EXCHANGE_MEET=" + meet.string(), "TOVINA_SHIM_EXCHANGE_MEETS=2"});
-    ASSERT_GT(child, 0);
-    // A fresh lock file of this process's, locked, as a copy makes it.
-    auto freshLocked = [&](const std::string& name) {
-        MakeFile(name, 0600);
-        const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        return fd;
-    };
-    ASSERT_TRUE(tovina::test::WaitForFile((meet / "exchanging").string(), 60));
-    const std::string firstName = (folder / "first").string();
-    const int first = freshLocked(firstName);
-    ASSERT_EQ(::rename(firstName.c_str(), lockFile.c_str()), 0);
-    const ino_t firstFile = Inode(lockFile);
-    tovina::test::WriteFile((meet / "exchange-go").string(), "1");
-
-    // The child took the first copy's file away and is about to give it back.
-    ASSERT_TRUE(tovina::test::WaitForFile((meet / "exchanging-2").string(), 60));
-    const ino_t childsFile = Inode(lockFile);
-    const std::string thirdName = (folder / "third").string();
-    const int third = freshLocked(thirdName);
-    ASSERT_EQ(::renameat2(AT_FDCWD, thirdName.c_str(), AT_FDCWD, lockFile.c_str(), RENAME_EXCHANGE),
-              0);
-    EXPECT_EQ(Inode(thirdName), childsFile);
-    tovina::test::WriteFile((meet / "exchange-go-2").string(), "1");
-    // The child's exchange back brings the third copy's file and gives the first copy's its name.
-    EXPECT_TRUE(tovina::test::WaitUntil([&] { return Inode(lockFile) == firstFile; }, 30));
-    // The third copy gives the child's fresh file its name back, taking the first copy's away.
-    ASSERT_EQ(::renameat2(AT_FDCWD, thirdName.c_str(), AT_FDCWD, lockFile.c_str(), RENAME_EXCHANGE),
-              0);
-    ASSERT_EQ(Inode(lockFile), childsFile);
-    ASSERT_EQ(Inode(thirdName), firstFile);
-    const int fourth = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_NE(::flock(fourth, LOCK_EX | LOCK_NB), 0)
-            << "a fourth copy took the lock while the first still holds its own";
-    ::close(fourth);
-    ::unlink(thirdName.c_str()); // the third copy has the first's file's lock once it is done
-    ::close(first);              // the first copy's read-change-write ends
-    ::close(third);              // the third copy finds the name changed and lets go
-    // The child, once the third copy's file is free, removes it and holds its own fresh file.
-    EXPECT_EQ(tovina::test::WaitForChild(child, 60), Held) << tovina::test::ReadFile(output);
-    EXPECT_EQ(FreshNames(), std::vector<std::string>()) << tovina::test::ReadFile(output);
-    EXPECT_EQ(Inode(lockFile), childsFile);
-}
-
-TEST_F(LockFile, FreshLockFilesOfMakersThatAreGoneAreRemovedWhenTheLockIsTaken) {
-    // A process that dies between making its fresh lock file and exchanging it leaves
+TEST_F(LockFile, WhatReplacementsWhoseMakersAreGoneLeftIsRemovedWhenTheLockIsTaken) {
+    // A process that dies between making its fresh lock file and claiming the name with it leaves
     // "pref.dat.lock.new.<place>.<pid>.<n>": removed by the next lock taken once its maker is
     // gone. One of a living maker stays, and one without the place (of another machine, another
-    // PID namespace or an older name form) goes only once it is an hour old.
+    // PID namespace or an older name form) goes only once it is an hour old. One that dies while
+    // its fresh file has the claim's name "pref.dat.lock.new" leaves the claim, which no one then
+    // holds: it goes too, while a claim a living copy holds stays.
     const pid_t gone = tovina::test::StartChild({"/bin/true", {}, {}, {}, "", {}});
     ASSERT_GT(gone, 0);
     ASSERT_EQ(tovina::test::WaitForChild(gone, 60), 0);
     struct Case {
         std::string name;
-        bool old; // untouched for two hours
+        bool old;  // untouched for two hours
+        bool held; // a living copy holds its lock
         bool removed;
     };
     const std::string here = lockFile;
     const Case cases[] = {
-            {win32::TemporaryPrefix(here, ".new.", gone) + "0", false, true},
-            {win32::TemporaryPrefix(here, ".new.", ::getpid()) + "9999", false, false},
-            {here + ".new." + std::to_string(gone) + ".0", false, false},
-            {here + ".new." + std::to_string(gone) + ".1", true, true},
+            {win32::TemporaryPrefix(here, ".new.", gone) + "0", false, false, true},
+            {win32::TemporaryPrefix(here, ".new.", ::getpid()) + "9999", false, false, false},
+            {here + ".new." + std::to_string(gone) + ".0", false, false, false},
+            {here + ".new." + std::to_string(gone) + ".1", true, false, true},
+            {here + ".new", false, false, true},
+            {here + ".new", false, true, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.held ? ", held" : ""));
+        for (const std::string& name : FreshNames()) {
+            fs::remove(name);
+        }
+        fs::remove(here + ".new");
         MakeFile(c.name, 0600);
         if (c.old) {
             const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
             fs::last_write_time(c.name, twoHoursAgo);
         }
+        const pid_t holder = c.held ? tovina::test::StartStoppedLockHolder(c.name) : 0;
+        ASSERT_GE(holder, 0);
+        {
+            win32::DiskLock lock;
+            ASSERT_EQ(lock.Acquire(lockFile), win32::ERROR_SUCCESS);
+        }
+        tovina::test::KillChild(holder);
+        EXPECT_EQ(fs::exists(c.name), !c.removed);
     }
-    win32::DiskLock lock;
-    ASSERT_EQ(lock.Acquire(lockFile), win32::ERROR_SUCCESS);
-    for (const Case& c : cases) {
-        EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
+}
+
+// The steps whose failure a test may pick: a name change that fails (EIO), a wait that ends.
+bool MayFail(const std::string& step) {
+    static const std::set<std::string> failing = {"lock again", "replace"};
+    return failing.count(step) != 0;
+}
+
+// One copy's thread on the step it stands before, or done.
+thread_local int thisCopy = -1;
+
+// Copies taking the lock of one file, each a thread that stops before each step until the test
+// lets it take that step. The test sees them only when every copy stands before a step or is done.
+class SteppedCopies {
+public:
+    struct Move {
+        int copy;
+        bool fail;
+        std::string step; // the step the copy stands before
+    };
+
+    SteppedCopies(int count, const std::string& path) : copies_(count) {
+        win32::DiskLock::SetStepHook([this](const char* step) { return Stop(step); });
+        for (int i = 0; i < count; ++i) {
+            copies_[i].thread = std::thread([this, i, path] {
+                thisCopy = i;
+                win32::DiskLock lock;
+                const win32::DWORD result = lock.Acquire(path, 3600 * 1000);
+                struct stat named {};
+                const bool held = result == win32::ERROR_SUCCESS;
+                std::unique_lock<std::mutex> hold(mutex_);
+                Copy& me = copies_[i];
+                me.result = result;
+                me.heldFile = held && ::lstat(path.c_str(), &named) == 0 ? named.st_ino : 0;
+                me.done = true;
+                changed_.notify_all();
+                // A holder keeps the lock until the order is played out.
+                changed_.wait(hold, [this] { return ending_; });
+            });
+        }
+        Settle();
     }
+
+    ~SteppedCopies() {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            ending_ = true;
+            for (Copy& copy : copies_) {
+                copy.go = true;
+            }
+        }
+        changed_.notify_all();
+        for (Copy& copy : copies_) {
+            copy.thread.join();
+        }
+        win32::DiskLock::SetStepHook(nullptr);
+    }
+
+    bool Done() const {
+        for (const Copy& copy : copies_) {
+            if (!copy.done) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // What the test may do next: let a copy take the step it stands before, or make that step
+    // fail. A copy whose try found the lock held ends its wait there: a try after a wait is the
+    // same as a first try made later, which the orders play too.
+    std::vector<Move> Moves() const {
+        std::vector<Move> moves;
+        for (int i = 0; i < static_cast<int>(copies_.size()); ++i) {
+            const Copy& copy = copies_[i];
+            if (copy.done) {
+                continue;
+            }
+            if (copy.step != "lock again") {
+                moves.push_back({i, false, copy.step});
+            }
+            if (MayFail(copy.step)) {
+                moves.push_back({i, true, copy.step});
+            }
+        }
+        return moves;
+    }
+
+    void Make(const Move& move) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            Copy& copy = copies_[move.copy];
+            copy.fail = move.fail;
+            copy.go = true;
+            copy.stopped = false;
+            trace_ += std::to_string(move.copy) + (move.fail ? " fails " : " ") + copy.step + "; ";
+        }
+        changed_.notify_all();
+        Settle();
+    }
+
+    // The copies whose Acquire gave the lock, and the file each saw at the name then.
+    std::vector<ino_t> HeldFiles() const {
+        std::vector<ino_t> held;
+        for (const Copy& copy : copies_) {
+            if (copy.done && copy.result == win32::ERROR_SUCCESS) {
+                held.push_back(copy.heldFile);
+            }
+        }
+        return held;
+    }
+
+    // What each copy's Acquire gave, and the moves made.
+    std::string Trace() const {
+        std::string text = trace_ + "results:";
+        for (const Copy& copy : copies_) {
+            text += " " + std::to_string(copy.done ? static_cast<long>(copy.result) : -1L);
+        }
+        return text;
+    }
+
+private:
+    struct Copy {
+        std::thread thread;
+        std::string step;
+        bool stopped = false;
+        bool go = false;
+        bool fail = false;
+        bool done = false;
+        win32::DWORD result = 0;
+        ino_t heldFile = 0;
+    };
+
+    // The hook: the copy's thread stands before the step until the test moves it.
+    bool Stop(const char* step) {
+        if (thisCopy < 0) {
+            return false; // not a stepped copy (the test's own look at the end)
+        }
+        std::unique_lock<std::mutex> hold(mutex_);
+        if (ending_) {
+            return false; // an order cut short: the copy runs to its end
+        }
+        Copy& me = copies_[thisCopy];
+        me.step = step;
+        me.stopped = true;
+        me.go = false;
+        changed_.notify_all();
+        changed_.wait(hold, [&] { return me.go; });
+        return me.fail && !ending_;
+    }
+
+    // Waits until every copy stands before a step or is done.
+    void Settle() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        changed_.wait(hold, [this] {
+            for (const Copy& copy : copies_) {
+                if (!copy.stopped && !copy.done) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    std::vector<Copy> copies_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ending_ = false;
+    std::string trace_;
+};
+
+// What a copy's move (from the step it is let take to the step it stops at next) may look at and
+// change: the lock file's name, the claim's name, the locks (any file's). Moves of two copies that
+// touch nothing the other changes give the same state in either order.
+enum Touch : unsigned { kName = 1, kClaim = 2, kLocks = 4 };
+struct Footprint {
+    unsigned reads;
+    unsigned writes;
+};
+
+Footprint FootprintOf(const SteppedCopies::Move& move) {
+    const std::string& step = move.step;
+    if (move.fail) {
+        // A failed name change or an ended wait; what follows lets go of the locks taken.
+        return {0, step == "lock again" || step == "replace" ? 0u : kLocks};
+    }
+    if (step == "open" || step == "look again") {
+        return {kName, 0};
+    }
+    if (step == "lock" || step == "lock again") {
+        return {0, kLocks};
+    }
+    if (step == "look") {
+        // A file found replaced is let go; a lock had is followed by the look for a dead claim.
+        return {kName | kClaim, kLocks};
+    }
+    if (step == "claim") {
+        return {kClaim, kClaim};
+    }
+    if (step == "open claim") {
+        return {kClaim, 0};
+    }
+    if (step == "replace") {
+        return {kName | kClaim, kName | kClaim};
+    }
+    // "look at claim", "remove claim", "unclaim": the claim, and the lock let go after it.
+    return {kClaim, kClaim | kLocks};
+}
+
+bool Independent(const SteppedCopies::Move& a, const SteppedCopies::Move& b) {
+    const Footprint x = FootprintOf(a);
+    const Footprint y = FootprintOf(b);
+    return a.copy != b.copy && (x.writes & (y.reads | y.writes)) == 0 && (y.writes & x.reads) == 0;
+}
+
+long LockFile::PlayEveryOrder(const std::function<void()>& lay) {
+    // Depth-first through the moves, each order played from the start. Of two orders that differ
+    // only in the order of independent moves one is played: a move already played from a state is
+    // not played first again after moves independent of it (it sleeps there).
+    struct Choice {
+        std::vector<SteppedCopies::Move> asleep;
+        std::vector<SteppedCopies::Move> moves; // those open and not asleep
+        size_t played = 0;
+        size_t open = 0;
+    };
+    auto same = [](const SteppedCopies::Move& a, const SteppedCopies::Move& b) {
+        return a.copy == b.copy && a.fail == b.fail;
+    };
+    std::vector<Choice> choices;
+    long orders = 0;
+    for (;;) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        lay();
+        std::string trace;
+        std::vector<ino_t> held;
+        bool whole = true; // played to the end, not cut where every move sleeps
+        {
+            SteppedCopies copies(3, lockFile);
+            for (size_t depth = 0; !copies.Done(); ++depth) {
+                const std::vector<SteppedCopies::Move> open = copies.Moves();
+                if (open.empty()) {
+                    ADD_FAILURE() << "no copy can move: " << copies.Trace();
+                    return orders;
+                }
+                if (depth == choices.size()) {
+                    Choice next;
+                    if (depth > 0) {
+                        const Choice& before = choices[depth - 1];
+                        const SteppedCopies::Move& made = before.moves[before.played];
+                        std::vector<SteppedCopies::Move> sleeping = before.asleep;
+                        sleeping.insert(sleeping.end(), before.moves.begin(),
+                                        before.moves.begin() + before.played);
+                        for (const SteppedCopies::Move& move : sleeping) {
+                            if (Independent(move, made)) {
+                                next.asleep.push_back(move);
+                            }
+                        }
+                    }
+                    for (const SteppedCopies::Move& move : open) {
+                        if (std::none_of(next.asleep.begin(), next.asleep.end(),
+                                         [&](const auto& a) { return same(a, move); })) {
+                            next.moves.push_back(move);
+                        }
+                    }
+                    next.open = open.size();
+                    if (next.moves.empty()) {
+                        whole = false;
+                        break;
+                    }
+                    choices.push_back(next);
+                }
+                if (choices[depth].open != open.size()) {
+                    ADD_FAILURE() << "the copies do not repeat their steps: " << copies.Trace();
+                    return orders;
+                }
+                copies.Make(choices[depth].moves[choices[depth].played]);
+                // The first copy to have the lock still holds it: its file keeps the name.
+                held = copies.HeldFiles();
+                if (!held.empty() && Inode(lockFile) != held.front()) {
+                    ADD_FAILURE() << "the holder's lock file lost its name: " << copies.Trace();
+                    return orders;
+                }
+            }
+            trace = copies.Trace();
+            held = copies.HeldFiles();
+            if (whole) {
+                // A copy taking the lock now is kept out while a copy holds it, and gets it
+                // when none does: nothing left behind blocks it.
+                win32::DiskLock next;
+                EXPECT_EQ(next.Acquire(lockFile, 0),
+                          held.empty() ? win32::ERROR_SUCCESS : win32::ERROR_LOCK_VIOLATION)
+                        << trace;
+                if (next.Held()) {
+                    EXPECT_EQ(FreshNames(), std::vector<std::string>()) << trace;
+                    EXPECT_FALSE(fs::exists(lockFile + ".new")) << trace;
+                }
+            }
+        }
+        orders += whole ? 1 : 0;
+        EXPECT_LE(held.size(), 1u) << "two copies hold the lock: " << trace;
+        if (::testing::Test::HasFailure()) {
+            return orders;
+        }
+        while (!choices.empty() && choices.back().played + 1 >= choices.back().moves.size()) {
+            choices.pop_back();
+        }
+        if (choices.empty()) {
+            return orders;
+        }
+        ++choices.back().played;
+    }
+}
+
+TEST_F(LockFile, NoOrderOfThreeCopiesStepsLetsTwoHoldTheLock) {
+    // The lock file is one that others may open (0644, as restored from a backup): every copy
+    // judges it unfit and replaces it, or meets another copy's replacement. Among the orders is
+    // the one a review found with copies that exchanged fresh files into the name: the first copy
+    // has replaced the file and holds its own while the other two, having judged the old file, go
+    // on with their replacements in turn, their waits ending at any try; and the one where a
+    // replacement's rename fails (EIO) while the first holder still holds.
+    const long orders = PlayEveryOrder([&] { MakeFile(lockFile, 0644); });
+    EXPECT_GT(orders, 1000);
 }
 
 } // namespace
