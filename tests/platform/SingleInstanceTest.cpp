@@ -368,7 +368,7 @@ int MeetInChild(const Env& env, const std::string& output) {
     return RunChild("MeetTheLock", AsEntries(env), output);
 }
 
-std::string Fresh(const std::string& name) {
+std::string FreshLockPlace(const std::string& name) {
     const fs::path folder = fs::path(tovina::test::ScratchDir()) / "lock-places" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -552,11 +552,11 @@ TEST(SingleInstance, TheDisplayIsNamedByHostAndNumberNotBySpelling) {
 }
 
 TEST(SingleInstance, EveryStartOfTheUserOnOneDisplayMeetsTheRunningCopyWhateverItsEnvironment) {
-    const std::string home = Fresh("home");
-    const std::string otherHome = Fresh("other-home");
-    const std::string tmpA = Fresh("tmp-a");
-    const std::string tmpB = Fresh("tmp-b");
-    const std::string runtime = Fresh("runtime");
+    const std::string home = FreshLockPlace("home");
+    const std::string otherHome = FreshLockPlace("other-home");
+    const std::string tmpA = FreshLockPlace("tmp-a");
+    const std::string tmpB = FreshLockPlace("tmp-b");
+    const std::string runtime = FreshLockPlace("runtime");
     ::chmod(runtime.c_str(), 0700);
     const std::string gone = home + "/no-such-folder";
     struct Case {
@@ -593,7 +593,7 @@ TEST(SingleInstance, EveryStartOfTheUserOnOneDisplayMeetsTheRunningCopyWhateverI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string output = Fresh("out") + "/child.txt";
+        const std::string output = FreshLockPlace("out") + "/child.txt";
         {
             ScopedEnv first(c.first);
             HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
@@ -662,9 +662,9 @@ TEST(SingleInstanceChild, StartAtTheGate) {
 }
 
 TEST(SingleInstance, TwoStartsAtTheSameMomentLeaveExactlyOneRunning) {
-    const std::string tmpA = Fresh("gate-tmp-a");
-    const std::string tmpB = Fresh("gate-tmp-b");
-    const std::string runtime = Fresh("gate-runtime");
+    const std::string tmpA = FreshLockPlace("gate-tmp-a");
+    const std::string tmpB = FreshLockPlace("gate-tmp-b");
+    const std::string runtime = FreshLockPlace("gate-runtime");
     ::chmod(runtime.c_str(), 0700);
     // The two starts' environments: the same shell, two shells with different TMPDIR, one with
     // the session's folder and one without.
@@ -679,7 +679,7 @@ TEST(SingleInstance, TwoStartsAtTheSameMomentLeaveExactlyOneRunning) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto& [envA, envB] = pairs[round % pairs.size()];
-        const std::string dir = Fresh("gate");
+        const std::string dir = FreshLockPlace("gate");
         tovina::test::WriteFile(dir + "/gate", "");
         tovina::test::WriteFile(dir + "/hold", "");
         const int gate = ::open((dir + "/gate").c_str(), O_RDONLY | O_CLOEXEC);
@@ -727,9 +727,9 @@ TEST(SingleInstance, AnotherUsersFolderOrLinkInTheTemporaryFolderGetsNoLock) {
     }
     // The other user may pass through the scratch folder (not read it) to a shared folder.
     ::chmod(tovina::test::ScratchDir().c_str(), 0711);
-    const std::string shared = Fresh("shared-tmp");
+    const std::string shared = FreshLockPlace("shared-tmp");
     ::chmod(shared.c_str(), 01777);
-    const std::string home = Fresh("planted-home");
+    const std::string home = FreshLockPlace("planted-home");
     const std::string fixed = shared + "/tovina-" + uid;
     const std::string lockName = NamedMutexFile(kMutexName);
     const std::string victim = home + "/victim";
@@ -752,7 +752,7 @@ TEST(SingleInstance, AnotherUsersFolderOrLinkInTheTemporaryFolderGetsNoLock) {
         fs::remove_all(shared + "/theirs");
         fs::remove_all(home + "/.cache");
         ASSERT_EQ(AsOtherUser(c.plant), 0);
-        const std::string output = Fresh("planted-out") + "/child.txt";
+        const std::string output = FreshLockPlace("planted-out") + "/child.txt";
         {
             ScopedEnv start(env);
             win32::ClearDebugOutputLog();
@@ -793,11 +793,11 @@ TEST(SingleInstance, AHomeOthersMayWriteHoldsNoLockEvenWhenTheUserDatabaseNamesI
     if (tovina::test::WaitForChild(tovina::test::StartChild(probe), 60) != 0) {
         GTEST_SKIP() << "no mount namespace here (unshare -m)";
     }
-    const std::string home = Fresh("open-home");
+    const std::string home = FreshLockPlace("open-home");
     ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
-    const std::string users = Fresh("user-database") + "/passwd";
+    const std::string users = FreshLockPlace("user-database") + "/passwd";
     tovina::test::WriteFile(users, "root:x:0:0:root:" + home + ":/bin/sh\n");
-    const std::string output = Fresh("open-home-out") + "/child.txt";
+    const std::string output = FreshLockPlace("open-home-out") + "/child.txt";
     tovina::test::ChildProgram start;
     start.program = "/usr/bin/unshare";
     start.args = {"-m",
@@ -821,8 +821,8 @@ TEST(SingleInstance, AHomeOthersMayWriteHoldsNoLockEvenWhenTheUserDatabaseNamesI
 
 TEST(SingleInstance, WithoutAFolderOfItsOwnTheLockIsRefusedAndSaysWhy) {
     // Every place is spoiled: the temporary one open to all users, the home folder's cache a file.
-    const std::string home = Fresh("spoiled-home");
-    const std::string tmp = Fresh("spoiled-tmp");
+    const std::string home = FreshLockPlace("spoiled-home");
+    const std::string tmp = FreshLockPlace("spoiled-tmp");
     const std::string fixed = tmp + "/tovina-" + std::to_string(::geteuid());
     ASSERT_EQ(::mkdir(fixed.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(fixed.c_str(), 0777), 0);
@@ -837,7 +837,7 @@ TEST(SingleInstance, WithoutAFolderOfItsOwnTheLockIsRefusedAndSaysWhy) {
         EXPECT_NE(why.find(home + "/.cache"), std::string::npos) << why;
         EXPECT_EQ(NotifySocketPath(kNotifyName), "") << "no socket in a shared place either";
     }
-    const std::string output = Fresh("spoiled-out") + "/child.txt";
+    const std::string output = FreshLockPlace("spoiled-out") + "/child.txt";
     EXPECT_EQ(MeetInChild(env, output), 2);
     EXPECT_NE(tovina::test::ReadFile(output).find("refused: no folder of this user's own"),
               std::string::npos);

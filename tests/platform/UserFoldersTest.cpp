@@ -42,7 +42,7 @@ using tovina::test::EnvOverride;
 // A user id of nobody here, to own folders of "another user".
 constexpr uid_t kOtherUid = 65534;
 
-std::string Fresh(const std::string& name) {
+std::string FreshUserFolder(const std::string& name) {
     const fs::path folder = fs::path(tovina::test::ScratchDir()) / "userfolders" / name;
     fs::remove_all(folder);
     fs::create_directories(folder.parent_path());
@@ -132,7 +132,7 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
              {win32::OwnFolder::NotWritableByOthers, win32::OwnFolder::Private}) {
             const bool saves = kind == win32::OwnFolder::NotWritableByOthers;
             SCOPED_TRACE(std::string(c.what) + (saves ? ", for saves" : ", for run-time files"));
-            const std::string path = Fresh("folder");
+            const std::string path = FreshUserFolder("folder");
             fs::remove_all(path + "-real");
             if (!c.make(path)) {
                 notBuilt += std::string("\n") + c.what +
@@ -150,7 +150,7 @@ TEST(UserFolders, AFolderIsTakenOnlyWhenItIsTheUsersOwnAndClosedToOthers) {
         }
     }
     // A folder made here is closed to others.
-    const std::string made = Fresh("made");
+    const std::string made = FreshUserFolder("made");
     ASSERT_EQ(win32::MakeOwnFolder(made, win32::OwnFolder::Private), "");
     struct stat info {};
     ASSERT_EQ(::stat(made.c_str(), &info), 0);
@@ -189,7 +189,7 @@ WriterName NextTemporary(const std::string& folder) {
 }
 
 TEST(UserFolders, ALinkPlantedForTheTemporaryFileIsNeverFollowed) {
-    const std::string folder = Fresh("planted");
+    const std::string folder = FreshUserFolder("planted");
     fs::create_directories(folder);
     const std::string victim = folder + "/victim";
     WriteText(victim, "the player's own file");
@@ -285,7 +285,7 @@ TEST(UserFolders, TemporaryFilesOfWritersThatAreGoneAreRemovedWhenTheKeyIsOpened
 }
 
 TEST(UserFolders, SettingsAreNeverKeptInAFolderAnotherUserOwns) {
-    const std::string config = Fresh("config");
+    const std::string config = FreshUserFolder("config");
     fs::create_directories(config + "/tovina-registry");
     if (::chown((config + "/tovina-registry").c_str(), kOtherUid, kOtherUid) != 0) {
         GTEST_SKIP() << "cannot give a folder to another user here (not root)";
@@ -307,16 +307,16 @@ TEST(UserFolders, AHomeFolderOtherUsersMayWriteIsNotTaken) {
     if (home.empty() || home[0] != '/') {
         GTEST_SKIP() << "the user database names no home folder for this user";
     }
-    const std::string shared = Fresh("shared-home");
+    const std::string shared = FreshUserFolder("shared-home");
     fs::create_directories(shared);
     ::chmod(shared.c_str(), 01777);
-    const std::string own = Fresh("own-home");
+    const std::string own = FreshUserFolder("own-home");
     fs::create_directories(own);
     ::chmod(own.c_str(), 0700);
-    const std::string linked = Fresh("linked-home");
+    const std::string linked = FreshUserFolder("linked-home");
     fs::create_directory_symlink(own, linked);
     // A folder of the user's own in a shared one: ".." after it names the shared one.
-    const std::string sharedAbove = Fresh("shared-above");
+    const std::string sharedAbove = FreshUserFolder("shared-above");
     fs::create_directories(sharedAbove + "/mine");
     ::chmod(sharedAbove.c_str(), 01777);
     ::chmod((sharedAbove + "/mine").c_str(), 0700);
@@ -436,7 +436,7 @@ TEST(UserFolders, AFolderPathIsCheckedFromTheRootWithoutFollowingALink) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string top = Fresh("path");
+        const std::string top = FreshUserFolder("path");
         fs::create_directories(top);
         std::string base;
         std::string below;
@@ -520,7 +520,7 @@ TEST(UserFolders, AGroupMayWriteOnlyWhenItIsTheUsersPrivateGroup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = Fresh("grouped");
+        const std::string path = FreshUserFolder("grouped");
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         // The folder's group is the user's primary group as the test's database has it: one of
         // the test's own where the test may give it (root), else the user's real one.
@@ -532,7 +532,7 @@ TEST(UserFolders, AGroupMayWriteOnlyWhenItIsTheUsersPrivateGroup) {
     }
     // The user's primary group is one thing, the group a folder has another: a group that is not
     // the user's primary group is not the user's, whatever its name and members.
-    const std::string path = Fresh("other-group");
+    const std::string path = FreshUserFolder("other-group");
     ASSERT_EQ(::mkdir(path.c_str(), 0775), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0775), 0);
     struct stat info {};
@@ -583,7 +583,7 @@ TEST(UserFolders, AnAccessListThatLetsAnotherUserWriteIsRefusedAsTheModeWouldBe)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = Fresh("listed");
+        const std::string path = FreshUserFolder("listed");
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         // The folder's group is the user's primary group, by another name than the user's.
@@ -598,10 +598,10 @@ TEST(UserFolders, AnAccessListThatLetsAnotherUserWriteIsRefusedAsTheModeWouldBe)
 }
 
 TEST(UserFolders, ARefusedHomeIsToldWithTheFolderUsedInstead) {
-    const std::string shared = Fresh("open-home");
+    const std::string shared = FreshUserFolder("open-home");
     fs::create_directories(shared);
     ::chmod(shared.c_str(), 0777);
-    const std::string databaseHome = Fresh("database-home");
+    const std::string databaseHome = FreshUserFolder("database-home");
     EnvOverride home("HOME", shared.c_str());
     EnvOverride data("XDG_DATA_HOME", nullptr);
     {
@@ -648,10 +648,10 @@ TEST(UserFolders, ARefusedHomeIsToldWithTheFolderUsedInstead) {
 }
 
 TEST(UserFolders, TheDataFolderIsNeverHandedOutUnchecked) {
-    const std::string open = Fresh("open-data");
+    const std::string open = FreshUserFolder("open-data");
     fs::create_directories(open + "/data");
     ::chmod(open.c_str(), 0777);
-    const std::string fresh = Fresh("fresh-data");
+    const std::string fresh = FreshUserFolder("fresh-data");
     fs::create_directories(fresh);
     struct Case {
         std::string data;
@@ -714,7 +714,7 @@ TEST(UserFolders, AFifoInThePlaceOfTheSettingsFilesNeverHangs) {
                           {"@lock", "open=0 read=2 write=0", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fifo);
-        const std::string config = Fresh("fifo-config");
+        const std::string config = FreshUserFolder("fifo-config");
         fs::create_directories(config);
         {
             EnvOverride place("XDG_CONFIG_HOME", config.c_str());
@@ -728,7 +728,7 @@ TEST(UserFolders, AFifoInThePlaceOfTheSettingsFilesNeverHangs) {
                 config + "/tovina-registry/HKEY_CURRENT_USER/Software/Fifo/" + c.fifo;
         fs::remove(fifo);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const std::string output = Fresh("fifo-output.txt");
+        const std::string output = FreshUserFolder("fifo-output.txt");
         const int code = tovina::test::WaitForChild(
                 tovina::test::StartTestChild("UserFoldersChild.UseSettings",
                                              {"TOVINA_SETTINGS_CONFIG=" + config}, output),

@@ -8,15 +8,6 @@
 //                                  every stat call a program makes: stat, fstat, lstat, fstatat
 //                                  (and their 64-bit names), statx, and the __xstat names of older
 //                                  C libraries.
-//   TOVINA_SHIM_EXCHANGE_MEET=dir  before the process's first name exchange (renameat2 with
-//                                  RENAME_EXCHANGE), makes dir/exchanging and waits (60 s at most)
-//                                  for dir/exchange-go: the test acts in between, as another
-//                                  process would at that moment.
-//   TOVINA_SHIM_EXCHANGE_MEETS=n   meets the test so before each of the first n exchanges (1 when
-//                                  not set); before the k-th (k > 1) through dir/exchanging-k and
-//                                  dir/exchange-go-k.
-//   TOVINA_SHIM_EXCHANGES=n        name exchanges after the first n fail with EIO, as a file
-//                                  system failing the rename would.
 //   TOVINA_SHIM_STAT_MEET=dir      after the process's first stat call (stat, fstat, ...) that
 //   TOVINA_SHIM_STAT_INODE=n       reads the file of inode number n, makes dir/stat-read and waits
 //                                  (60 s at most) for dir/stat-go: the test changes the file in
@@ -52,7 +43,20 @@ static void Widen(int result, mode_t* mode, off_t size) {
     }
 }
 
-static void Meet(const char* dir, const char* reached, const char* go);
+// Makes dir/reached, then waits (60 s at most) for the test to make dir/go.
+static void Meet(const char* dir, const char* reached, const char* go) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", dir, reached);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+    }
+    snprintf(path, sizeof path, "%s/%s", dir, go);
+    const struct timespec pause = {0, 2000000};
+    for (int waited = 0; waited < 30000 && access(path, F_OK) != 0; ++waited) {
+        nanosleep(&pause, NULL);
+    }
+}
 
 // Waits for the test after the first look at the file TOVINA_SHIM_STAT_INODE names.
 static void MeetAfterStat(int result, unsigned long long inode) {
@@ -122,60 +126,4 @@ SHIM_EXPORT int statx(int dir, const char* path, int flags, unsigned int mask, s
         buf->stx_mode = (__u16)mode;
     }
     return result;
-}
-
-// Makes dir/reached, then waits (60 s at most) for the test to make dir/go.
-static void Meet(const char* dir, const char* reached, const char* go) {
-    char path[4096];
-    snprintf(path, sizeof path, "%s/%s", dir, reached);
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        close(fd);
-    }
-    snprintf(path, sizeof path, "%s/%s", dir, go);
-    const struct timespec pause = {0, 2000000};
-    for (int waited = 0; waited < 30000 && access(path, F_OK) != 0; ++waited) {
-        nanosleep(&pause, NULL);
-    }
-}
-
-// Waits for the test before the count-th exchange (TOVINA_SHIM_EXCHANGE_MEET, _MEETS).
-static void MeetBeforeExchange(int count) {
-    const char* dir = getenv("TOVINA_SHIM_EXCHANGE_MEET");
-    const char* meets = getenv("TOVINA_SHIM_EXCHANGE_MEETS");
-    if (dir == NULL || count > (meets != NULL ? atoi(meets) : 1)) {
-        return;
-    }
-    char suffix[16] = "";
-    if (count > 1) {
-        snprintf(suffix, sizeof suffix, "-%d", count);
-    }
-    char reached[32];
-    char go[32];
-    snprintf(reached, sizeof reached, "exchanging%s", suffix);
-    snprintf(go, sizeof go, "exchange-go%s", suffix);
-    Meet(dir, reached, go);
-}
-
-SHIM_EXPORT int renameat2(int fromDir, const char* from, int toDir, const char* to,
-                          unsigned int flags) {
-    static int (*next)(int, const char*, int, const char*, unsigned int);
-    static int exchanges;
-    if (next == NULL) {
-        next = (int (*)(int, const char*, int, const char*, unsigned int))Next("renameat2");
-    }
-    if (next == NULL) {
-        errno = ENOSYS;
-        return -1;
-    }
-    if ((flags & RENAME_EXCHANGE) != 0) {
-        const int count = ++exchanges;
-        const char* allowed = getenv("TOVINA_SHIM_EXCHANGES");
-        MeetBeforeExchange(count);
-        if (allowed != NULL && count > atoi(allowed)) {
-            errno = EIO;
-            return -1;
-        }
-    }
-    return next(fromDir, from, toDir, to, flags);
 }
