@@ -176,9 +176,9 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
             EXPECT_FALSE(game.splashBoard->visible) << "the box waits for the splash to end";
             // The whole reason shows in the box for a player whose home is long too: the
             // same reason with the folders below that home fits the box's second line.
-            const std::string longReason = Replaced(
-                    expected.reason, LONG_HOME,
-                    {std::string(LONG_HOME) + "/.config", std::string(LONG_HOME) + "/.local/share"});
+            const std::string longReason = Replaced(expected.reason, LONG_HOME,
+                                                    {std::string(LONG_HOME) + "/.config",
+                                                     std::string(LONG_HOME) + "/.local/share"});
             EXPECT_LE(ReasonHeight(*box.secondLine, longReason), box.secondLine->boundsHeight)
                     << "the end of the reason is cut off: " << longReason;
             // Answered once it has come in, the next box or the menu comes.
