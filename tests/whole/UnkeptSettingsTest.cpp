@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/widgets/QCText.h"
+#include "framework/render/Graphics.h"
 #include "game/app/QCEngine3.h"
 #include "game/base/MessageBoxes.h"
 #include "game/base/QCBoard_Confirm1.h"
@@ -79,6 +80,17 @@ std::string Replaced(std::string text, const std::string& top, const Places& pla
     }
     return text;
 }
+
+// The room the reason's lines take in the box's second line, laid out as the label lays it out.
+int ReasonHeight(const QCText& line, const std::string& reason) {
+    Dovra::Graphics g;
+    g.SetFont(line.Layer(TextLayerIndex::Normal).font);
+    return g.MeasureWrappedTextHeight(line.boundsWidth, host::TextCodec::FromUtf8(reason),
+                                      line.lineSpacing, nullptr);
+}
+
+// A long home as players have: the box names folders below it, so its reason must still fit.
+constexpr const char* LONG_HOME = "/home/alexandra.longname-example";
 
 const std::vector<Layout>& Layouts() {
     static const std::vector<Layout> layouts = {
@@ -162,6 +174,13 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
                               << "\nthe box says: " << host::TextCodec::ToUtf8(met.back().title)
                               << " / " << met.back().reason;
             EXPECT_FALSE(game.splashBoard->visible) << "the box waits for the splash to end";
+            // The whole reason shows in the box for a player whose home is long too: the
+            // same reason with the folders below that home fits the box's second line.
+            const std::string longReason = Replaced(expected.reason, LONG_HOME,
+                                                    {std::string(LONG_HOME) + "/.config",
+                                                     std::string(LONG_HOME) + "/.local/share"});
+            EXPECT_LE(ReasonHeight(*box.secondLine, longReason), box.secondLine->boundsHeight)
+                    << "the end of the reason is cut off: " << longReason;
             // Answered once it has come in, the next box or the menu comes.
             ASSERT_TRUE(wait(30));
             ASSERT_TRUE(k.Click("dialogbox_1button/btn_yes"));
