@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/DiskFiles.h"
 
 namespace win32 {
 
@@ -760,13 +761,6 @@ std::string LinkRefused(const std::string& path, const std::string& problem) {
                    : path + " is a link that is not followed: " + problem;
 }
 
-// The folder a path lies in and the name after its last slash.
-void SplitName(const std::string& path, std::string& folder, std::string& name) {
-    const size_t slash = path.find_last_of('/');
-    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 std::string FollowOwnFileLink(const std::string& path, std::string& target) {
@@ -778,9 +772,8 @@ std::string FollowOwnFileLink(const std::string& path, std::string& target) {
     std::string link = path;
     for (int links = 1; links <= kMostLinks; ++links) {
         // The link's folder is walked as the base: this user's own, closed to others.
-        std::string named;
-        std::string name;
-        SplitName(link, named, name);
+        std::string named = FolderOf(link);
+        std::string name = BaseName(link);
         std::string folder;
         std::string problem =
                 WalkPath(named, "", OwnFolder::NotWritableByOthers, Make::Nothing, false, folder);
@@ -823,7 +816,8 @@ std::string FollowOwnFileLink(const std::string& path, std::string& target) {
             return path + " is a link to " + next + ", which is not a file";
         }
         // The file's folder takes the link's place: this user's own.
-        SplitName(next, named, name);
+        named = FolderOf(next);
+        name = BaseName(next);
         problem = WalkPath(named, "", OwnFolder::NotWritableByOthers, Make::Nothing, false, folder);
         if (!problem.empty()) {
             return LinkRefused(path, problem);

@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tovina::test::EnvOverride;
+using wholetest::AppearanceCounter;
 using wholetest::WholeGameKit;
 
 // The folders of a start: the settings (XDG_CONFIG_HOME) and the program's data (XDG_DATA_HOME).
@@ -142,17 +143,10 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
     kit.Play([&](WholeGameKit& k) {
         QCEngine3& game = k.Game();
         QCBoard_Confirm1& box = *ConfirmBox1Instance;
-        bool wasShown = false;
-        int shown = 0;
         // Counts the box's appearances while updates run until `done`.
+        AppearanceCounter boxes(k, box);
         auto until = [&](const std::function<bool()>& done, int limit) {
-            return k.UpdateUntil(
-                    [&] {
-                        if (box.visible && !wasShown) ++shown;
-                        wasShown = box.visible;
-                        return done();
-                    },
-                    limit);
+            return boxes.UpdateUntil(done, limit);
         };
         auto wait = [&](int count) {
             int ran = 0;
@@ -202,7 +196,7 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
         ASSERT_TRUE(k.Click("main_menu/career"));
         ASSERT_TRUE(until([&] { return game.careerBoard->visible; }, 300)) << "the game plays on";
         ASSERT_TRUE(wait(100));
-        EXPECT_EQ(shown, static_cast<int>(layout.told.size()))
+        EXPECT_EQ(boxes.Count(), static_cast<int>(layout.told.size()))
                 << "each told once; the box last said: "
                 << host::TextCodec::ToUtf8(box.secondLine->ResolvedText());
     });

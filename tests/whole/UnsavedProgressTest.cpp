@@ -31,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using wholetest::AppearanceCounter;
 using wholetest::WholeGameKit;
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
@@ -116,18 +117,11 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
         waitedToTheSplash = win32::DiskLock::WaitedInVainMs() - waitedBefore;
         QCEngine3& game = k.Game();
         QCBoard_Confirm1& box = *ConfirmBox1Instance;
-        int shown = 0;
-        bool wasShown = false;
         int more = 0;
         // Counts the box's appearances while updates run until `done`.
+        AppearanceCounter boxes(k, box);
         auto until = [&](const std::function<bool()>& done, int limit) {
-            return k.UpdateUntil(
-                    [&] {
-                        if (box.visible && !wasShown) ++shown;
-                        wasShown = box.visible;
-                        return done();
-                    },
-                    limit);
+            return boxes.UpdateUntil(done, limit);
         };
         ASSERT_TRUE(until([&] { return k.Shows("dialogbox_1button/btn_yes"); }, 3000))
                 << "no box told the player";
@@ -157,7 +151,7 @@ TEST_P(UnsavedProgress, IsToldOnceAndTheGamePlaysOnWithTheDataUntouched) {
         ASSERT_TRUE(until([&] { return game.careerBoard->visible; }, 300)) << "the game plays on";
         more = 0;
         ASSERT_TRUE(until([&] { return ++more > 50; }, 100));
-        EXPECT_EQ(shown, 1) << "told once, not at every save";
+        EXPECT_EQ(boxes.Count(), 1) << "told once, not at every save";
     });
     EXPECT_LE(waitedToTheSplash, 2000) << "the start reaches the splash within two seconds";
     EXPECT_EQ(win32::DiskLock::WaitedInVainMs() - waitedBefore, waitedToTheSplash)

@@ -554,4 +554,16 @@ void WholeGameKit::ExpectFrameMatchesGolden(const std::string& name) {
                             << first / frame.width << ")";
 }
 
+bool AppearanceCounter::UpdateUntil(const std::function<bool()>& done, int limit) {
+    return kit_.UpdateUntil(
+            [&] {
+                if (widget_.visible && !wasShown_) {
+                    ++count_;
+                }
+                wasShown_ = widget_.visible;
+                return done();
+            },
+            limit);
+}
+
 } // namespace wholetest

@@ -166,4 +166,20 @@ private:
     int drawOneIn_ = 10;
 };
 
+// Counts a widget's appearances (each time it turns visible) while the game updates.
+class AppearanceCounter {
+public:
+    AppearanceCounter(WholeGameKit& kit, const Dovra::Widget& widget)
+        : kit_(kit), widget_(widget) {}
+    // WholeGameKit::UpdateUntil, looking at the widget before every look at `done`.
+    bool UpdateUntil(const std::function<bool()>& done, int limit);
+    int Count() const { return count_; }
+
+private:
+    WholeGameKit& kit_;
+    const Dovra::Widget& widget_;
+    bool wasShown_ = false;
+    int count_ = 0;
+};
+
 } // namespace wholetest
