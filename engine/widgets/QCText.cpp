@@ -1,10 +1,13 @@
 #include "engine/widgets/QCText.h"
 
+#include <algorithm>
+
 #include "engine/base/EngineServices.h"
 #include "engine/base/LocTable.h"
 #include "engine/base/TextVarStore.h"
 #include "engine/effects/QCEffect.h"
 #include "engine/media/QCTexture.h"
+#include "engine/widgets/PathShortening.h"
 #include "framework/render/Graphics.h"
 #include "framework/render/MemoryImage.h"
 #include "platform/win32/CodePage.h"
@@ -56,6 +59,10 @@ void QCText::SetTextAttr(int layer, Dovra::Font* font, const Dovra::RgbaColor& c
     layers[layer].hoverColor = color;
     layers[layer].disabledColor = disabledColor;
     textImageValid = false;
+    // What fits depends on the font.
+    if (shortenPathsToFit) {
+        variablesResolved = false;
+    }
 }
 
 void QCText::SetVisibleLength(int count) {
@@ -128,9 +135,24 @@ void QCText::Resolve() {
             name += static_cast<char>(c & 0xFF);
         }
     }
+    if (shortenPathsToFit) {
+        resolvedText = ShortenPathsToFit(resolvedText,
+                                         [this](const std::u16string& text) { return Fits(text); });
+    }
     if (effect) {
         effect->SendEvent("onchange");
     }
+}
+
+bool QCText::Fits(const std::u16string& text) const {
+    Dovra::Font* font = layers[TextLayerIndex::Normal].font;
+    if (font == nullptr) {
+        return true;
+    }
+    Dovra::Graphics g;
+    g.SetFont(font);
+    const int height = g.MeasureWrappedTextHeight(boundsWidth, text, lineSpacing, nullptr);
+    return std::max(verticalOffset, 0) + height <= boundsHeight;
 }
 
 void QCText::Update() {

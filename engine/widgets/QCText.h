@@ -13,6 +13,9 @@
 // - The visible length is the whole resolved text on every update; a typing effect lowers it for
 //   the frame. Whenever the update has to raise it again, the picture is rendered again, so the
 //   whole text shows once the effect stops.
+// - With shortenPathsToFit set, a resolved text taller than the label has the paths in it
+//   shortened in their middle until it fits (ShortenPathsToFit): the resolved text is the one
+//   shown, and what it says after a long path still shows.
 // - A replacement image, when set, is drawn stretched over the widget instead of everything else.
 // - Texture slots: 0 "normal" and 1 "disabled" background.
 
@@ -55,6 +58,9 @@ public:
     const TextLayer& Layer(int index) const { return layers[index]; }
     // The rendered picture (null before the first draw or after a release).
     Dovra::MemoryImage* TextImage() const { return textImage.get(); }
+    // Whether the text, laid out as the label lays it out (the normal layer's font, the label's
+    // width and line spacing), fits the label's height; true without a font.
+    bool Fits(const std::u16string& text) const;
 
     EngineServices* engine;
     int justify = -1;
@@ -63,6 +69,7 @@ public:
     int verticalOffset = 0;
     int typingFps = 0;
     bool typingOneshot = false;
+    bool shortenPathsToFit = false;
 
 private:
     void Resolve();

@@ -151,6 +151,12 @@ std::vector<QCDialog*> CreateMessageBoxes(EngineServices* engine, const XmlNode&
     ConfirmBox1Instance = new QCBoard_Confirm1(engine, root);
     InputBlockerDialog = new QCDialog(nullptr, engine);
     InputBlockerDialog->SetBounds(0, 0, 800, 600);
+    // A reason naming a long path still shows its end, what is wrong: the path gives way.
+    for (QCText* line : {ConfirmBox2Instance->secondLine, ConfirmBox1Instance->secondLine}) {
+        if (line != nullptr) {
+            line->shortenPathsToFit = true;
+        }
+    }
     return {ConfirmBox2Instance, ConfirmBox1Instance, InputBlockerDialog};
 }
 

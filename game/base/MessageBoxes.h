@@ -10,7 +10,9 @@
 // and has faded out (its modal layer gone with it; a hide that never ends is cut short after two
 // seconds), leaves the widget tree or the application shuts down. The focus then goes back and
 // the blocker hides. A key without texts gives empty texts; a key without an icon picture shows
-// no icon.
+// no icon. A second line too long for the box has the paths in it shortened in their middle, so
+// what it says after them shows ("/home/ana/.../Tovina/pref.dat, which is not there"); the
+// reasons given to the Tell functions stay whole for the log.
 
 #include <climits>
 #include <string>

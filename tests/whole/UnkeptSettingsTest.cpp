@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine/widgets/QCText.h"
-#include "framework/render/Graphics.h"
 #include "game/app/QCEngine3.h"
 #include "game/base/MessageBoxes.h"
 #include "game/base/QCBoard_Confirm1.h"
@@ -22,7 +21,6 @@
 #include "game/screens/QCBoard_Options.h"
 #include "game/screens/QCBoard_Splash.h"
 #include "platform/host/TextCodec.h"
-#include "platform/win32/FileName.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/support/TestEnv.h"
 #include "tests/whole/WholeGameKit.h"
@@ -32,19 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using tovina::test::EnvOverride;
 using wholetest::AppearanceCounter;
+using wholetest::Places;
 using wholetest::WholeGameKit;
-
-// The folders of a start: the settings (XDG_CONFIG_HOME) and the program's data (XDG_DATA_HOME).
-struct Places {
-    std::string config;
-    std::string data;
-    // The settings key's folder and pref.dat's.
-    std::string Key() const {
-        return config + "/tovina-registry/HKEY_CURRENT_USER/SOFTWARE/" +
-               win32::EncodeFileName("Qeldar Games") + "/" + win32::EncodeFileName("Tovina Cafe");
-    }
-    std::string Saves() const { return data + "/Qeldar Games/Tovina"; }
-};
 
 // A box as the player reads it: its first line and its second.
 struct Told {
@@ -80,14 +67,6 @@ std::string Replaced(std::string text, const std::string& top, const Places& pla
         }
     }
     return text;
-}
-
-// The room the reason's lines take in the box's second line, laid out as the label lays it out.
-int ReasonHeight(const QCText& line, const std::string& reason) {
-    Dovra::Graphics g;
-    g.SetFont(line.Layer(TextLayerIndex::Normal).font);
-    return g.MeasureWrappedTextHeight(line.boundsWidth, host::TextCodec::FromUtf8(reason),
-                                      line.lineSpacing, nullptr);
 }
 
 // A long home as players have: the box names folders below it, so its reason must still fit.
@@ -127,9 +106,7 @@ class UnkeptSettings : public testing::TestWithParam<Layout> {};
 TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
     const Layout& layout = GetParam();
     const std::string top = tovina::test::ScratchDir() + "/unkept-" + layout.name;
-    fs::remove_all(top);
-    fs::create_directories(top);
-    Places places{top + "/config", top + "/data"};
+    Places places = Places::Below(top);
     layout.make(top, places);
     std::vector<std::string> links;
     for (const std::string& path : {places.Key() + "/@values", places.Saves() + "/pref.dat"}) {
@@ -173,7 +150,7 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
             const std::string longReason = Replaced(expected.reason, LONG_HOME,
                                                     {std::string(LONG_HOME) + "/.config",
                                                      std::string(LONG_HOME) + "/.local/share"});
-            EXPECT_LE(ReasonHeight(*box.secondLine, longReason), box.secondLine->boundsHeight)
+            EXPECT_TRUE(box.secondLine->Fits(host::TextCodec::FromUtf8(longReason)))
                     << "the end of the reason is cut off: " << longReason;
             // Answered once it has come in, the next box or the menu comes.
             ASSERT_TRUE(wait(30));

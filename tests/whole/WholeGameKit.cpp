@@ -28,6 +28,7 @@
 #include "game/screens/QCBoard_Splash.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/CRandom.h"
+#include "platform/win32/FileName.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/support/TestEnv.h"
@@ -552,6 +553,17 @@ void WholeGameKit::ExpectFrameMatchesGolden(const std::string& name) {
     }
     EXPECT_EQ(differing, 0) << name << ": first differing pixel (" << first % frame.width << ","
                             << first / frame.width << ")";
+}
+
+Places Places::Below(const std::string& top) {
+    std::filesystem::remove_all(top);
+    std::filesystem::create_directories(top);
+    return Places{top + "/config", top + "/data"};
+}
+
+std::string Places::Key() const {
+    return config + "/tovina-registry/HKEY_CURRENT_USER/SOFTWARE/" +
+           win32::EncodeFileName("Qeldar Games") + "/" + win32::EncodeFileName("Tovina Cafe");
 }
 
 bool AppearanceCounter::UpdateUntil(const std::function<bool()>& done, int limit) {

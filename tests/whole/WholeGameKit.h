@@ -166,6 +166,19 @@ private:
     int drawOneIn_ = 10;
 };
 
+// The folders a start of the game keeps its files in, as XDG_CONFIG_HOME and XDG_DATA_HOME name
+// them: the settings and the program's data.
+struct Places {
+    // "config" and "data" in the folder `top`, which is made afresh (empty).
+    static Places Below(const std::string& top);
+    std::string config;
+    std::string data;
+    // The settings key's folder.
+    std::string Key() const;
+    // pref.dat's folder.
+    std::string Saves() const { return data + "/Qeldar Games/Tovina"; }
+};
+
 // Counts a widget's appearances (each time it turns visible) while the game updates.
 class AppearanceCounter {
 public:
