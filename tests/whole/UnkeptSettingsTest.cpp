@@ -154,6 +154,16 @@ const std::vector<Layout>& Layouts() {
              "{key}/@values",
              Disk::ReadOnly,
              "/config"},
+            {"NoSettingsYetOnAReadOnlyDisk",
+             [](const std::string&, Places& places) {
+                 fs::create_directories(places.config + "/tovina-registry");
+             },
+             {{u"Settings cannot be kept", "{top}/config/tovina-registry/HKEY_CURRENT_USER cannot "
+                                           "be made (read-only file system)."}},
+             nullptr,
+             nullptr,
+             Disk::ReadOnly,
+             "/config"},
             {"SettingsFolderOnAFullDisk",
              [](const std::string&, Places&) {},
              {{u"Settings cannot be kept", "{key}: disk full."}},
