@@ -13,7 +13,8 @@
 //   the game's message box "nosave", a damaged file that was kept aside once, in the box "damaged"
 //   naming the copy, and progress kept outside a $HOME that may not be used, in the box
 //   "elsewhere" naming both folders; the settings' first refusal (win32::TakeSettingsRefusal:
-//   another user's link at the settings file, a registry folder others may write), in the box
+//   another user's link at the settings file, a registry folder others may write, a settings
+//   write the disk refuses, read-only or full), in the box
 //   "nosettings" naming it; each at the first loop step after the splash when no other box runs
 //   and no level loads (the damaged file first, then the folder elsewhere, then the progress not
 //   kept, then the settings). Progress and settings refused for one reason, which the "nosave"

@@ -294,14 +294,22 @@ DWORD ReplaceThroughFreshTemporary(const std::string& path, const uint8_t* data,
                        ? Refused(why, path + " is a link that changed while it was written")
                        : NotAFile(why, path, there.st_mode);
     }
+    DWORD result = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string temp = NextTemporaryName(target, TEMPORARY_MARK);
         struct stat info {};
         if (::lstat(temp.c_str(), &info) != 0) {
-            return Replace(target, temp, data, size, fault);
+            result = Replace(target, temp, data, size, fault);
+            break;
         }
     }
-    return ERROR_ALREADY_EXISTS;
+    // Through the player's link the write failed in the folder of the file it leads to, often on
+    // another disk (a synced folder): that folder is the one named, and the link that led there.
+    if (result != ERROR_SUCCESS && target != path && why != nullptr) {
+        *why = FolderOf(target) + ": " + DiskErrorText(result) + " (" + BaseName(path) +
+               " is a link to " + target + ")";
+    }
+    return result;
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 //   bytes. Any other link is neither read nor replaced (ERROR_ACCESS_DENIED), and it and what it
 //   leads to stay as they are.
 // - Where the result alone would not name what is wrong, `why` (when given) gets a reason that
-//   names the file: "<path> is a folder, not a file", "<path> is a link another user made".
+//   names the file: "<path> is a folder, not a file", "<path> is a link another user made". A
+//   write through the player's link that fails names the folder where it failed and the link:
+//   "<folder of the target>: disk full (<name> is a link to <target>)".
 // - Replacing is not locking: data that several processes change keeps its read-change-write under
 //   a DiskLock (DiskLock.h).
 // - Results are the Windows error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,

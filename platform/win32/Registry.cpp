@@ -56,13 +56,22 @@ const char* RootName(HKEY key) {
     return nullptr;
 }
 
-void MakeFolders(const std::string& path) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') {
-            ::mkdir(path.substr(0, i).c_str(), 0700);
+// Makes the folder and those above it that are missing; empty when it is there, else why not,
+// naming the first folder that could not be made ("<folder> cannot be made (read-only file
+// system)").
+std::string MakeFolders(const std::string& path) {
+    std::string why;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') {
+            continue;
+        }
+        const std::string folder = path.substr(0, i);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST && why.empty()) {
+            why = folder + " cannot be made (" + DiskErrorText(DiskErrorOfErrno(errno)) + ")";
         }
     }
-    ::mkdir(path.c_str(), 0700);
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? std::string() : why;
 }
 
 // The settings' base folder as the user names it ($XDG_CONFIG_HOME, else the home folder) and the
@@ -333,9 +342,9 @@ LONG WriteValues(const std::string& folder, const std::vector<Value>& values) {
     if (result == ERROR_SUCCESS) {
         return static_cast<LONG>(ERROR_SUCCESS);
     }
-    if (!why.empty()) {
-        TellSettingsRefused(why);
-    }
+    // The old values stay whole; the player learns why the new ones are not kept (a read-only
+    // file system, a full disk), with the folder where the write failed.
+    TellSettingsRefused(why.empty() ? folder + ": " + DiskErrorText(result) : why);
     return result == ERROR_ACCESS_DENIED ? static_cast<LONG>(ERROR_ACCESS_DENIED)
                                          : static_cast<LONG>(ERROR_CANTWRITE);
 }
@@ -386,6 +395,9 @@ bool TakeKeyLock(DiskLock& lock, const std::string& folder) {
         TellOnce("warning: the settings' lock in " + RegistryFolder() +
                  " is held by another process that does not let go of it (a stopped copy of "
                  "the program?): the settings are not saved until it does\n");
+    } else if (result != ERROR_SUCCESS && lock.Refusal().empty()) {
+        // The lock file cannot be opened at all (a read-only file system): nothing is kept.
+        TellSettingsRefused(folder + ": " + DiskErrorText(result));
     }
     return result == ERROR_SUCCESS;
 }
@@ -447,8 +459,10 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECUR
     }
     bool existed = IsDirectory(folder);
     if (!existed) {
-        MakeFolders(folder);
-        if (!IsDirectory(folder)) {
+        if (const std::string why = MakeFolders(folder); !IsDirectory(folder)) {
+            if (!why.empty()) {
+                TellSettingsRefused(why);
+            }
             return static_cast<LONG>(ERROR_ACCESS_DENIED);
         }
     }
@@ -474,7 +488,10 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
         return static_cast<LONG>(ERROR_CANTWRITE);
     }
     if (RootName(key) != nullptr) {
-        MakeFolders(folder);
+        if (const std::string why = MakeFolders(folder); !why.empty()) {
+            TellSettingsRefused(why);
+            return static_cast<LONG>(ERROR_ACCESS_DENIED);
+        }
     }
     DiskLock lock;
     if (!TakeKeyLock(lock, folder)) {

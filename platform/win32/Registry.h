@@ -66,8 +66,10 @@ LONG RegCloseKey(HKEY key);
 
 // Why the settings cannot be kept, handed over once: the first reason since the last call (the
 // reason the log's "the settings cannot be kept" names: the registry's folder refused, a link in
-// the values file's place that is not followed, a folder there), or empty when there was none.
-// The game tells the player with it.
+// the values file's place that is not followed, a folder there, a key's folder or lock file that
+// cannot be made or a values file that cannot be written, as on a read-only file system or a full
+// disk, naming the folder where it failed and the player's link that leads there), or empty when
+// there was none. The game tells the player with it.
 std::string TakeSettingsRefusal();
 
 // The folder that holds the root keys ($XDG_CONFIG_HOME, else ~/.config, + "/tovina-registry").

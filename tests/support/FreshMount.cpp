@@ -22,6 +22,8 @@ namespace {
 // The descriptor of the first folder or file shown, the others after it: far above those a test
 // process has open, so moving them there closes none the child still needs.
 constexpr int kFirstShown = 200;
+// The descriptor of the first file carried onto a full file system, the others after it.
+constexpr int kFirstCarried = 400;
 
 // What the forked child does before it runs the program, all made before the fork: between the
 // fork and the exec of a process that may have other threads only plain system calls are safe.
@@ -34,6 +36,12 @@ struct Steps {
     std::vector<bool> files;           // whether each is a file, not a folder
     std::vector<std::string> links;    // "/proc/self/fd/<n>" of each source
     std::vector<std::string> readOnly; // shown again on a read-only file system
+    std::vector<std::string> full;     // covered by a small memory file system, then filled
+    // The files carried onto those: each one's path (the same before and after the cover) and the
+    // folders to make for it in order; each is opened before the cover, as kFirstCarried + i.
+    std::vector<std::string> carried;
+    std::vector<std::vector<std::string>> carriedFolders;
+    std::vector<std::string> fillers; // the file that takes each full one's room
 };
 
 // Writes "fresh mount: <step>: <error>" to the child's standard error and ends it.
@@ -46,6 +54,25 @@ struct Steps {
         }
     }
     ::_exit(FreshMount::kFailed);
+}
+
+// What fills a full file system.
+const char kZeros[65536] = {};
+
+// Copies what fd holds to a new file at path, with plain system calls.
+void CarryFile(int fd, const char* path) {
+    const int out = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        Fail("a file carried onto a full file system");
+    }
+    char chunk[8192];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0 || ::write(out, chunk, static_cast<size_t>(n)) != n) {
+            Fail("copying a file onto a full file system");
+        }
+    }
+    ::close(out);
+    ::close(fd);
 }
 
 void WriteProcFile(const char* path, const std::string& text, const char* step) {
@@ -123,6 +150,39 @@ void WriteProcFile(const char* path, const std::string& text, const char* step) 
         }
         ::close(kFirstShown + static_cast<int>(i));
     }
+    for (size_t i = 0; i < steps.carried.size(); ++i) {
+        const int fd = ::open(steps.carried[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::dup2(fd, kFirstCarried + static_cast<int>(i)) < 0) {
+            Fail("a file to carry onto a full file system");
+        }
+        ::close(fd);
+    }
+    for (const std::string& folder : steps.full) {
+        if (::mount("tovina-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "mode=0700,size=256k") != 0) {
+            Fail("a small file system to fill");
+        }
+    }
+    for (size_t i = 0; i < steps.carried.size(); ++i) {
+        for (const std::string& folder : steps.carriedFolders[i]) {
+            if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+                Fail("a folder on a full file system");
+            }
+        }
+        CarryFile(kFirstCarried + static_cast<int>(i), steps.carried[i].c_str());
+    }
+    for (const std::string& filler : steps.fillers) {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            Fail("the file that fills a file system");
+        }
+        while (::write(fd, kZeros, sizeof kZeros) > 0) {
+        }
+        if (errno != ENOSPC) {
+            Fail("filling a file system");
+        }
+        ::close(fd);
+    }
     for (const std::string& path : steps.readOnly) {
         // A mount that a user namespace of less privilege inherited keeps its flags: they are
         // given again, with read-only added.
@@ -152,6 +212,10 @@ void WriteProcFile(const char* path, const std::string& text, const char* step) 
 void FreshMount::Show(const std::string& path) { shown_.push_back(path); }
 
 void FreshMount::ShowReadOnly(const std::string& path) { readOnly_.push_back(path); }
+
+void FreshMount::ShowFull(const std::string& folder, const std::vector<std::string>& carried) {
+    full_.emplace_back(folder, carried);
+}
 
 std::string FreshMount::ShowThisProgram() {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -241,6 +305,19 @@ pid_t FreshMount::Start(const ChildProgram& child) const {
     }
     for (const std::string& path : readOnly_) {
         steps.readOnly.push_back(std::filesystem::weakly_canonical(path).string());
+    }
+    for (const auto& [given, carried] : full_) {
+        const std::string folder = std::filesystem::weakly_canonical(given).string();
+        steps.full.push_back(folder);
+        steps.fillers.push_back(folder + "/.filled");
+        for (const std::string& file : carried) {
+            std::vector<std::string> folders;
+            for (size_t at = 0; (at = file.find('/', at)) != std::string::npos; ++at) {
+                folders.push_back(folder + "/" + file.substr(0, at));
+            }
+            steps.carried.push_back(folder + "/" + file);
+            steps.carriedFolders.push_back(folders);
+        }
     }
     PreparedChild prepared(child);
     const pid_t pid = ::fork();

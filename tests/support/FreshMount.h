@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -31,6 +32,11 @@ public:
     // Shows a folder of the test's that another call shows (or one below it) on a read-only file
     // system, the mount's other flags kept.
     void ShowReadOnly(const std::string& path);
+    // Covers a folder of the test's that another call shows (or one below it) with a small memory
+    // file system of the player's own (0700) that is full: the files named (paths below the
+    // folder) are carried onto it first, with their folders, and the rest of its room is taken,
+    // so that writing new bytes there fails with "no space left" while names can still be made.
+    void ShowFull(const std::string& folder, const std::vector<std::string>& carried);
     // Shows this test program, so that a child of another uid can run it wherever it lies; the
     // path to run it by.
     std::string ShowThisProgram();
@@ -50,6 +56,7 @@ public:
 private:
     std::vector<std::string> shown_;
     std::vector<std::string> readOnly_;
+    std::vector<std::pair<std::string, std::vector<std::string>>> full_;
 };
 
 } // namespace tovina::test
