@@ -38,6 +38,16 @@ constexpr int kUpdatesPerSecond = 100;
 // The patient player's wait before each click.
 constexpr int kPatience = 10 * kUpdatesPerSecond;
 
+// Steps of the day's script (game/play/TutorialStep.cpp) the player's story is told by.
+constexpr int kCookStarted = 7;   // the click on the cook's table: the work runs
+constexpr int kCakeReady = 9;     // the hint that calls the cake ready
+constexpr int kCakeServed = 11;   // the click on the guest with the cake
+constexpr int kFirstPaid = 12;    // the first guest has paid
+constexpr int kPairServed = 24;   // the click on the second guest with the pair
+constexpr int kRoundBegins = 26;  // the script's own round of clicks is about to begin
+constexpr int kHeartEnabled = 45; // the bonus row's heart is enabled
+constexpr int kHintsOver = 48;    // every object answers again; the last guest ends the script
+
 // The speed upgrades a replay has bought, one bit each.
 enum Upgrade { BossSpeed = 1, BakerSpeed = 2, CookSpeed = 4, JuicerSpeed = 8, AllSpeeds = 16 };
 
@@ -162,7 +172,7 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
         int lastStep = script.NextStep();
         const std::string bonusRow = "the bonus row's item";
 
-        while (script.HasScript() && script.NextStep() < 48) {
+        while (script.HasScript() && script.NextStep() < kHintsOver) {
             ASSERT_LT(update, 400 * kUpdatesPerSecond)
                     << "the tutorial stays at step " << script.NextStep();
             const int step = script.NextStep();
@@ -199,10 +209,12 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                 if (name == bonusRow) {
                     // The hint names a sponge between coins first, then the heart between
                     // sponges.
-                    const bool sponge = ranAt.count(45) == 0;
-                    EXPECT_EQ(enabled.type, sponge ? 1 : 3) << "the row's enabled item";
-                    EXPECT_EQ(enabled.left, sponge ? 0 : 1);
-                    EXPECT_EQ(enabled.right, sponge ? 0 : 1);
+                    const bool sponge = ranAt.count(kHeartEnabled) == 0;
+                    const int beside = sponge ? CHAIN_COIN : CHAIN_CLEAN;
+                    EXPECT_EQ(enabled.type, sponge ? CHAIN_CLEAN : CHAIN_HAPPY)
+                            << "the row's enabled item";
+                    EXPECT_EQ(enabled.left, beside);
+                    EXPECT_EQ(enabled.right, beside);
                     ASSERT_TRUE(k.Click(enabled.widget));
                 } else {
                     ASSERT_TRUE(k.ClickItem(name));
@@ -210,7 +222,7 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
             }
             // From the click that starts the cook, the eager player clicks the baker's table
             // at every update until it answers.
-            if (c.eager && step >= 8 && step <= 9) {
+            if (c.eager && step > kCookStarted && step <= kCakeReady) {
                 ASSERT_TRUE(k.ClickItem("table01"));
             }
             ASSERT_TRUE(k.Updates(1));
@@ -222,7 +234,7 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                     readyAt.emplace(name, update);
                 }
             }
-            if (script.NextStep() > 9 && !ranAt.count(9)) {
+            if (script.NextStep() > kCakeReady && !ranAt.count(kCakeReady)) {
                 EXPECT_TRUE(readyAt.count("worker01"))
                         << "the hint calls the cake ready before the baker has made it";
             }
@@ -238,8 +250,9 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
         }
         // The first guest paid for the cake; the second for the juice and sandwich the hints had
         // the boss take (before the script's own round of clicks).
-        EXPECT_GT(moneyAt[12], moneyAt[11]);
-        EXPECT_GT(moneyAt[26], moneyAt[24]) << "the second guest was not served the pair";
+        EXPECT_GT(moneyAt[kFirstPaid], moneyAt[kCakeServed]);
+        EXPECT_GT(moneyAt[kRoundBegins], moneyAt[kPairServed])
+                << "the second guest was not served the pair";
 
         // The hints are over: the player serves the guests, the last one arrives and ends the
         // script, and the day runs its course.
