@@ -656,6 +656,42 @@ TEST_F(SampleValidation, TheFirstDaysCafeHoldsOnlyObjectsItsTutorialControls) {
     }
 }
 
+// The first day's tutorial calls table01's product ready at the first product any worker finishes
+// after the work starts: the day's work times make it the first by half a second whatever speed
+// upgrades are bought, after the delay in which the tutorial awaits no event, and before the baker
+// can break down. Each case breaks one of them on the day's overrides (the first drops them, as
+// the data stood before them).
+TEST_F(SampleValidation, TheFirstDaysWorkTimesMakeTheCakeTheFirstProductInEveryCase) {
+    const Case cases[] = {
+            {"the café's own work times", "data", "cfg\\l1.xml", "override_workers",
+             "unread_overrides",
+             "cfg\\l1.xml: object \"worker04\": the juicer's product (3 s, 2.1 s with the speed "
+             "upgrade) can be finished before the baker's product at \"table01\" (5 s, 3.5 s with "
+             "the speed upgrade), which the hint \"tutorial8\" then calls ready: it must take at "
+             "least 5.5 s in every case"},
+            {"a juice only just slower than the cake", "data", "cfg\\l1.xml",
+             "<worker name=\"juicer\" work_time=\"8\"/>",
+             "<worker name=\"juicer\" work_time=\"7.5\"/>",
+             "cfg\\l1.xml: object \"worker04\": the juicer's product (7.5 s, 5.25 s with"},
+            {"a cake within the delay that loses its event", "data", "cfg\\l1.xml",
+             "<worker name=\"baker\" work_time=\"5\"/>", "<worker name=\"baker\" work_time=\"4\"/>",
+             "cfg\\l1.xml: object \"worker01\": the baker's product at \"table01\" (4 s, 2.8 s "
+             "with the speed upgrade) can be finished within the 3 s after the work starts in "
+             "which the tutorial awaits no event, so its event is lost and the hint "
+             "\"tutorial8\" never comes: it must take at least 3.5 s"},
+            {"a baker who breaks down first", "data", "cfg\\l1.xml",
+             "<worker name=\"baker\" work_time=\"5\"/>",
+             "<worker name=\"baker\" work_time=\"5\" worker_start_stamina=\"12\"/>",
+             "cfg\\l1.xml: object \"worker01\": the baker's product at \"table01\" (5 s, 3.5 s "
+             "with the speed upgrade) takes the baker's tidiness from 12 to 0: the worker breaks "
+             "down before the product the hint \"tutorial8\" calls ready"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ExpectFaultNamed(c.archive, c.document, c.find, c.replace, c.expected, true);
+    }
+}
+
 // The tutorial's panels show on the first day only: a chain bonus's text where they would lie is
 // refused in the first day's scene and left alone in a scene only later days play.
 TEST_F(SampleValidation, TheTutorialsPanelsAreJudgedOnTheFirstDayOnly) {

@@ -7,6 +7,7 @@
 #include "engine/widgets/QCCandyWidget.h"
 #include "game/app/QCEngine3.h"
 #include "game/play/QCBoard_Game3.h"
+#include "game/play/TutorialScript.h"
 #include "game/screens/QCBoard_Career.h"
 #include "game/screens/QCBoard_MainMenu.h"
 #include "game/screens/QCBoard_Survival.h"
@@ -23,6 +24,36 @@ bool BookAtRest(WholeGameKit& k) {
 }
 
 } // namespace
+
+void StartFirstDay(WholeGameKit& k) {
+    QCEngine3& game = k.Game();
+    ASSERT_TRUE(k.CreateFirstProfile(u"Mira"));
+    ASSERT_TRUE(k.Click("main_menu/career"));
+    ASSERT_TRUE(k.UpdateUntil([&] { return BookAtRest(k); }, 300));
+    ASSERT_TRUE(k.Updates(40));
+    ASSERT_TRUE(k.Click("career_menu/right_page/play_button"));
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_TRUE(k.UpdateUntil(
+                [&] {
+                    return k.Shows("career_menu/comix/next_button") &&
+                           !game.mainMenuBoard->IsTurning();
+                },
+                300))
+                << "comic page " << page;
+        ASSERT_TRUE(k.Updates(5));
+        ASSERT_TRUE(k.Click("career_menu/comix/next_button"));
+        ASSERT_TRUE(k.Updates(5));
+    }
+    ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 1000));
+    ASSERT_TRUE(k.Updates(50));
+    QCBoard_Game3& board = *game.gameBoard;
+    ASSERT_EQ(board.loadedLevel, 1);
+    ASSERT_TRUE(board.tutorial->HasScript());
+    EXPECT_EQ(board.tutorial->NextStep(), 1) << "the first step ran as the day loaded";
+    ASSERT_TRUE(k.Click("game/briefingdlg/start"));
+    ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
+    ASSERT_TRUE(k.UpdateUntil([&] { return !k.Shows("game/briefingdlg"); }, 300));
+}
 
 void OpenCareerBookAtCurrentDay(WholeGameKit& k) {
     ASSERT_TRUE(k.Click("main_menu/career"));

@@ -10,6 +10,10 @@ namespace wholetest {
 
 class CafePlayer;
 
+// From a first start to career day 1 in play: a profile, the book's Play, the three comic pages
+// before the day, the briefing's Start; returns once the briefing has faded out (until then it
+// takes the clicks over the café).
+void StartFirstDay(WholeGameKit& k);
 // From the main menu: the career book at the profile's current day (the book's current-day
 // button, which also turns to the day's café).
 void OpenCareerBookAtCurrentDay(WholeGameKit& k);

@@ -30,6 +30,7 @@
 #include "game/staff/QCBoss.h"
 #include "game/staff/QCWorker.h"
 #include "tests/whole/CafePlayer.h"
+#include "tests/whole/CareerRoute.h"
 #include "tests/whole/WholeGameKit.h"
 
 namespace {
@@ -96,40 +97,6 @@ double ColouredShare(const host::Frame& frame, const Dovra::IntRect& rect) {
         }
     }
     return all == 0 ? 0.0 : static_cast<double>(coloured) / all;
-}
-
-// From a first start to career day 1 in play: a profile, the book's Play, the three comic pages
-// before the day, the briefing's Start.
-void StartDayOne(WholeGameKit& k) {
-    QCEngine3& game = k.Game();
-    ASSERT_TRUE(k.CreateFirstProfile(u"Mira"));
-    ASSERT_TRUE(k.Click("main_menu/career"));
-    ASSERT_TRUE(k.UpdateUntil(
-            [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); }, 300));
-    ASSERT_TRUE(k.Updates(40));
-    ASSERT_TRUE(k.Click("career_menu/right_page/play_button"));
-    for (int page = 0; page < 3; ++page) {
-        ASSERT_TRUE(k.UpdateUntil(
-                [&] {
-                    return k.Shows("career_menu/comix/next_button") &&
-                           !game.mainMenuBoard->IsTurning();
-                },
-                300))
-                << "comic page " << page;
-        ASSERT_TRUE(k.Updates(5));
-        ASSERT_TRUE(k.Click("career_menu/comix/next_button"));
-        ASSERT_TRUE(k.Updates(5));
-    }
-    ASSERT_TRUE(k.UpdateUntil([&] { return k.Shows("game/briefingdlg/start"); }, 1000));
-    ASSERT_TRUE(k.Updates(50));
-    QCBoard_Game3& board = *game.gameBoard;
-    ASSERT_EQ(board.loadedLevel, 1);
-    ASSERT_TRUE(board.tutorial->HasScript());
-    EXPECT_EQ(board.tutorial->NextStep(), 1) << "the first step ran as the day loaded";
-    ASSERT_TRUE(k.Click("game/briefingdlg/start"));
-    ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
-    // The briefing takes the clicks over the café until it has faded out.
-    ASSERT_TRUE(k.UpdateUntil([&] { return !k.Shows("game/briefingdlg"); }, 300));
 }
 
 // Gives the input of every move in turn, `beforeEachMove` first, and waits until the script has
@@ -224,7 +191,7 @@ TEST(WholeTutorial, DayOneRunsEveryTutorialStepInOrderAndEnds) {
     int dayMoney = 0;
     kit.Play([&](WholeGameKit& k) {
         QCEngine3& game = k.Game();
-        ASSERT_NO_FATAL_FAILURE(StartDayOne(k));
+        ASSERT_NO_FATAL_FAILURE(wholetest::StartFirstDay(k));
         QCBoard_Game3& board = *game.gameBoard;
         // Every step the script runs, as seen after each update: never back, never a skip.
         std::vector<int> seen;
@@ -289,7 +256,7 @@ TEST(WholeTutorial, DayOneRunsEveryTutorialStepInOrderAndEnds) {
 TEST(WholeTutorial, AClickOnAnObjectTheStepDoesNotNeedDoesNothingAtEveryStep) {
     WholeGameKit kit;
     kit.Play([&](WholeGameKit& k) {
-        ASSERT_NO_FATAL_FAILURE(StartDayOne(k));
+        ASSERT_NO_FATAL_FAILURE(wholetest::StartFirstDay(k));
         TutorialScript& script = *k.Game().gameBoard->tutorial;
         const TutorialScriptData& day = *FindTutorialScript(1);
         const std::set<std::string> controlled = ScriptObjects(day);

@@ -1176,10 +1176,16 @@ void Checker::CheckLevel(const std::string& file, bool survival) {
                         "missing: the first day's tutorial points at it");
             }
         }
-        TutorialRules([&](const std::string& f, const std::string& element,
-                          const std::string& what) {
-            Problem(f, element, what);
-        }).CheckScene(sceneFile, scene);
+        TutorialRules tutorial([&](const std::string& f, const std::string& element,
+                                   const std::string& what) { Problem(f, element, what); });
+        tutorial.CheckScene(sceneFile, scene);
+        std::map<std::string, std::string> workers;
+        for (const auto& [name, item] : items) {
+            if (item.cls == "worker") {
+                workers[name] = skins[name];
+            }
+        }
+        tutorial.CheckWorkTimes(file, level, workers, Root("cfg\\cfg.xml", "root"));
         CheckTutorialEvents(file, level, skins);
     }
 }

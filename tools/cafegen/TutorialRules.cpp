@@ -1,7 +1,10 @@
 #include "tools/cafegen/TutorialRules.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
+#include "game/play/TutorialScript.h"
 #include "game/play/TutorialStep.h"
 #include "tools/cafegen/RuleText.h"
 
@@ -12,6 +15,79 @@ const std::set<std::string> kPickClasses = {"pickable", "tray", "trash_bin", "pe
 
 // The career day that plays the tutorial.
 constexpr int kTutorialDay = 1;
+
+// Seconds by which the awaited product comes first, and after the delay that would lose its event:
+// a margin a player can see, and far above a frame's difference in when the boss reaches a table.
+constexpr float kLead = 0.5f;
+
+// Tidiness a worker starts the day with unless the day overrides it.
+constexpr float kFullTidiness = 100.0f;
+
+std::string Number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string Seconds(float seconds) { return Number(seconds) + " s"; }
+
+bool Unblocks(const TutorialStep& step, int32_t event) {
+    for (int32_t e : step.unblockEvents) {
+        if (e == 0) {
+            break;
+        }
+        if (e == event) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A worker of the day as the day's data makes it: its work time without and with every speed
+// upgrade it can have, how fast its tidiness falls at the most, and the tidiness it starts with.
+struct DayWorker {
+    std::string skin;
+    float slowest = 0.0f;
+    float fastest = 0.0f;
+    float tidinessDown = 0.0f;
+    float startTidiness = kFullTidiness;
+};
+
+bool HasUpgrade(const pugi::xml_node& cfg, const std::string& object, const char* name) {
+    for (pugi::xml_node entry : cfg.child("upgrade").children("functional")) {
+        if (object == entry.attribute("object").value() &&
+            std::string(name) == entry.attribute("name").value()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+DayWorker ReadDayWorker(const std::string& skin, const pugi::xml_node& level,
+                        const pugi::xml_node& cfg) {
+    DayWorker worker;
+    worker.skin = skin;
+    pugi::xml_node record =
+            cfg.child("workers").find_child_by_attribute("worker", "name", skin.c_str());
+    float workTime = record.attribute("work_time").as_float();
+    worker.tidinessDown = record.attribute("tidiness_down").as_float();
+    pugi::xml_node override =
+            level.child("override_workers").find_child_by_attribute("worker", "name", skin.c_str());
+    if (override) {
+        workTime = override.attribute("work_time").as_float(workTime);
+        worker.tidinessDown = override.attribute("tidiness_down").as_float(worker.tidinessDown);
+        worker.startTidiness = override.attribute("worker_start_stamina").as_float(kFullTidiness);
+    }
+    const float speed = HasUpgrade(cfg, skin, "speed")
+                                ? record.attribute("upgrade_work_speed").as_float()
+                                : 1.0f;
+    worker.slowest = workTime * std::max(1.0f, speed);
+    worker.fastest = workTime * std::min(1.0f, speed);
+    if (HasUpgrade(cfg, skin, "tidiness")) {
+        worker.tidinessDown *= std::max(1.0f, record.attribute("upgrade_tidiness_down").as_float());
+    }
+    return worker;
+}
 
 } // namespace
 
@@ -34,5 +110,77 @@ void TutorialRules::CheckScene(const std::string& file, const pugi::xml_node& sc
                 "takes clicks on the first day, but the tutorial's script never holds it back: a "
                 "click on it out of turn runs the step that awaits a click, and the tutorial "
                 "then waits for ever");
+    }
+}
+
+void TutorialRules::CheckWorkTimes(const std::string& levelFile, const pugi::xml_node& level,
+                                   const std::map<std::string, std::string>& workers,
+                                   const pugi::xml_node& cfg) {
+    const TutorialScriptData* script = FindTutorialScript(kTutorialDay);
+    if (script == nullptr) {
+        return;
+    }
+    const TutorialStep* steps = script->steps;
+    int awaiting = 0;
+    while (awaiting < script->stepCount && steps[awaiting].awaits != TUTORIAL_WORK_FINISHED) {
+        ++awaiting;
+    }
+    if (awaiting == script->stepCount || steps[awaiting].unblockObjects[0] == nullptr) {
+        return;
+    }
+    // The step names the table whose product it calls ready by letting the player click it.
+    const std::string table = steps[awaiting].unblockObjects[0];
+    const std::string awaitedName = "worker" + table.substr(std::min<size_t>(5, table.size()));
+    const std::string page = "\"tutorial" + std::to_string(steps[awaiting].showPage) + "\"";
+    auto awaited = workers.find(awaitedName);
+    if (awaited == workers.end()) {
+        report_(levelFile, "object " + Quoted(awaitedName),
+                "missing: the tutorial's hint " + page + " calls the product of " + Quoted(table) +
+                        " ready");
+        return;
+    }
+    // From the step that lets the work run, the steps before the awaiting one await no event and
+    // each runs when the delay of the one before is over: until the last of them has run, a
+    // finished product's event finds no step awaiting it and is lost.
+    float lost = 0.0f;
+    int step = awaiting - 1;
+    while (step > 0 && steps[step].awaits == 0 && !Unblocks(steps[step], TUTORIAL_CLIENT_READY)) {
+        lost += steps[step - 1].delay;
+        --step;
+    }
+    const DayWorker first = ReadDayWorker(awaited->second, level, cfg);
+    const std::string element = "object " + Quoted(awaitedName);
+    const std::string which = "the " + first.skin + "'s product at " + Quoted(table) + " (" +
+                              Seconds(first.slowest) + ", " + Seconds(first.fastest) +
+                              " with the speed upgrade)";
+    if (first.fastest < lost + kLead) {
+        report_(levelFile, element,
+                which + " can be finished within the " + Seconds(lost) +
+                        " after the work starts in which the tutorial awaits no event, so its "
+                        "event is lost and the hint " +
+                        page + " never comes: it must take at least " + Seconds(lost + kLead));
+    }
+    if (first.slowest * first.tidinessDown >= first.startTidiness) {
+        report_(levelFile, element,
+                which + " takes the " + first.skin + "'s tidiness from " +
+                        Number(first.startTidiness) +
+                        " to 0: the worker breaks down before the product the hint " + page +
+                        " calls ready");
+    }
+    for (const auto& [name, skin] : workers) {
+        if (name == awaitedName) {
+            continue;
+        }
+        const DayWorker other = ReadDayWorker(skin, level, cfg);
+        if (other.fastest < first.slowest + kLead) {
+            report_(levelFile, "object " + Quoted(name),
+                    "the " + other.skin + "'s product (" + Seconds(other.slowest) + ", " +
+                            Seconds(other.fastest) +
+                            " with the speed upgrade) can be finished "
+                            "before " +
+                            which + ", which the hint " + page +
+                            " then calls ready: it must take at least " +
+                            Seconds(first.slowest + kLead) + " in every case");
+        }
     }
 }

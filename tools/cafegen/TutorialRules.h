@@ -6,8 +6,19 @@
 // before its time; the next step then waits for ever. So every pickable object of the day's scene
 // (a "pickable", "tray", "trash_bin" or "period_item" with a click region) is one the script names.
 // Each broken rule is reported with the scene file and the object.
+//
+// The rule of the day's work times: the script starts the workers' work together and then awaits
+// "a worker finished a product", from any worker, to show the hint that names one table's product
+// ready and let the player take it there. So that product is the first finished, by half a second
+// or more, whatever speed upgrades the player bought (a replay of the day from the book) and
+// whatever the boss's walk: the boss reaches the tables in the order the script lets them be
+// clicked, that table's first, so comparing the work times bounds every play. And it comes after
+// the delay of the steps that await no event before that step: a product finished within it would
+// report its event while no step awaits it, and the event would be lost. Its worker must not break
+// down before that product either (tidiness falls only while working).
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -21,6 +32,13 @@ public:
     explicit TutorialRules(Report report);
     // The scene `file` whose root element is `scene`, played on the tutorial's day.
     void CheckScene(const std::string& file, const pugi::xml_node& scene);
+
+    // The work times of the tutorial's day `level` (file `levelFile`, with its "override_workers")
+    // against the script, for the day's workers (object name to skin) as `cfg` (the root of
+    // cfg\cfg.xml, with its "workers" and "upgrade") describes them.
+    void CheckWorkTimes(const std::string& levelFile, const pugi::xml_node& level,
+                        const std::map<std::string, std::string>& workers,
+                        const pugi::xml_node& cfg);
 
     // The objects the tutorial's script holds back, lets through or clicks itself, by name.
     static std::set<std::string> ScriptObjects();

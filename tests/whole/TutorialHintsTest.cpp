@@ -1,0 +1,272 @@
+// Career day 1 played as its hints say, through the host's clicks, by a new player who clicks each
+// object the moment the tutorial lets it be clicked (and hammers the baker's table from the click
+// that starts the cook's work, waiting for the cake), or ten seconds after; on a first play from a
+// fresh profile and on a replay from the career book with each set of speed upgrades bought (the
+// boss's and the three workers'). What each hint says holds when it shows: the cake is on the
+// baker's table, before any other product, when the hint calls it ready; the first two guests are
+// served as the hints lead; the bonus row's enabled item is the sponge, then the heart, that the
+// hints name. The tutorial and the day play to their end.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/scene/ItemRegistry.h"
+#include "engine/scene/QCPickItem.h"
+#include "engine/widgets/QCCandyWidget.h"
+#include "game/app/QCEngine3.h"
+#include "game/play/QCBoard_Game3.h"
+#include "game/play/QCMiniGame.h"
+#include "game/play/TutorialScript.h"
+#include "game/play/TutorialStep.h"
+#include "game/player/QCPref.h"
+#include "game/screens/QCBoard_Career.h"
+#include "game/staff/QCWorker.h"
+#include "game/staff/WorkerParams.h"
+#include "tests/whole/CafePlayer.h"
+#include "tests/whole/CareerRoute.h"
+#include "tests/whole/WholeGameKit.h"
+
+namespace {
+
+using wholetest::WholeGameKit;
+
+constexpr int kUpdatesPerSecond = 100;
+// The patient player's wait before each click.
+constexpr int kPatience = 10 * kUpdatesPerSecond;
+
+// Steps of the day's script (game/play/TutorialStep.cpp) the player's story is told by.
+constexpr int kCookStarted = 7;   // the click on the cook's table: the work runs
+constexpr int kCakeReady = 9;     // the hint that calls the cake ready
+constexpr int kCakeServed = 11;   // the click on the guest with the cake
+constexpr int kFirstPaid = 12;    // the first guest has paid
+constexpr int kPairServed = 24;   // the click on the second guest with the pair
+constexpr int kRoundBegins = 26;  // the script's own round of clicks is about to begin
+constexpr int kHeartEnabled = 45; // the bonus row's heart is enabled
+constexpr int kHintsOver = 48;    // every object answers again; the last guest ends the script
+
+// The speed upgrades a replay has bought, one bit each.
+enum Upgrade { BossSpeed = 1, BakerSpeed = 2, CookSpeed = 4, JuicerSpeed = 8, AllSpeeds = 16 };
+
+struct Case {
+    bool replay;
+    int upgrades; // Upgrade bits
+    bool eager;
+};
+
+// "FirstPlayEager", "ReplayBossJuicerPatient", ...
+std::string CaseName(const Case& c) {
+    std::string name = c.replay ? "Replay" : "FirstPlay";
+    for (const auto& [bit, upgrade] :
+         {std::pair{BossSpeed, "Boss"}, std::pair{BakerSpeed, "Baker"},
+          std::pair{CookSpeed, "Cook"}, std::pair{JuicerSpeed, "Juicer"}}) {
+        if (c.upgrades & bit) {
+            name += upgrade;
+        }
+    }
+    return name + (c.eager ? "Eager" : "Patient");
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << CaseName(c); }
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (bool eager : {true, false}) {
+        cases.push_back({false, 0, eager});
+        for (int upgrades = 0; upgrades < AllSpeeds; ++upgrades) {
+            cases.push_back({true, upgrades, eager});
+        }
+    }
+    return cases;
+}
+
+// The byte of the profile's bought upgrades that holds a worker's speed upgrade.
+int WorkerSpeedByte(const char* skin) {
+    const WorkerParams* params = FindWorkerParams(skin, nullptr);
+    return params != nullptr ? 6 + params->number - 1 : -1;
+}
+
+// Days 1 and 2 passed with the case's speed upgrades bought, then day 1 chosen in the book and
+// played again; the day is in play once the briefing has faded out.
+void ReplayFirstDay(WholeGameKit& k, int upgrades) {
+    QCEngine3& game = k.Game();
+    ASSERT_TRUE(k.CreateFirstProfile(u"Mira"));
+    auto& profile = game.prefs.GetProfile();
+    profile.careerDay = 3;
+    profile.bestMoney[1] = 70;
+    profile.bestMoney[2] = 80;
+    const std::pair<int, int> bytes[] = {{BossSpeed, 12},
+                                         {BakerSpeed, WorkerSpeedByte("baker")},
+                                         {CookSpeed, WorkerSpeedByte("cook")},
+                                         {JuicerSpeed, WorkerSpeedByte("juicer")}};
+    for (const auto& [bit, byte] : bytes) {
+        ASSERT_GE(byte, 0);
+        profile.upgrades.levels[byte] = (upgrades & bit) ? 1 : 0;
+    }
+    ASSERT_TRUE(game.prefs.Save());
+    ASSERT_TRUE(k.OpenCareerBook());
+    ASSERT_TRUE(k.Click("career_menu/day_button_01"));
+    ASSERT_TRUE(k.Updates(40));
+    ASSERT_EQ(game.careerBoard->selectedDay, 1);
+    ASSERT_NO_FATAL_FAILURE(wholetest::StartDayFromTheBook(k, "play_button"));
+    QCBoard_Game3& board = *game.gameBoard;
+    ASSERT_EQ(board.loadedLevel, 1);
+    ASSERT_TRUE(board.tutorial->HasScript());
+    ASSERT_TRUE(k.UpdateUntil([&] { return !k.Shows("game/briefingdlg"); }, 300));
+    EXPECT_EQ(board.GetUpgradeLevel("boss", "speed") != 0, (upgrades & BossSpeed) != 0);
+    EXPECT_EQ(board.GetUpgradeLevel("baker", "speed") != 0, (upgrades & BakerSpeed) != 0);
+    EXPECT_EQ(board.GetUpgradeLevel("cook", "speed") != 0, (upgrades & CookSpeed) != 0);
+    EXPECT_EQ(board.GetUpgradeLevel("juicer", "speed") != 0, (upgrades & JuicerSpeed) != 0);
+}
+
+// The bonus row's item the player may click, once it has slid into the row where the player sees
+// it: its type and the types beside it (-1 for none).
+struct Enabled {
+    QCCandyWidget* widget = nullptr;
+    int type = -1, left = -1, right = -1;
+};
+Enabled EnabledItem(const QCMiniGame& miniGame) {
+    Enabled found;
+    const auto& row = miniGame.Row();
+    for (size_t i = 0; i < row.size(); ++i) {
+        const QCCandyWidget& item = *row[i].widget;
+        if (item.visible && !item.disabled && item.x + item.width <= miniGame.width) {
+            found.widget = row[i].widget;
+            found.type = row[i].type;
+            found.left = i > 0 ? row[i - 1].type : -1;
+            found.right = i + 1 < row.size() ? row[i + 1].type : -1;
+        }
+    }
+    return found;
+}
+
+class TutorialHints : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
+    const Case c = GetParam();
+    WholeGameKit kit;
+    kit.Play([&](WholeGameKit& k) {
+        k.DrawOneIn(100);
+        if (c.replay) {
+            ASSERT_NO_FATAL_FAILURE(ReplayFirstDay(k, c.upgrades));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(wholetest::StartFirstDay(k));
+        }
+        QCEngine3& game = k.Game();
+        QCBoard_Game3& board = *game.gameBoard;
+        TutorialScript& script = *board.tutorial;
+        const TutorialScriptData& day = *FindTutorialScript(1);
+        const std::set<std::string> objects = ScriptObjects(day);
+
+        // The first update at which each worker's product is on its table.
+        std::map<std::string, int> readyAt;
+        // The update at which each step ran, and the money then.
+        std::map<int, int> ranAt, moneyAt;
+        // The update since which the player may click each object (or the bonus row's item).
+        std::map<std::string, int> allowedSince;
+        std::set<std::string> clicked;
+        int update = 0;
+        int lastStep = script.NextStep();
+        const std::string bonusRow = "the bonus row's item";
+
+        while (script.HasScript() && script.NextStep() < kHintsOver) {
+            ASSERT_LT(update, 400 * kUpdatesPerSecond)
+                    << "the tutorial stays at step " << script.NextStep();
+            const int step = script.NextStep();
+            if (step != lastStep) {
+                for (int ran = lastStep; ran < step; ++ran) {
+                    ranAt[ran] = update;
+                    moneyAt[ran] = board.money;
+                }
+                lastStep = step;
+                clicked.clear();
+                allowedSince.clear();
+            }
+            // The clicks the hint asks for: the named object, or the row's enabled item, once
+            // each step; none while the script clicks by itself (its caption shows).
+            const bool scriptClicks = step > 0 && day.steps[step - 1].background;
+            std::vector<std::string> wanted;
+            for (const std::string& name : objects) {
+                QCItem* item = FindItem(name);
+                if (!scriptClicks && script.IsObjectAllowed(name) && item != nullptr &&
+                    item->visible && item->active) {
+                    wanted.push_back(name);
+                }
+            }
+            const Enabled enabled = EnabledItem(*board.miniGame);
+            if (enabled.widget != nullptr) {
+                wanted.push_back(bonusRow);
+            }
+            for (const std::string& name : wanted) {
+                const int since = allowedSince.emplace(name, update).first->second;
+                if (clicked.count(name) || update - since < (c.eager ? 0 : kPatience)) {
+                    continue;
+                }
+                clicked.insert(name);
+                if (name == bonusRow) {
+                    // The hint names a sponge between coins first, then the heart between
+                    // sponges.
+                    const bool sponge = ranAt.count(kHeartEnabled) == 0;
+                    const int beside = sponge ? CHAIN_COIN : CHAIN_CLEAN;
+                    EXPECT_EQ(enabled.type, sponge ? CHAIN_CLEAN : CHAIN_HAPPY)
+                            << "the row's enabled item";
+                    EXPECT_EQ(enabled.left, beside);
+                    EXPECT_EQ(enabled.right, beside);
+                    ASSERT_TRUE(k.Click(enabled.widget));
+                } else {
+                    ASSERT_TRUE(k.ClickItem(name));
+                }
+            }
+            // From the click that starts the cook, the eager player clicks the baker's table
+            // at every update until it answers.
+            if (c.eager && step > kCookStarted && step <= kCakeReady) {
+                ASSERT_TRUE(k.ClickItem("table01"));
+            }
+            ASSERT_TRUE(k.Updates(1));
+            ++update;
+            for (const char* name : {"worker01", "worker03", "worker04"}) {
+                auto* worker = dynamic_cast<QCWorker*>(FindItem(name));
+                ASSERT_NE(worker, nullptr);
+                if (worker->state == WorkerState::Ready) {
+                    readyAt.emplace(name, update);
+                }
+            }
+            if (script.NextStep() > kCakeReady && !ranAt.count(kCakeReady)) {
+                EXPECT_TRUE(readyAt.count("worker01"))
+                        << "the hint calls the cake ready before the baker has made it";
+            }
+        }
+        ASSERT_TRUE(script.HasScript());
+
+        // The cake came first, half a second or more before the juice and the sandwich.
+        ASSERT_TRUE(readyAt.count("worker01"));
+        for (const char* other : {"worker03", "worker04"}) {
+            ASSERT_TRUE(readyAt.count(other)) << other << " never made its product";
+            EXPECT_GE(readyAt[other] - readyAt["worker01"], kUpdatesPerSecond / 2)
+                    << other << "'s product came too close to the cake";
+        }
+        // The first guest paid for the cake; the second for the juice and sandwich the hints had
+        // the boss take (before the script's own round of clicks).
+        EXPECT_GT(moneyAt[kFirstPaid], moneyAt[kCakeServed]);
+        EXPECT_GT(moneyAt[kRoundBegins], moneyAt[kPairServed])
+                << "the second guest was not served the pair";
+
+        // The hints are over: the player serves the guests, the last one arrives and ends the
+        // script, and the day runs its course.
+        wholetest::CafePlayer player(k);
+        player.ServeUntilTheDayEnds(20);
+        EXPECT_FALSE(script.HasScript());
+        ASSERT_TRUE(
+                k.UpdateUntil([&] { return game.careerBoard->visible; }, 200 * kUpdatesPerSecond));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStart, TutorialHints, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return CaseName(info.param);
+                         });
+
+} // namespace
