@@ -571,6 +571,18 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "cfg\\ui.xml: element \"survival_menu/survival_dlg/left_page/cafe1_small_photo\" "
              "texture \"normal\": its picture \"cafe_1\" (240 x 180) is larger than the widget "
              "(60 x 45)"},
+            {"a back covers its widget", "data", "cfg\\ui.xml",
+             "name=\"sndvol_slider\" x=\"150\" y=\"170\" width=\"220\" height=\"24\" "
+             "visible=\"true\" mz_x=\"0\" mz_y=\"0\" mz_width=\"220\" mz_height=\"24\" "
+             "mz_dz1=\"10\" mz_dz2=\"10\"><element type=\"qctext\" name=\"back\" x=\"0\" "
+             "y=\"7\" width=\"220\"",
+             "name=\"sndvol_slider\" x=\"150\" y=\"170\" width=\"240\" height=\"24\" "
+             "visible=\"true\" mz_x=\"0\" mz_y=\"0\" mz_width=\"240\" mz_height=\"24\" "
+             "mz_dz1=\"10\" mz_dz2=\"10\"><element type=\"qctext\" name=\"back\" x=\"0\" "
+             "y=\"7\" width=\"240\"",
+             "cfg\\ui.xml: element \"options/sndvol_slider/back\" texture \"normal\": its "
+             "picture \"slider_back\" (220 x 10) is smaller than the back (240 x 10), so a strip "
+             "of what it backs shows in another shade"},
             {"clickables do not overlap", "data", "cfg\\ui.xml",
              "name=\"cancel\" x=\"260\" y=\"250\"", "name=\"cancel\" x=\"100\" y=\"250\"",
              "cfg\\ui.xml: element \"options/cancel\": overlaps the clickable \"options/apply\" "

@@ -37,14 +37,6 @@ int32_t IntAt(const std::vector<uint8_t>& bytes, size_t offset) {
                                 static_cast<uint32_t>(bytes[offset + 3]) << 24);
 }
 
-// Opens the options screen from the main menu; true once it has popped in.
-bool OpenOptions(WholeGameKit& k) {
-    if (!k.Click("main_menu/settings")) {
-        return false;
-    }
-    return k.UpdateUntil([&] { return k.Game().optionsBoard->visible; }, 100) && k.Updates(50);
-}
-
 // Clicks the slider at `share` of its width (the thumb jumps there); its new value.
 int ClickSlider(WholeGameKit& k, const std::string& path, float share) {
     QCCandyWidget* slider = k.Find(path);
@@ -84,7 +76,7 @@ TEST(OptionsRestart, AppliedOptionsAreReadBackAndAppliedByTheNextStart) {
             ASSERT_TRUE(k.CreateFirstProfile(u"Ola"));
             // A fresh pref.dat asks for full screen.
             ASSERT_FALSE(game.windowedMode);
-            ASSERT_TRUE(OpenOptions(k));
+            ASSERT_TRUE(k.OpenOptions());
             sound = ClickSlider(k, "options/sndvol_slider", 0.3f);
             music = ClickSlider(k, "options/musvol_slider", 0.75f);
             ASSERT_GT(sound, 0);
@@ -129,7 +121,7 @@ TEST(OptionsRestart, AppliedOptionsAreReadBackAndAppliedByTheNextStart) {
             // 3D stays off although the hardware test advises it.
             EXPECT_FALSE(game.Uses3DRendering());
             // The options screen shows what was stored.
-            ASSERT_TRUE(OpenOptions(k));
+            ASSERT_TRUE(k.OpenOptions());
             EXPECT_EQ(game.optionsBoard->soundSlider->GetValue(), sound);
             EXPECT_EQ(game.optionsBoard->musicSlider->GetValue(), music);
             EXPECT_FALSE(game.optionsBoard->fullScreenBox->IsChecked());
@@ -160,7 +152,7 @@ TEST(OptionsRestart, CancelGivesTheVolumesBackAndWritesNothing) {
         const std::vector<uint8_t> before = FileBytes(k.PrefPath());
         const int sound = SoundBank::Volume();
         const int music = MusicManager::GetVolume();
-        ASSERT_TRUE(OpenOptions(k));
+        ASSERT_TRUE(k.OpenOptions());
         const int moved = ClickSlider(k, "options/musvol_slider", 0.1f);
         ASSERT_NE(moved, music);
         EXPECT_EQ(MusicManager::GetVolume(), moved);

@@ -25,6 +25,7 @@
 #include "game/play/QCBoard_Game3.h"
 #include "game/screens/QCBoard_Career.h"
 #include "game/screens/QCBoard_MainMenu.h"
+#include "game/screens/QCBoard_Options.h"
 #include "game/screens/QCBoard_Splash.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/win32/CRandom.h"
@@ -300,6 +301,11 @@ bool WholeGameKit::OpenProfilePage() {
     QCBoard_MainMenu* menu = game_->mainMenuBoard;
     return Click("main_menu/profile_open") && UpdateUntil([&] { return menu->IsTurning(); }, 50) &&
            UpdateUntil([&] { return !menu->IsTurning(); }, 300) && Updates(30);
+}
+
+bool WholeGameKit::OpenOptions() {
+    return Click("main_menu/settings") &&
+           UpdateUntil([&] { return game_->optionsBoard->visible; }, 100) && Updates(50);
 }
 
 bool WholeGameKit::CreateFirstProfile(const std::u16string& name) {

@@ -92,6 +92,9 @@ public:
     // From the main menu: "Profiles" clicked, then updates until the profile page has turned in
     // and 30 more; false when it never does.
     bool OpenProfilePage();
+    // From the main menu: "Settings" clicked, then updates until the options screen shows and 50
+    // more, while it pops in; false when it never does.
+    bool OpenOptions();
 
     // A widget by a path of names: the first part names a board (its dialog name, "game" for the
     // play board), each further part a widget anywhere below the one before. Null when missing.

@@ -656,6 +656,17 @@ void LayoutRules::CheckPictures(const pugi::xml_node& node, const std::string& p
                 }
             }
         }
+        // A back painted smaller than its widget leaves a strip of what it backs standing on
+        // nothing, in another shade than the rest.
+        std::string backed;
+        if (BackOf(node.attribute("name").value(), backed) && width > 0 && height > 0 &&
+            (width < box.w || height < box.h)) {
+            report_("element \"" + path + "\" texture \"" + texture.attribute("id").value() + "\"",
+                    "its picture \"" + id + "\" (" + std::to_string(width) + " x " +
+                            std::to_string(height) + ") is smaller than the back (" +
+                            std::to_string(box.w) + " x " + std::to_string(box.h) +
+                            "), so a strip of what it backs shows in another shade");
+        }
         if (width > box.w || height > box.h) {
             report_("element \"" + path + "\" texture \"" + texture.attribute("id").value() + "\"",
                     "its picture \"" + id + "\" (" + std::to_string(width) + " x " +

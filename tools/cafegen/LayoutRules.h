@@ -6,6 +6,7 @@
 //   with whole texts, such as a day's briefing, with each of them);
 // - a picture fits the widget that shows it, unless the data says it is meant to be cut
 //   (cut="true" on the texture use) or names the part to show (u, v, width, height);
+// - a back's picture covers its whole widget, so no strip of what it backs shows in another shade;
 // - clickable widgets of one screen that can show together do not overlap;
 // - a back ("<name>_bg", "_bkg" or "_back", or a plain "back") comes before what it backs among
 //   its siblings, so it is drawn beneath it: the widget of the name it carries, or an
