@@ -51,14 +51,14 @@ constexpr int kHintsOver = 48;    // every object answers again; the last guest 
 // The speed upgrades a replay has bought, one bit each.
 enum Upgrade { BossSpeed = 1, BakerSpeed = 2, CookSpeed = 4, JuicerSpeed = 8, AllSpeeds = 16 };
 
-struct Case {
+struct HintsCase {
     bool replay;
     int upgrades; // Upgrade bits
     bool eager;
 };
 
 // "FirstPlayEager", "ReplayBossJuicerPatient", ...
-std::string CaseName(const Case& c) {
+std::string HintsCaseName(const HintsCase& c) {
     std::string name = c.replay ? "Replay" : "FirstPlay";
     for (const auto& [bit, upgrade] :
          {std::pair{BossSpeed, "Boss"}, std::pair{BakerSpeed, "Baker"},
@@ -70,10 +70,10 @@ std::string CaseName(const Case& c) {
     return name + (c.eager ? "Eager" : "Patient");
 }
 
-void PrintTo(const Case& c, std::ostream* out) { *out << CaseName(c); }
+void PrintTo(const HintsCase& c, std::ostream* out) { *out << HintsCaseName(c); }
 
-std::vector<Case> AllCases() {
-    std::vector<Case> cases;
+std::vector<HintsCase> AllHintsCases() {
+    std::vector<HintsCase> cases;
     for (bool eager : {true, false}) {
         cases.push_back({false, 0, eager});
         for (int upgrades = 0; upgrades < AllSpeeds; ++upgrades) {
@@ -143,10 +143,10 @@ Enabled EnabledItem(const QCMiniGame& miniGame) {
     return found;
 }
 
-class TutorialHints : public ::testing::TestWithParam<Case> {};
+class TutorialHints : public ::testing::TestWithParam<HintsCase> {};
 
 TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
-    const Case c = GetParam();
+    const HintsCase c = GetParam();
     WholeGameKit kit;
     kit.Play([&](WholeGameKit& k) {
         k.DrawOneIn(100);
@@ -264,9 +264,9 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStart, TutorialHints, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return CaseName(info.param);
+INSTANTIATE_TEST_SUITE_P(EveryStart, TutorialHints, ::testing::ValuesIn(AllHintsCases()),
+                         [](const ::testing::TestParamInfo<HintsCase>& info) {
+                             return HintsCaseName(info.param);
                          });
 
 } // namespace
