@@ -106,6 +106,7 @@ void HeadlessHost::CloseWindow() {
     std::lock_guard<std::mutex> g(lock_);
     state_.windowOpen = false;
     state_.visible = false;
+    state_.focused = false;
     state_.fullScreen = false;
     state_.captured = false;
     state_.minimized = false;
@@ -122,8 +123,18 @@ void HeadlessHost::SetWindowTitle(const std::u16string& title) {
 }
 
 void HeadlessHost::ShowWindow(bool visible) {
-    std::lock_guard<std::mutex> g(lock_);
-    state_.visible = state_.windowOpen && visible;
+    EventType focusChange;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        state_.visible = state_.windowOpen && visible;
+        // As on a desktop: a hidden window loses the input focus, and a window that is shown
+        // takes it.
+        if (state_.visible == state_.focused) {
+            return;
+        }
+        focusChange = state_.visible ? EventType::Activate : EventType::Deactivate;
+    }
+    PushSimple(focusChange);
 }
 
 void HeadlessHost::SetWindowPosition(int x, int y) {
@@ -371,6 +382,12 @@ void HeadlessHost::PushEvent(const Event& event) {
         break;
     case EventType::Restore:
         state_.minimized = false;
+        break;
+    case EventType::Activate:
+        state_.focused = true;
+        break;
+    case EventType::Deactivate:
+        state_.focused = false;
         break;
     default:
         break;

@@ -5,7 +5,8 @@
 // - The clock is virtual. SleepMs on the process's main thread advances it at once; on any other
 //   thread it waits a moment in real time and leaves the clock alone, so polled hand-overs between
 //   threads still make progress. Tests move it with AdvanceMs/AdvanceMicros.
-// - Input is what a test pushes; PollEvent hands it out in order.
+// - Input is what a test pushes; PollEvent hands it out in order. As on a desktop, a window that
+//   is shown takes the input focus and a hidden one loses it, each told by an event.
 // - Presented frames are copied and kept (the last one, plus a count); WritePng saves one. A frame
 //   copied onto a surface's rows (CopyAndPresent) is kept as those rows until they change
 //   (RowsChanging) or someone looks at it, as a screen shows its surface without a copy.
@@ -146,6 +147,9 @@ private:
         bool windowOpen = false;
         std::u16string title;
         bool visible = false;
+        // The window has the input focus: it takes it when shown and loses it when hidden (an
+        // Activate or Deactivate event tells the program), and pushed events of those kinds set it.
+        bool focused = false;
         int winX = 0, winY = 0, winW = 0, winH = 0;
         bool fullScreen = false;
         bool cursorShown = true;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -162,6 +163,35 @@ TEST_F(HeadlessHostTest, WindowStateFollowsTheCalls) {
     EXPECT_FALSE(h->IsWindowOpen());
     EXPECT_FALSE(h->IsFullScreen());
     EXPECT_FALSE(h->OpenWindow(u"x", 0, 600, false));
+}
+
+// As on a desktop: the window takes the input focus when shown and loses it when hidden, each
+// told once; a window shown again (as the program parks and reuses it for a new screen mode)
+// takes the focus again, also after the player's own focus change.
+TEST_F(HeadlessHostTest, AShownWindowTakesTheFocusAndAHiddenOneLosesIt) {
+    const auto focusEvents = [this] {
+        std::string told;
+        host::Event e;
+        while (h->PollEvent(e)) {
+            if (e.type == host::EventType::Activate) told += "+";
+            if (e.type == host::EventType::Deactivate) told += "-";
+        }
+        return told;
+    };
+    h->ShowWindow(true); // no window yet
+    EXPECT_EQ(focusEvents(), "");
+    ASSERT_TRUE(h->OpenWindow(u"Café", 800, 600, true));
+    EXPECT_EQ(focusEvents(), "") << "a window opens hidden";
+    h->ShowWindow(true);
+    h->ShowWindow(true);
+    EXPECT_EQ(focusEvents(), "+");
+    h->ShowWindow(false);
+    h->ShowWindow(true);
+    EXPECT_EQ(focusEvents(), "-+");
+    h->PushSimple(host::EventType::Deactivate); // the player went to another program
+    h->ShowWindow(false);
+    h->ShowWindow(true);
+    EXPECT_EQ(focusEvents(), "-+");
 }
 
 TEST_F(HeadlessHostTest, PresentCopiesThePixelsHonouringPitchAndDroppingAlpha) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -15,7 +14,6 @@
 #include "engine/widgets/QCText.h"
 #include "framework/render/DDInterface.h"
 #include "game/app/QCEngine3.h"
-#include "game/screens/QCBoard_Options.h"
 #include "tests/whole/WholeGameKit.h"
 
 namespace {
@@ -76,7 +74,7 @@ struct Mode {
     // Full screen on a desktop of this width and height (0: the host's own desktop).
     int desktopWidth;
     int desktopHeight;
-    // In a window: the player chose it on the options screen in an earlier start.
+    // In a window: the player chose it on the options screen and applied it.
     bool window;
 };
 
@@ -86,30 +84,15 @@ class OptionsSliderTrack : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(OptionsSliderTrack, EachSideOfTheThumbShowsOneColourToTheTracksEnd) {
     const Mode mode = GetParam();
-    std::unique_ptr<WholeGameKit> kit = std::make_unique<WholeGameKit>();
-    if (mode.window) {
-        kit->Play([&](WholeGameKit& k) {
-            ASSERT_TRUE(k.CreateFirstProfile(u"Ola"));
-            ASSERT_TRUE(k.OpenOptions());
-            ASSERT_TRUE(k.Click("options/fullscreen_checkbox"));
-            ASSERT_TRUE(k.Updates(5));
-            ASSERT_TRUE(k.Click("options/apply"));
-            ASSERT_TRUE(k.UpdateUntil([&] { return !k.Game().optionsBoard->visible; }, 100));
-        });
-        ASSERT_FALSE(HasFatalFailure());
-        // The next start, once this one has ended, on the same player data.
-        const std::string folder = kit->DataFolder();
-        kit.reset();
-        kit = std::make_unique<WholeGameKit>(folder);
-    } else if (mode.desktopWidth > 0) {
-        kit->FullScreenOn(mode.desktopWidth, mode.desktopHeight);
+    WholeGameKit kit;
+    if (mode.desktopWidth > 0) {
+        kit.FullScreenOn(mode.desktopWidth, mode.desktopHeight);
     }
-    kit->Play([&](WholeGameKit& k) {
+    kit.Play([&](WholeGameKit& k) {
         QCEngine3& game = k.Game();
+        ASSERT_TRUE(k.CreateFirstProfile(u"Ola"));
         if (mode.window) {
-            ASSERT_TRUE(k.UntilMainMenu());
-        } else {
-            ASSERT_TRUE(k.CreateFirstProfile(u"Ola"));
+            ASSERT_TRUE(k.SwitchScreenModeOnOptions());
         }
         ASSERT_EQ(game.windowedNow, mode.window);
         ASSERT_TRUE(k.OpenOptions());

@@ -308,6 +308,12 @@ bool WholeGameKit::OpenOptions() {
            UpdateUntil([&] { return game_->optionsBoard->visible; }, 100) && Updates(50);
 }
 
+bool WholeGameKit::SwitchScreenModeOnOptions() {
+    return OpenOptions() && Click("options/fullscreen_checkbox") && Updates(5) &&
+           Click("options/apply") &&
+           UpdateUntil([&] { return !game_->optionsBoard->visible; }, 100);
+}
+
 bool WholeGameKit::CreateFirstProfile(const std::u16string& name) {
     if (!UntilMainMenu()) {
         return false;

@@ -95,6 +95,9 @@ public:
     // From the main menu: "Settings" clicked, then updates until the options screen shows and 50
     // more, while it pops in; false when it never does.
     bool OpenOptions();
+    // From the main menu: the options screen opened, its full-screen box clicked and Apply, which
+    // makes the window anew in the other screen mode; false when the options screen never went.
+    bool SwitchScreenModeOnOptions();
 
     // A widget by a path of names: the first part names a board (its dialog name, "game" for the
     // play board), each further part a widget anywhere below the one before. Null when missing.
