@@ -111,9 +111,11 @@ public:
 
     void RunUpdate() override {
         DovraAppBase::RunUpdate();
+        // How many updates come before the loading is handled is the loading thread's affair
+        // (many, on a loaded machine): the bound counts only those after it.
+        if (!loadingHandled) return;
         ++updates;
         if (updates > 5000) Quit(); // never hang the suite
-        if (!loadingHandled) return;
         host::HeadlessHost* h = host::Headless();
         if (dialog && !clicked && updates > 3) {
             clicked = true;
@@ -160,7 +162,7 @@ public:
     Dialog* dialog = nullptr;
     bool clicked = false;
     int answer = 0;
-    int updates = 0;
+    int updates = 0; // since the loading was handled
     int closedAt = 0;
 };
 

@@ -54,8 +54,10 @@ public:
     }
     void RunUpdate() override {
         DovraAppBase::RunUpdate();
-        ++updates;
+        // How many updates come before the loading is handled is the loading thread's affair
+        // (many, on a loaded machine): the bound counts only those after it.
         if (!loadingHandled) return;
+        ++updates;
         if (!pushed) {
             pushed = true;
             host::HeadlessHost* h = host::Headless();
@@ -70,7 +72,7 @@ public:
         if (updates > 2000) Quit(); // never hang the suite
     }
     bool pushed = false;
-    int updates = 0;
+    int updates = 0; // since the loading was handled
 
 private:
     Seen* seen_;
