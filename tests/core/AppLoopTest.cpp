@@ -46,6 +46,10 @@ public:
     uint32_t stallEnd = 0;
     uint32_t timeAtQuit = 0;
     int sleepsAtQuit = -1;
+    // The frames drawn when QuitAfter's first and last counted updates ran: how many frames come
+    // before loading is handled depends on the loading thread, the frames between them do not.
+    int drawsAtFirstCounted = -1;
+    int drawsAtLastCounted = -1;
 
     void RunUpdate() override {
         DovraAppBase::RunUpdate();
@@ -97,7 +101,14 @@ public:
             if (previous) {
                 previous(app);
             }
-            if (app.loadingHandled && ++seen >= count) {
+            if (!app.loadingHandled) {
+                return;
+            }
+            if (++seen == 1) {
+                app.drawsAtFirstCounted = app.drawCount;
+            }
+            if (seen >= count) {
+                app.drawsAtLastCounted = app.drawCount;
                 app.Quit();
             }
         };
@@ -527,8 +538,10 @@ TEST_F(AppLoop, FullScreenRoundsFollowTheRefreshOnAWideDesktopAsOnA4To3One) {
         EXPECT_GE(span, 1900u);
         EXPECT_LE(span, 2100u);
         EXPECT_FALSE(app.vsyncUnusable) << "the refresh timing held";
-        // About 1.67 updates a refresh: some 120 frames, one a refresh.
-        EXPECT_LE(app.drawCount, 130);
+        // About 1.67 updates a refresh: some 120 frames over the 200 updates, one a refresh.
+        const int frames = app.drawsAtLastCounted - app.drawsAtFirstCounted;
+        EXPECT_GE(frames, 115);
+        EXPECT_LE(frames, 125);
     }
 }
 

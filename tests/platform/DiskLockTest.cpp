@@ -5,22 +5,29 @@
 // preloaded). What replacements whose makers died left is removed when the lock is taken.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/common_interface_defs.h>
+#endif
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#endif
 
 #include "platform/win32/DiskFiles.h"
 #include "platform/win32/DiskLock.h"
@@ -54,6 +61,18 @@ TEST(DiskLockChild, Take) {
                : result == win32::ERROR_ACCESS_DENIED  ? Refused
                                                        : OtherError);
 }
+
+// How the test moves a copy on from the step it stands before: it lets the copy take the step,
+// makes the step fail (a name change fails with EIO, a wait ends), or lets the copy die there (it
+// takes no further step, and every descriptor it opened is closed, as for a killed process).
+enum class Way { Take, Fail, Die };
+
+// What an order may do beyond letting each copy take its steps.
+struct Rules {
+    std::set<std::string> failing; // the steps that may fail
+    bool copyMayDie = false;       // the first copy may die at any one of its steps
+    int copies = 3;                // how many copies race
+};
 
 class LockFile : public ::testing::Test {
 protected:
@@ -93,7 +112,7 @@ protected:
 
     // Plays every order of three copies' steps, each from the start `lay` lays out in the
     // folder: the number of orders played.
-    long PlayEveryOrder(const std::function<void()>& lay);
+    long PlayEveryOrder(const std::function<void()>& lay, const Rules& rules);
 
     // Makes an empty file of mode `mode` (whatever the umask).
     static void MakeFile(const std::string& path, mode_t mode) {
@@ -208,75 +227,172 @@ TEST_F(LockFile, WhatReplacementsWhoseMakersAreGoneLeftIsRemovedWhenTheLockIsTak
     }
 }
 
-// The steps whose failure a test may pick: a name change that fails (EIO), a wait that ends.
-bool MayFail(const std::string& step) {
-    static const std::set<std::string> failing = {"lock again", "replace"};
-    return failing.count(step) != 0;
+// A stepped copy dies by this thrown from the step hook: what it would have done next is not done.
+struct CopyDied {};
+
+// The descriptors this process has open.
+std::set<int> OpenDescriptors() {
+    std::set<int> open;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return open;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.') {
+            open.insert(std::atoi(entry->d_name));
+        }
+    }
+    open.erase(::dirfd(dir));
+    ::closedir(dir);
+    return open;
 }
 
-// One copy's thread on the step it stands before, or done.
-thread_local int thisCopy = -1;
+// A stack of its own to run a copy on, switched to and from on this thread: a copy's moves cost
+// no thread's wake-up, so a loaded machine plays the orders about as fast as an idle one. The
+// sanitizers are told of each switch.
+class Fiber {
+public:
+    // The thread's own stack, to switch back to.
+    Fiber() = default;
+    // A stack on which `run` starts at the first switch to it; it never returns.
+    explicit Fiber(void (*run)()) : stack_(STACK_SIZE) {
+        ::getcontext(&context_);
+        context_.uc_stack.ss_sp = stack_.data();
+        context_.uc_stack.ss_size = stack_.size();
+        context_.uc_link = nullptr;
+        ::makecontext(&context_, run, 0);
+        bottom_ = stack_.data();
+        size_ = stack_.size();
+#ifdef __SANITIZE_THREAD__
+        sanitizer_ = __tsan_create_fiber(0);
+#endif
+    }
+    Fiber(const Fiber&) = delete;
+    Fiber& operator=(const Fiber&) = delete;
+    ~Fiber() {
+#ifdef __SANITIZE_THREAD__
+        if (!stack_.empty()) {
+            __tsan_destroy_fiber(sanitizer_);
+        }
+#endif
+    }
 
-// Copies taking the lock of one file, each a thread that stops before each step until the test
-// lets it take that step. The test sees them only when every copy stands before a step or is done.
+    // Goes on on `to`; returns when something switches back to this one.
+    void SwitchTo(Fiber& to) {
+#ifdef __SANITIZE_THREAD__
+        if (sanitizer_ == nullptr) {
+            sanitizer_ = __tsan_get_current_fiber();
+        }
+        __tsan_switch_to_fiber(to.sanitizer_, 0);
+#endif
+#ifdef __SANITIZE_ADDRESS__
+        void* fakeStack = nullptr;
+        __sanitizer_start_switch_fiber(&fakeStack, to.bottom_, to.size_);
+#endif
+        ::swapcontext(&context_, &to.context_);
+#ifdef __SANITIZE_ADDRESS__
+        __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
+    }
+
+    // Called first on a new stack: notes the stack it came from (`from`'s, the thread's own).
+    static void Started(Fiber& from) {
+#ifdef __SANITIZE_ADDRESS__
+        __sanitizer_finish_switch_fiber(nullptr, &from.bottom_, &from.size_);
+#else
+        (void)from;
+#endif
+    }
+
+private:
+    static constexpr size_t STACK_SIZE = 1 << 20;
+    ucontext_t context_{};
+    std::vector<char> stack_;
+    const void* bottom_ = nullptr;
+    size_t size_ = 0;
+    void* sanitizer_ = nullptr;
+};
+
+// Copies taking the lock of one file, each on a stack of its own, that stop before each step
+// until the test lets them take that step; one copy moves at a time, and the test sees them only
+// when every copy stands before a step or is done. The copies serve order after order: an order
+// begins with Begin and ends with End, when the holders let go.
 class SteppedCopies {
 public:
     struct Move {
         int copy;
-        bool fail;
+        Way way;
         std::string step; // the step the copy stands before
     };
 
-    SteppedCopies(int count, const std::string& path) : copies_(count) {
+    SteppedCopies(int count, const std::string& path) : path_(path), copies_(count) {
         win32::DiskLock::SetStepHook([this](const char* step) { return Stop(step); });
-        for (int i = 0; i < count; ++i) {
-            copies_[i].thread = std::thread([this, i, path] {
-                thisCopy = i;
-                win32::DiskLock lock;
-                const win32::DWORD result = lock.Acquire(path, 3600 * 1000);
-                struct stat named {};
-                const bool held = result == win32::ERROR_SUCCESS;
-                std::unique_lock<std::mutex> hold(mutex_);
-                Copy& me = copies_[i];
-                me.result = result;
-                me.heldFile = held && ::lstat(path.c_str(), &named) == 0 ? named.st_ino : 0;
-                me.done = true;
-                changed_.notify_all();
-                // A holder keeps the lock until the order is played out.
-                changed_.wait(hold, [this] { return ending_; });
-            });
+        for (Copy& copy : copies_) {
+            copy.fiber = std::make_unique<Fiber>(&SteppedCopies::Start);
         }
-        Settle();
     }
 
     ~SteppedCopies() {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            ending_ = true;
-            for (Copy& copy : copies_) {
-                copy.go = true;
-            }
-        }
-        changed_.notify_all();
-        for (Copy& copy : copies_) {
-            copy.thread.join();
-        }
+        // Each copy stands idle, before its next order, holding nothing: its stack goes.
         win32::DiskLock::SetStepHook(nullptr);
     }
 
-    bool Done() const {
-        for (const Copy& copy : copies_) {
-            if (!copy.done) {
-                return false;
-            }
+    // Starts an order: each copy in turn runs to its first step. `trackDescriptors`: the
+    // descriptors each copy opens are noted, so that a copy that dies has them closed.
+    void Begin(bool trackDescriptors) {
+        tracking_ = trackDescriptors;
+        trace_.clear();
+        for (int i = 0; i < static_cast<int>(copies_.size()); ++i) {
+            Copy& copy = copies_[i];
+            copy.step.clear();
+            copy.way = Way::Take;
+            copy.done = false;
+            copy.idle = false;
+            copy.died = false;
+            copy.result = 0;
+            copy.heldFile = 0;
+            copy.descriptors.clear();
+            Run(i);
         }
-        return true;
     }
 
-    // What the test may do next: let a copy take the step it stands before, or make that step
-    // fail. A copy whose try found the lock held ends its wait there: a try after a wait is the
-    // same as a first try made later, which the orders play too.
-    std::vector<Move> Moves() const {
+    // Ends the order: copies that stand before a step take their steps in turn to their end,
+    // and every copy lets go of what it holds.
+    void End() {
+        ending_ = true;
+        for (int round = 0;
+             !std::all_of(copies_.begin(), copies_.end(), [](const Copy& c) { return c.idle; });
+             ++round) {
+            if (round == MOST_ROUNDS) {
+                // Their stacks are kept: what is on them is never run again nor freed.
+                ADD_FAILURE() << "the copies do not end when let run: " << Trace();
+                for (Copy& copy : copies_) {
+                    (void)copy.fiber.release();
+                }
+                std::exit(1);
+            }
+            for (int i = 0; i < static_cast<int>(copies_.size()); ++i) {
+                if (!copies_[i].idle) {
+                    Run(i);
+                }
+            }
+        }
+        ending_ = false;
+    }
+
+    bool Done() const {
+        return std::all_of(copies_.begin(), copies_.end(), [](const Copy& c) { return c.done; });
+    }
+
+    bool Died() const {
+        return std::any_of(copies_.begin(), copies_.end(), [](const Copy& c) { return c.died; });
+    }
+
+    // What the test may do next. A copy whose try found the lock held ends its wait there: a try
+    // after a wait is the same as a first try made later, which the orders play too. Only the
+    // first copy dies: the copies are alike, so an order where another one dies is the same order
+    // with the copies named otherwise.
+    std::vector<Move> Moves(const Rules& rules) const {
         std::vector<Move> moves;
         for (int i = 0; i < static_cast<int>(copies_.size()); ++i) {
             const Copy& copy = copies_[i];
@@ -284,97 +400,165 @@ public:
                 continue;
             }
             if (copy.step != "lock again") {
-                moves.push_back({i, false, copy.step});
+                moves.push_back({i, Way::Take, copy.step});
             }
-            if (MayFail(copy.step)) {
-                moves.push_back({i, true, copy.step});
+            if (rules.failing.count(copy.step) != 0) {
+                moves.push_back({i, Way::Fail, copy.step});
+            }
+            if (rules.copyMayDie && i == 0) {
+                moves.push_back({i, Way::Die, copy.step});
             }
         }
         return moves;
     }
 
     void Make(const Move& move) {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            Copy& copy = copies_[move.copy];
-            copy.fail = move.fail;
-            copy.go = true;
-            copy.stopped = false;
-            trace_ += std::to_string(move.copy) + (move.fail ? " fails " : " ") + copy.step + "; ";
-        }
-        changed_.notify_all();
-        Settle();
+        Copy& copy = copies_[move.copy];
+        static const char* const ways[] = {" ", " fails ", " dies before "};
+        trace_ += std::to_string(move.copy) + ways[static_cast<int>(move.way)] + copy.step + "; ";
+        copy.way = move.way;
+        Run(move.copy);
     }
 
     // The copies whose Acquire gave the lock, and the file each saw at the name then.
     std::vector<ino_t> HeldFiles() const {
         std::vector<ino_t> held;
         for (const Copy& copy : copies_) {
-            if (copy.done && copy.result == win32::ERROR_SUCCESS) {
+            if (copy.done && !copy.died && copy.result == win32::ERROR_SUCCESS) {
                 held.push_back(copy.heldFile);
             }
         }
         return held;
     }
 
-    // What each copy's Acquire gave, and the moves made.
+    // What each copy's Acquire gave (-1: not done, -2: died), and the moves made.
     std::string Trace() const {
         std::string text = trace_ + "results:";
         for (const Copy& copy : copies_) {
-            text += " " + std::to_string(copy.done ? static_cast<long>(copy.result) : -1L);
+            const long result = copy.died ? -2L : copy.done ? static_cast<long>(copy.result) : -1L;
+            text += " " + std::to_string(result);
         }
         return text;
     }
 
 private:
     struct Copy {
-        std::thread thread;
+        std::unique_ptr<Fiber> fiber;
         std::string step;
-        bool stopped = false;
-        bool go = false;
-        bool fail = false;
+        Way way = Way::Take;
         bool done = false;
+        bool idle = true; // let go of what it held, before its next order
+        bool died = false;
         win32::DWORD result = 0;
         ino_t heldFile = 0;
+        std::set<int> descriptors; // those it opened, while the test tracks them
     };
 
-    // The hook: the copy's thread stands before the step until the test moves it.
-    bool Stop(const char* step) {
-        if (thisCopy < 0) {
-            return false; // not a stepped copy (the test's own look at the end)
-        }
-        std::unique_lock<std::mutex> hold(mutex_);
-        if (ending_) {
-            return false; // an order cut short: the copy runs to its end
-        }
-        Copy& me = copies_[thisCopy];
-        me.step = step;
-        me.stopped = true;
-        me.go = false;
-        changed_.notify_all();
-        changed_.wait(hold, [&] { return me.go; });
-        return me.fail && !ending_;
+    // Far more rounds than copies that end need to end.
+    static constexpr int MOST_ROUNDS = 10000;
+
+    // The copies a new stack starts on, and which copy it is.
+    static SteppedCopies* starting_;
+    static int startingCopy_;
+
+    static void Start() {
+        SteppedCopies& copies = *starting_;
+        const int i = startingCopy_;
+        Fiber::Started(copies.test_);
+        copies.Serve(i);
     }
 
-    // Waits until every copy stands before a step or is done.
-    void Settle() {
-        std::unique_lock<std::mutex> hold(mutex_);
-        changed_.wait(hold, [this] {
-            for (const Copy& copy : copies_) {
-                if (!copy.stopped && !copy.done) {
-                    return false;
+    // Lets the copy go on until it stands before its next step or is done, noting the
+    // descriptors it opened and closed meanwhile.
+    void Run(int i) {
+        Copy& copy = copies_[i];
+        std::set<int> before;
+        if (tracking_) {
+            before = OpenDescriptors();
+        }
+        starting_ = this;
+        startingCopy_ = i;
+        running_ = i;
+        test_.SwitchTo(*copy.fiber);
+        running_ = -1;
+        if (tracking_ && !copy.died) {
+            const std::set<int> after = OpenDescriptors();
+            for (int fd : before) {
+                if (after.count(fd) == 0) {
+                    copy.descriptors.erase(fd);
                 }
             }
-            return true;
-        });
+            for (int fd : after) {
+                if (before.count(fd) == 0) {
+                    copy.descriptors.insert(fd);
+                }
+            }
+        }
     }
 
+    // Back to the test, until it lets the running copy go on.
+    void Pause(Copy& me) { me.fiber->SwitchTo(test_); }
+
+    // A copy's stack: an Acquire for each order, the lock held until the order ends. It owns
+    // nothing while it stands idle, when its stack may go.
+    void Serve(int i) {
+        Copy& me = copies_[i];
+        for (;;) {
+            {
+                win32::DiskLock lock;
+                try {
+                    me.result = lock.Acquire(path_, 3600 * 1000);
+                } catch (const CopyDied&) {
+                    // A process that dies has its descriptors closed, and with them its locks.
+                    for (int fd : me.descriptors) {
+                        ::close(fd);
+                    }
+                    me.descriptors.clear();
+                    me.died = true;
+                }
+                struct stat named {};
+                const bool held = !me.died && me.result == win32::ERROR_SUCCESS;
+                me.heldFile = held && ::lstat(path_.c_str(), &named) == 0 ? named.st_ino : 0;
+                me.done = true;
+                // A holder keeps the lock until the order is played out.
+                while (!ending_) {
+                    Pause(me);
+                }
+            }
+            me.idle = true;
+            Pause(me);
+        }
+    }
+
+    // The hook: the copy stands before the step until the test moves it. When the order ends,
+    // the copies take their steps in turn.
+    bool Stop(const char* step) {
+        if (running_ < 0) {
+            return false; // not a stepped copy (the test's own look)
+        }
+        Copy& me = copies_[running_];
+        me.step = step;
+        Pause(me);
+        if (ending_) {
+            return false;
+        }
+        if (me.way == Way::Die) {
+            throw CopyDied{};
+        }
+        return me.way == Way::Fail;
+    }
+
+    const std::string path_;
+    Fiber test_; // the test's own stack
     std::vector<Copy> copies_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    int running_ = -1; // the copy on its stack now
     bool ending_ = false;
+    bool tracking_ = false;
     std::string trace_;
 };
+
+SteppedCopies* SteppedCopies::starting_ = nullptr;
+int SteppedCopies::startingCopy_ = 0;
 
 // What a copy's move (from the step it is let take to the step it stops at next) may look at and
 // change: the lock file's name, the claim's name, the locks (any file's). Moves of two copies that
@@ -387,7 +571,10 @@ struct Footprint {
 
 Footprint FootprintOf(const SteppedCopies::Move& move) {
     const std::string& step = move.step;
-    if (move.fail) {
+    if (move.way == Way::Die) {
+        return {0, kLocks}; // its descriptors close: its locks go
+    }
+    if (move.way == Way::Fail) {
         // A failed name change or an ended wait; what follows lets go of the locks taken.
         return {0, step == "lock again" || step == "replace" ? 0u : kLocks};
     }
@@ -420,7 +607,8 @@ bool Independent(const SteppedCopies::Move& a, const SteppedCopies::Move& b) {
     return a.copy != b.copy && (x.writes & (y.reads | y.writes)) == 0 && (y.writes & x.reads) == 0;
 }
 
-long LockFile::PlayEveryOrder(const std::function<void()>& lay) {
+long LockFile::PlayEveryOrder(const std::function<void()>& lay, const Rules& rules) {
+    const int count = rules.copies;
     // Depth-first through the moves, each order played from the start. Of two orders that differ
     // only in the order of independent moves one is played: a move already played from a state is
     // not played first again after moves independent of it (it sleeps there).
@@ -431,79 +619,88 @@ long LockFile::PlayEveryOrder(const std::function<void()>& lay) {
         size_t open = 0;
     };
     auto same = [](const SteppedCopies::Move& a, const SteppedCopies::Move& b) {
-        return a.copy == b.copy && a.fail == b.fail;
+        return a.copy == b.copy && a.way == b.way;
     };
+    // Far more moves than any order of three copies that end needs.
+    constexpr size_t MOST_MOVES = 400;
     std::vector<Choice> choices;
     long orders = 0;
+    SteppedCopies copies(count, lockFile);
     for (;;) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            fs::remove_all(entry.path());
+        }
         lay();
         std::string trace;
         std::vector<ino_t> held;
         bool whole = true; // played to the end, not cut where every move sleeps
-        {
-            SteppedCopies copies(3, lockFile);
-            for (size_t depth = 0; !copies.Done(); ++depth) {
-                const std::vector<SteppedCopies::Move> open = copies.Moves();
-                if (open.empty()) {
-                    ADD_FAILURE() << "no copy can move: " << copies.Trace();
-                    return orders;
-                }
-                if (depth == choices.size()) {
-                    Choice next;
-                    if (depth > 0) {
-                        const Choice& before = choices[depth - 1];
-                        const SteppedCopies::Move& made = before.moves[before.played];
-                        std::vector<SteppedCopies::Move> sleeping = before.asleep;
-                        sleeping.insert(sleeping.end(), before.moves.begin(),
-                                        before.moves.begin() + before.played);
-                        for (const SteppedCopies::Move& move : sleeping) {
-                            if (Independent(move, made)) {
-                                next.asleep.push_back(move);
-                            }
-                        }
-                    }
-                    for (const SteppedCopies::Move& move : open) {
-                        if (std::none_of(next.asleep.begin(), next.asleep.end(),
-                                         [&](const auto& a) { return same(a, move); })) {
-                            next.moves.push_back(move);
-                        }
-                    }
-                    next.open = open.size();
-                    if (next.moves.empty()) {
-                        whole = false;
-                        break;
-                    }
-                    choices.push_back(next);
-                }
-                if (choices[depth].open != open.size()) {
-                    ADD_FAILURE() << "the copies do not repeat their steps: " << copies.Trace();
-                    return orders;
-                }
-                copies.Make(choices[depth].moves[choices[depth].played]);
-                // The first copy to have the lock still holds it: its file keeps the name.
-                held = copies.HeldFiles();
-                if (!held.empty() && Inode(lockFile) != held.front()) {
-                    ADD_FAILURE() << "the holder's lock file lost its name: " << copies.Trace();
-                    return orders;
-                }
+        copies.Begin(rules.copyMayDie);
+        for (size_t depth = 0; !copies.Done(); ++depth) {
+            const std::vector<SteppedCopies::Move> open = copies.Moves(rules);
+            if (open.empty() || depth == MOST_MOVES) {
+                ADD_FAILURE() << "the copies do not end: " << copies.Trace();
+                copies.End();
+                return orders;
             }
-            trace = copies.Trace();
-            held = copies.HeldFiles();
-            if (whole) {
-                // A copy taking the lock now is kept out while a copy holds it, and gets it
-                // when none does: nothing left behind blocks it.
-                win32::DiskLock next;
-                EXPECT_EQ(next.Acquire(lockFile, 0),
-                          held.empty() ? win32::ERROR_SUCCESS : win32::ERROR_LOCK_VIOLATION)
-                        << trace;
-                if (next.Held()) {
-                    EXPECT_EQ(FreshNames(), std::vector<std::string>()) << trace;
-                    EXPECT_FALSE(fs::exists(lockFile + ".new")) << trace;
+            if (depth == choices.size()) {
+                Choice next;
+                if (depth > 0) {
+                    const Choice& before = choices[depth - 1];
+                    const SteppedCopies::Move& made = before.moves[before.played];
+                    std::vector<SteppedCopies::Move> sleeping = before.asleep;
+                    sleeping.insert(sleeping.end(), before.moves.begin(),
+                                    before.moves.begin() + before.played);
+                    for (const SteppedCopies::Move& move : sleeping) {
+                        if (Independent(move, made)) {
+                            next.asleep.push_back(move);
+                        }
+                    }
                 }
+                for (const SteppedCopies::Move& move : open) {
+                    if (std::none_of(next.asleep.begin(), next.asleep.end(),
+                                     [&](const auto& a) { return same(a, move); })) {
+                        next.moves.push_back(move);
+                    }
+                }
+                next.open = open.size();
+                if (next.moves.empty()) {
+                    whole = false;
+                    break;
+                }
+                choices.push_back(next);
+            }
+            if (choices[depth].open != open.size()) {
+                ADD_FAILURE() << "the copies do not repeat their steps: " << copies.Trace();
+                copies.End();
+                return orders;
+            }
+            copies.Make(choices[depth].moves[choices[depth].played]);
+            // The first copy to have the lock still holds it: its file keeps the name.
+            held = copies.HeldFiles();
+            if (!held.empty() && Inode(lockFile) != held.front()) {
+                ADD_FAILURE() << "the holder's lock file lost its name: " << copies.Trace();
+                copies.End();
+                return orders;
             }
         }
+        trace = copies.Trace();
+        held = copies.HeldFiles();
+        if (whole) {
+            // A copy taking the lock now is kept out while a copy holds it, and gets it when
+            // none does: nothing left behind blocks it, and it removes what a dead copy left
+            // (a fresh file named after this living process stays).
+            win32::DiskLock next;
+            EXPECT_EQ(next.Acquire(lockFile, 0),
+                      held.empty() ? win32::ERROR_SUCCESS : win32::ERROR_LOCK_VIOLATION)
+                    << trace;
+            if (next.Held()) {
+                if (!copies.Died()) {
+                    EXPECT_EQ(FreshNames(), std::vector<std::string>()) << trace;
+                }
+                EXPECT_FALSE(fs::exists(lockFile + ".new")) << trace;
+            }
+        }
+        copies.End();
         orders += whole ? 1 : 0;
         EXPECT_LE(held.size(), 1u) << "two copies hold the lock: " << trace;
         if (::testing::Test::HasFailure()) {
@@ -525,9 +722,36 @@ TEST_F(LockFile, NoOrderOfThreeCopiesStepsLetsTwoHoldTheLock) {
     // the one a review found with copies that exchanged fresh files into the name: the first copy
     // has replaced the file and holds its own while the other two, having judged the old file, go
     // on with their replacements in turn, their waits ending at any try; and the one where a
-    // replacement's rename fails (EIO) while the first holder still holds.
-    const long orders = PlayEveryOrder([&] { MakeFile(lockFile, 0644); });
-    EXPECT_GT(orders, 1000);
+    // replacement's rename fails (EIO) while the first holder still holds. A claim that a dead
+    // copy left is there from the start, or is left by a copy that dies at any one of its steps:
+    // the copies meeting it remove it and go on, and none of them holds the lock with another.
+    const std::set<std::string> failing = {"lock again", "replace"};
+    struct Case {
+        const char* what;
+        bool deadClaim; // a claim no one holds is there from the start
+        Rules rules;
+        long fewestOrders; // the orders played, lest a change of the steps cut them short
+    };
+    const Case cases[] = {
+            {"three copies, none dies", false, {failing, false, 3}, 3000},
+            {"two copies meet a dead copy's claim", true, {failing, false, 2}, 900},
+            {"one of three copies dies at one of its steps",
+             false,
+             {{"lock again"}, true, 3},
+             1600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long orders = PlayEveryOrder(
+                [&] {
+                    MakeFile(lockFile, 0644);
+                    if (c.deadClaim) {
+                        MakeFile(lockFile + ".new", 0600);
+                    }
+                },
+                c.rules);
+        EXPECT_GE(orders, c.fewestOrders);
+    }
 }
 
 } // namespace

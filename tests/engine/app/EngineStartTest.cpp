@@ -46,7 +46,11 @@ public:
 
     void RunUpdate() override {
         QCEngine::RunUpdate();
-        ++updates;
+        // Updates after the loading is handled: how many come before it is the loading
+        // thread's affair.
+        if (loadingHandled) {
+            ++updates;
+        }
         if (onUpdate) {
             onUpdate(*this);
         }
@@ -72,7 +76,7 @@ public:
     }
 
     std::function<void(TestEngine&)> onUpdate;
-    int updates = 0;
+    int updates = 0; // since the loading was handled
     bool waitForMainLoop = false;
     bool holdLoadingUntilQuit = false;
     std::thread::id loadThread;

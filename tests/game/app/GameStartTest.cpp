@@ -40,7 +40,11 @@ public:
 
     void RunUpdate() override {
         QCEngine3::RunUpdate();
-        ++updates;
+        // Updates after the loading is handled: how many come before it is the loading
+        // thread's affair.
+        if (loadingHandled) {
+            ++updates;
+        }
         if (onUpdate) {
             onUpdate(*this);
         }
@@ -56,7 +60,7 @@ public:
     }
 
     std::function<void(TestGame&)> onUpdate;
-    int updates = 0;
+    int updates = 0; // since the loading was handled
     bool holdLoadingUntilQuit = false;
     std::atomic<bool> boardsBuilt{false};
     bool boardsInTreeWhileLoading = true;

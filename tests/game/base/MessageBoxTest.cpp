@@ -22,7 +22,11 @@ public:
     BoxGame() { windowedMode = true; }
     void RunUpdate() override {
         QCEngine3::RunUpdate();
-        ++updates;
+        // Updates after the loading is handled: how many come before it is the loading
+        // thread's affair.
+        if (loadingHandled) {
+            ++updates;
+        }
         if (!loadingHandled || updates < 3) {
             return;
         }
@@ -46,7 +50,7 @@ public:
         widgetManager->HandleMouseUp(x, y, 1);
     }
 
-    int updates = 0;
+    int updates = 0; // since the loading was handled
     bool asked = false;
     std::function<void(BoxGame&)> ask;   // runs once, on the main loop
     std::function<void(BoxGame&)> inBox; // runs on every update of the nested loop

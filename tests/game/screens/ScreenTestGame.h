@@ -25,7 +25,11 @@ public:
 
     void RunUpdate() override {
         QCEngine3::RunUpdate();
-        ++updates;
+        // Updates after the loading is handled: how many come before it is the loading
+        // thread's affair.
+        if (loadingHandled) {
+            ++updates;
+        }
         if (!loadingHandled || updates < 3) {
             return;
         }
@@ -67,7 +71,7 @@ public:
         };
     }
 
-    int updates = 0;
+    int updates = 0; // since the loading was handled
     bool scriptRan = false;
     std::function<void(ScreenTestGame&)> script; // runs once, on the main loop
     std::function<void(ScreenTestGame&)> inBox;  // runs on every update of a nested loop
