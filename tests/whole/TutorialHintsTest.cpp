@@ -72,12 +72,30 @@ std::string HintsCaseName(const HintsCase& c) {
 
 void PrintTo(const HintsCase& c, std::ostream* out) { *out << HintsCaseName(c); }
 
+// The sanitizer builds look for memory and thread faults, and the day's timing is the same on the
+// virtual clock in every build: there the table keeps its corners (a first play, a replay with no
+// speed upgrade and with all of them, each eager and patient), which go through every code path
+// the others do, at a fifth of the time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCornersOnly = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kCornersOnly = true;
+#else
+constexpr bool kCornersOnly = false;
+#endif
+#else
+constexpr bool kCornersOnly = false;
+#endif
+
 std::vector<HintsCase> AllHintsCases() {
     std::vector<HintsCase> cases;
     for (bool eager : {true, false}) {
         cases.push_back({false, 0, eager});
         for (int upgrades = 0; upgrades < AllSpeeds; ++upgrades) {
-            cases.push_back({true, upgrades, eager});
+            if (!kCornersOnly || upgrades == 0 || upgrades == AllSpeeds - 1) {
+                cases.push_back({true, upgrades, eager});
+            }
         }
     }
     return cases;
