@@ -1,6 +1,7 @@
 #include "engine/widgets/PathShortening.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -104,15 +105,13 @@ std::u16string ShortenPathsToFit(const std::u16string& text, const Fits& fits) {
     if (fits(text)) {
         return text;
     }
-    std::u16string shortened = text;
+    const std::vector<Slashes> paths = PathsIn(text);
+    std::u16string shortened;
     for (size_t keptParts : {2, 1}) {
         shortened = text;
-        const std::vector<Slashes> paths = PathsIn(text);
         // The longest first: a cut there gains the most and leaves the other paths whole.
         std::vector<size_t> order(paths.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
+        std::iota(order.begin(), order.end(), 0);
         auto cuttable = [&](size_t i) { return KeptEnd(paths[i], keptParts) - paths[i].front(); };
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return cuttable(a) > cuttable(b); });

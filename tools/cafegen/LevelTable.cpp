@@ -9,6 +9,7 @@
 
 #include "tools/cafegen/ArtSets.h"
 #include "tools/cafegen/CafeLooks.h"
+#include "tools/cafegen/RuleText.h"
 #include "tools/cafegen/WideXml.h"
 
 namespace {
@@ -74,12 +75,6 @@ public:
 private:
     uint32_t state_;
 };
-
-std::string Number(double value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 // The level's settings for every object of the café's scene: plain things start with their
 // "idle" animation, workers get their skin.

@@ -1,7 +1,6 @@
 #include "tools/cafegen/TutorialRules.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "game/play/TutorialScript.h"
@@ -22,12 +21,6 @@ constexpr float kLead = 0.5f;
 
 // Tidiness a worker starts the day with unless the day overrides it.
 constexpr float kFullTidiness = 100.0f;
-
-std::string Number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
 
 std::string Seconds(float seconds) { return Number(seconds) + " s"; }
 
