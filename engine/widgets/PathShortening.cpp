@@ -1,6 +1,7 @@
 #include "engine/widgets/PathShortening.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -39,6 +40,72 @@ bool InsideOnePath(const std::u16string& text, size_t from, size_t to) {
         }
     }
     return true;
+}
+
+// The code point that starts at `at` (half of a pair alone stands for itself).
+char32_t CodePointAt(const std::u16string& text, size_t at) {
+    const char16_t c = text[at];
+    if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+        text[at + 1] <= 0xDFFF) {
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+    }
+    return c;
+}
+
+// Where the code point that ends at `at` (> 0) starts.
+size_t CodePointBefore(const std::u16string& text, size_t at) {
+    const bool pair = at >= 2 && text[at - 1] >= 0xDC00 && text[at - 1] <= 0xDFFF &&
+                      text[at - 2] >= 0xD800 && text[at - 2] <= 0xDBFF;
+    return pair ? at - 2 : at - 1;
+}
+
+// Whether a code point belongs to the character before it: a combining mark (an accent written
+// apart from its letter, as some systems store names; the voicing mark of kana), the vowel or the
+// final of a Hangul syllable written in parts, a variation selector, an emoji's skin tone or tag,
+// or a zero-width joiner.
+bool JoinsTheOneBefore(char32_t c) {
+    constexpr char32_t ranges[][2] = {
+            {0x0300, 0x036F},   {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},   {0x20D0, 0x20FF},
+            {0xFE20, 0xFE2F},   {0x3099, 0x309A}, {0x1160, 0x11FF},   {0xD7B0, 0xD7FF},
+            {0xFE00, 0xFE0F},   {0x200D, 0x200D}, {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F},
+            {0xE0100, 0xE01EF},
+    };
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [c](const char32_t(&range)[2]) { return c >= range[0] && c <= range[1]; });
+}
+
+bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Whether a cut before `at` would split a character: between the two halves of a code point, before
+// a code point that joins the one before it, after a zero-width joiner, or inside a flag (a pair
+// of regional indicators).
+bool SplitsACharacter(const std::u16string& text, size_t at) {
+    if (at == 0 || at >= text.size()) {
+        return false;
+    }
+    if (text[at] >= 0xDC00 && text[at] <= 0xDFFF && text[at - 1] >= 0xD800 &&
+        text[at - 1] <= 0xDBFF) {
+        return true;
+    }
+    const char32_t next = CodePointAt(text, at);
+    if (JoinsTheOneBefore(next) || CodePointAt(text, CodePointBefore(text, at)) == 0x200D) {
+        return true;
+    }
+    if (!IsRegionalIndicator(next)) {
+        return false;
+    }
+    // Regional indicators pair up from the first of a run: an odd count before the cut leaves a
+    // pair's first one alone.
+    size_t run = 0;
+    for (size_t end = at; end > 0;) {
+        const size_t start = CodePointBefore(text, end);
+        if (!IsRegionalIndicator(CodePointAt(text, start))) {
+            break;
+        }
+        ++run;
+        end = start;
+    }
+    return run % 2 == 1;
 }
 
 std::vector<Slashes> PathsIn(const std::u16string& text) {
@@ -94,6 +161,10 @@ bool CutPath(std::u16string& text, const Slashes& path, size_t keptParts, const 
             fitting = path[k] + 1;
             break;
         }
+    }
+    // A name cut short still ends with a whole character: a shorter start fits too.
+    while (fitting > root && SplitsACharacter(text, fitting)) {
+        --fitting;
     }
     text = cut(fitting);
     return true;

@@ -9,7 +9,11 @@
 //   line break.
 // - A path is cut in its middle: its start is kept and its end, from its folder's last part on
 //   ("/Tovina/pref.dat"), with "..." in the place of what was cut. The start keeps as much as
-//   lets the text fit, whole folders' names while one is kept after the root.
+//   lets the text fit, whole folders' names while one is kept after the root, and ends with a
+//   whole character: never between the halves of a character beyond the basic plane, before a
+//   mark that joins the letter before it (an accent written apart, a kana voicing mark, the parts
+//   of a Hangul syllable, a variation selector, a skin tone), beside a zero-width joiner or inside
+//   a flag.
 // - Only a text that does not fit is changed, the longest path first, each only as far as needed;
 //   when every path cut down to its root does not let the text fit, the folder's last part goes
 //   too and the file's name alone ends each path. A text that still does not fit is given as

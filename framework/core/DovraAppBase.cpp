@@ -31,6 +31,7 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Notify.h"
 #include "platform/win32/Process.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/SystemMetrics.h"
@@ -151,6 +152,8 @@ std::string ProgramPathError;
 }
 
 DovraAppBase::DovraAppBase() {
+    // The settings' refusals are told as met by a running program until it closes.
+    win32::SetSettingsClosing(false);
     // The one application object, also the registry that new images join.
     AppInstance = this;
     CurrentImageRegistry = this;
@@ -549,6 +552,8 @@ void DovraAppBase::Run() {
 
     win32::timeEndPeriod(1);
     OnMainLoopEnd();
+    // From here on the program closes: a settings refusal is told as settings it closes without.
+    win32::SetSettingsClosing(true);
     SaveSettings();
 }
 
@@ -593,6 +598,8 @@ void DovraAppBase::Quit() {
     }
     RestoreDesktopMode();
 
+    // From here on the program closes: a settings refusal is told as settings it closes without.
+    win32::SetSettingsClosing(true);
     if (settingsLoaded) {
         SaveSettings();
     }
@@ -715,6 +722,7 @@ DovraAppBase::~DovraAppBase() {
     win32::FreeLibrary(DSoundLibrary);
     win32::FreeLibrary(VersionLibrary);
     DDrawLibrary = DSoundLibrary = VersionLibrary = nullptr;
+    win32::SetSettingsClosing(false);
 }
 
 void DovraAppBase::InstallDiagnostics(std::unique_ptr<AppDiagnostics> replacement) {

@@ -135,7 +135,12 @@ DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t
     if (host::ShouldFail("ReadWholeFile")) {
         return ERROR_ACCESS_DENIED;
     }
-    const std::string path = MapDiskPath(name);
+    return ReadWholeFileAt(MapDiskPath(name), bytes, limit, why);
+}
+
+DWORD ReadWholeFileAt(const std::string& path, std::vector<uint8_t>& bytes, size_t limit,
+                      std::string* why) {
+    bytes.clear();
     std::string target;
     const std::string refused = FollowOwnFileLink(path, target);
     if (!refused.empty()) {

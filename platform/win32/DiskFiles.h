@@ -63,6 +63,10 @@ constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 DWORD ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes, size_t limit,
                     std::string* why = nullptr);
 
+// The same for a plain path (not mapped), without the test faults.
+DWORD ReadWholeFileAt(const std::string& path, std::vector<uint8_t>& bytes, size_t limit,
+                      std::string* why = nullptr);
+
 // Replaces the file's content (creating the file when missing) as one step; see the rules above.
 DWORD ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size,
                           std::string* why = nullptr);

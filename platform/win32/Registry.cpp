@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -58,20 +59,29 @@ const char* RootName(HKEY key) {
 
 // Makes the folder and those above it that are missing; empty when it is there, else why not,
 // naming the first folder that could not be made ("<folder> cannot be made (read-only file
-// system)").
+// system)") or the file that stands where a folder belongs ("<path> is not a folder").
 std::string MakeFolders(const std::string& path) {
-    std::string why;
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '/') {
             continue;
         }
         const std::string folder = path.substr(0, i);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST && why.empty()) {
-            why = folder + " cannot be made (" + DiskErrorText(DiskErrorOfErrno(errno)) + ")";
+        if (::mkdir(folder.c_str(), 0700) == 0) {
+            continue;
+        }
+        // What stands there tells, not the error alone: some file systems refuse to make a folder
+        // that is there for another reason than that it is there.
+        const int error = errno;
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0) {
+            return folder + " cannot be made (" + DiskErrorText(DiskErrorOfErrno(error)) + ")";
+        }
+        if (!S_ISDIR(info.st_mode) &&
+            (i == path.size() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+            return folder + " is not a folder";
         }
     }
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? std::string() : why;
+    return std::string();
 }
 
 // The settings' base folder as the user names it ($XDG_CONFIG_HOME, else the home folder) and the
@@ -113,12 +123,24 @@ std::string& PendingRefusal() {
 
 std::atomic<bool> refusalPending{false};
 
-// Tells the log, once for each reason, that the settings are not kept, and keeps the reason for
-// the game to tell the player.
-void TellSettingsRefused(const std::string& problem) {
-    TellOnce("warning: the settings cannot be kept (" + problem +
-             "); the game runs with the settings it starts with\n");
+// Whether the program closes: its last saves of the settings are under way (SetSettingsClosing).
+std::atomic<bool> settingsClosing{false};
+
+// What met a refusal: a look at the values, which then give the defaults, or a change of them.
+enum class Met { Reading, Changing };
+
+// Tells the log, once for each reason, that the settings are not kept and what the program does
+// then, and keeps the reason for the game to tell the player.
+void TellSettingsRefused(const std::string& problem, Met met = Met::Changing) {
+    static std::set<std::string>* told = new std::set<std::string>;
     std::lock_guard<std::mutex> guard(RefusalMutex());
+    if (told->insert(problem).second) {
+        const char* then = settingsClosing.load() ? "the game closes without saving them"
+                           : met == Met::Reading  ? "the game runs with the default settings"
+                                                 : "the game runs with the settings it starts with";
+        OutputDebugStringA(
+                ("warning: the settings cannot be kept (" + problem + "); " + then + "\n").c_str());
+    }
     if (!refusalPending.load()) {
         PendingRefusal() = problem;
         refusalPending.store(true);
@@ -234,35 +256,28 @@ struct Value {
 
 const char* const header = "# registry key values: name, type, bytes in hex";
 
-std::vector<Value> ReadValues(const std::string& folder) {
-    std::vector<Value> values;
-    // A link in the file's place is read through only when it is the player's own (as the writes
-    // go); any other is told once and holds no values.
-    std::string target;
-    const std::string refused = FollowOwnFileLink(folder + "/@values", target);
-    if (!refused.empty()) {
-        TellSettingsRefused(refused);
-        return values;
+// Reads the key's values (none when it has no values file). A values file that is there but cannot
+// be read (the player may not read it, a link that is not followed, anything but a regular file)
+// is told, as met by a look or a change, and gives ERROR_ACCESS_DENIED: nothing may then be
+// written over it, lest the settings kept there be lost.
+LONG ReadValues(const std::string& folder, std::vector<Value>& values, Met met) {
+    values.clear();
+    const std::string path = folder + "/@values";
+    std::vector<uint8_t> bytes;
+    std::string why;
+    // A link in the file's place is read through only when it is the player's own, as the writes
+    // go (ReadWholeFileAt); anything but a regular file is opened without blocking and refused,
+    // so a FIFO there cannot hang the start.
+    const DWORD result = ReadWholeFileAt(path, bytes, std::numeric_limits<size_t>::max(), &why);
+    if (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND) {
+        return static_cast<LONG>(ERROR_SUCCESS);
     }
-    // Opened without blocking, so a FIFO in the file's place cannot hang the start; anything but a
-    // regular file holds no values.
-    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return values;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return values;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        ::close(fd);
-        return values;
+    if (result != ERROR_SUCCESS) {
+        TellSettingsRefused(
+                why.empty() ? path + " cannot be read (" + DiskErrorText(result) + ")" : why, met);
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
     std::string line;
-    int c;
     // terminated: the line ended in a line feed. The writer ends every line with one, so a last
     // line without it was cut short (a crash or a full disk) and its value is not trusted.
     auto flush = [&](bool terminated) {
@@ -306,7 +321,7 @@ std::vector<Value> ReadValues(const std::string& folder) {
         values.push_back(std::move(value));
         line.clear();
     };
-    while ((c = std::fgetc(file)) != EOF) {
+    for (const uint8_t c : bytes) {
         if (c == '\n') {
             flush(true);
         } else if (c != '\r') {
@@ -314,8 +329,7 @@ std::vector<Value> ReadValues(const std::string& folder) {
         }
     }
     flush(false);
-    std::fclose(file);
-    return values;
+    return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 LONG WriteValues(const std::string& folder, const std::vector<Value>& values) {
@@ -405,6 +419,8 @@ bool TakeKeyLock(DiskLock& lock, const std::string& folder) {
 std::string ValueName(LPCSTR name) { return name == nullptr ? std::string() : std::string(name); }
 
 } // namespace
+
+void SetSettingsClosing(bool closing) { settingsClosing.store(closing); }
 
 std::string TakeSettingsRefusal() {
     if (!refusalPending.load()) {
@@ -497,7 +513,11 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     if (!TakeKeyLock(lock, folder)) {
         return static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
-    std::vector<Value> values = ReadValues(folder);
+    std::vector<Value> values;
+    if (const LONG error = ReadValues(folder, values, Met::Changing);
+        error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
+    }
     std::string name = ValueName(valueName);
     Value* slot = nullptr;
     for (Value& value : values) {
@@ -525,8 +545,13 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
     if (data != nullptr && size == nullptr) {
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     }
+    std::vector<Value> values;
+    if (const LONG error = ReadValues(folder, values, Met::Reading);
+        error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
+    }
     std::string name = ValueName(valueName);
-    for (const Value& value : ReadValues(folder)) {
+    for (const Value& value : values) {
         if (!NameMatches(value, name)) {
             continue;
         }
@@ -561,7 +586,11 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
     if (!TakeKeyLock(lock, folder)) {
         return static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
-    std::vector<Value> values = ReadValues(folder);
+    std::vector<Value> values;
+    if (const LONG error = ReadValues(folder, values, Met::Changing);
+        error != static_cast<LONG>(ERROR_SUCCESS)) {
+        return error;
+    }
     std::string name = ValueName(valueName);
     for (size_t i = 0; i < values.size(); ++i) {
         if (NameMatches(values[i], name)) {

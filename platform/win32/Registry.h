@@ -9,7 +9,10 @@
 // without one, said once in the log. Key and value names compare without regard to
 // ASCII case, as on Windows. The registry's folder is taken only when it is the user's own and no
 // other user can write it (else every key gives ERROR_ACCESS_DENIED); without a home folder there
-// is none. Opening a key removes the temporary files of writers that were killed halfway.
+// is none. Opening a key removes the temporary files of writers that were killed halfway. A values
+// file that is there but cannot be read (a mode the player may not read, a link that is not
+// followed, a FIFO or a folder in its place) holds no values for a look and is never written
+// over: every look and change of that key gives ERROR_ACCESS_DENIED.
 //
 // Results are Windows error codes (ERROR_SUCCESS = 0). A value that cannot be stored makes
 // RegSetValueExA fail (ERROR_CANTWRITE or ERROR_ACCESS_DENIED); callers report that as a failed write.
@@ -65,12 +68,20 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
 LONG RegCloseKey(HKEY key);
 
 // Why the settings cannot be kept, handed over once: the first reason since the last call (the
-// reason the log's "the settings cannot be kept" names: the registry's folder refused, a link in
-// the values file's place that is not followed, a folder there, a key's folder or lock file that
-// cannot be made or a values file that cannot be written, as on a read-only file system or a full
-// disk, naming the folder where it failed and the player's link that leads there), or empty when
-// there was none. The game tells the player with it.
+// reason the log's "the settings cannot be kept" names, once for each reason: the registry's
+// folder refused, a values file that cannot be read ("<file> cannot be read (access denied)"), a
+// link in its place that is not followed, a folder there, a file where a key's folder belongs
+// ("<path> is not a folder"), a key's folder or lock file that cannot be made or a values file
+// that cannot be written, as on a read-only file system or a full disk, naming the folder where it
+// failed and the player's link that leads there), or empty when there was none. The game tells the
+// player with it.
 std::string TakeSettingsRefusal();
+
+// The program closes (true: its last saves of the settings are under way) or runs (false, as
+// when it starts). The log's line for a refusal says what the program does then: it closes
+// without saving the settings; it runs with the default settings (a look that could not read
+// them) or with the settings it starts with (a change refused).
+void SetSettingsClosing(bool closing);
 
 // The folder that holds the root keys ($XDG_CONFIG_HOME, else ~/.config, + "/tovina-registry").
 std::string RegistryFolder();

@@ -503,7 +503,8 @@ public:
             int fd = ::openat(here.fd, step.name.c_str(), flags);
             if (fd < 0 && errno == ENOENT && step.make) {
                 if (::mkdirat(here.fd, step.name.c_str(), 0700) != 0 && errno != EEXIST) {
-                    return path + " cannot be made: " + std::strerror(errno);
+                    return path + " cannot be made (" + DiskErrorText(DiskErrorOfErrno(errno)) +
+                           ")";
                 }
                 fd = ::openat(here.fd, step.name.c_str(), flags);
             }

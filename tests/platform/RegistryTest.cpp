@@ -209,20 +209,6 @@ TEST_F(Registry, DamagedValuesFileKeepsWhatItCanRead) {
     EXPECT_NE(content.find("Odd\t4\tABC"), std::string::npos);
 }
 
-TEST_F(Registry, BadHandlesAndArguments) {
-    DWORD v = 1;
-    int notAKey = 0;
-    EXPECT_EQ(RegSetValueExA(reinterpret_cast<HKEY>(&notAKey), "x", 0, REG_DWORD,
-                             reinterpret_cast<BYTE*>(&v), 4),
-              static_cast<LONG>(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(&notAKey)),
-              static_cast<LONG>(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(RegSetValueExA(key, "x", 0, REG_BINARY, nullptr, 4),
-              static_cast<LONG>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE", 0, KEY_READ, nullptr),
-              static_cast<LONG>(ERROR_INVALID_PARAMETER));
-}
-
 // How often the log holds the text.
 int TimesLogged(const std::string& text) {
     const std::string log = DebugOutputLog();
@@ -248,6 +234,126 @@ Outcome Timed(const std::function<LONG()>& change) {
 
 LONG SetDword(HKEY key, const char* name, DWORD value) {
     return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
+}
+
+// A values file that is there but cannot be read (another user's mode, a FIFO or a folder in its
+// place) gives no values, and nothing is written over it: the settings kept there stay. The first
+// look tells it once, with the file and why, and the values read stay the defaults.
+TEST_F(Registry, AValuesFileThatCannotBeReadIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        // Puts the thing that cannot be read at the values file's place.
+        std::function<void(const std::string& file)> make;
+        // Why, after the file's path.
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+            // Root reads any mode: a player who is not root meets it (a whole game plays it as
+            // such a player where the test is root, tests/whole/UnkeptSettingsTest.cpp).
+            {"ModeNone", [](const std::string& file) { ::chmod(file.c_str(), 0); },
+             " cannot be read (access denied)"},
+            {"Fifo",
+             [](const std::string& file) {
+                 fs::remove(file);
+                 ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+             },
+             " is a FIFO (a named pipe), not a file"},
+            {"Folder",
+             [](const std::string& file) {
+                 fs::remove(file);
+                 fs::create_directory(file);
+             },
+             " is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "ModeNone" && ::geteuid() == 0) {
+            continue;
+        }
+        // A key of the case's own, so that each reason is new to the log.
+        const std::string subKey = std::string("SOFTWARE\\Qeldar\\Unread") + c.name;
+        HKEY kept = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &kept, nullptr),
+                  0);
+        ASSERT_EQ(SetDword(kept, "MusicVolume", 40), 0);
+        const std::string file = RegistryFolder() + "/HKEY_CURRENT_USER/SOFTWARE/Qeldar/Unread" +
+                                 c.name + "/@values";
+        const std::string had = tovina::test::ReadFile(file);
+        c.make(file);
+        struct stat before {};
+        ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+        ClearDebugOutputLog();
+        TakeSettingsRefusal();
+
+        DWORD type = 0;
+        LONG result = -1;
+        Read(kept, "MusicVolume", type, result);
+        EXPECT_EQ(result, static_cast<LONG>(ERROR_ACCESS_DENIED)) << "no value is read";
+        EXPECT_EQ(SetDword(kept, "SfxVolume", 90), static_cast<LONG>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(RegDeleteValueA(kept, "MusicVolume"), static_cast<LONG>(ERROR_ACCESS_DENIED));
+        RegCloseKey(kept);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "nothing was written in its place";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(TakeSettingsRefusal(), file + c.why);
+        EXPECT_EQ(TimesLogged("the settings cannot be kept"), 1) << DebugOutputLog();
+        EXPECT_EQ(TimesLogged("warning: the settings cannot be kept (" + file + c.why +
+                              "); the game runs with the default settings\n"),
+                  1)
+                << DebugOutputLog();
+        if (S_ISREG(after.st_mode)) {
+            ::chmod(file.c_str(), 0600);
+            EXPECT_EQ(tovina::test::ReadFile(file), had) << "the settings kept there stay";
+        }
+    }
+}
+
+// A file where a key's folder belongs (a root key's or a sub-key's) is named in the reason, and
+// stays as it is.
+TEST_F(Registry, AFileWhereAKeysFolderBelongsIsNamed) {
+    struct Case {
+        HKEY root;
+        const char* subKey;
+        // The file in the way, below the registry's folder.
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+            {HKEY_LOCAL_MACHINE, "SOFTWARE\\Qeldar\\Tovina", "HKEY_LOCAL_MACHINE"},
+            {HKEY_CURRENT_USER, "SOFTWARE\\Qeldar\\InTheWay\\Test3D",
+             "HKEY_CURRENT_USER/SOFTWARE/Qeldar/InTheWay"},
+            {HKEY_CURRENT_USER, "SOFTWARE\\Qeldar\\AFile",
+             "HKEY_CURRENT_USER/SOFTWARE/Qeldar/AFile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = RegistryFolder() + "/" + c.file;
+        tovina::test::WriteFile(file, "a file of the player's\n");
+        TakeSettingsRefusal();
+        HKEY made = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(c.root, c.subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made,
+                                  nullptr),
+                  static_cast<LONG>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(TakeSettingsRefusal(), file + " is not a folder");
+        EXPECT_EQ(tovina::test::ReadFile(file), "a file of the player's\n");
+    }
+}
+
+TEST_F(Registry, BadHandlesAndArguments) {
+    DWORD v = 1;
+    int notAKey = 0;
+    EXPECT_EQ(RegSetValueExA(reinterpret_cast<HKEY>(&notAKey), "x", 0, REG_DWORD,
+                             reinterpret_cast<BYTE*>(&v), 4),
+              static_cast<LONG>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(&notAKey)),
+              static_cast<LONG>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(RegSetValueExA(key, "x", 0, REG_BINARY, nullptr, 4),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE", 0, KEY_READ, nullptr),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(Registry, AFileSystemWithoutLocksKeepsTheSettingsAndSaysSoOnce) {

@@ -708,9 +708,10 @@ TEST(UserFolders, AFifoInThePlaceOfTheSettingsFilesNeverHangs) {
         const char* said;
         bool replaced; // the FIFO gives way to the written values
     };
-    // "@values": nothing to read, and the write puts a file in its place; "@lock": no lock file
-    // of the user's, so a fresh one takes its place and the write goes through.
-    const Case cases[] = {{"@values", "open=0 read=2 write=0", true},
+    // "@values": no file the settings could be read from, so none is read and nothing is written
+    // in its place (ERROR_ACCESS_DENIED); "@lock": no lock file of the user's, so a fresh one
+    // takes its place and the write goes through.
+    const Case cases[] = {{"@values", "open=0 read=5 write=5", false},
                           {"@lock", "open=0 read=2 write=0", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fifo);

@@ -1,13 +1,17 @@
 // Settings that cannot be kept (a link in the settings file's place that is not followed, a
-// settings folder others may write, the settings' folder on a read-only file system or a full
-// disk, the player's link to a settings file on such a disk) are told to the player once, at the
-// start, in the game's own box and in one line of the log, naming what is refused and why (the
-// folder where a write failed, and the link that leads there); where the progress cannot be kept
-// either, the player meets one box when one reason stops both and the two boxes in turn when the
-// reasons differ. The game plays on, a later save of the settings does not tell it again, and the
-// link and the settings the player had stay as they are. A disk that is full or read-only is one
-// the game meets in a fresh mount of its own (tests/support/FreshMount.h): such a start plays in a
-// child of this test.
+// settings file the player may not read, a settings folder others may write or a file where one
+// belongs, the settings' folder on a read-only file system or a full disk, the player's link to a
+// settings file on such a disk) are told to the player once, at the start, in the game's own box
+// and in one line of the log, naming what is refused and why (the folder where a write failed,
+// and the link that leads there); where the progress cannot be kept either, the player meets one
+// box when one reason stops both and the two boxes in turn when the reasons differ. The game plays
+// on with the settings it could read (the defaults where it could read none), a later save of the
+// settings does not tell it again, and the link and the settings the player had stay as they are,
+// never written over unread. A refusal first met as the game closes is told in the log only,
+// saying the game closes without saving the settings. A disk that is full or read-only is one the
+// game meets in a fresh mount of its own (tests/support/FreshMount.h), and so is a file of mode 000
+// where the test is root (who reads any mode), played by a player who is not: such a start plays
+// in a child of this test.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +54,11 @@ struct Told {
 // The disk a folder of the layout lies on.
 enum class Disk { Own, ReadOnly, Full };
 
+// What the log's line says the game does, after the reason.
+const char* const RUNS_ON = "the game runs with the settings it starts with";
+const char* const WITH_THE_DEFAULTS = "the game runs with the default settings";
+const char* const CLOSES = "the game closes without saving them";
+
 struct Layout {
     const char* name;
     // Lays out the folders below `top` and names them in places.
@@ -58,13 +67,24 @@ struct Layout {
     std::vector<Told> told;
     // A folder below top that the game leaves empty: what a refused link leads to, the shared
     // folder refused (none: nullptr).
-    const char* leftEmpty;
+    const char* leftEmpty = nullptr;
     // The settings the player had before the start, in the file that holds them ("{key}",
-    // "{top}"), which the game leaves whole (none: nullptr).
+    // "{top}"), or a file of the player's in the settings' way, which the game leaves whole
+    // (none: nullptr).
     const char* settingsFile = nullptr;
     // A folder below top on a disk of its own, read-only or full.
     Disk disk = Disk::Own;
     const char* diskFolder = "";
+    // The settings file is mode 000: only a player who is not root cannot read it, so where the
+    // test is root such a player plays the start.
+    bool unreadable = false;
+    // The game starts with the player's settings (the music at 40), else with its defaults.
+    bool startsWithTheSettings = false;
+    const char* ending = RUNS_ON;
+    // Done as the script ends, before the game closes: the game's save of the settings at its
+    // close then meets a refusal first, which the log alone tells with this reason.
+    std::function<void(const std::string& top, const Places& places)> atTheClose = nullptr;
+    const char* closeReason = nullptr;
 };
 void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
@@ -103,83 +123,156 @@ constexpr const char* LONG_HOME = "/home/alexandra.longname-example";
 
 const std::vector<Layout>& Layouts() {
     static const std::vector<Layout> layouts = {
-            {"SettingsLinkToAFolder",
-             [](const std::string& top, Places& places) {
-                 LinkToAFolder(places.Key() + "/@values", top + "/sync");
-             },
-             {{u"Settings cannot be kept", "{key}/@values is a link to a folder, {top}/sync."}},
-             "/sync"},
-            {"OneFolderOthersMayWriteAboveBoth",
-             [](const std::string& top, Places& places) {
-                 places.config = places.data = top + "/shared";
-                 fs::create_directories(places.config);
-                 ::chmod(places.config.c_str(), 0777);
-             },
-             {{u"Progress and settings cannot be kept",
-               "{top}/shared can be written by other users."}},
-             "/shared"},
-            {"BothLinksToFolders",
-             [](const std::string& top, Places& places) {
-                 LinkToAFolder(places.Saves() + "/pref.dat", top + "/sync");
-                 LinkToAFolder(places.Key() + "/@values", top + "/sync");
-             },
-             {{u"Progress cannot be saved", "{saves}/pref.dat is a link to a folder, {top}/sync."},
-              {u"Settings cannot be kept", "{key}/@values is a link to a folder, {top}/sync."}},
-             "/sync"},
-            {"SettingsFolderOnAReadOnlyDisk",
-             [](const std::string&, Places&) {},
-             {{u"Settings cannot be kept", "{key}: read-only file system."}},
-             nullptr,
-             "{key}/@values",
-             Disk::ReadOnly,
-             "/config"},
-            {"NoSettingsYetOnAReadOnlyDisk",
-             [](const std::string&, Places& places) {
-                 fs::create_directories(places.config + "/tovina-registry");
-             },
-             {{u"Settings cannot be kept", "{top}/config/tovina-registry/HKEY_CURRENT_USER cannot "
-                                           "be made (read-only file system)."}},
-             nullptr,
-             nullptr,
-             Disk::ReadOnly,
-             "/config"},
-            {"SettingsFolderOnAFullDisk",
-             [](const std::string&, Places&) {},
-             {{u"Settings cannot be kept", "{key}: disk full."}},
-             nullptr,
-             "{key}/@values",
-             Disk::Full,
-             "/config"},
-            {"SettingsLinkToAReadOnlyDisk",
-             LinkTheSettings,
-             {{u"Settings cannot be kept",
-               "{top}/sync: read-only file system (@values is a link to {top}/sync/@values)."}},
-             nullptr,
-             "{top}/sync/@values",
-             Disk::ReadOnly,
-             "/sync"},
-            {"SettingsLinkToAFullDisk",
-             LinkTheSettings,
-             {{u"Settings cannot be kept",
-               "{top}/sync: disk full (@values is a link to {top}/sync/@values)."}},
-             nullptr,
-             "{top}/sync/@values",
-             Disk::Full,
-             "/sync"},
+            {.name = "SettingsLinkToAFolder",
+             .make =
+                     [](const std::string& top, Places& places) {
+                         LinkToAFolder(places.Key() + "/@values", top + "/sync");
+                     },
+             .told = {{u"Settings cannot be kept",
+                       "{key}/@values is a link to a folder, {top}/sync."}},
+             .leftEmpty = "/sync",
+             .ending = WITH_THE_DEFAULTS},
+            {.name = "UnreadableSettingsFile",
+             .make = [](const std::string&, Places&) {},
+             .told = {{u"Settings cannot be kept",
+                       "{key}/@values cannot be read (access denied)."}},
+             .settingsFile = "{key}/@values",
+             .unreadable = true,
+             .ending = WITH_THE_DEFAULTS},
+            {.name = "OneFolderOthersMayWriteAboveBoth",
+             .make =
+                     [](const std::string& top, Places& places) {
+                         places.config = places.data = top + "/shared";
+                         fs::create_directories(places.config);
+                         ::chmod(places.config.c_str(), 0777);
+                     },
+             .told = {{u"Progress and settings cannot be kept",
+                       "{top}/shared can be written by other users."}},
+             .leftEmpty = "/shared"},
+            {.name = "AFileWhereTheSettingsFolderBelongs",
+             .make =
+                     [](const std::string&, Places& places) {
+                         fs::create_directories(places.config + "/tovina-registry");
+                     },
+             .told = {{u"Settings cannot be kept",
+                       "{top}/config/tovina-registry/HKEY_CURRENT_USER is not a folder."}},
+             .settingsFile = "{top}/config/tovina-registry/HKEY_CURRENT_USER"},
+            {.name = "BothLinksToFolders",
+             .make =
+                     [](const std::string& top, Places& places) {
+                         LinkToAFolder(places.Saves() + "/pref.dat", top + "/sync");
+                         LinkToAFolder(places.Key() + "/@values", top + "/sync");
+                     },
+             .told = {{u"Progress cannot be saved",
+                       "{saves}/pref.dat is a link to a folder, {top}/sync."},
+                      {u"Settings cannot be kept",
+                       "{key}/@values is a link to a folder, {top}/sync."}},
+             .leftEmpty = "/sync",
+             .ending = WITH_THE_DEFAULTS},
+            {.name = "SettingsFolderOnAReadOnlyDisk",
+             .make = [](const std::string&, Places&) {},
+             .told = {{u"Settings cannot be kept", "{key}: read-only file system."}},
+             .settingsFile = "{key}/@values",
+             .disk = Disk::ReadOnly,
+             .diskFolder = "/config",
+             .startsWithTheSettings = true},
+            {.name = "NoSettingsYetOnAReadOnlyDisk",
+             .make =
+                     [](const std::string&, Places& places) {
+                         fs::create_directories(places.config + "/tovina-registry");
+                     },
+             .told = {{u"Settings cannot be kept",
+                       "{top}/config/tovina-registry/HKEY_CURRENT_USER cannot be made (read-only "
+                       "file system)."}},
+             .disk = Disk::ReadOnly,
+             .diskFolder = "/config"},
+            {.name = "NoSettingsFolderOnAReadOnlyDisk",
+             .make = [](const std::string&,
+                        Places& places) { fs::create_directories(places.config); },
+             .told = {{u"Settings cannot be kept",
+                       "{top}/config/tovina-registry cannot be made (read-only file system)."}},
+             .disk = Disk::ReadOnly,
+             .diskFolder = "/config"},
+            {.name = "SettingsFolderOnAFullDisk",
+             .make = [](const std::string&, Places&) {},
+             .told = {{u"Settings cannot be kept", "{key}: disk full."}},
+             .settingsFile = "{key}/@values",
+             .disk = Disk::Full,
+             .diskFolder = "/config",
+             .startsWithTheSettings = true},
+            {.name = "SettingsLinkToAReadOnlyDisk",
+             .make = LinkTheSettings,
+             .told = {{u"Settings cannot be kept",
+                       "{top}/sync: read-only file system (@values is a link to "
+                       "{top}/sync/@values)."}},
+             .settingsFile = "{top}/sync/@values",
+             .disk = Disk::ReadOnly,
+             .diskFolder = "/sync",
+             .startsWithTheSettings = true},
+            {.name = "SettingsLinkToAFullDisk",
+             .make = LinkTheSettings,
+             .told = {{u"Settings cannot be kept",
+                       "{top}/sync: disk full (@values is a link to {top}/sync/@values)."}},
+             .settingsFile = "{top}/sync/@values",
+             .disk = Disk::Full,
+             .diskFolder = "/sync",
+             .startsWithTheSettings = true},
+            // The settings kept all along until, as the game closes, a link to a folder stands in
+            // the settings file's place.
+            {.name = "SettingsLinkMetFirstAtTheClose",
+             .make = [](const std::string&, Places&) {},
+             .told = {},
+             .leftEmpty = "/sync",
+             .ending = CLOSES,
+             .atTheClose =
+                     [](const std::string& top, const Places& places) {
+                         fs::remove(places.Key() + "/@values");
+                         LinkToAFolder(places.Key() + "/@values", top + "/sync");
+                     },
+             .closeReason = "{key}/@values is a link to a folder, {top}/sync"},
     };
     return layouts;
 }
 
 class UnkeptSettings : public testing::TestWithParam<Layout> {};
 
+// The player who plays a start where the test is root and the start needs a player who is not.
+constexpr uid_t kPlayer = 4242;
+
+// The command that runs a program as that player (through env, which finds setpriv on the PATH).
+std::vector<std::string> AsThePlayer(const std::string& program) {
+    return {"setpriv", "--reuid=" + std::to_string(kPlayer), "--regid=" + std::to_string(kPlayer),
+            "--clear-groups", program};
+}
+
 // Plays the start of `layout`, laid out at `top`, in a child of this test that sees the layout's
-// disk read-only or full in a fresh mount of its own; the child's exit code, its output in said.
+// disk read-only or full in a fresh mount of its own, and that runs as a player who is not root
+// where the layout's settings file is one only such a player cannot read; the child's exit code,
+// its output in said (-1 when the machine cannot play it so, with why in said).
 int PlayInAFreshMount(const Layout& layout, const std::string& top, const Places& places,
                       std::string& said) {
     tovina::test::FreshMount view;
     view.userMap = ::geteuid() == 0 ? "" : "--map-current-user";
     if (!tovina::test::FreshMount::Possible(view.userMap, said)) {
         return -1;
+    }
+    const bool asThePlayer = layout.unreadable && ::geteuid() == 0;
+    if (asThePlayer) {
+        tovina::test::ChildProgram probe;
+        probe.program = "/usr/bin/env";
+        probe.args = AsThePlayer("true");
+        probe.outputPath = top + ".probe";
+        if (tovina::test::WaitForChild(tovina::test::StartChild(probe), 60) != 0) {
+            said = "setpriv cannot run a program as another user here: " +
+                   tovina::test::ReadFile(probe.outputPath);
+            return -1;
+        }
+        // The layout is the player's, and so is the child's temporary folder.
+        fs::create_directories(top + "/tmp");
+        for (const auto& entry : fs::recursive_directory_iterator(top)) {
+            ::lchown(entry.path().c_str(), kPlayer, kPlayer);
+        }
+        ::lchown(top.c_str(), kPlayer, kPlayer);
     }
     view.Show(top);
     // The child's temporary folder, where its scratch folder goes (TMPDIR).
@@ -190,15 +283,23 @@ int PlayInAFreshMount(const Layout& layout, const std::string& top, const Places
     const std::string disk = top + layout.diskFolder;
     if (layout.disk == Disk::ReadOnly) {
         view.ShowReadOnly(disk);
-    } else {
+    } else if (layout.disk == Disk::Full) {
         const std::string file = Replaced(layout.settingsFile, top, places);
         view.ShowFull(disk, {file.substr(disk.size() + 1)});
     }
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+            std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     tovina::test::ChildProgram child;
     child.program = view.ShowThisProgram();
-    child.args = {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
+    child.args = {filter};
     child.addEnv = {"TOVINA_UNKEPT_TOP=" + top};
+    if (asThePlayer) {
+        child.args = AsThePlayer(child.program);
+        child.args.push_back(filter);
+        child.program = "/usr/bin/env";
+        child.addEnv.push_back("TMPDIR=" + top + "/tmp");
+    }
     child.outputPath = top + ".out";
     const int code = tovina::test::WaitForChild(view.Start(child), 600);
     said = tovina::test::ReadFile(child.outputPath);
@@ -221,8 +322,14 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
             const std::string file = Replaced(layout.settingsFile, top, places);
             fs::create_directories(fs::path(file).parent_path());
             tovina::test::WriteFile(file, HAD_SETTINGS);
+            if (layout.unreadable) {
+                ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+                if (::geteuid() != 0 && ::access(file.c_str(), R_OK) == 0) {
+                    GTEST_SKIP() << "this user reads a file of mode 000 too";
+                }
+            }
         }
-        if (layout.disk != Disk::Own) {
+        if (layout.disk != Disk::Own || (layout.unreadable && ::geteuid() == 0)) {
             std::string said;
             const int code = PlayInAFreshMount(layout, top, places, said);
             if (code == -1) {
@@ -234,6 +341,7 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
             std::error_code ignored;
             fs::remove_all(top, ignored);
             fs::remove(top + ".out", ignored);
+            fs::remove(top + ".probe", ignored);
             return;
         }
     }
@@ -289,6 +397,8 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
         }
         // The first player's name typed into the dialog the menu gives, as a player plays on.
         ASSERT_TRUE(until([&] { return k.Shows("main_menu/settings") && !box.visible; }, 2000));
+        // The settings the game could read are the ones it plays with, else its defaults.
+        EXPECT_DOUBLE_EQ(game.GetMusicLevel(), layout.startsWithTheSettings ? 0.40 : 0.85);
         k.Type(u"Ines");
         k.Press(win32::VK_RETURN);
         ASSERT_TRUE(until([&] { return !k.Shows("main_menu/create_profile"); }, 200));
@@ -306,13 +416,19 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
         EXPECT_EQ(boxes.Count(), static_cast<int>(layout.told.size()))
                 << "each told once; the box last said: "
                 << host::TextCodec::ToUtf8(box.secondLine->ResolvedText());
+        if (layout.atTheClose) {
+            layout.atTheClose(top, places);
+        }
     });
 
-    // The log says it once, with the reason the box gave.
-    const std::string& lastReason = layout.told.back().reason;
+    // The log says it once, with the reason the box gave (the one met at the close).
+    std::string reason = layout.closeReason != nullptr ? layout.closeReason : "";
+    if (!layout.told.empty()) {
+        reason = layout.told.back().reason;
+        reason.pop_back();
+    }
     const std::string logged = "warning: the settings cannot be kept (" +
-                               Replaced(lastReason.substr(0, lastReason.size() - 1), top, places) +
-                               "); the game runs with the settings it starts with\n";
+                               Replaced(reason, top, places) + "); " + layout.ending + "\n";
     const std::string log = win32::DebugOutputLog();
     int lines = 0;
     for (size_t at = log.find("the settings cannot be kept"); at != std::string::npos;
@@ -331,7 +447,14 @@ TEST_P(UnkeptSettings, AreToldOnceAtTheStartAndTheGamePlaysOn) {
         EXPECT_TRUE(fs::is_empty(top + layout.leftEmpty)) << top + layout.leftEmpty;
     }
     if (layout.settingsFile != nullptr) {
-        EXPECT_EQ(tovina::test::ReadFile(Replaced(layout.settingsFile, top, places)), HAD_SETTINGS);
+        const std::string file = Replaced(layout.settingsFile, top, places);
+        if (layout.unreadable) {
+            struct stat info {};
+            EXPECT_EQ(::lstat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0u) << "the file the player cannot read stays so";
+            ::chmod(file.c_str(), 0600);
+        }
+        EXPECT_EQ(tovina::test::ReadFile(file), HAD_SETTINGS);
     }
     if (laidOut != nullptr) {
         return;
