@@ -556,11 +556,12 @@ TEST_F(SampleValidation, EachLayoutRuleFailsOnAScreenThatBreaksIt) {
              "text=\"Each unhappy guest takes a star; with no star left, the next one ends the "
              "game.\"",
              "text=\"Each unhappy guest takes a star; with no star left, the next one ends the "
-             "game. Keep every guest smiling!\"",
+             "game. Keep every guest smiling: serve quickly, wash every table before it gets dirty "
+             "and fill the bonus row with coins, sponges and hearts.\"",
              "cfg\\ui.xml: element \"briefing_dialog/settings_text\": its text \"Each unhappy "
              "guest takes a star; with no star left, the next one ends the game. Keep every guest "
-             "smiling!\" "
-             "takes 3 lines"},
+             "smiling: serve quickly, wash every table before it gets dirty and fill the bonus row "
+             "with coins, sponges and hearts.\" takes 5 lines"},
             {"a word fits its box", "data", "cfg\\ui.xml",
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"220\"",
              "name=\"cafe1_text\" x=\"86\" y=\"97\" width=\"40\"",
@@ -727,17 +728,18 @@ TEST_F(SampleValidation, TheTutorialsPanelsAreJudgedOnTheFirstDayOnly) {
 TEST_F(SampleValidation, EachWordRuleFailsOnTextsThatBreakIt) {
     const Case cases[] = {
             {"a briefing pairing a guest with a product it never wants", "loc", "cfg\\loc.xml",
-             "First a lady wants cake; students want juice.", "Take the juice to the lady.",
+             "Click a guest, then fetch what the bubble shows.", "Take the juice to the lady.",
              "cfg\\loc.xml: loc \"breif_text_l01\": its sentence \"Take the juice to the lady\" "
              "pairs guests and products as cfg\\l1.xml does not: no lady wants juice"},
-            {"a briefing naming guests the day does not bring", "data", "cfg\\l1.xml",
+            {"a briefing naming guests the day does not bring", "data", "cfg\\l3.xml",
              "event=\"student\"", "event=\"gent\"",
-             "cfg\\loc.xml: loc \"breif_text_l01\": names \"students\", but cfg\\l1.xml brings "
+             "cfg\\loc.xml: loc \"breif_text_l03\": names \"students\", but cfg\\l3.xml brings "
              "no student among its guests"},
-            {"a briefing naming a product no guest of the day wants", "data", "cfg\\l2.xml",
-             "<param name=\"0010\"/>", "<param name=\"0001\"/>",
-             "cfg\\loc.xml: loc \"breif_text_l02\": names \"sandwiches\", but no guest of "
-             "cfg\\l2.xml wants sandwich"},
+            {"a briefing naming a product no guest of the day wants", "loc", "cfg\\loc.xml",
+             "Click a guest, then fetch what the bubble shows.",
+             "Coffee comes from the coffee machine at once.",
+             "cfg\\loc.xml: loc \"breif_text_l01\": names \"coffee\", but no guest of "
+             "cfg\\l1.xml wants coffee"},
             {"the wash stand's bucket called a cloth", "loc", "cfg\\loc.xml", "to fetch a bucket.",
              "to fetch a cloth.",
              "cfg\\loc.xml: loc \"tutorial11\": calls the bucket \"cloth\", but the texts call "
@@ -750,7 +752,7 @@ TEST_F(SampleValidation, EachWordRuleFailsOnTextsThatBreakIt) {
              "cfg\\loc.xml: loc \"db01_text2_exitmenu\": speaks of a \"day\", but the escape "
              "menu asks it in a career day and in a survival run alike"},
             {"the bonus row's help without an item the row brings", "loc", "cfg\\loc.xml",
-             " and the lightning bolt makes the boss run faster for a while", "",
+             " and the lightning bolt only leaves a trail behind the boss", "",
              "cfg\\loc.xml: loc \"lbl_help4\": explains the bonus row but not the lightning "
              "bolt, which the row of cfg\\l1.xml brings"},
             {"the bonus row called the top row", "loc", "cfg\\loc.xml", "heart in the bonus row",

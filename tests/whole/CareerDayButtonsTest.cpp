@@ -39,7 +39,7 @@ TEST(WholeCareer, APassedDayIsChosenAndReplayedByItsDayButton) {
         ASSERT_TRUE(k.Click("career_menu/day_button_02"));
         ASSERT_TRUE(k.Updates(5));
         EXPECT_EQ(career.selectedDay, 2);
-        EXPECT_EQ(game.textVariables->Get("brief_debrief"), u"Day 2: the regulars arrive.");
+        EXPECT_EQ(game.textVariables->Get("brief_debrief"), u"Day 2: a calm morning.");
         EXPECT_EQ(career.BriefingPictureId(), "briefing_02");
         EXPECT_TRUE(k.Shows("career_menu/right_page/play_button"));
         ASSERT_TRUE(k.Updates(40));
