@@ -241,12 +241,16 @@ double Median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The first day from the second whose level shows each thing.
+// The first day from the second whose level shows each thing. A day whose level the data lacks
+// yet (its levels still being made) ends the walk: a thing found after it may be its first.
 std::map<DayRules::Thing, int> FirstDays(const std::vector<DayRules::DayFacts>& facts) {
     std::map<DayRules::Thing, int> first;
     for (const DayRules::DayFacts& day : facts) {
         if (day.day < 2) {
             continue;
+        }
+        if (!day.level) {
+            break;
         }
         for (const auto& shown : day.shows) {
             first.emplace(shown.first, day.day);

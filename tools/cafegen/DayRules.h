@@ -10,13 +10,13 @@
 //   "crowded", "peak") one whose pace is at least that median. A day's pace is the products its
 //   wishes ask for (a pair counts two) a minute until its last guest arrives.
 // - the first day to bring a new thing says so on its card: walking the days from the second
-//   (the first is taught by its tutorial's hints), the card of the first day whose level shows a
-//   thing holds the thing's phrase (letter case aside): coffee ("coffee machine"), a pair with
-//   coffee ("coffee first"), a pair ("trash bin", where a wrong one is undone), a guest who sits
-//   down ("sit down"), a guest who orders again at the counter ("order again"), a seated guest
-//   who orders again ("order again at the table"), a worker the day's wishes for its product
-//   wear down to no tidiness, who cannot get through the day without a wash ("breaks down"), and
-//   a second seated table ("second table").
+//   (the first is taught by its tutorial's hints; a day whose level is missing ends the walk), the
+//   card of the first day whose level shows a thing holds the thing's phrase (letter case aside):
+//   coffee ("coffee machine"), a pair with coffee ("coffee first"), a pair ("trash bin", where a
+//   wrong one is undone), a guest who sits down ("sit down"), a guest who orders again at the
+//   counter ("order again"), a seated guest who orders again ("order again at the table"), a
+//   worker the day's wishes for its product wear down to no tidiness, who cannot get through the
+//   day without a wash ("breaks down"), and a second seated table ("second table").
 // A day's wishes are the product orders (masks) of its time points' clients; its workers are its
 // objects with a skin, as cfg\cfg.xml's "workers" describes them with the level's
 // "override_workers". Each broken rule is reported with the text's id, the day and the fact.
