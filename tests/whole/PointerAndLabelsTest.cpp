@@ -16,6 +16,7 @@
 #include "game/player/QCPref.h"
 #include "game/screens/QCBoard_Career.h"
 #include "game/screens/QCBoard_MainMenu.h"
+#include "game/staff/QCBoss.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/whole/CafePlayer.h"
 #include "tests/whole/WholeGameKit.h"
@@ -77,6 +78,40 @@ TEST(WholePointer, TheEscapeMenuOverTheCafeTakesThePointerAndItsHandCursor) {
         ASSERT_TRUE(k.UpdateUntil([&] { return board.CanPlay(); }, 100));
         ASSERT_TRUE(k.Updates(3));
         EXPECT_TRUE(HandCursorShows(game));
+    });
+}
+
+// The stack of trays on the left is only a picture: it holds nothing for the boss, so the pointer
+// over it shows no hand and a click on it sends the boss nowhere, where the wash stand above it
+// does both.
+TEST(WholePointer, TheStackOfTraysTakesNoClick) {
+    WholeGameKit kit;
+    kit.Play([](WholeGameKit& k) {
+        QCEngine3& game = k.Game();
+        ASSERT_TRUE(k.CreateFirstProfile(u"Nell"));
+        game.prefs.GetProfile().careerDay = 2;
+        game.prefs.GetProfile().bestMoney[1] = 70;
+        ASSERT_TRUE(k.Click("main_menu/career"));
+        ASSERT_TRUE(k.UpdateUntil(
+                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
+                300));
+        ASSERT_TRUE(k.Updates(40));
+        ASSERT_TRUE(PlayPastTheBriefing(k, "career_menu/play_button"));
+        const QCBoss* boss = SceneBoss();
+        ASSERT_NE(boss, nullptr);
+
+        // The middle of the trays' picture (drawn from (20, 400), 80 x 56).
+        k.MoveTo(60, 428);
+        ASSERT_TRUE(k.Updates(3));
+        EXPECT_FALSE(HandCursorShows(game)) << "the trays chose the hand";
+        k.ClickAt(60, 428);
+        ASSERT_TRUE(k.Updates(100));
+        EXPECT_TRUE(boss->targets.empty());
+        EXPECT_EQ(boss->currentPoint, "start") << "the boss walked to the trays";
+
+        ASSERT_TRUE(RestOnItem(k, "wash_stand"));
+        ASSERT_TRUE(k.ClickItem("wash_stand"));
+        EXPECT_TRUE(k.UpdateUntil([&] { return boss->currentPoint == "wash_stand"; }, 300));
     });
 }
 

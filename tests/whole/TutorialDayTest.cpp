@@ -263,7 +263,9 @@ TEST(WholeTutorial, AClickOnAnObjectTheStepDoesNotNeedDoesNothingAtEveryStep) {
         int clicks = 0;
         auto clickOutOfTurn = [&] {
             for (const auto& [name, item] : PickItems()) {
+                // An item without a click region (the stack of trays) is one no click reaches.
                 if (!script.HasScript() || !item->visible || !item->active ||
+                    item->Region() == nullptr ||
                     (controlled.count(name) != 0 && script.IsObjectAllowed(name))) {
                     continue;
                 }
@@ -271,11 +273,14 @@ TEST(WholeTutorial, AClickOnAnObjectTheStepDoesNotNeedDoesNothingAtEveryStep) {
                              std::to_string(script.NextStep()));
                 QCBoss* boss = SceneBoss();
                 ASSERT_NE(boss, nullptr);
-                const int step = script.NextStep();
-                const int counted = item->clickCount;
                 const auto sent = [&] {
                     return std::count(boss->targets.begin(), boss->targets.end(), item);
                 };
+                // The boss first reaches the item when an earlier move sent him there: reaching
+                // it clears its clicks, which would hide the click below.
+                ASSERT_TRUE(k.UpdateUntil([&] { return sent() == 0; }, 1000));
+                const int step = script.NextStep();
+                const int counted = item->clickCount;
                 const auto sentBefore = sent();
                 ASSERT_TRUE(k.ClickItem(name));
                 // The board takes the click in an update and acts on it at the end of the next.
@@ -294,7 +299,7 @@ TEST(WholeTutorial, AClickOnAnObjectTheStepDoesNotNeedDoesNothingAtEveryStep) {
         std::vector<int> seen;
         ASSERT_NO_FATAL_FAILURE(PlayTheTutorial(k, clickOutOfTurn, seen));
         EXPECT_EQ(seen.back(), 49);
-        // Nine objects, most of them held back at each of the 32 inputs.
+        // Eight objects, most of them held back at each of the 32 inputs.
         EXPECT_GT(clicks, 200);
     });
 }
