@@ -4,6 +4,9 @@
 // as a file below UNPACKED_FOLDER/<archive>/ to look at. Any problem of the sources, or any
 // requirement of the game the data would break, is printed with the file and element it concerns
 // and ends with status 1, leaving the archives as they were.
+//   cafegen --day-facts SOURCE_FOLDER
+// prints what each career day brings as the validator's day rules reckon it (tools/cafegen/
+// DayRules.h): guests by kind, pace and the new things, for whoever writes the days' words.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +15,10 @@
 #include <string>
 
 #include <cairo.h>
+#include <pugixml.hpp>
 
 #include "framework/base/PakArchiveWriter.h"
+#include "tools/cafegen/DayRules.h"
 #include "tools/cafegen/SampleBuilder.h"
 #include "tools/cafegen/SampleValidator.h"
 
@@ -38,11 +43,40 @@ bool Unpack(const std::map<std::string, Bytes>& members, const fs::path& folder)
     return true;
 }
 
+// The table of the career days' facts of the data made from `source`.
+int PrintDayFacts(const char* program, const char* source) {
+    SampleFiles files;
+    SampleBuilder builder;
+    if (!builder.Build(source, files)) {
+        std::fprintf(stderr, "%s: %s\n", program, builder.ErrorText().c_str());
+        return 1;
+    }
+    std::map<std::string, pugi::xml_document> documents;
+    auto root = [&](const std::string& name) {
+        pugi::xml_document& document = documents[name];
+        const Bytes* bytes = files.Find(name);
+        if (bytes != nullptr && !document.document_element()) {
+            document.load_buffer(bytes->data(), bytes->size(), pugi::parse_default,
+                                 pugi::encoding_utf16_le);
+        }
+        return document.document_element();
+    };
+    const pugi::xml_node cfg = root("cfg\\cfg.xml");
+    std::fputs(DayRules::FactsTable(DayRules::Facts(cfg, root)).c_str(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--day-facts") {
+        return PrintDayFacts(argv[0], argv[2]);
+    }
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s SOURCE_FOLDER OUTPUT_FOLDER [UNPACKED_FOLDER]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s SOURCE_FOLDER OUTPUT_FOLDER [UNPACKED_FOLDER]\n"
+                     "       %s --day-facts SOURCE_FOLDER\n",
+                     argv[0], argv[0]);
         return 2;
     }
     SampleFiles files;

@@ -16,6 +16,7 @@
 #include "engine/scene/QCPickItem.h"
 #include "game/screens/PageTurn.h"
 #include "tools/cafegen/CafeRules.h"
+#include "tools/cafegen/DayRules.h"
 #include "tools/cafegen/EntryRules.h"
 #include "tools/cafegen/LayoutRules.h"
 #include "tools/cafegen/NameRules.h"
@@ -1258,24 +1259,14 @@ void Checker::Run() {
             CheckLevel(level, survival);
         }
     }
-    WordRules(
-            Root("cfg\\loc.xml", "root"),
-            [&](const std::string& file) {
-                return files_.Has(file) ? Root(file, "level") : pugi::xml_node();
-            },
-            [&](const std::string& file, const std::string& element, const std::string& what) {
-                Problem(file, element, what);
-            })
-            .Run();
-    UpgradeRules(
-            Root("cfg\\cfg.xml", "root"),
-            [&](const std::string& file) {
-                return files_.Has(file) ? Root(file, "level") : pugi::xml_node();
-            },
-            [&](const std::string& file, const std::string& element, const std::string& what) {
-                Problem(file, element, what);
-            })
-            .Run();
+    auto level = [&](const std::string& file) {
+        return files_.Has(file) ? Root(file, "level") : pugi::xml_node();
+    };
+    auto report = [&](const std::string& file, const std::string& element,
+                      const std::string& what) { Problem(file, element, what); };
+    WordRules(Root("cfg\\loc.xml", "root"), level, report).Run();
+    DayRules(Root("cfg\\loc.xml", "root"), Root("cfg\\cfg.xml", "root"), level, report).Run();
+    UpgradeRules(Root("cfg\\cfg.xml", "root"), level, report).Run();
     EntryRules(files_, Root("cfg\\ui.xml", "root"),
                [&](const std::string& element, const std::string& what) {
                    Problem("cfg\\ui.xml", element, what);

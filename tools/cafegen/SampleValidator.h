@@ -13,6 +13,8 @@
 //   (tools/cafegen/WishRules.h);
 // - one word for one thing in every text, and each day's words naming what the day brings
 //   (tools/cafegen/WordRules.h);
+// - one crowd for each career day on its book title and its card, fitting its guests and pace,
+//   and the card of the first day to bring a new thing saying so (tools/cafegen/DayRules.h);
 // - every upgrade a day or survival stage offers has an entry left, whatever was chosen before
 //   (tools/cafegen/UpgradeRules.h);
 // - the caret and selection of each text entry stand out from the field behind them

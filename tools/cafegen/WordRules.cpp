@@ -66,28 +66,6 @@ constexpr int ROW_STEPS = 40;
 const char* const BOTH_MODES_BOXES[] = {"restlvl", "exitmenu"};
 const char* const ONE_MODE_WORDS[] = {"day", "days", "today", "run", "runs", "stage", "stages"};
 
-// The words of a text in lower case: runs of letters and digits (any character beyond ASCII
-// counts as a letter).
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u >= 0x80) {
-            word.push_back(c);
-        } else if (u >= 'A' && u <= 'Z') {
-            word.push_back(static_cast<char>(u - 'A' + 'a'));
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty()) {
-        words.push_back(word);
-    }
-    return words;
-}
-
 // The sentences of a text, each ending at ". ; : ! ?", without their spaces around.
 std::vector<std::string> Sentences(const std::string& text) {
     std::vector<std::string> sentences;
@@ -103,34 +81,13 @@ std::vector<std::string> Sentences(const std::string& text) {
     return sentences;
 }
 
-bool HoldsPhrase(const std::vector<std::string>& words, const std::string& phrase) {
-    const std::vector<std::string> run = Words(phrase);
-    return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
-}
-
-// The products of an order's mask (bit k: its k-th character); none for anything else ("sit").
-unsigned MaskBits(const std::string& name) {
-    if (name.size() != PRODUCT_COUNT) {
-        return 0;
-    }
-    unsigned bits = 0;
-    for (int k = 0; k < PRODUCT_COUNT; ++k) {
-        if (name[static_cast<size_t>(k)] == '1') {
-            bits |= 1u << k;
-        } else if (name[static_cast<size_t>(k)] != '0') {
-            return 0;
-        }
-    }
-    return bits;
-}
-
 // The products of every order below `node` (an order template holds its orders three levels
 // down; deeper documents are no template).
 unsigned OrderBits(const pugi::xml_node& node, int depth) {
     unsigned bits = 0;
     for (pugi::xml_node child : node.children()) {
         if (std::string(child.name()) == "order") {
-            bits |= MaskBits(child.attribute("name").value());
+            bits |= WordRules::MaskBits(child.attribute("name").value());
         } else if (depth < 4) {
             bits |= OrderBits(child, depth + 1);
         }
@@ -151,6 +108,59 @@ bool IsClient(const pugi::xml_node& point) {
 }
 
 } // namespace
+
+std::vector<std::string> WordRules::Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u >= 0x80) {
+            word.push_back(c);
+        } else if (u >= 'A' && u <= 'Z') {
+            word.push_back(static_cast<char>(u - 'A' + 'a'));
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+unsigned WordRules::MaskBits(const std::string& name) {
+    if (name.size() != PRODUCT_COUNT) {
+        return 0;
+    }
+    unsigned bits = 0;
+    for (int k = 0; k < PRODUCT_COUNT; ++k) {
+        if (name[static_cast<size_t>(k)] == '1') {
+            bits |= 1u << k;
+        } else if (name[static_cast<size_t>(k)] != '0') {
+            return 0;
+        }
+    }
+    return bits;
+}
+
+bool WordRules::HoldsPhrase(const std::vector<std::string>& words, const std::string& phrase) {
+    const std::vector<std::string> run = Words(phrase);
+    return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
+}
+
+const char* WordRules::ProductName(int bit) {
+    return bit >= 0 && bit < PRODUCT_COUNT ? PRODUCTS[bit] : "";
+}
+
+const char* WordRules::GuestOfWord(const std::string& word) {
+    for (const Name& name : NAMES) {
+        if (name.guest != nullptr && word == name.word) {
+            return name.guest;
+        }
+    }
+    return nullptr;
+}
 
 WordRules::WordRules(const pugi::xml_node& locRoot, LevelRoot levels, Report report)
     : levels_(std::move(levels)), report_(std::move(report)) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -37,6 +38,20 @@ public:
     // The kinds of guest a level brings, each with the products it wishes (bit k: the product of
     // the mask's k-th character).
     static std::map<std::string, unsigned> GuestWishes(const pugi::xml_node& level);
+
+    // The words of a text in lower case: runs of letters and digits (any character beyond ASCII
+    // counts as a letter).
+    static std::vector<std::string> Words(const std::string& text);
+    // Whether the words of `phrase` stand in a run among `words` (a text's Words).
+    static bool HoldsPhrase(const std::vector<std::string>& words, const std::string& phrase);
+    // The products of an order's mask (bit k: its k-th character; "1000" a cake, "0100" a
+    // coffee, "0010" a sandwich, "0001" a juice); none for anything else ("sit").
+    static unsigned MaskBits(const std::string& name);
+    // The product of bit k of a mask ("cake", "coffee", "sandwich", "juice").
+    static const char* ProductName(int bit);
+    // The kind of guest (a client type: "lady", "gent", "student") a word names ("ladies",
+    // "gentleman", ...), or null.
+    static const char* GuestOfWord(const std::string& word);
 
 private:
     void CheckOneWord();
