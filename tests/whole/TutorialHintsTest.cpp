@@ -5,7 +5,9 @@
 // boss's and the three workers'). What each hint says holds when it shows: the cake is on the
 // baker's table, before any other product, when the hint calls it ready; the first two guests are
 // served as the hints lead; the bonus row's enabled item is the sponge, then the heart, that the
-// hints name. The tutorial and the day play to their end.
+// hints name, already in the row when its hint asks for the click at once; a hint that shows while
+// the items still slide in tells the player to wait, and the click the moment they rest is taken.
+// The tutorial and the day play to their end.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,7 +19,9 @@
 #include "engine/scene/ItemRegistry.h"
 #include "engine/scene/QCPickItem.h"
 #include "engine/widgets/QCCandyWidget.h"
+#include "engine/widgets/QCText.h"
 #include "game/app/QCEngine3.h"
+#include "game/play/QBoard_Hud.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/play/QCMiniGame.h"
 #include "game/play/TutorialScript.h"
@@ -140,25 +144,73 @@ void ReplayFirstDay(WholeGameKit& k, int upgrades) {
     EXPECT_EQ(board.GetUpgradeLevel("juicer", "speed") != 0, (upgrades & JuicerSpeed) != 0);
 }
 
-// The bonus row's item the player may click, once it has slid into the row where the player sees
-// it: its type and the types beside it (-1 for none).
+// The bonus row's item the player may click (the one enabled): its type and the types beside it
+// (-1 for none), and whether the row rests, every item where it stood an update before.
 struct Enabled {
     QCCandyWidget* widget = nullptr;
     int type = -1, left = -1, right = -1;
+    // The item and the ones beside it.
+    std::vector<const QCCandyWidget*> group;
 };
 Enabled EnabledItem(const QCMiniGame& miniGame) {
     Enabled found;
     const auto& row = miniGame.Row();
     for (size_t i = 0; i < row.size(); ++i) {
         const QCCandyWidget& item = *row[i].widget;
-        if (item.visible && !item.disabled && item.x + item.width <= miniGame.width) {
+        if (item.visible && !item.disabled) {
             found.widget = row[i].widget;
             found.type = row[i].type;
             found.left = i > 0 ? row[i - 1].type : -1;
             found.right = i + 1 < row.size() ? row[i + 1].type : -1;
+            found.group.clear();
+            for (size_t j = i > 0 ? i - 1 : 0; j < row.size() && j <= i + 1; ++j) {
+                found.group.push_back(row[j].widget);
+            }
         }
     }
     return found;
+}
+// Where each item of the row stands.
+std::map<const QCCandyWidget*, int> RowPlaces(const QCMiniGame& miniGame) {
+    std::map<const QCCandyWidget*, int> places;
+    for (const auto& item : miniGame.Row()) {
+        places[item.widget] = item.widget->x;
+    }
+    return places;
+}
+// The item lies within the row, where the player sees it.
+bool InView(const QCMiniGame& miniGame, const QCCandyWidget& item) {
+    return item.visible && item.x >= 0 && item.x + item.width <= miniGame.width;
+}
+bool InRow(const QCMiniGame& miniGame, const QCCandyWidget* widget) {
+    for (const auto& item : miniGame.Row()) {
+        if (item.widget == widget) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The words of a hint page as the player reads them.
+std::string HintWords(WholeGameKit& k, int page) {
+    auto* text =
+            dynamic_cast<QCText*>(k.Find("game/tutorial" + std::to_string(page) + "/hint_text"));
+    if (text == nullptr) {
+        return {};
+    }
+    const std::u16string& words = text->TextTemplate();
+    return std::string(words.begin(), words.end());
+}
+
+// A hint that shows before what it names is in place tells the player to wait for it: "when" or
+// "once" the thing is there.
+bool TellsToWait(const std::string& words) {
+    for (const char* wait : {"when ", "When ", "once ", "Once "}) {
+        if (words.find(wait) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class TutorialHints : public ::testing::TestWithParam<HintsCase> {};
@@ -186,6 +238,10 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
         // The update since which the player may click each object (or the bonus row's item).
         std::map<std::string, int> allowedSince;
         std::set<std::string> clicked;
+        // Where the bonus row's items stood an update before, and when each page that asks for a
+        // click on the row first showed.
+        std::map<const QCCandyWidget*, int> rowPlaces;
+        std::map<int, int> pageShownAt;
         int update = 0;
         int lastStep = script.NextStep();
         const std::string bonusRow = "the bonus row's item";
@@ -214,10 +270,35 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                     wanted.push_back(name);
                 }
             }
+            // The bonus row's item the step that ran last enabled, once the page that shows with
+            // it asks for the click: at once, or, when its words tell to wait, once the item and
+            // the ones beside it rest in the row. At the first frame of a page that asks at once
+            // the item is in the row already.
+            const TutorialStep* enabling =
+                    step > 0 && day.steps[step - 1].enable != 0 ? &day.steps[step - 1] : nullptr;
             const Enabled enabled = EnabledItem(*board.miniGame);
-            if (enabled.widget != nullptr) {
-                wanted.push_back(bonusRow);
+            const std::map<const QCCandyWidget*, int> places = RowPlaces(*board.miniGame);
+            bool rests = enabled.widget != nullptr && InView(*board.miniGame, *enabled.widget);
+            for (const QCCandyWidget* item : enabled.group) {
+                auto before = rowPlaces.find(item);
+                rests = rests && before != rowPlaces.end() && before->second == item->x;
             }
+            rowPlaces = places;
+            if (enabling != nullptr && enabled.widget != nullptr &&
+                board.hud->IsHintPageShown(enabling->showPage)) {
+                const int page = enabling->showPage;
+                const bool waits = TellsToWait(HintWords(k, page));
+                if (pageShownAt.emplace(page, update).second && !waits) {
+                    EXPECT_TRUE(InView(*board.miniGame, *enabled.widget))
+                            << "hint \"tutorial" << page
+                            << "\" asks at once for a click on the bonus row's item, which is "
+                               "not in the row yet";
+                }
+                if (!waits || rests) {
+                    wanted.push_back(bonusRow);
+                }
+            }
+            QCCandyWidget* rowClick = nullptr;
             for (const std::string& name : wanted) {
                 const int since = allowedSince.emplace(name, update).first->second;
                 if (clicked.count(name) || update - since < (c.eager ? 0 : kPatience)) {
@@ -233,6 +314,7 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                             << "the row's enabled item";
                     EXPECT_EQ(enabled.left, beside);
                     EXPECT_EQ(enabled.right, beside);
+                    rowClick = enabled.widget;
                     ASSERT_TRUE(k.Click(enabled.widget));
                 } else {
                     ASSERT_TRUE(k.ClickItem(name));
@@ -245,6 +327,10 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
             }
             ASSERT_TRUE(k.Updates(1));
             ++update;
+            if (rowClick != nullptr) {
+                EXPECT_FALSE(InRow(*board.miniGame, rowClick))
+                        << "the click on the bonus row's item was not taken at step " << step;
+            }
             for (const char* name : {"worker01", "worker03", "worker04"}) {
                 auto* worker = dynamic_cast<QCWorker*>(FindItem(name));
                 ASSERT_NE(worker, nullptr);
