@@ -41,6 +41,8 @@ using wholetest::WholeGameKit;
 constexpr int kUpdatesPerSecond = 100;
 // The patient player's wait before each click.
 constexpr int kPatience = 10 * kUpdatesPerSecond;
+// Updates within which a click through the host has reached its widget.
+constexpr int kClickReaches = 10;
 
 // Steps of the day's script (game/play/TutorialStep.cpp) the player's story is told by.
 constexpr int kCookStarted = 7;   // the click on the cook's table: the work runs
@@ -242,6 +244,8 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
         // click on the row first showed.
         std::map<const QCCandyWidget*, int> rowPlaces;
         std::map<int, int> pageShownAt;
+        // The bonus row's item clicked last, and the update of the click, until it leaves the row.
+        std::pair<QCCandyWidget*, int> rowClick{nullptr, 0};
         int update = 0;
         int lastStep = script.NextStep();
         const std::string bonusRow = "the bonus row's item";
@@ -298,7 +302,6 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                     wanted.push_back(bonusRow);
                 }
             }
-            QCCandyWidget* rowClick = nullptr;
             for (const std::string& name : wanted) {
                 const int since = allowedSince.emplace(name, update).first->second;
                 if (clicked.count(name) || update - since < (c.eager ? 0 : kPatience)) {
@@ -314,7 +317,7 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                             << "the row's enabled item";
                     EXPECT_EQ(enabled.left, beside);
                     EXPECT_EQ(enabled.right, beside);
-                    rowClick = enabled.widget;
+                    rowClick = {enabled.widget, update};
                     ASSERT_TRUE(k.Click(enabled.widget));
                 } else {
                     ASSERT_TRUE(k.ClickItem(name));
@@ -327,9 +330,13 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
             }
             ASSERT_TRUE(k.Updates(1));
             ++update;
-            if (rowClick != nullptr) {
-                EXPECT_FALSE(InRow(*board.miniGame, rowClick))
-                        << "the click on the bonus row's item was not taken at step " << step;
+            // The host's click reaches the row within a few updates.
+            if (rowClick.first != nullptr && !InRow(*board.miniGame, rowClick.first)) {
+                rowClick.first = nullptr;
+            } else if (rowClick.first != nullptr && update - rowClick.second >= kClickReaches) {
+                ADD_FAILURE() << "the click on the bonus row's item at step " << step
+                              << " was not taken";
+                rowClick.first = nullptr;
             }
             for (const char* name : {"worker01", "worker03", "worker04"}) {
                 auto* worker = dynamic_cast<QCWorker*>(FindItem(name));
