@@ -6,10 +6,13 @@
 // baker's table, before any other product, when the hint calls it ready; the first two guests are
 // served as the hints lead; the bonus row's enabled item is the sponge, then the heart, that the
 // hints name, already in the row when its hint asks for the click at once; a hint that shows while
-// the items still slide in tells the player to wait, and the click the moment they rest is taken.
+// the items still slide in tells the player to wait, and the click the moment they rest is taken;
+// the baker's table has lost tidiness when the hint says baking soiled it, every table gains some
+// as the sponges pay, and the pair the boss takes while the hint about pairs shows is on one plate.
 // The tutorial and the day play to their end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <set>
@@ -28,6 +31,7 @@
 #include "game/play/TutorialStep.h"
 #include "game/player/QCPref.h"
 #include "game/screens/QCBoard_Career.h"
+#include "game/staff/QCBoss.h"
 #include "game/staff/QCWorker.h"
 #include "game/staff/WorkerParams.h"
 #include "tests/whole/CafePlayer.h"
@@ -53,6 +57,11 @@ constexpr int kPairServed = 24;   // the click on the second guest with the pair
 constexpr int kRoundBegins = 26;  // the script's own round of clicks is about to begin
 constexpr int kHeartEnabled = 45; // the bonus row's heart is enabled
 constexpr int kHintsOver = 48;    // every object answers again; the last guest ends the script
+
+// Hint pages whose words speak of what the player sees when they show.
+constexpr int kSoiledPage = 11;        // baking soiled the baker's table a little
+constexpr int kOnePlatePage = 18;      // a guest who wants two products gets them on one plate
+constexpr int kTablesCleanerPage = 24; // shows as three sponges pay: every table is cleaner
 
 // The speed upgrades a replay has bought, one bit each.
 enum Upgrade { BossSpeed = 1, BakerSpeed = 2, CookSpeed = 4, JuicerSpeed = 8, AllSpeeds = 16 };
@@ -246,6 +255,11 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
         std::map<int, int> pageShownAt;
         // The bonus row's item clicked last, and the update of the click, until it leaves the row.
         std::pair<QCCandyWidget*, int> rowClick{nullptr, 0};
+        // Each worker's tidiness an update before, the hint pages already seen, and whether the
+        // boss carried the second guest's pair while the hint about pairs showed.
+        std::map<std::string, float> tidiness;
+        std::set<int> pagesSeen;
+        bool pairOnOnePlate = false;
         int update = 0;
         int lastStep = script.NextStep();
         const std::string bonusRow = "the bonus row's item";
@@ -338,12 +352,37 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                               << " was not taken";
                 rowClick.first = nullptr;
             }
+            // What the hints say of the tables and the boss's plates, as the player sees it.
             for (const char* name : {"worker01", "worker03", "worker04"}) {
                 auto* worker = dynamic_cast<QCWorker*>(FindItem(name));
                 ASSERT_NE(worker, nullptr);
                 if (worker->state == WorkerState::Ready) {
                     readyAt.emplace(name, update);
                 }
+                float now = 0.0f;
+                ASSERT_TRUE(worker->GetStatValue(now));
+                if (board.hud->IsHintPageShown(kSoiledPage) && !pagesSeen.count(kSoiledPage) &&
+                    name == std::string("worker01")) {
+                    EXPECT_LT(now, 100.0f) << "the hint says baking soiled the baker's table";
+                }
+                if (board.hud->IsHintPageShown(kTablesCleanerPage) &&
+                    !pagesSeen.count(kTablesCleanerPage) && tidiness[name] < 100.0f) {
+                    EXPECT_GT(now, tidiness[name])
+                            << name << "'s table is no cleaner when the sponges pay";
+                }
+                tidiness[name] = now;
+            }
+            for (int page : {kSoiledPage, kTablesCleanerPage}) {
+                if (board.hud->IsHintPageShown(page)) {
+                    pagesSeen.insert(page);
+                }
+            }
+            auto* boss = dynamic_cast<QCBoss*>(FindItem("boss"));
+            ASSERT_NE(boss, nullptr);
+            if (board.hud->IsHintPageShown(kOnePlatePage) && boss->held.size() == 4 &&
+                std::count(boss->held.begin(), boss->held.end(), '1') == 2) {
+                EXPECT_TRUE(boss->GetSecondItem().empty()) << "the pair is not on one plate";
+                pairOnOnePlate = true;
             }
             if (script.NextStep() > kCakeReady && !ranAt.count(kCakeReady)) {
                 EXPECT_TRUE(readyAt.count("worker01"))
@@ -358,6 +397,12 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
             ASSERT_TRUE(readyAt.count(other)) << other << " never made its product";
             EXPECT_GE(readyAt[other] - readyAt["worker01"], kUpdatesPerSecond / 2)
                     << other << "'s product came too close to the cake";
+        }
+        // The patient player's boss takes the pair while that hint shows (the eager player's
+        // click on the guest ends it before the boss has reached the tables).
+        if (!c.eager) {
+            EXPECT_TRUE(pairOnOnePlate) << "the boss never carried the pair on one plate while "
+                                           "the hint that says so showed";
         }
         // The first guest paid for the cake; the second for the juice and sandwich the hints had
         // the boss take (before the script's own round of clicks).
