@@ -5,9 +5,14 @@
 // boss's and the three workers'). What each hint says holds when it shows: the cake is on the
 // baker's table, before any other product, when the hint calls it ready; the first two guests are
 // served as the hints lead; the bonus row's enabled item is the sponge, then the heart, that the
-// hints name. The tutorial and the day play to their end.
+// hints name, already in the row when its hint asks for the click at once; a hint that shows while
+// the items still slide in tells the player to wait, and the click the moment they rest is taken;
+// the baker's table has lost tidiness when the hint says baking soiled it, every table gains some
+// as the sponges pay, and the pair the boss takes while the hint about pairs shows is on one plate.
+// The tutorial and the day play to their end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <set>
@@ -17,13 +22,16 @@
 #include "engine/scene/ItemRegistry.h"
 #include "engine/scene/QCPickItem.h"
 #include "engine/widgets/QCCandyWidget.h"
+#include "engine/widgets/QCText.h"
 #include "game/app/QCEngine3.h"
+#include "game/play/QBoard_Hud.h"
 #include "game/play/QCBoard_Game3.h"
 #include "game/play/QCMiniGame.h"
 #include "game/play/TutorialScript.h"
 #include "game/play/TutorialStep.h"
 #include "game/player/QCPref.h"
 #include "game/screens/QCBoard_Career.h"
+#include "game/staff/QCBoss.h"
 #include "game/staff/QCWorker.h"
 #include "game/staff/WorkerParams.h"
 #include "tests/whole/CafePlayer.h"
@@ -37,6 +45,8 @@ using wholetest::WholeGameKit;
 constexpr int kUpdatesPerSecond = 100;
 // The patient player's wait before each click.
 constexpr int kPatience = 10 * kUpdatesPerSecond;
+// Updates within which a click through the host has reached its widget.
+constexpr int kClickReaches = 10;
 
 // Steps of the day's script (game/play/TutorialStep.cpp) the player's story is told by.
 constexpr int kCookStarted = 7;   // the click on the cook's table: the work runs
@@ -47,6 +57,11 @@ constexpr int kPairServed = 24;   // the click on the second guest with the pair
 constexpr int kRoundBegins = 26;  // the script's own round of clicks is about to begin
 constexpr int kHeartEnabled = 45; // the bonus row's heart is enabled
 constexpr int kHintsOver = 48;    // every object answers again; the last guest ends the script
+
+// Hint pages whose words speak of what the player sees when they show.
+constexpr int kSoiledPage = 11;        // baking soiled the baker's table a little
+constexpr int kOnePlatePage = 18;      // a guest who wants two products gets them on one plate
+constexpr int kTablesCleanerPage = 24; // shows as three sponges pay: every table is cleaner
 
 // The speed upgrades a replay has bought, one bit each.
 enum Upgrade { BossSpeed = 1, BakerSpeed = 2, CookSpeed = 4, JuicerSpeed = 8, AllSpeeds = 16 };
@@ -140,25 +155,73 @@ void ReplayFirstDay(WholeGameKit& k, int upgrades) {
     EXPECT_EQ(board.GetUpgradeLevel("juicer", "speed") != 0, (upgrades & JuicerSpeed) != 0);
 }
 
-// The bonus row's item the player may click, once it has slid into the row where the player sees
-// it: its type and the types beside it (-1 for none).
+// The bonus row's item the player may click (the one enabled): its type and the types beside it
+// (-1 for none), and whether the row rests, every item where it stood an update before.
 struct Enabled {
     QCCandyWidget* widget = nullptr;
     int type = -1, left = -1, right = -1;
+    // The item and the ones beside it.
+    std::vector<const QCCandyWidget*> group;
 };
 Enabled EnabledItem(const QCMiniGame& miniGame) {
     Enabled found;
     const auto& row = miniGame.Row();
     for (size_t i = 0; i < row.size(); ++i) {
         const QCCandyWidget& item = *row[i].widget;
-        if (item.visible && !item.disabled && item.x + item.width <= miniGame.width) {
+        if (item.visible && !item.disabled) {
             found.widget = row[i].widget;
             found.type = row[i].type;
             found.left = i > 0 ? row[i - 1].type : -1;
             found.right = i + 1 < row.size() ? row[i + 1].type : -1;
+            found.group.clear();
+            for (size_t j = i > 0 ? i - 1 : 0; j < row.size() && j <= i + 1; ++j) {
+                found.group.push_back(row[j].widget);
+            }
         }
     }
     return found;
+}
+// Where each item of the row stands.
+std::map<const QCCandyWidget*, int> RowPlaces(const QCMiniGame& miniGame) {
+    std::map<const QCCandyWidget*, int> places;
+    for (const auto& item : miniGame.Row()) {
+        places[item.widget] = item.widget->x;
+    }
+    return places;
+}
+// The item lies within the row, where the player sees it.
+bool InView(const QCMiniGame& miniGame, const QCCandyWidget& item) {
+    return item.visible && item.x >= 0 && item.x + item.width <= miniGame.width;
+}
+bool InRow(const QCMiniGame& miniGame, const QCCandyWidget* widget) {
+    for (const auto& item : miniGame.Row()) {
+        if (item.widget == widget) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The words of a hint page as the player reads them.
+std::string HintWords(WholeGameKit& k, int page) {
+    auto* text =
+            dynamic_cast<QCText*>(k.Find("game/tutorial" + std::to_string(page) + "/hint_text"));
+    if (text == nullptr) {
+        return {};
+    }
+    const std::u16string& words = text->TextTemplate();
+    return std::string(words.begin(), words.end());
+}
+
+// A hint that shows before what it names is in place tells the player to wait for it: "when" or
+// "once" the thing is there.
+bool TellsToWait(const std::string& words) {
+    for (const char* wait : {"when ", "When ", "once ", "Once "}) {
+        if (words.find(wait) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class TutorialHints : public ::testing::TestWithParam<HintsCase> {};
@@ -186,6 +249,17 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
         // The update since which the player may click each object (or the bonus row's item).
         std::map<std::string, int> allowedSince;
         std::set<std::string> clicked;
+        // Where the bonus row's items stood an update before, and when each page that asks for a
+        // click on the row first showed.
+        std::map<const QCCandyWidget*, int> rowPlaces;
+        std::map<int, int> pageShownAt;
+        // The bonus row's item clicked last, and the update of the click, until it leaves the row.
+        std::pair<QCCandyWidget*, int> rowClick{nullptr, 0};
+        // Each worker's tidiness an update before, the hint pages already seen, and whether the
+        // boss carried the second guest's pair while the hint about pairs showed.
+        std::map<std::string, float> tidiness;
+        std::set<int> pagesSeen;
+        bool pairOnOnePlate = false;
         int update = 0;
         int lastStep = script.NextStep();
         const std::string bonusRow = "the bonus row's item";
@@ -214,9 +288,33 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                     wanted.push_back(name);
                 }
             }
+            // The bonus row's item the step that ran last enabled, once the page that shows with
+            // it asks for the click: at once, or, when its words tell to wait, once the item and
+            // the ones beside it rest in the row. At the first frame of a page that asks at once
+            // the item is in the row already.
+            const TutorialStep* enabling =
+                    step > 0 && day.steps[step - 1].enable != 0 ? &day.steps[step - 1] : nullptr;
             const Enabled enabled = EnabledItem(*board.miniGame);
-            if (enabled.widget != nullptr) {
-                wanted.push_back(bonusRow);
+            const std::map<const QCCandyWidget*, int> places = RowPlaces(*board.miniGame);
+            bool rests = enabled.widget != nullptr && InView(*board.miniGame, *enabled.widget);
+            for (const QCCandyWidget* item : enabled.group) {
+                auto before = rowPlaces.find(item);
+                rests = rests && before != rowPlaces.end() && before->second == item->x;
+            }
+            rowPlaces = places;
+            if (enabling != nullptr && enabled.widget != nullptr &&
+                board.hud->IsHintPageShown(enabling->showPage)) {
+                const int page = enabling->showPage;
+                const bool waits = TellsToWait(HintWords(k, page));
+                if (pageShownAt.emplace(page, update).second && !waits) {
+                    EXPECT_TRUE(InView(*board.miniGame, *enabled.widget))
+                            << "hint \"tutorial" << page
+                            << "\" asks at once for a click on the bonus row's item, which is "
+                               "not in the row yet";
+                }
+                if (!waits || rests) {
+                    wanted.push_back(bonusRow);
+                }
             }
             for (const std::string& name : wanted) {
                 const int since = allowedSince.emplace(name, update).first->second;
@@ -233,6 +331,7 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
                             << "the row's enabled item";
                     EXPECT_EQ(enabled.left, beside);
                     EXPECT_EQ(enabled.right, beside);
+                    rowClick = {enabled.widget, update};
                     ASSERT_TRUE(k.Click(enabled.widget));
                 } else {
                     ASSERT_TRUE(k.ClickItem(name));
@@ -245,12 +344,45 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
             }
             ASSERT_TRUE(k.Updates(1));
             ++update;
+            // The host's click reaches the row within a few updates.
+            if (rowClick.first != nullptr && !InRow(*board.miniGame, rowClick.first)) {
+                rowClick.first = nullptr;
+            } else if (rowClick.first != nullptr && update - rowClick.second >= kClickReaches) {
+                ADD_FAILURE() << "the click on the bonus row's item at step " << step
+                              << " was not taken";
+                rowClick.first = nullptr;
+            }
+            // What the hints say of the tables and the boss's plates, as the player sees it.
             for (const char* name : {"worker01", "worker03", "worker04"}) {
                 auto* worker = dynamic_cast<QCWorker*>(FindItem(name));
                 ASSERT_NE(worker, nullptr);
                 if (worker->state == WorkerState::Ready) {
                     readyAt.emplace(name, update);
                 }
+                float now = 0.0f;
+                ASSERT_TRUE(worker->GetStatValue(now));
+                if (board.hud->IsHintPageShown(kSoiledPage) && !pagesSeen.count(kSoiledPage) &&
+                    name == std::string("worker01")) {
+                    EXPECT_LT(now, 100.0f) << "the hint says baking soiled the baker's table";
+                }
+                if (board.hud->IsHintPageShown(kTablesCleanerPage) &&
+                    !pagesSeen.count(kTablesCleanerPage) && tidiness[name] < 100.0f) {
+                    EXPECT_GT(now, tidiness[name])
+                            << name << "'s table is no cleaner when the sponges pay";
+                }
+                tidiness[name] = now;
+            }
+            for (int page : {kSoiledPage, kTablesCleanerPage}) {
+                if (board.hud->IsHintPageShown(page)) {
+                    pagesSeen.insert(page);
+                }
+            }
+            auto* boss = dynamic_cast<QCBoss*>(FindItem("boss"));
+            ASSERT_NE(boss, nullptr);
+            if (board.hud->IsHintPageShown(kOnePlatePage) && boss->held.size() == 4 &&
+                std::count(boss->held.begin(), boss->held.end(), '1') == 2) {
+                EXPECT_TRUE(boss->GetSecondItem().empty()) << "the pair is not on one plate";
+                pairOnOnePlate = true;
             }
             if (script.NextStep() > kCakeReady && !ranAt.count(kCakeReady)) {
                 EXPECT_TRUE(readyAt.count("worker01"))
@@ -265,6 +397,12 @@ TEST_P(TutorialHints, EveryHintIsTrueWhenItShowsAndTheDayPlaysToItsEnd) {
             ASSERT_TRUE(readyAt.count(other)) << other << " never made its product";
             EXPECT_GE(readyAt[other] - readyAt["worker01"], kUpdatesPerSecond / 2)
                     << other << "'s product came too close to the cake";
+        }
+        // The patient player's boss takes the pair while that hint shows (the eager player's
+        // click on the guest ends it before the boss has reached the tables).
+        if (!c.eager) {
+            EXPECT_TRUE(pairOnOnePlate) << "the boss never carried the pair on one plate while "
+                                           "the hint that says so showed";
         }
         // The first guest paid for the cake; the second for the juice and sandwich the hints had
         // the boss take (before the script's own round of clicks).

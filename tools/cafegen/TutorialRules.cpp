@@ -1,6 +1,7 @@
 #include "tools/cafegen/TutorialRules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "game/play/TutorialScript.h"
@@ -23,6 +24,23 @@ constexpr float kLead = 0.5f;
 constexpr float kFullTidiness = 100.0f;
 
 std::string Seconds(float seconds) { return Number(seconds) + " s"; }
+
+// What a step awaits, by the event's number (game/play/TutorialScript.h).
+std::string Awaited(int32_t event) {
+    static const char* const kEvents[] = {"",
+                                          "a guest's arrival",
+                                          "a click",
+                                          "a payment",
+                                          "a guest ready to order",
+                                          "the tray's use",
+                                          "a bonus row chain",
+                                          "a work's start",
+                                          "a finished product"};
+    if (event > 0 && event < static_cast<int32_t>(std::size(kEvents))) {
+        return kEvents[event];
+    }
+    return "event " + std::to_string(event);
+}
 
 bool Unblocks(const TutorialStep& step, int32_t event) {
     for (int32_t e : step.unblockEvents) {
@@ -84,7 +102,11 @@ DayWorker ReadDayWorker(const std::string& skin, const pugi::xml_node& level,
 
 } // namespace
 
-TutorialRules::TutorialRules(Report report) : report_(std::move(report)) {}
+TutorialRules::TutorialRules(Report report)
+    : TutorialRules(std::move(report), FindTutorialScript(kTutorialDay)) {}
+
+TutorialRules::TutorialRules(Report report, const TutorialScriptData* script)
+    : report_(std::move(report)), script_(script) {}
 
 std::set<std::string> TutorialRules::ScriptObjects() {
     const TutorialScriptData* script = FindTutorialScript(kTutorialDay);
@@ -109,16 +131,21 @@ void TutorialRules::CheckScene(const std::string& file, const pugi::xml_node& sc
 void TutorialRules::CheckWorkTimes(const std::string& levelFile, const pugi::xml_node& level,
                                    const std::map<std::string, std::string>& workers,
                                    const pugi::xml_node& cfg) {
-    const TutorialScriptData* script = FindTutorialScript(kTutorialDay);
-    if (script == nullptr) {
+    if (script_ == nullptr) {
         return;
     }
-    const TutorialStep* steps = script->steps;
-    int awaiting = 0;
-    while (awaiting < script->stepCount && steps[awaiting].awaits != TUTORIAL_WORK_FINISHED) {
+    const TutorialStep* steps = script_->steps;
+    const int count = script_->stepCount;
+    // The step that lets the work progress, and the first after it that awaits a finished product.
+    int start = 0;
+    while (start < count && !Unblocks(steps[start], TUTORIAL_CLIENT_READY)) {
+        ++start;
+    }
+    int awaiting = start + 1;
+    while (awaiting < count && steps[awaiting].awaits != TUTORIAL_WORK_FINISHED) {
         ++awaiting;
     }
-    if (awaiting == script->stepCount || steps[awaiting].unblockObjects[0] == nullptr) {
+    if (awaiting >= count || steps[awaiting].unblockObjects[0] == nullptr) {
         return;
     }
     // The step names the table whose product it calls ready by letting the player click it.
@@ -132,14 +159,22 @@ void TutorialRules::CheckWorkTimes(const std::string& levelFile, const pugi::xml
                         " ready");
         return;
     }
-    // From the step that lets the work run, the steps before the awaiting one await no event and
-    // each runs when the delay of the one before is over: until the last of them has run, a
-    // finished product's event finds no step awaiting it and is lost.
+    // Each step between runs when the delay of the one before is over: until the last of them has
+    // run, a finished product's event finds no step awaiting it and is lost. A step between that
+    // awaits an event keeps the script waiting for as long as that event takes.
     float lost = 0.0f;
-    int step = awaiting - 1;
-    while (step > 0 && steps[step].awaits == 0 && !Unblocks(steps[step], TUTORIAL_CLIENT_READY)) {
+    for (int step = start + 1; step < awaiting; ++step) {
+        if (steps[step].awaits != 0) {
+            report_(levelFile, "object " + Quoted(awaitedName),
+                    "the tutorial lets the work run from its step " + std::to_string(start) +
+                            ", but its step " + std::to_string(step) + " then awaits " +
+                            Awaited(steps[step].awaits) +
+                            " for as long as it takes: a product finished meanwhile reports its "
+                            "event while no step awaits it, so the event is lost and the hint " +
+                            page + " never comes");
+            return;
+        }
         lost += steps[step - 1].delay;
-        --step;
     }
     const DayWorker first = ReadDayWorker(awaited->second, level, cfg);
     const std::string element = "object " + Quoted(awaitedName);
