@@ -731,9 +731,9 @@ TEST_F(SampleValidation, EachWordRuleFailsOnTextsThatBreakIt) {
              "Click a guest, then fetch what the bubble shows.", "Take the juice to the lady.",
              "cfg\\loc.xml: loc \"breif_text_l01\": its sentence \"Take the juice to the lady\" "
              "pairs guests and products as cfg\\l1.xml does not: no lady wants juice"},
-            {"a briefing naming guests the day does not bring", "data", "cfg\\l3.xml",
+            {"a briefing naming guests the day does not bring", "data", "cfg\\l6.xml",
              "event=\"student\"", "event=\"gent\"",
-             "cfg\\loc.xml: loc \"breif_text_l03\": names \"students\", but cfg\\l3.xml brings "
+             "cfg\\loc.xml: loc \"breif_text_l06\": names \"students\", but cfg\\l6.xml brings "
              "no student among its guests"},
             {"a briefing naming a product no guest of the day wants", "loc", "cfg\\loc.xml",
              "Click a guest, then fetch what the bubble shows.",
