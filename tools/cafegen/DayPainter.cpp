@@ -111,12 +111,15 @@ void Briefing(Canvas& c, const UiParams& p) {
     boss.carryFirst = true;
     const double scale = h / 190.0;
     PlaceFigure(c, BossLook(), 4, boss, w * 0.02, h * 0.3, scale);
+    // A longer queue stands closer together, so its last guest stays whole inside the picture
+    // (a figure is drawn about 0.24 of the picture's width right of where it is placed).
     const int guests = 1 + std::min(4, day / 12 + day % 3);
+    const double step = guests > 1 ? std::min(0.14, 0.44 / (guests - 1)) : 0;
     for (int g = 0; g < guests; ++g) {
         Pose pose;
         pose.mood = g % 2 ? Mood::Thinking : Mood::Happy;
         pose.wave = g == 0 ? 0.3 : -1;
-        PlaceFigure(c, GuestLook(day + g), g % 2 ? 5 : 3, pose, w * (0.3 + 0.14 * g), h * 0.33,
+        PlaceFigure(c, GuestLook(day + g), g % 2 ? 5 : 3, pose, w * (0.3 + step * g), h * 0.33,
                     scale * 0.92);
     }
     // The day's badge.
