@@ -48,20 +48,28 @@ bool PlayPastTheBriefing(WholeGameKit& k, const std::string& play) {
            k.UpdateUntil([&] { return board.CanPlay(); }, 100);
 }
 
+// A new player who has passed day 1 opens the career book and plays day 2 past its briefing;
+// false on failure.
+bool PlayDayTwo(WholeGameKit& k) {
+    QCEngine3& game = k.Game();
+    if (!k.CreateFirstProfile(u"Nell")) {
+        return false;
+    }
+    game.prefs.GetProfile().careerDay = 2;
+    game.prefs.GetProfile().bestMoney[1] = 70;
+    return k.Click("main_menu/career") &&
+           k.UpdateUntil(
+                   [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
+                   300) &&
+           k.Updates(40) && PlayPastTheBriefing(k, "career_menu/play_button");
+}
+
 TEST(WholePointer, TheEscapeMenuOverTheCafeTakesThePointerAndItsHandCursor) {
     WholeGameKit kit;
     kit.Play([](WholeGameKit& k) {
         QCEngine3& game = k.Game();
         QCBoard_Game3& board = *game.gameBoard;
-        ASSERT_TRUE(k.CreateFirstProfile(u"Nell"));
-        game.prefs.GetProfile().careerDay = 2;
-        game.prefs.GetProfile().bestMoney[1] = 70;
-        ASSERT_TRUE(k.Click("main_menu/career"));
-        ASSERT_TRUE(k.UpdateUntil(
-                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
-                300));
-        ASSERT_TRUE(k.Updates(40));
-        ASSERT_TRUE(PlayPastTheBriefing(k, "career_menu/play_button"));
+        ASSERT_TRUE(PlayDayTwo(k));
 
         ASSERT_TRUE(RestOnItem(k, "wash_stand")) << "the item under the pointer chose the hand";
 
@@ -88,15 +96,7 @@ TEST(WholePointer, TheStackOfTraysTakesNoClick) {
     WholeGameKit kit;
     kit.Play([](WholeGameKit& k) {
         QCEngine3& game = k.Game();
-        ASSERT_TRUE(k.CreateFirstProfile(u"Nell"));
-        game.prefs.GetProfile().careerDay = 2;
-        game.prefs.GetProfile().bestMoney[1] = 70;
-        ASSERT_TRUE(k.Click("main_menu/career"));
-        ASSERT_TRUE(k.UpdateUntil(
-                [&] { return game.careerBoard->visible && !game.mainMenuBoard->IsTurning(); },
-                300));
-        ASSERT_TRUE(k.Updates(40));
-        ASSERT_TRUE(PlayPastTheBriefing(k, "career_menu/play_button"));
+        ASSERT_TRUE(PlayDayTwo(k));
         const QCBoss* boss = SceneBoss();
         ASSERT_NE(boss, nullptr);
 

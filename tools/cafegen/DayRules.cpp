@@ -10,6 +10,7 @@
 #include "game/screens/CareerCafes.h"
 #include "tools/cafegen/RuleText.h"
 #include "tools/cafegen/WordRules.h"
+#include "tools/cafegen/WorkerTimes.h"
 
 namespace {
 
@@ -126,20 +127,12 @@ std::vector<LevelWorker> LevelWorkers(const pugi::xml_node& level, const pugi::x
     }
     std::vector<LevelWorker> workers;
     for (const std::string& skin : skins) {
-        const pugi::xml_node record =
-                cfg.child("workers").find_child_by_attribute("worker", "name", skin.c_str());
-        if (!record) {
+        const WorkerTimes times = ReadWorkerTimes(skin, level, cfg);
+        if (!times.record) {
             continue;
         }
-        LevelWorker worker{skin, WordRules::MaskBits(record.attribute("product").value()),
-                           record.attribute("work_time").as_double(),
-                           record.attribute("tidiness_down").as_double()};
-        const pugi::xml_node override =
-                level.child("override_workers")
-                        .find_child_by_attribute("worker", "name", skin.c_str());
-        worker.workTime = override.attribute("work_time").as_double(worker.workTime);
-        worker.tidinessDown = override.attribute("tidiness_down").as_double(worker.tidinessDown);
-        workers.push_back(worker);
+        workers.push_back({skin, WordRules::MaskBits(times.record.attribute("product").value()),
+                           times.workTime, times.tidinessDown});
     }
     return workers;
 }

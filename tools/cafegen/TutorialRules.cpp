@@ -7,6 +7,7 @@
 #include "game/play/TutorialScript.h"
 #include "game/play/TutorialStep.h"
 #include "tools/cafegen/RuleText.h"
+#include "tools/cafegen/WorkerTimes.h"
 
 namespace {
 
@@ -78,16 +79,13 @@ DayWorker ReadDayWorker(const std::string& skin, const pugi::xml_node& level,
                         const pugi::xml_node& cfg) {
     DayWorker worker;
     worker.skin = skin;
-    pugi::xml_node record =
-            cfg.child("workers").find_child_by_attribute("worker", "name", skin.c_str());
-    float workTime = record.attribute("work_time").as_float();
-    worker.tidinessDown = record.attribute("tidiness_down").as_float();
-    pugi::xml_node override =
-            level.child("override_workers").find_child_by_attribute("worker", "name", skin.c_str());
-    if (override) {
-        workTime = override.attribute("work_time").as_float(workTime);
-        worker.tidinessDown = override.attribute("tidiness_down").as_float(worker.tidinessDown);
-        worker.startTidiness = override.attribute("worker_start_stamina").as_float(kFullTidiness);
+    const WorkerTimes times = ReadWorkerTimes(skin, level, cfg);
+    const pugi::xml_node record = times.record;
+    const float workTime = static_cast<float>(times.workTime);
+    worker.tidinessDown = static_cast<float>(times.tidinessDown);
+    if (times.override) {
+        worker.startTidiness =
+                times.override.attribute("worker_start_stamina").as_float(kFullTidiness);
     }
     const float speed = HasUpgrade(cfg, skin, "speed")
                                 ? record.attribute("upgrade_work_speed").as_float()
