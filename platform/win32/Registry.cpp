@@ -99,15 +99,19 @@ bool RegistryParts(std::string& base, std::string& below, std::string* reason = 
     return !base.empty();
 }
 
-// Writes a line to the log, once a run for each text.
-void TellOnce(const std::string& line) {
+// Writes a line to the log, once a run for each `key`: what the line tells, where its wording may
+// change from one telling to the next.
+void TellOnce(const std::string& key, const std::string& line) {
     static std::mutex* lock = new std::mutex;
     static std::set<std::string>* told = new std::set<std::string>;
     std::lock_guard<std::mutex> guard(*lock);
-    if (told->insert(line).second) {
+    if (told->insert(key).second) {
         OutputDebugStringA(line.c_str());
     }
 }
+
+// Once a run for each text.
+void TellOnce(const std::string& line) { TellOnce(line, line); }
 
 // The first reason the settings were refused since the game last took one (TakeSettingsRefusal);
 // the flag lets a look find none without taking the mutex.
@@ -132,15 +136,11 @@ enum class Met { Reading, Changing };
 // Tells the log, once for each reason, that the settings are not kept and what the program does
 // then, and keeps the reason for the game to tell the player.
 void TellSettingsRefused(const std::string& problem, Met met = Met::Changing) {
-    static std::set<std::string>* told = new std::set<std::string>;
+    const char* then = settingsClosing.load() ? "the game closes without saving them"
+                       : met == Met::Reading  ? "the game runs with the default settings"
+                                              : "the game runs with the settings it starts with";
+    TellOnce(problem, "warning: the settings cannot be kept (" + problem + "); " + then + "\n");
     std::lock_guard<std::mutex> guard(RefusalMutex());
-    if (told->insert(problem).second) {
-        const char* then = settingsClosing.load() ? "the game closes without saving them"
-                           : met == Met::Reading  ? "the game runs with the default settings"
-                                                 : "the game runs with the settings it starts with";
-        OutputDebugStringA(
-                ("warning: the settings cannot be kept (" + problem + "); " + then + "\n").c_str());
-    }
     if (!refusalPending.load()) {
         PendingRefusal() = problem;
         refusalPending.store(true);
