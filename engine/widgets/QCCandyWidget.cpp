@@ -139,8 +139,10 @@ const Dovra::Matrix3x3& QCCandyWidget::GetTransform() {
     }
     Dovra::Transform2D t;
     t.Clear();
-    t.MoveBy(static_cast<float>(boundsX + effectOffset.x - scalePoint.x),
-             static_cast<float>(boundsY + effectOffset.y - scalePoint.y));
+    // Summed in floating point: a damaged document's offsets and scale point may each reach the
+    // ends of the int range.
+    t.MoveBy(static_cast<float>(static_cast<double>(boundsX) + effectOffset.x - scalePoint.x),
+             static_cast<float>(static_cast<double>(boundsY) + effectOffset.y - scalePoint.y));
     t.RotateByDegrees(rotation);
     t.ScaleBy(scale, scale);
     t.MoveBy(static_cast<float>(scalePoint.x), static_cast<float>(scalePoint.y));

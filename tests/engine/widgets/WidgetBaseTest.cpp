@@ -182,6 +182,15 @@ TEST_F(Dialogs, ScreenRectanglesBeyondTheIntRangeAreHeldAtItsEnds) {
     QCCandyWidget far(nullptr);
     far.SetBounds(2000000000, 0, 2000000000, 10);
     EXPECT_EQ(far.GetScreenRect(), Dovra::IntRect(2000000000, 0, INT_MAX - 2000000000, 10));
+    // A scale point and an effect offset at the ends of the range move the widget out of sight
+    // rather than wrapping it round.
+    QCCandyWidget ends(nullptr);
+    ends.SetBounds(0, 0, 10, 10);
+    ends.SetScalePointX(INT_MIN);
+    ends.SetScalePointY(INT_MIN);
+    ends.SetOffsetX(INT_MAX);
+    ends.SetOffsetY(INT_MAX);
+    EXPECT_EQ(ends.GetScreenRect().OverlapWith(Dovra::IntRect(0, 0, 800, 600)), Dovra::IntRect());
 }
 
 TEST_F(Dialogs, TexturesDrawThroughTheTransformPlusTheShift) {
