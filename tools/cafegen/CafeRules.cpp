@@ -7,6 +7,7 @@
 
 #include "game/screens/CareerCafes.h"
 #include "tools/cafegen/CafeLooks.h"
+#include "tools/cafegen/LocTexts.h"
 #include "tools/cafegen/PngText.h"
 
 namespace {
@@ -35,10 +36,7 @@ pugi::xml_node ChildNamed(const pugi::xml_node& parent, const char* name) {
 
 CafeRules::CafeRules(const SampleFiles& files, const pugi::xml_node& uiRoot,
                      const pugi::xml_node& locRoot, Report report)
-    : files_(files), ui_(uiRoot), report_(std::move(report)) {
-    for (pugi::xml_node loc : locRoot.children("loc")) {
-        texts_[loc.attribute("id").value()] = loc.attribute("text").value();
-    }
+    : files_(files), ui_(uiRoot), texts_(LocTexts(locRoot)), report_(std::move(report)) {
     for (pugi::xml_node texture : ui_.children("texture")) {
         textureFiles_[texture.attribute("id").value()] = texture.attribute("file").value();
     }

@@ -7,7 +7,9 @@
 #include <set>
 #include <utility>
 
+#include "framework/base/StringHelpers.h"
 #include "game/screens/CareerCafes.h"
+#include "tools/cafegen/LocTexts.h"
 #include "tools/cafegen/RuleText.h"
 #include "tools/cafegen/WordRules.h"
 #include "tools/cafegen/WorkerTimes.h"
@@ -38,8 +40,7 @@ const NewThing NEW_THINGS[DayRules::THING_COUNT] = {
 const char* const QUIET_WORDS[] = {"quiet", "calm", "slow", "lazy", "sleepy", "lull"};
 const char* const BUSY_WORDS[] = {"rush", "busy", "packed", "full", "crowded", "peak"};
 
-// The characters of a mask, and coffee's among them ("0100").
-constexpr int PRODUCT_BITS = 4;
+// Coffee's bit in a mask ("0100").
 constexpr unsigned COFFEE = 1u << 1;
 
 // The tidiness a worker starts the day with: work that takes it all breaks the worker down.
@@ -47,15 +48,6 @@ constexpr double FULL_TIDINESS = 100;
 
 // The seated place that only a café with a second table has.
 const char* const SECOND_SIT_PLACE = "client_sit_place02";
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -77,7 +69,7 @@ std::string WishText(unsigned bits) {
     if ((bits & COFFEE) != 0) {
         name(1);
     }
-    for (int k = 0; k < PRODUCT_BITS; ++k) {
+    for (int k = 0; k < WordRules::PRODUCT_COUNT; ++k) {
         if ((bits & (1u << k)) != 0 && (1u << k) != COFFEE) {
             name(k);
         }
@@ -256,11 +248,7 @@ std::map<DayRules::Thing, int> FirstDays(const std::vector<DayRules::DayFacts>& 
 
 DayRules::DayRules(const pugi::xml_node& locRoot, const pugi::xml_node& cfgRoot, LevelRoot levels,
                    Report report)
-    : facts_(Facts(cfgRoot, levels)), report_(std::move(report)) {
-    for (pugi::xml_node loc : locRoot.children("loc")) {
-        texts_[loc.attribute("id").value()] = loc.attribute("text").value();
-    }
-}
+    : texts_(LocTexts(locRoot)), facts_(Facts(cfgRoot, levels)), report_(std::move(report)) {}
 
 std::vector<DayRules::DayFacts> DayRules::Facts(const pugi::xml_node& cfgRoot,
                                                 const LevelRoot& levels) {
@@ -326,18 +314,18 @@ void DayRules::CheckCard(int day, const std::string& crowd, const std::string& t
                          const std::map<int, std::string>& crowds) {
     const std::string dayName = "day " + std::to_string(day);
     const std::string opening = "Today: " + crowd + ".";
-    if (Lower(card).rfind(Lower(opening), 0) != 0) {
+    if (Dovra::LowerCased(card).rfind(Dovra::LowerCased(opening), 0) != 0) {
         report_(LOC_FILE, "loc " + Quoted(cardId),
                 dayName + "'s card " + Quoted(card) +
                         " does not begin with the crowd of its book " + "title " + Quoted(title) +
                         ": it must begin " + Quoted(opening));
     }
     // No other day's crowd, unless one of the two crowds holds the other.
-    const std::string lowerCrowd = Lower(crowd);
+    const std::string lowerCrowd = Dovra::LowerCased(crowd);
     const std::vector<std::string> cardWords = WordRules::Words(card);
     std::set<std::string> named;
     for (const auto& [otherDay, other] : crowds) {
-        const std::string lowerOther = Lower(other);
+        const std::string lowerOther = Dovra::LowerCased(other);
         if (Contains(lowerOther, lowerCrowd) || Contains(lowerCrowd, lowerOther) ||
             !named.insert(lowerOther).second) {
             continue;
@@ -423,7 +411,7 @@ void DayRules::CheckNewThings() {
         const std::string cardId = Numbered("breif_text_l%02d", day);
         const std::string* card = Text(cardId);
         const NewThing& what = NEW_THINGS[thing];
-        if (card == nullptr || Contains(Lower(*card), what.phrase)) {
+        if (card == nullptr || Contains(Dovra::LowerCased(*card), what.phrase)) {
             continue;
         }
         report_(LOC_FILE, "loc " + Quoted(cardId),

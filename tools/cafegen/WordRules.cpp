@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/screens/CareerCafes.h"
+#include "tools/cafegen/LocTexts.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ const char* const LOC_FILE = "cfg\\loc.xml";
 
 // The products by the characters of an order's mask: "1000" a cake, "0100" a coffee, "0010" a
 // sandwich, "0001" a juice.
-const char* const PRODUCTS[] = {"cake", "coffee", "sandwich", "juice"};
-constexpr int PRODUCT_COUNT = 4;
+const char* const PRODUCTS[WordRules::PRODUCT_COUNT] = {"cake", "coffee", "sandwich", "juice"};
 
 // The words that name a kind of guest (the client types of the levels' events) or a product.
 struct Name {
@@ -163,11 +163,7 @@ const char* WordRules::GuestOfWord(const std::string& word) {
 }
 
 WordRules::WordRules(const pugi::xml_node& locRoot, LevelRoot levels, Report report)
-    : levels_(std::move(levels)), report_(std::move(report)) {
-    for (pugi::xml_node loc : locRoot.children("loc")) {
-        texts_[loc.attribute("id").value()] = loc.attribute("text").value();
-    }
-}
+    : texts_(LocTexts(locRoot)), levels_(std::move(levels)), report_(std::move(report)) {}
 
 std::map<std::string, unsigned> WordRules::GuestWishes(const pugi::xml_node& level) {
     std::map<std::string, unsigned> wishes;

@@ -44,6 +44,8 @@ public:
     static std::vector<std::string> Words(const std::string& text);
     // Whether the words of `phrase` stand in a run among `words` (a text's Words).
     static bool HoldsPhrase(const std::vector<std::string>& words, const std::string& phrase);
+    // The characters of an order's mask, one for each product.
+    static constexpr int PRODUCT_COUNT = 4;
     // The products of an order's mask (bit k: its k-th character; "1000" a cake, "0100" a
     // coffee, "0010" a sandwich, "0001" a juice); none for anything else ("sit").
     static unsigned MaskBits(const std::string& name);
